@@ -1,0 +1,67 @@
+// Helpers shared by the tests: exact exception texts, throw-away folders and
+// environment variables set for one test.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <gtest/gtest.h>
+
+// Asserts that the statement throws the exception type with exactly this text.
+#define EXPECT_THROW_MSG(statement, exception_type, message)                          \
+  do {                                                                                \
+    bool thrown_ = false;                                                             \
+    try {                                                                             \
+      statement;                                                                      \
+    } catch (exception_type const& e) {                                               \
+      thrown_ = true;                                                                 \
+      EXPECT_EQ(std::string(e.what()), std::string(message)) << "from: " #statement;  \
+    }                                                                                 \
+    EXPECT_TRUE(thrown_) << #statement " did not throw " #exception_type;              \
+  } while (false)
+
+namespace test_support {
+
+// A fresh folder under the system's temporary folder, removed with everything
+// in it when the object goes.
+class Temp_dir {
+public:
+  Temp_dir();
+  ~Temp_dir();
+  Temp_dir(Temp_dir const&) = delete;
+  Temp_dir& operator=(Temp_dir const&) = delete;
+
+  std::filesystem::path const& path() const { return path_; }
+  std::filesystem::path operator/(std::string_view name) const { return path_ / name; }
+
+private:
+  std::filesystem::path path_;
+};
+
+// Sets (or, with nullopt, unsets) an environment variable and restores the
+// earlier value when the object goes. TZ changes are passed to tzset().
+class Scoped_env {
+public:
+  Scoped_env(std::string name, std::optional<std::string> value);
+  ~Scoped_env();
+  Scoped_env(Scoped_env const&) = delete;
+  Scoped_env& operator=(Scoped_env const&) = delete;
+
+private:
+  std::string name_;
+  std::optional<std::string> old_;
+};
+
+std::string read_file(std::filesystem::path const& path);
+void write_file(std::filesystem::path const& path, std::string_view bytes);
+
+// Runs a shell command and returns what it wrote on standard output; the
+// exit status goes to *status when given.
+std::string run_command(std::string const& command, int* status = nullptr);
+
+// Bytes written as hexadecimal pairs ("e6 f8"), for readable comparisons.
+std::string hex(std::string_view bytes);
+
+}  // namespace test_support
