@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <spawn.h>
+#include <system_error>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -37,11 +38,15 @@ void spawn_desktop_opener(std::filesystem::path const& absolute_path)
   }
   // The opener may run as long as the viewer does; wait for it aside so it
   // is reaped without holding up the caller.
-  std::thread([child] {
-    int status = 0;
-    while (::waitpid(child, &status, 0) == -1 && errno == EINTR) {
-    }
-  }).detach();
+  try {
+    std::thread([child] {
+      int status = 0;
+      while (::waitpid(child, &status, 0) == -1 && errno == EINTR) {
+      }
+    }).detach();
+  } catch (std::system_error const& e) {
+    logging::Log_error() << "os_open_file: cannot wait for " << desktop_opener << ": " << e.what();
+  }
 }
 
 std::atomic<file_launcher> current_launcher{spawn_desktop_opener};
