@@ -15,6 +15,8 @@ bool operator==(std::u8string const& a, std::u8string const& b)
   return a.size() == b.size() && std::u8string_view(a).compare(b) == 0;
 }
 
+bool operator!=(std::u8string const& a, std::u8string const& b) { return !(a == b); }
+
 namespace utf_convert {
 namespace {
 

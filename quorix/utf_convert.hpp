@@ -19,6 +19,7 @@ std::ostream& operator<<(std::ostream& out, char8_t c);
 // Byte for byte, like the standard one; declared here so that the program's
 // own comparisons of UTF-8 texts are plainly byte comparisons.
 bool operator==(std::u8string const& a, std::u8string const& b);
+bool operator!=(std::u8string const& a, std::u8string const& b);
 
 namespace utf_convert {
 
