@@ -2,11 +2,14 @@
 
 #include <map>
 #include <sstream>
+#include <string>
+#include <vector>
 #include <type_traits>
 
 #include <gtest/gtest.h>
 
 #include "quorix/composer.hpp"
+#include "quorix/logging.hpp"
 
 using namespace quorix;
 
@@ -131,4 +134,23 @@ TEST(Account_or_invoice_number, PlainNumbersSortBeforeInvoices)
   std::string order;
   for (auto const& [number, _] : balances) order += number.to_string() + ' ';
   EXPECT_EQ(order, "20 1000 F1 F2 F10 ");
+}
+
+namespace {
+
+std::vector<std::string> logged;
+void capture(std::string const& line, logging::severity_level) { logged.push_back(line); }
+
+}  // namespace
+
+TEST(Number_or_invoice, LogLinesShowTheNumbersAsTheyAreWritten)
+{
+  logged.clear();
+  logging::logging_control::control.add_log_function(capture);
+  logging::Log_info() << Invoice_number(5) << ' ' << Account_or_invoice_number(std::string("f6")) << ' '
+                      << Transaction_or_invoice_number(Voucher(7)) << ' ' << Account(8) << '|'
+                      << Account_or_invoice_number() << '|';
+  logging::logging_control::control.remove_log_function(capture);
+  ASSERT_EQ(logged.size(), 1u);
+  EXPECT_NE(logged[0].find("] F5 F6 7 8||"), std::string::npos) << logged[0];
 }
