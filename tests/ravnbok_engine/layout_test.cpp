@@ -288,16 +288,22 @@ TEST(Layout, DeleteFreesNames)
 TEST(Layout, EmptyTextIsNeverANameOrShortcut)
 {
   // One shortcut text may be empty; two such accounts must not fight over it.
+  auto const with_empty_shortcut = [](long long number) {
+    return Account_description(Number(number), u8"Konto " + string_to_u8string(std::to_string(number)),
+                               Account_type::asset, std::u8string(), u8"", Number(), false, Erst());
+  };
   Layout layout;
-  for (long long number : {1000, 2000})
-    layout.add_account(Account_description(Number(number), u8"Konto " + string_to_u8string(std::to_string(number)),
-                                           Account_type::asset, std::u8string(), u8"", Number(), false, Erst()));
+  layout.add_account(with_empty_shortcut(1000));
+  layout.add_account(with_empty_shortcut(2000));
   layout.add_name(u8"  ", Number(1000));
   EXPECT_FALSE(layout.lookup_name(u8"").is_valid());
   EXPECT_FALSE(layout.get_account_description(u8"").is_valid());
+
   layout.delete_account(Number(1000));
   layout.remove_name(u8"");
-  EXPECT_EQ(layout.lookup_name(u8"konto 2000").get_value(), 2000);
+  Layout only_2000;
+  only_2000.add_account(with_empty_shortcut(2000));
+  EXPECT_EQ(layout, only_2000);
   EXPECT_THROW_MSG(layout.add_name(u8"x", Number()), std::runtime_error, "Intern fejl: ugyldigt kontonummer");
 }
 
