@@ -198,8 +198,10 @@ void Journal::append(Journal_entry&& entry, bool keep_indexes_ordered)
   }
 
   if (!added.is_comment() && added.date > latest_date) latest_date = added.date;
-  if (added.transaction_number.is_valid())
-    used_transaction_numbers.insert(used_transaction_numbers.end(), added.transaction_number);
+  // Vouchers mostly come in ascending order, several entries each.
+  auto const& number = added.transaction_number;
+  if (number.is_valid() && (used_transaction_numbers.empty() || !(*used_transaction_numbers.rbegin() == number)))
+    used_transaction_numbers.insert(used_transaction_numbers.end(), number);
   if (added.account.is_invoice()) has_invoice_entries = true;
 }
 

@@ -40,11 +40,18 @@ Layout const& chart()
   return layout;
 }
 
+// Removed when the program ends.
+struct Temporary_file {
+  ~Temporary_file() { std::filesystem::remove(path); }
+  std::filesystem::path path;
+};
+
 // About 10 MB: 50,000 vouchers of two balanced postings each, in date order,
-// one audit stamp per day.
+// one audit stamp per day. Written row by row, so that making it leaves no
+// mark on the memory figures.
 std::filesystem::path const& journal_file()
 {
-  static std::filesystem::path const path = [] {
+  static Temporary_file const temporary{[] {
     auto const file = std::filesystem::temp_directory_path() / ("journal_bench_" + std::to_string(::getpid()));
     std::ofstream out(file, std::ios::binary);
     out << "\"sekvensnummer\";\"tid\";\"bilagsnummer\";\"dato\";\"tekst\";\"konto\";\"beløb\"\n";
@@ -52,8 +59,8 @@ std::filesystem::path const& journal_file()
     for (int n = 1; n <= entry_count; n += 2) {
       int const voucher = (n + 1) / 2;
       if (voucher % 137 == 0) date += Simple_date::Days(1);
-      std::string const stamp = date.iso() + "T16:42:07Z|bogholder|bh@ravn.dk|kontor-mac";
-      std::string const text = "Salg af varer, faktura " + std::to_string(voucher) + " - Ærø Købmandsgård";
+      std::string const stamp = date.iso() + "T16:42:07Z|bo|bo@ravn.dk|mac";
+      std::string const text = "Salg, faktura " + std::to_string(voucher) + ", Ærø";
       std::string const amount = std::to_string(voucher % 9000 + 1) + "," + std::to_string(voucher % 90 + 10);
       for (int half = 0; half < 2; ++half) {
         out << '"' << n + half << "\";\"" << stamp << "\";\"" << voucher << "\";\"" << date.iso() << "\";\"" << text
@@ -62,8 +69,8 @@ std::filesystem::path const& journal_file()
       }
     }
     return file;
-  }();
-  return path;
+  }()};
+  return temporary.path;
 }
 
 Journal read_journal()
