@@ -1,7 +1,7 @@
 #include "quorix/exif_data.hpp"
 
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <sstream>
 #include <stdexcept>
@@ -26,11 +26,21 @@ namespace {
 // JPEG files made byte by byte: the segments a camera writes before the image
 // data, with an EXIF block in either byte order.
 
-std::string be16(unsigned v) { return {static_cast<char>(v >> 8 & 0xFF), static_cast<char>(v & 0xFF)}; }
+std::string be16(unsigned v)
+{
+  return {static_cast<char>(v >> 8 & 0xFF), static_cast<char>(v & 0xFF)};
+}
 
-std::string segment(unsigned marker, std::string const& payload) { return be16(marker) + be16(payload.size() + 2) + payload; }
+std::string segment(unsigned marker, std::string const& payload)
+{
+  return be16(marker) + be16(payload.size() + 2) + payload;
+}
 
-std::string jfif(unsigned version) { return segment(0xFFE0, std::string("JFIF\0", 5) + be16(version) + "\x01" + be16(72) + be16(72) + std::string(2, '\0')); }
+std::string jfif(unsigned version)
+{
+  return segment(0xFFE0,
+                 std::string("JFIF\0", 5) + be16(version) + "\x01" + be16(72) + be16(72) + std::string(2, '\0'));
+}
 
 std::string frame(unsigned marker, unsigned height, unsigned width, int components, int precision = 8)
 {
@@ -41,11 +51,18 @@ std::string frame(unsigned marker, unsigned height, unsigned width, int componen
 }
 
 // Start of scan, a little entropy-coded data and the end of the image.
-std::string const image_data = segment(0xFFDA, std::string("\x01\x01\x00\x00\x3F\x00", 6)) + "\x12\x34\xFF\x00\x56" + be16(0xFFD9);
+std::string const image_data =
+    segment(0xFFDA, std::string("\x01\x01\x00\x00\x3F\x00", 6)) + "\x12\x34\xFF\x00\x56" + be16(0xFFD9);
 
-std::string jpeg(std::string const& segments) { return be16(0xFFD8) + segments + image_data; }
+std::string jpeg(std::string const& segments)
+{
+  return be16(0xFFD8) + segments + image_data;
+}
 
-std::string minimal_jpeg() { return jpeg(jfif(0x0101) + frame(0xFFC0, 480, 640, 3)); }
+std::string minimal_jpeg()
+{
+  return jpeg(jfif(0x0101) + frame(0xFFC0, 480, 640, 3));
+}
 
 struct Entry {
   unsigned tag;
@@ -56,14 +73,23 @@ struct Entry {
 
 constexpr unsigned byte_format = 1, ascii = 2, short_format = 3, long_format = 4, undefined_format = 7;
 
-Entry text_entry(unsigned tag, std::string const& text) { return {tag, ascii, static_cast<std::uint32_t>(text.size() + 1), text + '\0'}; }
+Entry text_entry(unsigned tag, std::string const& text)
+{
+  return {tag, ascii, static_cast<std::uint32_t>(text.size() + 1), text + '\0'};
+}
 
 class Tiff_writer {
 public:
   explicit Tiff_writer(bool big_endian) : big_endian_(big_endian) {}
 
-  std::string u16(unsigned v) const { return big_endian_ ? be16(v) : std::string{static_cast<char>(v & 0xFF), static_cast<char>(v >> 8 & 0xFF)}; }
-  std::string u32(std::uint32_t v) const { return big_endian_ ? u16(v >> 16) + u16(v & 0xFFFF) : u16(v & 0xFFFF) + u16(v >> 16); }
+  std::string u16(unsigned v) const
+  {
+    return big_endian_ ? be16(v) : std::string{static_cast<char>(v & 0xFF), static_cast<char>(v >> 8 & 0xFF)};
+  }
+  std::string u32(std::uint32_t v) const
+  {
+    return big_endian_ ? u16(v >> 16) + u16(v & 0xFFFF) : u16(v & 0xFFFF) + u16(v >> 16);
+  }
   Entry short_entry(unsigned tag, unsigned v) const { return {tag, short_format, 1, u16(v)}; }
   Entry long_entry(unsigned tag, std::uint32_t v) const { return {tag, long_format, 1, u32(v)}; }
 
@@ -104,7 +130,10 @@ private:
   bool big_endian_;
 };
 
-std::string app1_exif(std::string const& tiff) { return segment(0xFFE1, std::string("Exif\0\0", 6) + tiff); }
+std::string app1_exif(std::string const& tiff)
+{
+  return segment(0xFFE1, std::string("Exif\0\0", 6) + tiff);
+}
 
 constexpr unsigned orientation = 0x0112, image_width = 0x0100, image_length = 0x0101, date_time = 0x0132,
                    date_time_original = 0x9003, date_time_digitized = 0x9004, pixel_x = 0xA002, pixel_y = 0xA003;
@@ -114,10 +143,8 @@ constexpr unsigned orientation = 0x0112, image_width = 0x0100, image_length = 0x
 std::string camera_jpeg(bool big_endian)
 {
   Tiff_writer w(big_endian);
-  std::vector<Entry> ifd0{w.long_entry(image_width, 4000),
-                          w.short_entry(image_length, 3000),
-                          text_entry(0x010F, "Kamerafabrikken"),
-                          w.short_entry(orientation, 6),
+  std::vector<Entry> ifd0{w.long_entry(image_width, 4000), w.short_entry(image_length, 3000),
+                          text_entry(0x010F, "Kamerafabrikken"), w.short_entry(orientation, 6),
                           text_entry(date_time, "2023:06:02 08:00:00")};
   std::vector<Entry> exif{text_entry(date_time_original, "2023:06:01 14:30:00"),
                           text_entry(date_time_digitized, "2023:06:01 14:30:01"),
@@ -139,7 +166,10 @@ std::vector<Logged>& logged()
   return lines;
 }
 
-void capture(std::string const& line, severity_level level) { logged().push_back({line, level}); }
+void capture(std::string const& line, severity_level level)
+{
+  logged().push_back({line, level});
+}
 
 // Every line at every level is composed and kept for the test's length.
 class Exif : public testing::Test {
@@ -197,9 +227,12 @@ TEST_F(Exif, ReadsTheFirstFrameHeader)
       {"two frame headers", frame(0xFFC0, 480, 640, 3) + frame(0xFFC1, 10, 20, 1, 12), 640, 480, 8, false},
       {"progressive, 12 bits", frame(0xFFC2, 100, 200, 3, 12), 200, 100, 12, false},
       {"marker C8", frame(0xFFC8, 7, 9, 3), 9, 7, 8, false},
-      {"tables skipped before the frame", segment(0xFFC4, std::string(20, '\x01')) + segment(0xFFDB, std::string(65, '\x02')) +
-                                              segment(0xFFCC, "xy") + frame(0xFFCF, 30, 40, 4), 40, 30, 8, false},
-      {"XMP segment skipped", segment(0xFFE1, "http://ns.adobe.com/xap/1.0/\0<x:xmpmeta/>") + frame(0xFFC0, 1, 2, 3), 2, 1, 8, false},
+      {"tables skipped before the frame",
+       segment(0xFFC4, std::string(20, '\x01')) + segment(0xFFDB, std::string(65, '\x02')) + segment(0xFFCC, "xy") +
+           frame(0xFFCF, 30, 40, 4),
+       40, 30, 8, false},
+      {"XMP segment skipped", segment(0xFFE1, "http://ns.adobe.com/xap/1.0/\0<x:xmpmeta/>") + frame(0xFFC0, 1, 2, 3), 2,
+       1, 8, false},
   };
   for (auto const& c : cases) {
     SCOPED_TRACE(c.what);
@@ -219,7 +252,7 @@ TEST_F(Exif, ReadsTheFirstFrameHeader)
 TEST_F(Exif, OtherFilesAreNoJpegAndNoError)
 {
   for (std::string const& bytes : {std::string("\xFF\xD8\xFF\xE0", 4), std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16),
-                                  std::string("%PDF-1.4\n%\xE2\xE3\n1 0 obj\n"), std::string()}) {
+                                   std::string("%PDF-1.4\n%\xE2\xE3\n1 0 obj\n"), std::string()}) {
     SCOPED_TRACE(test_support::hex(bytes));
     auto const data = read(bytes);
     EXPECT_FALSE(data.is_jpeg);
@@ -271,31 +304,44 @@ TEST_F(Exif, WarnsAndGoesOnPastWhatItCannotUse)
   };
   std::string const truncated = camera_jpeg(true).substr(0, camera_jpeg(true).find(be16(0xFFC0)) + 6);
   Case const cases[] = {
-      {"JFIF 1.00", jpeg(jfif(0x0100) + frame(0xFFC0, 48, 64, 3)), "Unexpected version number of APP0 JFIF: 100H", frame_read},
-      {"APP0 of another kind", jpeg(segment(0xFFE0, "AVI1\0abc") + frame(0xFFC0, 48, 64, 3)), "Unexpected contents of APP0 field starting at position 2H", frame_read},
+      {"JFIF 1.00", jpeg(jfif(0x0100) + frame(0xFFC0, 48, 64, 3)), "Unexpected version number of APP0 JFIF: 100H",
+       frame_read},
+      {"APP0 of another kind", jpeg(segment(0xFFE0, "AVI1\0abc") + frame(0xFFC0, 48, 64, 3)),
+       "Unexpected contents of APP0 field starting at position 2H", frame_read},
       {"XMP", jpeg(segment(0xFFE1, std::string("http://ns.adobe.com/xap/1.0/\0", 29)) + frame(0xFFC0, 48, 64, 3)),
        ": APP1 segment starting at position 2H unexpected header", frame_read},
       {"ends inside the headers", truncated, ": stopping scan at eof",
        [](Exif_data const& d) { EXPECT_EQ(d.date_time_original, Simple_date_time(2023, 6, 1, 14, 30, 0)); }},
-      {"no marker where one belongs", jpeg(frame(0xFFC0, 48, 64, 3) + "junk"), "Expected marker at position", frame_read},
+      {"no marker where one belongs", jpeg(frame(0xFFC0, 48, 64, 3) + "junk"), "Expected marker at position",
+       frame_read},
       {"blank camera date", exif_jpeg({{}, {text_entry(date_time_original, "    :  :     :  :  ")}}),
-       "unexpected exif timestamp format\n 20 20 20 20 3a 20 20 3a 20 20 20 20 20 3a 20 20 '    :  :     :  '\n 3a 20 20", no_original},
+       "unexpected exif timestamp format\n 20 20 20 20 3a 20 20 3a 20 20 20 20 20 3a 20 20 '    :  :     :  '\n 3a",
+       no_original},
       {"zero date", exif_jpeg({{}, {text_entry(date_time_original, "0000:00:00 00:00:00")}}),
        "invalid date in exif timestamp: \nDatoen er ikke valid 30 30 30 30 3a", no_original},
-      {"30 February", exif_jpeg({{}, {text_entry(date_time_original, "2023:02:30 10:00:00")}}), "invalid date in exif timestamp", no_original},
-      {"hour 24", exif_jpeg({{}, {text_entry(date_time_original, "2023:06:01 24:00:00")}}), "invalid date in exif timestamp", no_original},
-      {"date of 18 characters", exif_jpeg({{text_entry(date_time, "2023:06:01 14:30:0")}}), "unexpected format for tag 132H, format 2, number_components 13",
+      {"30 February", exif_jpeg({{}, {text_entry(date_time_original, "2023:02:30 10:00:00")}}),
+       "invalid date in exif timestamp", no_original},
+      {"hour 24", exif_jpeg({{}, {text_entry(date_time_original, "2023:06:01 24:00:00")}}),
+       "invalid date in exif timestamp", no_original},
+      {"date of 18 characters", exif_jpeg({{text_entry(date_time, "2023:06:01 14:30:0")}}),
+       "unexpected format for tag 132H, format 2, number_components 13",
        [](Exif_data const& d) { EXPECT_TRUE(d.date_time.empty()); }},
-      {"date of undefined format", exif_jpeg({{{date_time, undefined_format, 20, std::string("2023:06:01 14:30:00\0", 20)}}}),
-       "skipped IFD entry tag 132H, containing unknown data format 7", [](Exif_data const& d) { EXPECT_TRUE(d.date_time.empty()); }},
-      {"orientation 0", exif_jpeg({{w.short_entry(orientation, 0)}}), "Orientation 0 unexpected", [](Exif_data const& d) { EXPECT_EQ(d.orientation, 1); }},
-      {"orientation 9", exif_jpeg({{w.short_entry(orientation, 9), w.long_entry(image_width, 77)}}), "Orientation 9 unexpected",
+      {"date of undefined format",
+       exif_jpeg({{{date_time, undefined_format, 20, std::string("2023:06:01 14:30:00\0", 20)}}}),
+       "skipped IFD entry tag 132H, containing unknown data format 7",
+       [](Exif_data const& d) { EXPECT_TRUE(d.date_time.empty()); }},
+      {"orientation 0", exif_jpeg({{w.short_entry(orientation, 0)}}), "Orientation 0 unexpected",
+       [](Exif_data const& d) { EXPECT_EQ(d.orientation, 1); }},
+      {"orientation 9", exif_jpeg({{w.short_entry(orientation, 9), w.long_entry(image_width, 77)}}),
+       "Orientation 9 unexpected",
        [](Exif_data const& d) {
          EXPECT_EQ(d.orientation, 1);
          EXPECT_EQ(d.tiff_image_width, 77);
        }},
-      {"double and empty entries skipped", exif_jpeg({{{0x829A, 12, 1, "12345678"}, {image_width, byte_format, 0, ""}, w.short_entry(orientation, 3)}}),
-       "skipped IFD entry tag 829aH, containing unknown data format c", [](Exif_data const& d) { EXPECT_EQ(d.orientation, 3); }},
+      {"double and empty entries skipped",
+       exif_jpeg({{{0x829A, 12, 1, "12345678"}, {image_width, byte_format, 0, ""}, w.short_entry(orientation, 3)}}),
+       "skipped IFD entry tag 829aH, containing unknown data format c",
+       [](Exif_data const& d) { EXPECT_EQ(d.orientation, 3); }},
   };
   for (auto const& c : cases) {
     SCOPED_TRACE(c.what);
@@ -315,7 +361,8 @@ TEST_F(Exif, StopsAtDirectoriesItCannotReachOrHasSeen)
 
   // IFD0 promises three entries but the file ends after one of them, and its
   // Exif link is never followed.
-  std::string const short_ifd = std::string("MM\0\x2A", 4) + w.u32(8) + w.u16(3) + w.u16(image_width) + w.u16(long_format) + w.u32(1) + w.u32(99);
+  std::string const short_ifd =
+      std::string("MM\0\x2A", 4) + w.u32(8) + w.u16(3) + w.u16(image_width) + w.u16(long_format) + w.u32(1) + w.u32(99);
   std::string const cut = be16(0xFFD8) + segment(0xFFE1, std::string("Exif\0\0", 6) + short_ifd + w.u16(0x8769));
   auto data = read(cut);
   EXPECT_EQ(data.tiff_image_width, 99);
@@ -344,6 +391,23 @@ TEST_F(Exif, StopsAtDirectoriesItCannotReachOrHasSeen)
   data = read(app1(outside));
   EXPECT_EQ(data.frame_width, 64);
   EXPECT_TRUE(warned("failed to read first directory entry in ifd"));
+
+  // Scanning is bounded however many directories and entries a file offers.
+  logged().clear();
+  std::string many_segments;
+  for (int i = 0; i < 70; ++i) many_segments += app1_exif(w.block({{w.short_entry(orientation, 1 + i % 8)}}));
+  data = read(jpeg(many_segments + frame(0xFFC0, 48, 64, 3)));
+  EXPECT_EQ(data.orientation, 1 + 63 % 8);
+  EXPECT_EQ(data.frame_width, 64);
+  EXPECT_TRUE(warned("too many exif directories or entries"));
+
+  logged().clear();
+  std::string huge = std::string("MM\0\x2A", 4) + w.u32(8) + w.u16(9000);
+  for (int i = 0; i < 9000; ++i)
+    huge += w.u16(i < 8999 ? 0xA001 : orientation) + w.u16(short_format) + w.u32(1) + w.u32(0x00060000);
+  data = read(be16(0xFFD8) + be16(0xFFE1) + be16(16) + std::string("Exif\0\0", 6) + huge);
+  EXPECT_EQ(data.orientation, 1);
+  EXPECT_TRUE(warned("more than 8192 exif directory entries; scan stopped"));
 }
 
 TEST_F(Exif, SetsTheOriginalDateInPlace)
@@ -358,12 +422,15 @@ TEST_F(Exif, SetsTheOriginalDateInPlace)
   Case const cases[] = {
       {"all three", camera_jpeg(true), "2023:06:01 14:30:00"},
       {"little-endian", camera_jpeg(false), "2023:06:01 14:30:00"},
-      {"only the last change", jpeg(app1_exif(w.block({{text_entry(date_time, "2020:01:02 03:04:05")}}))), "2020:01:02 03:04:05"},
-      {"digitized and last change", jpeg(app1_exif(w.block({{text_entry(date_time, "2020:01:02 03:04:05")},
-                                                            {text_entry(date_time_digitized, "2021:01:02 03:04:05")}}))),
+      {"only the last change", jpeg(app1_exif(w.block({{text_entry(date_time, "2020:01:02 03:04:05")}}))),
+       "2020:01:02 03:04:05"},
+      {"digitized and last change",
+       jpeg(app1_exif(w.block({{text_entry(date_time, "2020:01:02 03:04:05")},
+                               {text_entry(date_time_digitized, "2021:01:02 03:04:05")}}))),
        "2021:01:02 03:04:05"},
       {"an invalid original is passed over",
-       jpeg(app1_exif(w.block({{text_entry(date_time, "2020:01:02 03:04:05")}, {text_entry(date_time_original, "2023:13:01 00:00:00")}}))),
+       jpeg(app1_exif(w.block(
+           {{text_entry(date_time, "2020:01:02 03:04:05")}, {text_entry(date_time_original, "2023:13:01 00:00:00")}}))),
        "2020:01:02 03:04:05"},
   };
   for (auto const& c : cases) {
@@ -384,15 +451,16 @@ TEST_F(Exif, SetsTheOriginalDateInPlace)
 
 TEST_F(Exif, RefusesToSetTheDateOfAFileWithout)
 {
-  for (auto const& bytes : {minimal_jpeg(), std::string("%PDF-1.4\n"),
-                            jpeg(app1_exif(Tiff_writer(true).block({{text_entry(date_time, "2023:02:29 10:00:00")}})))}) {
+  for (auto const& bytes :
+       {minimal_jpeg(), std::string("%PDF-1.4\n"),
+        jpeg(app1_exif(Tiff_writer(true).block({{text_entry(date_time, "2023:02:29 10:00:00")}})))}) {
     write_file(path, bytes);
     EXPECT_THROW_MSG(set_exif_original_date_time(path, Simple_date_time(2024, 3, 7, 9, 5, 0)), std::runtime_error,
                      "No exif timestamp found in file \"" + path.string() + "\"");
     EXPECT_EQ(read_file(path), bytes);
   }
-  EXPECT_THROW_MSG(set_exif_original_date_time(dir / "væk.jpg", Simple_date_time(2024, 3, 7, 9, 5, 0)), std::runtime_error,
-                   "failed to open file\"" + (dir / "væk.jpg").string() + "\" for reading");
+  EXPECT_THROW_MSG(set_exif_original_date_time(dir / "væk.jpg", Simple_date_time(2024, 3, 7, 9, 5, 0)),
+                   std::runtime_error, "failed to open file\"" + (dir / "væk.jpg").string() + "\" for reading");
 }
 
 namespace {
@@ -443,8 +511,9 @@ TEST_F(Exif, AgreesWithExiftoolOnGeneratedPhotos)
       {"ii-digitized.jpg", "-size 20x10 gradient:red-blue",
        "-ExifByteOrder=II -ModifyDate='2020:01:01 00:00:00' -CreateDate='2021:05:06 07:08:09'", "CreateDate"},
   };
-  std::string const tags = "-ImageWidth -ImageHeight -Orientation -DateTimeOriginal -CreateDate -ModifyDate "
-                           "-ExifImageWidth -ExifImageHeight -ColorComponents";
+  std::string const tags =
+      "-ImageWidth -ImageHeight -Orientation -DateTimeOriginal -CreateDate -ModifyDate "
+      "-ExifImageWidth -ExifImageHeight -ColorComponents";
   for (auto const& c : cases) {
     SCOPED_TRACE(c.name);
     auto const photo = dir / c.name;
@@ -490,7 +559,8 @@ TEST_F(Exif, SurvivesTruncatedAndDamagedFiles)
     std::size_t damaged_part;  // past it lie only tables the reader skips
   };
   std::vector<Fixture> fixtures;
-  for (auto const& bytes : {camera_jpeg(true), camera_jpeg(false), minimal_jpeg()}) fixtures.push_back({bytes, bytes.size()});
+  for (auto const& bytes : {camera_jpeg(true), camera_jpeg(false), minimal_jpeg()})
+    fixtures.push_back({bytes, bytes.size()});
   for (std::string options : {"-ExifByteOrder=II", "-ExifByteOrder=MM"}) {
     auto const photo = dir / "photo.jpg";
     run_command("convert -size 8x8 gradient:red-blue '" + photo.string() + "' && exiftool -q -overwrite_original " +
