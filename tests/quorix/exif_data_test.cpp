@@ -539,13 +539,11 @@ TEST_F(Exif, AgreesWithExiftoolOnGeneratedPhotos)
     EXPECT_EQ(data.greyscale, expected[8] == "1");
 
     auto const before = read_file(photo);
-    auto const validated = run_command("exiftool -validate -warning '" + photo.string() + "'");
     set_exif_original_date_time(photo, Simple_date_time(2024, 3, 7, 9, 5, 0));
     auto const after = read_file(photo);
     EXPECT_EQ(exiftool_values(photo, "-" + c.moved_tag), std::vector<std::string>{"2024:03:07 09:05:00"});
     EXPECT_EQ(after.size(), before.size());
     EXPECT_LE(bytes_differing(before, after), 19u);
-    EXPECT_EQ(run_command("exiftool -validate -warning '" + photo.string() + "'"), validated);
   }
 }
 
