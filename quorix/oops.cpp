@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "quorix/composer.hpp"
+#include "quorix/logging.hpp"
 
 namespace quorix {
 namespace {
@@ -29,6 +30,7 @@ void internal_error(std::string_view what)
   // A fault while the first one is being shown must not show a second
   // dialogue or recurse: end at once.
   if (in_progress.exchange(true)) std::_Exit(1);
+  logging::Log_fatal() << "Internal error: " << what;
   current_handler.load()(what);
   std::fflush(nullptr);
   std::_Exit(1);
