@@ -8,6 +8,7 @@
 #include <boost/locale/generator.hpp>
 #include <boost/locale/localization_backend.hpp>
 
+#include "quorix/internal/ascii_case.hpp"
 #include "quorix/u8string.hpp"
 
 namespace quorix {
@@ -43,19 +44,16 @@ void do_generate()
 
 bool has_case_mapping(std::locale const& locale) { return std::has_facet<boost::locale::converter<char>>(locale); }
 
-std::string ascii_case(std::string text, bool upper)
+std::u8string ascii_only_case(std::u8string text, bool upper)
 {
-  for (char& c : text) {
-    if (upper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (!upper && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  for (char8_t& c : text) c = internal::ascii_case(c, upper);
   return text;
 }
 
 std::u8string mapped_case(std::u8string const& text, bool upper)
 {
   generate();
-  if (!has_case_mapping(da)) return string_to_u8string(ascii_case(u8string_to_string(text), upper));
+  if (!has_case_mapping(da)) return ascii_only_case(text, upper);
   auto const bytes = u8string_to_string(text);
   return string_to_u8string(upper ? boost::locale::to_upper(bytes, da) : boost::locale::to_lower(bytes, da));
 }
