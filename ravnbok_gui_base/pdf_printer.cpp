@@ -249,7 +249,10 @@ void Pdf_printer::line_out(std::u8string_view text)
 {
   if (!text_open) throw std::logic_error("Pdf_printer::line_out: textposition mangler");
   // "'" moves down one line distance before it shows the text.
-  write("(" + escaped_cp1252(text) + ")'\n");
+  std::string line = "(";
+  line += escaped_cp1252(text);
+  line += ")'\n";
+  write(line);
 }
 
 void Pdf_printer::end_text()

@@ -1,10 +1,12 @@
 // A long report through the page formatter into a PDF file: the whole
 // printing road, with the peak memory it takes next to the text's size.
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include "ravnbok_gui_base/page_formatter.hpp"
@@ -17,11 +19,22 @@ namespace {
 constexpr int report_lines = 100'000;
 constexpr int width = 132;
 
-double peak_rss_mb()
+// A figure of /proc/self/status in MB: VmRSS now, VmHWM the peak.
+double status_mb(std::string const& key)
 {
-  rusage usage{};
-  ::getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_maxrss) / 1024.0;
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind(key + ":", 0) == 0) return std::stod(line.substr(key.size() + 1)) / 1024.0;
+  return 0;
+}
+
+// Gives freed memory back and starts the peak over from the present size,
+// so that the peak measured afterwards belongs to the printing alone.
+void reset_peak()
+{
+  ::malloc_trim(0);
+  std::ofstream clear("/proc/self/clear_refs");
+  clear << "5";
 }
 
 // A journal-like line of exactly 132 characters.
@@ -45,7 +58,8 @@ void report_to_pdf(benchmark::State& state)
     lines.push_back(report_line(n));
     text_bytes += lines.back().size() + 1;
   }
-  double const rss_before = peak_rss_mb();
+  reset_peak();
+  double const rss_before = status_mb("VmRSS");
   for (auto _ : state) {
     auto printer = Text_printer::get_pdf_text_printer(file, width, orientation);
     {
@@ -58,8 +72,8 @@ void report_to_pdf(benchmark::State& state)
   }
   state.counters["text_MB"] = static_cast<double>(text_bytes) / 1e6;
   state.counters["pdf_MB"] = static_cast<double>(std::filesystem::file_size(file)) / 1e6;
-  state.counters["peak_rss_MB"] = peak_rss_mb();
-  state.counters["peak_rise_MB"] = peak_rss_mb() - rss_before;
+  state.counters["peak_rss_MB"] = status_mb("VmHWM");
+  state.counters["peak_rise_MB"] = status_mb("VmHWM") - rss_before;
   std::filesystem::remove(file);
 }
 

@@ -27,10 +27,19 @@ std::vector<std::string> lines_of(std::string const& text)
   std::vector<std::string> lines;
   std::istringstream in(text);
   for (std::string line; std::getline(in, line, '\n');) {
-    line.erase(line.find_last_not_of(" \f") + 1);
+    line.erase(line.find_last_not_of(' ') + 1);
     if (!line.empty()) lines.push_back(line);
   }
   return lines;
+}
+
+// The text of each page, as pdftotext separates them with form feeds.
+std::vector<std::vector<std::string>> pages_of(std::string const& text)
+{
+  std::vector<std::vector<std::string>> pages;
+  std::istringstream in(text);
+  for (std::string page; std::getline(in, page, '\f');) pages.push_back(lines_of(page));
+  return pages;
 }
 
 }  // namespace
@@ -72,13 +81,16 @@ TEST(Pdf_driver, SizesCourierToFillTheLineAndTheLinesToFillThePage)
     }
     expect_sound_pdf(file);
     std::string const info = tool("pdfinfo", file);
-    EXPECT_NE(info.find("PDF version:    1.4\n"), std::string::npos) << info;
-    EXPECT_NE(info.find("Pages:          2\n"), std::string::npos) << info;
-    EXPECT_NE(info.find("Page size:      " + c.page_size + "\n"), std::string::npos) << info;
+    EXPECT_TRUE(std::regex_search(info, std::regex("\nPDF version: +1\\.4\n"))) << info;
+    EXPECT_TRUE(std::regex_search(info, std::regex("\nPages: +2\n"))) << info;
+    EXPECT_NE(info.find(" " + c.page_size + "\n"), std::string::npos) << info;
     std::string const fonts = tool("pdffonts", file);
     EXPECT_TRUE(std::regex_search(fonts, std::regex("\nCourier +Type 1 +WinAnsi +no +no +no ")));
     EXPECT_EQ(lines_of(fonts).size(), 3u) << fonts;
-    EXPECT_EQ(lines_of(tool("pdftotext -layout", file)), written);
+    auto const pages = pages_of(tool("pdftotext -layout", file));
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_EQ(pages[0], std::vector<std::string>(written.begin(), written.end() - 1));
+    EXPECT_EQ(pages[1], std::vector<std::string>{written.back()});
 
     auto const pdf = read_objects(read_file(file));
     auto const& first_page = pdf.objects.at(2);
@@ -124,7 +136,7 @@ TEST(Pdf_driver, AnEmptyPrintoutIsAValidDocument)
   for (auto const* name : {"tom.pdf", "lukket.pdf"}) {
     SCOPED_TRACE(name);
     expect_sound_pdf(dir / name);
-    EXPECT_NE(tool("pdfinfo", dir / name).find("Pages:          1\n"), std::string::npos);
+    EXPECT_TRUE(std::regex_search(tool("pdfinfo", dir / name), std::regex("\nPages: +1\n")));
   }
 }
 

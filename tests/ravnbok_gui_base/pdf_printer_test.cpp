@@ -61,7 +61,7 @@ TEST(Pdf_printer, WritesOnePageWithItsSharedObjects)
   EXPECT_TRUE(std::regex_match(pdf.trailer, std::regex("trailer\n<<\n /Size 10\n /Root 8 0 R\n"
                                                        " /ID \\[<([0-9a-f]{32})> <\\1>\\]\n /Info 9 0 R\n>>\n")))
       << pdf.trailer;
-  EXPECT_EQ(bytes.substr(bytes.size() - 6), "\n%%EOF\n");
+  EXPECT_EQ(bytes.substr(bytes.size() - 7), "\n%%EOF\n");
 
   EXPECT_EQ(run_command("pdftotext -layout '" + file.string() + "' -"), "Moms (25%) \\ æøå €\n?\n\f");
 }
