@@ -76,7 +76,7 @@ struct Jpeg_colour {
 
 bool is_frame_marker(int marker)
 {
-  return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+  return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xCC;
 }
 
 Jpeg_colour read_jpeg_colour(std::filesystem::path const& jpeg)
