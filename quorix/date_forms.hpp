@@ -14,6 +14,12 @@ struct Match {
   std::array<std::string_view, 4> part{};
 };
 
+// The form of the text, read by hand: the same language as the regular
+// expressions below, several times faster.
 Match recognize(std::string_view text);
+
+// The same answer from the forms' regular expressions; kept as the reference
+// the hand-written reader is tested and measured against.
+Match recognize_by_regex(std::string_view text);
 
 }  // namespace quorix::date_forms

@@ -70,11 +70,9 @@ int number(std::string_view digits)
 // Days since 1970-01-01 of a valid date.
 long long day_number(int year, int month, int day)
 {
-  using namespace std::chrono;
-  return sys_days{year_month_day{std::chrono::year{year}, std::chrono::month{static_cast<unsigned>(month)},
-                                 std::chrono::day{static_cast<unsigned>(day)}}}
-      .time_since_epoch()
-      .count();
+  std::chrono::year_month_day const date{std::chrono::year{year}, std::chrono::month{static_cast<unsigned>(month)},
+                                         std::chrono::day{static_cast<unsigned>(day)}};
+  return std::chrono::sys_days{date}.time_since_epoch().count();
 }
 
 // The moves count in a wide type and check the range once at the end, so no
@@ -178,7 +176,7 @@ void Simple_date::read(std::string_view text)
     year = number(p[0]), month = number(p[1]), day = number(p[2]);
     break;
   case 2:
-    // "1.2.12" would be read as 2012 by some and 1912 by others: refused.
+    // Years 2000 to 2012 need four digits in this form.
     if (number(p[2]) <= 12) throw_bad_date();
     day = number(p[0]), month = number(p[1]), year = 2000 + number(p[2]);
     break;

@@ -1,0 +1,76 @@
+#include "quorix/platform.hpp"
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <spawn.h>
+#include <system_error>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "quorix/logging.hpp"
+
+extern char** environ;
+
+namespace quorix {
+namespace {
+
+char const desktop_opener[] = "xdg-open";
+
+void spawn_desktop_opener(std::filesystem::path const& absolute_path)
+{
+  posix_spawn_file_actions_t actions;
+  if (int const error = posix_spawn_file_actions_init(&actions); error != 0) {
+    logging::Log_error() << "os_open_file: cannot prepare " << desktop_opener << ": " << std::strerror(error);
+    return;
+  }
+  // The viewer may outlive us; it must not keep our lock files (and so a
+  // book's lock) open.
+  posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+  char* argv[] = {const_cast<char*>(desktop_opener), const_cast<char*>(absolute_path.c_str()), nullptr};
+  pid_t child = 0;
+  int const error = posix_spawnp(&child, desktop_opener, &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (error != 0) {
+    logging::Log_error() << "os_open_file: cannot start " << desktop_opener << ": " << std::strerror(error);
+    return;
+  }
+  // The opener may run as long as the viewer does; wait for it aside so it
+  // is reaped without holding up the caller.
+  try {
+    std::thread([child] {
+      int status = 0;
+      while (::waitpid(child, &status, 0) == -1 && errno == EINTR) {
+      }
+    }).detach();
+  } catch (std::system_error const& e) {
+    logging::Log_error() << "os_open_file: cannot wait for " << desktop_opener << ": " << e.what();
+  }
+}
+
+std::atomic<file_launcher> current_launcher{spawn_desktop_opener};
+
+}  // namespace
+
+file_launcher set_file_launcher(file_launcher launcher)
+{
+  return current_launcher.exchange(launcher ? launcher : spawn_desktop_opener);
+}
+
+void os_open_file(std::filesystem::path const& path)
+{
+  // An absolute path can never be taken for an option of the opener.
+  std::error_code error;
+  auto const absolute_path = std::filesystem::absolute(path, error);
+  if (error) {
+    logging::Log_error() << "os_open_file: no absolute path for " << path << ": " << error.message();
+    return;
+  }
+  logging::Log_debug() << "os_open_file command: \"" << desktop_opener << " \"" << absolute_path.native() << "\"\"";
+  current_launcher.load()(absolute_path);
+}
+
+std::string platform() { return "Linux"; }
+
+}  // namespace quorix
