@@ -1,12 +1,10 @@
 #include "ravnbok_gui_base/page_formatter.hpp"
 
-#include <exception>
 #include <stdexcept>
 
-#include "quorix/ignore_error.hpp"
-#include "quorix/logging.hpp"
 #include "quorix/timestamp.hpp"
 #include "quorix/u8string.hpp"
+#include "ravnbok_gui_base/internal/log_errors.hpp"
 #include "ravnbok_gui_base/print_field_formatter.hpp"
 
 namespace quorix {
@@ -27,13 +25,7 @@ Page_formatter::Page_formatter(Text_printer& printer)
 
 Page_formatter::~Page_formatter()
 {
-  ignore_error([this] {
-    try {
-      print();
-    } catch (std::exception const& e) {
-      logging::Log_error() << "~Page_formatter: " << e.what();
-    }
-  });
+  internal::log_errors("~Page_formatter: ", [this] { print(); });
 }
 
 void Page_formatter::add_heading(std::u8string const& heading)

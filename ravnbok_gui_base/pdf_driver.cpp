@@ -1,11 +1,9 @@
 #include "ravnbok_gui_base/pdf_driver.hpp"
 
-#include <exception>
 #include <stdexcept>
 
-#include "quorix/ignore_error.hpp"
-#include "quorix/logging.hpp"
 #include "quorix/oops.hpp"
+#include "ravnbok_gui_base/internal/log_errors.hpp"
 
 namespace quorix {
 namespace {
@@ -38,13 +36,7 @@ Pdf_driver::Pdf_driver(std::filesystem::path const& file, int characters_per_lin
 
 Pdf_driver::~Pdf_driver()
 {
-  ignore_error([this] {
-    try {
-      finish_unstarted_document();
-    } catch (std::exception const& e) {
-      logging::Log_error() << "~Pdf_driver: " << e.what();
-    }
-  });
+  internal::log_errors("~Pdf_driver: ", [this] { finish_unstarted_document(); });
 }
 
 void Pdf_driver::finish_unstarted_document()
