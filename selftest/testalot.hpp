@@ -17,6 +17,7 @@ void testalot_md5();
 void testalot_money();
 void testalot_numbers();
 void testalot_csv();
+void testalot_layout();
 
 // Runs the groups in order. Any failed check, or an exception out of a group,
 // ends in std::runtime_error "Fejl ved intern test - ...", which the start-up

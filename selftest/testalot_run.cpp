@@ -30,6 +30,7 @@ void power_on_self_test([[maybe_unused]] std::u8string_view program_path)
     testalot_money();
     testalot_numbers();
     testalot_csv();
+    testalot_layout();
     if (!test_utils::failures.empty())
       throw std::runtime_error((composer() << "POST: " << test_utils::failures.size() << " tests failed").to_string());
     logging::Log_info() << "POST: all tests passed!";

@@ -89,6 +89,8 @@ TEST(Testalot, Numbers) { expect_group_passes(testalot::testalot_numbers); }
 
 TEST(Testalot, Csv) { expect_group_passes(testalot::testalot_csv); }
 
+TEST(Testalot, Layout) { expect_group_passes(testalot::testalot_layout); }
+
 TEST_F(With_process_tempdir, PowerOnSelfTestPassesAndSaysSo)
 {
   if (!test_utils::failures.empty()) GTEST_SKIP() << "an earlier test in this process left failures";
