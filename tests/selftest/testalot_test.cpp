@@ -32,7 +32,7 @@ void expect_group_passes(void (*group)())
 }
 
 // The folder the start-up makes before the self-test runs.
-class With_process_tempdir : public testing::Test {
+class Testalot_with_tempdir : public testing::Test {
 protected:
   Process_tempdir tempdir_{"ravnbok-temp-"};
 };
@@ -70,7 +70,7 @@ TEST(Testalot, Sanitize) { expect_group_passes(testalot::testalot_sanitize); }
 
 TEST(Testalot, DanishLocale) { expect_group_passes(testalot::testalot_danish_locale); }
 
-TEST_F(With_process_tempdir, TestalotSentinelLeavesNothingBehind)
+TEST_F(Testalot_with_tempdir, SentinelLeavesNothingBehind)
 {
   expect_group_passes(testalot::testalot_sentinel);
   EXPECT_TRUE(std::filesystem::is_empty(Process_tempdir::get()));
@@ -91,7 +91,7 @@ TEST(Testalot, Csv) { expect_group_passes(testalot::testalot_csv); }
 
 TEST(Testalot, Layout) { expect_group_passes(testalot::testalot_layout); }
 
-TEST_F(With_process_tempdir, PowerOnSelfTestPassesAndSaysSo)
+TEST_F(Testalot_with_tempdir, PowerOnSelfTestPassesAndSaysSo)
 {
   if (!test_utils::failures.empty()) GTEST_SKIP() << "an earlier test in this process left failures";
   auto& control = logging::logging_control::control;
@@ -102,7 +102,7 @@ TEST_F(With_process_tempdir, PowerOnSelfTestPassesAndSaysSo)
   EXPECT_NE(logged().back().find("POST: all tests passed!"), std::string::npos) << logged().back();
 }
 
-TEST_F(With_process_tempdir, PowerOnSelfTestRefusesAfterOneFailedCheck)
+TEST_F(Testalot_with_tempdir, PowerOnSelfTestRefusesAfterOneFailedCheck)
 {
   test_utils::failed("planted", "lhs is \"1\", expected \"0\"");
   try {
