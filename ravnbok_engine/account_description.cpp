@@ -75,8 +75,7 @@ Account_description::Account_description(std::vector<std::u8string> const& field
 Account_description::Account_description(bounded_int<1, 99999, 0> account_number, std::u8string const& account_name,
                                          Account_type account_type, std::vector<std::u8string> const& shortcuts,
                                          std::u8string const& vat_code, bounded_int<1, 99999, 0> sum_from,
-                                         bool display_balance_in_daybook,
-                                         bounded_int<1, 9999, 0> erst_account_number)
+                                         bool display_balance_in_daybook, bounded_int<1, 9999, 0> erst_account_number)
     : account_number(account_number),
       account_name(account_name),
       account_type(account_type),
@@ -98,8 +97,7 @@ Account_description::Account_description(bounded_int<1, 99999, 0> account_number
 Account_description::Account_description(bounded_int<1, 99999, 0> account_number, std::u8string const& account_name,
                                          Account_type account_type, std::u8string const& shortcut,
                                          std::u8string const& vat_code, bounded_int<1, 99999, 0> sum_from,
-                                         bool display_balance_in_daybook,
-                                         bounded_int<1, 9999, 0> erst_account_number)
+                                         bool display_balance_in_daybook, bounded_int<1, 9999, 0> erst_account_number)
     : Account_description(account_number, account_name, account_type, std::vector<std::u8string>{shortcut}, vat_code,
                           sum_from, display_balance_in_daybook, erst_account_number)
 {
@@ -126,9 +124,15 @@ std::u8string Account_description::get_friendly_display_string() const
 
 std::vector<std::u8string> Account_description::header()
 {
-  return {u8"Kontonummer",      u8"Tekst",           u8"Kontotype",
-          u8"Genvej",           u8"Momskode",        u8"Sum fra",
-          u8"Saldo i kladdevindue", u8"ERST kontonummer", u8"Yderligere genveje"};
+  return {u8"Kontonummer",
+          u8"Tekst",
+          u8"Kontotype",
+          u8"Genvej",
+          u8"Momskode",
+          u8"Sum fra",
+          u8"Saldo i kladdevindue",
+          u8"ERST kontonummer",
+          u8"Yderligere genveje"};
 }
 
 std::vector<std::u8string> Account_description::record() const

@@ -21,8 +21,8 @@ public:
   // number are not checked against the type: the caller has done that.
   Account_description(bounded_int<1, 99999, 0> account_number, std::u8string const& account_name,
                       Account_type account_type, std::vector<std::u8string> const& shortcuts,
-                      std::u8string const& vat_code, bounded_int<1, 99999, 0> sum_from,
-                      bool display_balance_in_daybook, bounded_int<1, 9999, 0> erst_account_number);
+                      std::u8string const& vat_code, bounded_int<1, 99999, 0> sum_from, bool display_balance_in_daybook,
+                      bounded_int<1, 9999, 0> erst_account_number);
   // Exactly one shortcut, taken whole even when it holds a ";".
   Account_description(bounded_int<1, 99999, 0> account_number, std::u8string const& account_name,
                       Account_type account_type, std::u8string const& shortcut, std::u8string const& vat_code,

@@ -86,8 +86,8 @@ ERST_layout::ERST_layout(std::istream& in)
       account_descriptions.emplace(number, description);
       previous = number;
     } catch (std::exception const& e) {
-      throw std::runtime_error(composer() << "Fejl ved behandling af linie " << line << " af ERST kontoplan: "
-                                          << e.what());
+      throw std::runtime_error(composer()
+                               << "Fejl ved behandling af linie " << line << " af ERST kontoplan: " << e.what());
     }
   }
   if (reader.bad()) throw std::runtime_error("Fejl ved læsning af ERST kontoplan");
@@ -136,10 +136,8 @@ void ERST_layout::check_ERST_mapping(bounded_int<1, 99999, 0> account_number, Ac
   auto const line = account_descriptions.find(erst_account_number);
   if (line == account_descriptions.end()) refuse(", der ikke findes i ERST_kontoplanen");
   auto const& erst_account = line->second;
-  if (!erst_account.get_account_tag().empty())
-    refuse(", der er markeret som '", erst_account.get_account_tag(), "'");
-  if (quorix::is_operating_account(type) && !is_operating_account(erst_account))
-    refuse(", der ikke er en driftkonto.");
+  if (!erst_account.get_account_tag().empty()) refuse(", der er markeret som '", erst_account.get_account_tag(), "'");
+  if (quorix::is_operating_account(type) && !is_operating_account(erst_account)) refuse(", der ikke er en driftkonto.");
   if (quorix::is_asset_account(type) && !is_asset_account(erst_account)) refuse(", der ikke er en aktivkonto.");
   if (quorix::is_liability_account(type) && !is_liability_account(erst_account))
     refuse(", der ikke er en passivkonto.");

@@ -25,7 +25,11 @@ Invoice_number::Invoice_number(std::string const& text)
 
 Invoice_number::Invoice_number(std::u8string const& text) : Invoice_number(u8string_to_string(text)) {}
 
-std::string Invoice_number::to_string() const { return is_valid() ? "F" + bounded_int::to_string() : std::string(); }
+std::string Invoice_number::to_string() const
+{
+  // Built from a char, not "F" + text: g++ 12 warns falsely (-Wrestrict) on the literal.
+  return is_valid() ? std::string(1, 'F').append(bounded_int::to_string()) : std::string();
+}
 
 std::u8string Invoice_number::to_u8string() const { return string_to_u8string(to_string()); }
 

@@ -159,8 +159,7 @@ Layout::Account_number Layout::lookup_name(std::u8string const& text) const
   return entry == name_index.end() ? Account_number() : entry->second;
 }
 
-Account_or_invoice_number Layout::get_account_or_invoice_number(std::u8string const& text,
-                                                                 bool invoices_allowed) const
+Account_or_invoice_number Layout::get_account_or_invoice_number(std::u8string const& text, bool invoices_allowed) const
 {
   if (invoices_allowed && has_invoice_number_prefix(text)) return Invoice_number(text);
   return get_account_description(text).get_account_number();
@@ -218,8 +217,7 @@ std::string Layout::layout_sanity_check() const
     for (auto const& shortcut : account.get_shortcuts()) {
       if (shortcut.find(u8';') == std::u8string::npos) continue;
       if (!warnings.empty()) warnings << "\n";
-      warnings << "Konto " << account.get_friendly_display_string()
-               << " har en genvej, der indeholder et semikolon.\n"
+      warnings << "Konto " << account.get_friendly_display_string() << " har en genvej, der indeholder et semikolon.\n"
                << "Dette giver lidt problemer, fordi semikolon nu bruges til at adskille\n"
                << "multiple genveje fra hinanden.\n"
                << "Du er nok nødt til at ændre genvejen for konto " << number << " - beklager\n";

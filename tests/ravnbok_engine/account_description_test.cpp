@@ -65,7 +65,8 @@ TEST(Account_description, RowsThatAreRefused)
       {{u8"1000", u8"", u8"z"}, "Ukendt kontotype \"z\""},
       {{u8"1000", u8"", u8"i"}, "Kontonavn mangler"},
       {{u8"1000", u8"Overskrift", u8"t", u8"o"}, "Genvej kan ikke angives for Tekst konti"},
-      {{u8"1000", u8"Overskrift", u8"t", u8"", u8"", u8"", u8"", u8"", u8"o"}, "Genvej kan ikke angives for Tekst konti"},
+      {{u8"1000", u8"Overskrift", u8"t", u8"", u8"", u8"", u8"", u8"", u8"o"},
+       "Genvej kan ikke angives for Tekst konti"},
       {{u8"1000", u8"Bank", u8"a", u8"", u8"K"}, "Momskode kan kun angives for indtægts- og omkostningskonti"},
       {{u8"1000", u8"Gæld", u8"p", u8"", u8"K"}, "Momskode kan kun angives for indtægts- og omkostningskonti"},
       {{u8"1000", u8"Sum", u8"so", u8"", u8"K", u8"10"}, "Momskode kan kun angives for indtægts- og omkostningskonti"},
@@ -106,8 +107,7 @@ TEST(Account_description, WhatARowMayCarryDependsOnItsType)
 
 TEST(Account_description, AdditionalShortcutsLoseBlanksAndEndAtAnEmptyPiece)
 {
-  Account_description const account(
-      Row{u8"58000", u8"Bank", u8"a", u8"b;x", u8"", u8"", u8"", u8"", u8" b1 ;b 2;;b3"});
+  Account_description const account(Row{u8"58000", u8"Bank", u8"a", u8"b;x", u8"", u8"", u8"", u8"", u8" b1 ;b 2;;b3"});
   EXPECT_EQ(account.get_shortcuts(), (Row{u8"b;x", u8"b1", u8"b2"}));
   EXPECT_EQ(account.first_shortcut(), u8"b;x");
   EXPECT_EQ(account.additional_shortcuts(), u8"b1;b2");
@@ -129,8 +129,8 @@ TEST(Account_description, ShortcutTexts)
       {{}, u8"", u8"", u8""},
   };
   for (auto const& c : cases) {
-    Account_description const account(Number(58000), u8"Bank", Account_type::asset, c.shortcuts, u8"", Number(),
-                                      false, Erst());
+    Account_description const account(Number(58000), u8"Bank", Account_type::asset, c.shortcuts, u8"", Number(), false,
+                                      Erst());
     EXPECT_EQ(account.get_shortcut(), c.all);
     EXPECT_EQ(account.all_shortcuts_in_one_string(), c.all);
     EXPECT_EQ(account.first_shortcut(), c.first);
@@ -155,8 +155,10 @@ TEST(Account_description, BuildingFromValues)
   EXPECT_EQ(build(Number(1000), u8"", Account_type::income, {}, Number()), "Kontonavn mangler");
   EXPECT_EQ(build(Number(1000), u8"Overskrift", Account_type::text, {u8"o"}, Number()),
             "Genvej kan ikke angives for Tekst konti");
-  EXPECT_EQ(build(Number(1000), u8"Salg", Account_type::income, {}, Number(10)), "Sum-fra kan kun angives for sumkonti");
-  EXPECT_EQ(build(Number(1000), u8"Sum", Account_type::sum_asset, {}, Number()), "Sumkonto mangler sum-fra kontonummer");
+  EXPECT_EQ(build(Number(1000), u8"Salg", Account_type::income, {}, Number(10)),
+            "Sum-fra kan kun angives for sumkonti");
+  EXPECT_EQ(build(Number(1000), u8"Sum", Account_type::sum_asset, {}, Number()),
+            "Sumkonto mangler sum-fra kontonummer");
   EXPECT_EQ(build(Number(1000), u8"Sum", Account_type::sum_asset, {}, Number(1000)),
             "Sum-fra er ikke lavere end kontonummeret for Sumkontoen");
   EXPECT_EQ(build(Number(1000), u8"Sum", Account_type::sum_asset, {u8"s"}, Number(10)), "(built)");

@@ -64,12 +64,10 @@ TEST(Account_type, GroupsOfEachType)
   };
   for (auto const& c : cases) {
     SCOPED_TRACE(to_string(c.type, false));
-    bool const found[] = {is_income_account(c.type),        is_expense_account(c.type),
-                          is_asset_account(c.type),         is_liability_account(c.type),
-                          is_sum_income_account(c.type),    is_operating_account(c.type),
-                          is_balance_sheet_account(c.type), is_proper_account(c.type),
-                          is_sum_account(c.type),           is_debit_account(c.type),
-                          is_text_account(c.type)};
+    bool const found[] = {is_income_account(c.type),        is_expense_account(c.type),    is_asset_account(c.type),
+                          is_liability_account(c.type),     is_sum_income_account(c.type), is_operating_account(c.type),
+                          is_balance_sheet_account(c.type), is_proper_account(c.type),     is_sum_account(c.type),
+                          is_debit_account(c.type),         is_text_account(c.type)};
     std::string groups;
     for (bool f : found) groups += f ? '1' : '0';
     EXPECT_EQ(groups, c.groups);

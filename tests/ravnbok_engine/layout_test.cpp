@@ -19,8 +19,9 @@ using Row = std::vector<std::u8string>;
 using Number = bounded_int<1, 99999, 0>;
 using Erst = bounded_int<1, 9999, 0>;
 
-std::string const header = "Kontonummer;Tekst;Kontotype;Genvej;Momskode;Sum fra;Saldo i kladdevindue;"
-                           "ERST kontonummer;Yderligere genveje\n";
+std::string const header =
+    "Kontonummer;Tekst;Kontotype;Genvej;Momskode;Sum fra;Saldo i kladdevindue;"
+    "ERST kontonummer;Yderligere genveje\n";
 
 Layout read(std::string const& rows)
 {
@@ -72,7 +73,8 @@ TEST(Layout, ReadingStopsAtTheFirstBadLineAndNamesIt)
   };
   Case const cases[] = {
       {"\n1000;;i\n", "Fejl ved behandling af linie 3 af kontoplan: Kontonavn mangler"},
-      {"1000;Salg;i\n1000;Mere salg;i\n", "Fejl ved behandling af linie 3 af kontoplan: Konto 1000 findes allerede i kontoplanen"},
+      {"1000;Salg;i\n1000;Mere salg;i\n",
+       "Fejl ved behandling af linie 3 af kontoplan: Konto 1000 findes allerede i kontoplanen"},
       {"1000;Salg;i\n999;Mere salg;i\n", "Fejl ved behandling af linie 3 af kontoplan: kontonummer er ude af sekvens"},
       {"1000;salg1;i\n1010;salg1;i\n",
        "Fejl ved behandling af linie 3 af kontoplan: Navnet \"salg1\" er allerede brugt til konto 1000"},
@@ -82,7 +84,8 @@ TEST(Layout, ReadingStopsAtTheFirstBadLineAndNamesIt)
        "Fejl ved behandling af linie 3 af kontoplan: Navnet \"S\" er allerede brugt til konto 1000"},
       {"1000;salg1;i;s;;;;;t\n1010;salg2;i;;;;;;\"x;T\"\n",
        "Fejl ved behandling af linie 3 af kontoplan: Navnet \"T\" er allerede brugt til konto 1000"},
-      {"1000;Salg;i;SALG\n", "Fejl ved behandling af linie 2 af kontoplan: Navnet \"SALG\" er allerede brugt til konto 1000"},
+      {"1000;Salg;i;SALG\n",
+       "Fejl ved behandling af linie 2 af kontoplan: Navnet \"SALG\" er allerede brugt til konto 1000"},
   };
   for (auto const& c : cases) EXPECT_EQ(read_error(c.rows), c.message) << c.rows;
 
@@ -116,28 +119,29 @@ TEST(Layout, WrittenChartReadsBackIdentical)
   layout.add_account(Account_description(Number(1500), u8"Køb", Account_type::expense, Row{u8"k", u8"vk", u8"indkøb"},
                                          u8"I25", Number(), false, Erst(1300)));
   layout.add_account(account(1990, u8"Resultat", Account_type::text));
-  layout.add_account(Account_description(Number(1995), u8"Indtægter i alt", Account_type::sum_income, Row{u8"si"},
-                                         u8"", Number(1000), false, Erst()));
-  layout.add_account(Account_description(Number(1996), u8"Udgifter i alt", Account_type::sum_expense, Row{},
-                                         u8"", Number(1500), false, Erst()));
-  layout.add_account(Account_description(Number(58000), u8"Bank", Account_type::asset, Row{u8"b;k"}, u8"",
-                                         Number(), true, Erst(6480)));
+  layout.add_account(Account_description(Number(1995), u8"Indtægter i alt", Account_type::sum_income, Row{u8"si"}, u8"",
+                                         Number(1000), false, Erst()));
+  layout.add_account(Account_description(Number(1996), u8"Udgifter i alt", Account_type::sum_expense, Row{}, u8"",
+                                         Number(1500), false, Erst()));
+  layout.add_account(Account_description(Number(58000), u8"Bank", Account_type::asset, Row{u8"b;k"}, u8"", Number(),
+                                         true, Erst(6480)));
   layout.add_account(Account_description(Number(58999), u8"Aktiver i alt", Account_type::sum_asset, Row{}, u8"",
                                          Number(58000), false, Erst()));
   layout.add_account(Account_description(Number(86000), u8"Gæld \"A/S\"", Account_type::liability, Row{}, u8"",
                                          Number(), false, Erst(7500)));
-  layout.add_account(Account_description(Number(86999), u8"Passiver i alt", Account_type::sum_liability, Row{},
-                                         u8"", Number(86000), false, Erst()));
+  layout.add_account(Account_description(Number(86999), u8"Passiver i alt", Account_type::sum_liability, Row{}, u8"",
+                                         Number(86000), false, Erst()));
   layout.add_account(Account_description(Number(99999), u8"Kontrol", Account_type::sum_control, Row{u8"ktr"}, u8"",
                                          Number(1), false, Erst()));
 
   auto const text = written(layout);
-  EXPECT_TRUE(text.starts_with("\"Kontonummer\";\"Tekst\";\"Kontotype\";\"Genvej\";\"Momskode\";\"Sum fra\";"
-                               "\"Saldo i kladdevindue\";\"ERST kontonummer\";\"Yderligere genveje\"\n"
-                               "\"1000\";\"Salg\";\"i\";\"s\";\"U25\";;\"x\";\"1010\";\"omsætning\"\n"
-                               "\"1500\";\"Køb\";\"o\";\"k\";\"I25\";;;\"1300\";\"vk;indkøb\"\n"
-                               "\"1990\";\"Resultat\";\"t\";;;;;;\n"
-                               "\"1995\";\"Indtægter i alt\";\"si\";\"si\";;\"1000\";;;\n"))
+  EXPECT_TRUE(
+      text.starts_with("\"Kontonummer\";\"Tekst\";\"Kontotype\";\"Genvej\";\"Momskode\";\"Sum fra\";"
+                       "\"Saldo i kladdevindue\";\"ERST kontonummer\";\"Yderligere genveje\"\n"
+                       "\"1000\";\"Salg\";\"i\";\"s\";\"U25\";;\"x\";\"1010\";\"omsætning\"\n"
+                       "\"1500\";\"Køb\";\"o\";\"k\";\"I25\";;;\"1300\";\"vk;indkøb\"\n"
+                       "\"1990\";\"Resultat\";\"t\";;;;;;\n"
+                       "\"1995\";\"Indtægter i alt\";\"si\";\"si\";;\"1000\";;;\n"))
       << text;
   std::istringstream in(text);
   Layout const back(in);
@@ -182,7 +186,8 @@ TEST(Layout, LookupByNameShortcutOrNumber)
 
 TEST(Layout, StepsThroughProperAccounts)
 {
-  auto const layout = read("10;Salg;i\n20;Overskrift;t\n1000;Køb;o\n1500;Sum;so;;;10\n1600;Tekst;t\n1996;Sum2;si;;;10\n");
+  auto const layout =
+      read("10;Salg;i\n20;Overskrift;t\n1000;Køb;o\n1500;Sum;so;;;10\n1600;Tekst;t\n1996;Sum2;si;;;10\n");
   struct Case {
     long long got, expected;
   };
@@ -211,8 +216,10 @@ TEST(Layout, RefusedAddLeavesTheChartAsItWas)
   };
   Case const cases[] = {
       {account(1000, u8"Andet", Account_type::income), "Konto 1000 findes allerede i kontoplanen"},
-      {account(1010, u8"Bank", Account_type::asset, {u8"b", u8"BANK"}), "Navnet \"BANK\" er allerede brugt til konto 1010"},
-      {account(1010, u8"Bank", Account_type::asset, {u8"b", u8"x", u8" B"}), "Navnet \" B\" er allerede brugt til konto 1010"},
+      {account(1010, u8"Bank", Account_type::asset, {u8"b", u8"BANK"}),
+       "Navnet \"BANK\" er allerede brugt til konto 1010"},
+      {account(1010, u8"Bank", Account_type::asset, {u8"b", u8"x", u8" B"}),
+       "Navnet \" B\" er allerede brugt til konto 1010"},
       {account(1010, u8"Bank", Account_type::asset, {u8"b", u8"S"}), "Navnet \"S\" er allerede brugt til konto 1000"},
   };
   for (auto const& c : cases) {
@@ -230,8 +237,8 @@ TEST(Layout, UpdateKeepsTheIndexRight)
   // A change of letter case alone is still a new name that is taken: by the account itself.
   EXPECT_THROW_MSG(layout.update_account(account(1000, u8"bank", Account_type::asset)), std::runtime_error,
                    "Navnet \"bank\" er allerede brugt til konto 1000");
-  EXPECT_THROW_MSG(layout.update_account(account(1000, u8"Bank", Account_type::asset, {u8"kasse"})),
-                   std::runtime_error, "Navnet \"kasse\" er allerede brugt til konto 2000");
+  EXPECT_THROW_MSG(layout.update_account(account(1000, u8"Bank", Account_type::asset, {u8"kasse"})), std::runtime_error,
+                   "Navnet \"kasse\" er allerede brugt til konto 2000");
   EXPECT_THROW_MSG(layout.update_account(account(1000, u8"Bank", Account_type::asset, {u8"s1", u8"S1"})),
                    std::runtime_error, "Navnet \"S1\" er allerede brugt til konto 1000");
   EXPECT_EQ(layout, before);
@@ -281,16 +288,22 @@ TEST(Layout, DeleteFreesNames)
 TEST(Layout, EmptyTextIsNeverANameOrShortcut)
 {
   // One shortcut text may be empty; two such accounts must not fight over it.
+  auto const with_empty_shortcut = [](long long number) {
+    return Account_description(Number(number), u8"Konto " + string_to_u8string(std::to_string(number)),
+                               Account_type::asset, std::u8string(), u8"", Number(), false, Erst());
+  };
   Layout layout;
-  for (long long number : {1000, 2000})
-    layout.add_account(Account_description(Number(number), u8"Konto " + string_to_u8string(std::to_string(number)),
-                                           Account_type::asset, std::u8string(), u8"", Number(), false, Erst()));
+  layout.add_account(with_empty_shortcut(1000));
+  layout.add_account(with_empty_shortcut(2000));
   layout.add_name(u8"  ", Number(1000));
   EXPECT_FALSE(layout.lookup_name(u8"").is_valid());
   EXPECT_FALSE(layout.get_account_description(u8"").is_valid());
+
   layout.delete_account(Number(1000));
   layout.remove_name(u8"");
-  EXPECT_EQ(layout.lookup_name(u8"konto 2000").get_value(), 2000);
+  Layout only_2000;
+  only_2000.add_account(with_empty_shortcut(2000));
+  EXPECT_EQ(layout, only_2000);
   EXPECT_THROW_MSG(layout.add_name(u8"x", Number()), std::runtime_error, "Intern fejl: ugyldigt kontonummer");
 }
 
@@ -299,22 +312,25 @@ TEST(Layout, SanityCheckWarnsOfOperatingAfterBalanceAndOfSemicolons)
   auto layout = read("1000;Salg;i\n58000;Bank;a\n86000;Gæld;p\n");
   EXPECT_EQ(layout.layout_sanity_check(), "");
   layout.update_account(account(86000, u8"Gæld", Account_type::expense));
-  EXPECT_EQ(layout.layout_sanity_check(), "Der er muligvis et problem i kontoplanen:\n"
-                                          "Statuskonto \"58000, Bank\"\n"
-                                          "efterfølges af en driftkonto \"86000, Gæld\"\n"
-                                          "Dette kan give problemer ved afslutning af regnskabet!\n");
+  EXPECT_EQ(layout.layout_sanity_check(),
+            "Der er muligvis et problem i kontoplanen:\n"
+            "Statuskonto \"58000, Bank\"\n"
+            "efterfølges af en driftkonto \"86000, Gæld\"\n"
+            "Dette kan give problemer ved afslutning af regnskabet!\n");
   layout.update_account(account(86000, u8"Gæld", Account_type::liability));
   EXPECT_EQ(layout.layout_sanity_check(), "");
 
   layout.update_account(account(58000, u8"Bank", Account_type::asset, {u8"b;k"}));
   layout.update_account(account(1000, u8"Salg", Account_type::income, {u8"s;t"}));
-  std::string const semicolon_1000 = "Konto 1000, Salg har en genvej, der indeholder et semikolon.\n"
-                                     "Dette giver lidt problemer, fordi semikolon nu bruges til at adskille\n"
-                                     "multiple genveje fra hinanden.\n"
-                                     "Du er nok nødt til at ændre genvejen for konto 1000 - beklager\n";
-  std::string const semicolon_58000 = "Konto 58000, Bank har en genvej, der indeholder et semikolon.\n"
-                                      "Dette giver lidt problemer, fordi semikolon nu bruges til at adskille\n"
-                                      "multiple genveje fra hinanden.\n"
-                                      "Du er nok nødt til at ændre genvejen for konto 58000 - beklager\n";
+  std::string const semicolon_1000 =
+      "Konto 1000, Salg har en genvej, der indeholder et semikolon.\n"
+      "Dette giver lidt problemer, fordi semikolon nu bruges til at adskille\n"
+      "multiple genveje fra hinanden.\n"
+      "Du er nok nødt til at ændre genvejen for konto 1000 - beklager\n";
+  std::string const semicolon_58000 =
+      "Konto 58000, Bank har en genvej, der indeholder et semikolon.\n"
+      "Dette giver lidt problemer, fordi semikolon nu bruges til at adskille\n"
+      "multiple genveje fra hinanden.\n"
+      "Du er nok nødt til at ændre genvejen for konto 58000 - beklager\n";
   EXPECT_EQ(layout.layout_sanity_check(), semicolon_1000 + "\n" + semicolon_58000);
 }
