@@ -10,7 +10,7 @@
 namespace quorix::logging {
 namespace {
 
-std::string quoted(std::filesystem::path const& path) { return "'" + path.string() + "'"; }
+std::string quoted(std::filesystem::path const& path) { return composer() << '\'' << path.string() << '\''; }
 
 std::string today_utc() { return timestamp::zulu().substr(0, 10); }
 

@@ -1,0 +1,261 @@
+#include "quorix/money.hpp"
+
+#include <charconv>
+#include <iterator>
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <ostream>
+#include <stdexcept>
+
+#include "quorix/oops.hpp"
+#include "quorix/u8string.hpp"
+
+namespace quorix {
+namespace {
+
+[[noreturn]] void too_large() { throw std::range_error("Money: value too large"); }
+
+std::int64_t checked_hundredths(long long units)
+{
+  std::int64_t hundredths;
+  if (__builtin_mul_overflow(units, 100, &hundredths)) too_large();
+  return hundredths;
+}
+
+std::int64_t rounded(double hundredths)
+{
+  // Every double in [-2^63, 2^63) rounds to a value that fits.
+  if (!(hundredths >= -0x1p63 && hundredths < 0x1p63)) too_large();
+  return std::llround(hundredths);
+}
+
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+bool all_digits(std::string_view text)
+{
+  for (char c : text)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+// An amount text taken apart: the digits of the whole units without group
+// separators, and the decimals when there are any.
+struct Amount_text {
+  bool negative = false;
+  std::string whole;
+  std::optional<std::string_view> decimals;
+};
+
+// Digit groups: ([0-9]{1,3}S)?([0-9]{3}S)*[0-9]{3}(D[0-9]{2})?
+bool read_grouped(std::string_view body, char separator, char decimal_mark, Amount_text& out)
+{
+  std::string_view integer = body;
+  auto const mark = body.find(decimal_mark);
+  if (mark != std::string_view::npos) {
+    auto const decimals = body.substr(mark + 1);
+    if (decimals.size() != 2 || !all_digits(decimals)) return false;
+    out.decimals = decimals;
+    integer = body.substr(0, mark);
+  }
+  out.whole.clear();
+  bool first = true;
+  for (;;) {
+    auto const end = integer.find(separator);
+    auto const group = integer.substr(0, end);
+    bool const last = end == std::string_view::npos;
+    bool const size_ok = group.size() == 3 || (first && !last && !group.empty() && group.size() < 3);
+    if (!size_ok || !all_digits(group)) return false;
+    out.whole += group;
+    if (last) return true;
+    integer.remove_prefix(end + 1);
+    first = false;
+  }
+}
+
+// Recognises exactly these forms, each with blanks around and an optional
+// sign: whole "[0-9]+", decimal "[0-9]*[.,][0-9]{1,2}", Danish groups
+// "1.234.567,89" and English groups "1,234,567.89" (decimals optional, two
+// when present). A hand-written matcher: the standard library's recursive
+// regular expressions overflow the stack on long texts.
+std::optional<Amount_text> read_amount_text(std::string_view text)
+{
+  while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
+  while (!text.empty() && is_space(text.back())) text.remove_suffix(1);
+  Amount_text out;
+  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+    out.negative = text.front() == '-';
+    text.remove_prefix(1);
+  }
+  if (text.empty()) return std::nullopt;
+  if (all_digits(text)) {
+    out.whole = text;
+    return out;
+  }
+  if (auto const mark = text.find_first_of(".,"); mark != std::string_view::npos) {
+    auto const decimals = text.substr(mark + 1);
+    if (all_digits(text.substr(0, mark)) && !decimals.empty() && decimals.size() <= 2 && all_digits(decimals)) {
+      out.whole = text.substr(0, mark);
+      out.decimals = decimals;
+      return out;
+    }
+  }
+  if (read_grouped(text, '.', ',', out) || read_grouped(text, ',', '.', out)) return out;
+  return std::nullopt;
+}
+
+std::int64_t whole_units(Amount_text const& text)
+{
+  std::uint64_t magnitude = 0;
+  for (char c : text.whole)
+    if (__builtin_mul_overflow(magnitude, 10u, &magnitude) || __builtin_add_overflow(magnitude, c - '0', &magnitude))
+      too_large();
+  if (magnitude > std::numeric_limits<std::int64_t>::max() / 100) too_large();
+  auto const units = static_cast<std::int64_t>(magnitude);
+  return text.negative ? -units : units;
+}
+
+double units_with_decimals(Amount_text const& text)
+{
+  std::string number = text.negative ? "-0" : "0";
+  number += text.whole;
+  number += '.';
+  number += *text.decimals;
+  double units = 0;
+  auto const [end, failure] = std::from_chars(number.data(), number.data() + number.size(), units);
+  if (failure == std::errc::result_out_of_range) too_large();
+  oops::consistency_check(failure == std::errc() && end == number.data() + number.size(), "units_with_decimals",
+                          "end == number.data() + number.size()");
+  return units;
+}
+
+}  // namespace
+
+Money::Money(int units) : Money(static_cast<long long>(units)) {}
+
+Money::Money(long units) : Money(static_cast<long long>(units)) {}
+
+Money::Money(long long units) : amount_(checked_hundredths(units)), valid_(true) { check_invariant(); }
+
+Money::Money(double units)
+{
+  if (units > 1e13) too_large();
+  if (!std::isfinite(units)) too_large();
+  amount_ = rounded(units * 100);
+  valid_ = true;
+  check_invariant();
+}
+
+Money::Money(std::string_view text)
+{
+  if (text.empty()) return;
+  auto const parsed = read_amount_text(text);
+  if (!parsed) throw std::invalid_argument("\"" + std::string(text) + "\" er ikke et gyldigt beløb");
+  *this = parsed->decimals ? Money(units_with_decimals(*parsed)) : Money(static_cast<long long>(whole_units(*parsed)));
+  check_invariant();
+}
+
+Money::Money(std::u8string_view text) : Money(to_string_view(text)) {}
+
+void Money::check_invariant() const { oops::consistency_check(valid_ || amount_ == 0, "invariant", "valid || amount == 0"); }
+
+Money& Money::operator+=(Money other)
+{
+  if (__builtin_add_overflow(amount_, other.amount_, &amount_)) too_large();
+  valid_ = valid_ || other.valid_;
+  check_invariant();
+  return *this;
+}
+
+Money& Money::operator-=(Money other)
+{
+  if (__builtin_sub_overflow(amount_, other.amount_, &amount_)) too_large();
+  valid_ = valid_ || other.valid_;
+  check_invariant();
+  return *this;
+}
+
+Money Money::operator-() const
+{
+  Money result = *this;
+  if (__builtin_sub_overflow(std::int64_t{0}, amount_, &result.amount_)) too_large();
+  result.check_invariant();
+  return result;
+}
+
+Money Money::abs() const
+{
+  Money result = amount_ < 0 ? -*this : *this;
+  result.check_invariant();
+  return result;
+}
+
+Money& Money::operator*=(double factor)
+{
+  amount_ = rounded(static_cast<double>(amount_) * factor);
+  check_invariant();
+  return *this;
+}
+
+Money& Money::operator/=(double factor)
+{
+  amount_ = rounded(static_cast<double>(amount_) / factor);
+  check_invariant();
+  return *this;
+}
+
+Money Money::round() const
+{
+  std::int64_t units = amount_ / 100;
+  int const rest = fraction();
+  if (rest >= 50) ++units;
+  if (rest <= -50) --units;
+  return Money(static_cast<long long>(units));
+}
+
+std::strong_ordering Money::operator<=>(Money const& other) const
+{
+  if (valid_ != other.valid_) return valid_ ? std::strong_ordering::greater : std::strong_ordering::less;
+  return amount_ <=> other.amount_;
+}
+
+std::string Money::to_string(bool with_sign) const
+{
+  if (!valid_) return {};
+  std::uint64_t const magnitude = amount_ < 0 ? 0 - static_cast<std::uint64_t>(amount_) : amount_;
+  // Room in front for padding to at least three digits: 5 øre is "005".
+  char buffer[24];
+  char const* const end = std::to_chars(buffer + 2, std::end(buffer), magnitude).ptr;
+  char* first = buffer + 2;
+  while (end - first < 3) *--first = '0';
+  auto const size = static_cast<std::size_t>(end - first);
+  std::size_t const whole_digits = size - 2;
+  std::size_t const lead = whole_digits % 3;
+
+  std::string out;
+  out.reserve(size + whole_digits / 3 + 2);
+  if (amount_ < 0 && with_sign) out += '-';
+  out.append(first, lead);
+  for (std::size_t i = lead; i < whole_digits; i += 3) {
+    if (i > 0) out += '.';
+    out.append(first + i, 3);
+  }
+  out += ',';
+  out.append(first + whole_digits, 2);
+  return out;
+}
+
+std::string Money::to_DK_string() const
+{
+  if (amount_ > 0) return "D " + to_string_unsigned();
+  if (amount_ < 0) return "K " + to_string_unsigned();
+  return to_string_unsigned();
+}
+
+std::u8string Money::to_u8string(bool with_sign) const { return string_to_u8string(to_string(with_sign)); }
+std::u8string Money::to_u8string_unsigned() const { return string_to_u8string(to_string_unsigned()); }
+std::u8string Money::to_DK_u8string() const { return string_to_u8string(to_DK_string()); }
+
+std::ostream& operator<<(std::ostream& out, Money const& money) { return out << money.to_string(true); }
+
+}  // namespace quorix
