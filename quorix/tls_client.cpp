@@ -480,6 +480,7 @@ TLS_client::Impl::~Impl()
     if (!io_.stopped()) {
       log(logging::severity_level::warning) << target_info() << "watchdog timer expired";
       close_socket();
+      watchdog_.cancel();
       io_.run();
     }
     log(logging::severity_level::debug) << "~TLS_client exit";

@@ -45,22 +45,15 @@ void write_pem(std::filesystem::path const& path, std::function<int(BIO*)> const
   if (!ok) fail("cannot write " + path.string());
 }
 
-Certificate read_certificate(std::filesystem::path const& path)
+template <typename Object, typename Deleter>
+std::unique_ptr<Object, Deleter> read_pem(std::filesystem::path const& path,
+                                          Object* (*read)(BIO*, Object**, pem_password_cb*, void*))
 {
   BIO* in = BIO_new_file(path.c_str(), "r");
-  Certificate certificate(in ? PEM_read_bio_X509(in, nullptr, nullptr, nullptr) : nullptr);
+  std::unique_ptr<Object, Deleter> object(in ? read(in, nullptr, nullptr, nullptr) : nullptr);
   BIO_free(in);
-  if (!certificate) fail("cannot read " + path.string());
-  return certificate;
-}
-
-Key read_key(std::filesystem::path const& path)
-{
-  BIO* in = BIO_new_file(path.c_str(), "r");
-  Key key(in ? PEM_read_bio_PrivateKey(in, nullptr, nullptr, nullptr) : nullptr);
-  BIO_free(in);
-  if (!key) fail("cannot read " + path.string());
-  return key;
+  if (!object) fail("cannot read " + path.string());
+  return object;
 }
 
 // A certificate for `key`, signed by the issuer, or by itself without one.
@@ -117,8 +110,8 @@ Tls_identity Test_ca::issue(std::string const& stem, std::vector<std::string> co
     if (!alt_names.empty()) alt_names += ',';
     alt_names += (is_address(name) ? "IP:" : "DNS:") + name;
   }
-  auto const ca_certificate = read_certificate(certificate_);
-  auto const ca_key = read_key(key_);
+  auto const ca_certificate = read_pem<X509, Certificate_deleter>(certificate_, PEM_read_bio_X509);
+  auto const ca_key = read_pem<EVP_PKEY, Key_deleter>(key_, PEM_read_bio_PrivateKey);
   Key key(EVP_EC_gen("P-256"));
   if (!key) fail("cannot make a key");
   auto const certificate = make_certificate(key.get(), names.front(), serial, ca_certificate.get(), ca_key.get(),
