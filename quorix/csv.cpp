@@ -17,7 +17,10 @@ constexpr int field_limit = 256;
 
 std::u8string clean_line(std::string const& raw)
 {
-  return sanitize::trim_trailing(sanitize::copy_valid_utf8(raw, line_limit), u8"\r\n");
+  auto line = sanitize::copy_valid_utf8(raw, line_limit);
+  // CR and LF are whole characters in valid UTF-8, so bytes will do here.
+  line.erase(line.find_last_not_of(u8"\r\n") + 1);
+  return line;
 }
 
 void check_for_embedded_control_chars(std::u8string_view line, int line_number)

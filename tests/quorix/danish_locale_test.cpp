@@ -91,15 +91,6 @@ TEST(DanishLocale, PlainLessIsDanishWhileOrderedContainersKeepByteOrder)
   EXPECT_TRUE(std::less<std::u8string>()(u8"Charlie", u8"abe"));
 }
 
-TEST(DanishLocale, InequalityIsByteForByte)
-{
-  std::u8string const composed = u8"\u00E5";
-  std::u8string const decomposed = u8"a\u030A";
-  EXPECT_TRUE(composed != decomposed);
-  EXPECT_FALSE(composed != std::u8string(u8"å"));
-  EXPECT_TRUE(std::u8string(u8"a") != std::u8string(u8"a\0", 2));
-}
-
 TEST(DanishLocale, NeedsNoInstalledSystemLocale)
 {
   // A fresh thread makes its own locale; the environment names only C.

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "quorix/logging.hpp"
 #include "quorix/user_cancel.hpp"
 #include "tests/support/test_support.hpp"
 
@@ -440,6 +441,13 @@ TEST(Tar_unpack, RefusesEntriesThatWouldLeaveTheDestination)
   }
 }
 
+std::atomic<bool>* cancel_on_extract = nullptr;
+
+void cancel_when_extracting(std::string const& line, quorix::logging::severity_level)
+{
+  if (cancel_on_extract && line.find("now extracting") != std::string::npos) *cancel_on_extract = true;
+}
+
 TEST(Tar_unpack, CancelBeforeIsPlainAndDuringIsWrapped)
 {
   Temp_dir dir;
@@ -449,17 +457,18 @@ TEST(Tar_unpack, CancelBeforeIsPlainAndDuringIsWrapped)
   EXPECT_THROW_MSG(quorix::tar::unpack(dir / "out", dir / "x.tar", &cancel), quorix::user_cancel,
                    "afbrudt af bruger");
 
-  // The user presses cancel once the first file has begun to appear.
+  // The user presses cancel while the file is being written: the log line
+  // that announces it sets the flag, so the cancel always lands mid-file.
   cancel = false;
-  std::atomic<bool> finished{false};
-  std::thread user([&] {
-    while (!finished && !fs::exists(dir / "out/big")) std::this_thread::yield();
-    cancel = true;
-  });
+  cancel_on_extract = &cancel;
+  auto& control = quorix::logging::logging_control::control;
+  control.set_level(quorix::logging::severity_level::debug);
+  control.add_log_function(cancel_when_extracting);
   EXPECT_THROW_MSG(quorix::tar::unpack(dir / "out", dir / "x.tar", &cancel), std::runtime_error,
                    wrapped(dir / "x.tar", "afbrudt af bruger"));
-  finished = true;
-  user.join();
+  control.remove_log_function(cancel_when_extracting);
+  control.set_level(quorix::logging::severity_level::info);
+  cancel_on_extract = nullptr;
 }
 
 }  // namespace

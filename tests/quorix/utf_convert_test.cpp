@@ -279,11 +279,15 @@ TEST(UtfConvert, SingleValueConversionsTakeTheLowBits)
   EXPECT_EQ(out.str(), "æx");
 }
 
-TEST(UtfConvert, EqualityIsByteForByte)
+TEST(UtfConvert, EqualityAndInequalityAreByteForByte)
 {
-  std::u8string const composed = u8"\u00E6";
-  std::u8string const decomposed = u8"a\u0308";
-  EXPECT_TRUE(composed == std::u8string(u8"æ"));
+  // The same letter composed and decomposed: equal to a reader, not to us.
+  std::u8string const composed = u8"\u00E5";
+  std::u8string const decomposed = u8"a\u030A";
+  EXPECT_TRUE(composed == std::u8string(u8"å"));
+  EXPECT_FALSE(composed != std::u8string(u8"å"));
   EXPECT_FALSE(composed == decomposed);
+  EXPECT_TRUE(composed != decomposed);
   EXPECT_FALSE(std::u8string(u8"a") == std::u8string(u8"a\0", 2));
+  EXPECT_TRUE(std::u8string(u8"a") != std::u8string(u8"a\0", 2));
 }
