@@ -1,0 +1,403 @@
+#include "ravnbok_engine/fingerprint_protected_file.hpp"
+
+#include <atomic>
+#include <cstring>
+#include <exception>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+#include "quorix/composer.hpp"
+#include "quorix/logging.hpp"
+#include "quorix/oops.hpp"
+#include "ravnbok_engine/internal/system_calls.hpp"
+
+namespace quorix {
+
+namespace {
+
+std::string quoted(std::filesystem::path const& path) { return '"' + path.native() + '"'; }
+
+// What the user can act on; the log gets the system's own text.
+std::string reason(int error)
+{
+  switch (error) {
+  case ENOSPC: return "der er ikke mere plads på disken";
+  case EDQUOT: return "diskkvoten er opbrugt";
+  case EFBIG: return "filen er blevet for stor";
+  case EIO: return "I/O-fejl på disken";
+  case EACCES:
+  case EPERM: return "adgang nægtet";
+  case EROFS: return "disken er skrivebeskyttet";
+  case ENOENT: return "folderen findes ikke";
+  default: return composer() << "systemfejl " << error << " (" << std::strerror(error) << ')';
+  }
+}
+
+[[noreturn]] void throw_file_error(std::string_view what, std::filesystem::path const& path, int error)
+{
+  composer text;
+  text << what << ' ' << quoted(path);
+  if (error != 0) text << ": " << reason(error);
+  if (error != 0)
+    logging::Log_error() << text.to_string() << " [" << std::strerror(error) << ']';
+  else
+    logging::Log_error() << text.to_string();
+  throw std::runtime_error(text);
+}
+
+std::filesystem::path folder_of(std::filesystem::path const& path)
+{
+  auto folder = path.parent_path();
+  return folder.empty() ? std::filesystem::path(".") : folder;
+}
+
+// A name of its own beside the target, so that the rename that puts it in
+// place never crosses a file system.
+std::filesystem::path temporary_beside(std::filesystem::path const& target)
+{
+  static std::atomic<unsigned long> serial{0};
+  return folder_of(target) / ("~" + target.filename().native() + "." + std::to_string(::getpid()) + "-" +
+                              std::to_string(++serial) + ".tmp");
+}
+
+// A descriptor on a new temporary file beside the target, or -1 with errno.
+int create_temporary(std::filesystem::path const& target, std::filesystem::path& temporary)
+{
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temporary = temporary_beside(target);
+    int const fd = system_calls::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+bool write_all(int fd, char const* bytes, std::size_t count)
+{
+  while (count > 0) {
+    ssize_t const n = system_calls::write(fd, bytes, count);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = EIO;
+      return false;
+    }
+    bytes += n;
+    count -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+void remove_quietly(std::filesystem::path const& path)
+{
+  int const saved = errno;
+  ::unlink(path.c_str());
+  errno = saved;
+}
+
+// A temporary file beside the target holding the bytes, synced to disk.
+std::filesystem::path write_temporary(std::filesystem::path const& target, std::string_view bytes,
+                                      std::string_view open_failure, std::string_view write_failure)
+{
+  std::filesystem::path temporary;
+  int const fd = create_temporary(target, temporary);
+  if (fd < 0) throw_file_error(open_failure, target, errno);
+  if (!write_all(fd, bytes.data(), bytes.size()) || system_calls::fsync(fd) != 0) {
+    int const error = errno;
+    ::close(fd);
+    remove_quietly(temporary);
+    throw_file_error(write_failure, target, error);
+  }
+  if (system_calls::close(fd) != 0) {
+    int const error = errno;
+    remove_quietly(temporary);
+    throw_file_error(write_failure, target, error);
+  }
+  return temporary;
+}
+
+void put_in_place(std::filesystem::path const& temporary, std::filesystem::path const& target,
+                  std::string_view write_failure)
+{
+  if (system_calls::rename(temporary.c_str(), target.c_str()) != 0) {
+    int const error = errno;
+    remove_quietly(temporary);
+    throw_file_error(write_failure, target, error);
+  }
+}
+
+// Makes the renames durable. They are already visible, so a failure here is
+// logged, not reported as a failed write.
+void sync_folder(std::filesystem::path const& folder)
+{
+  int const fd = system_calls::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  bool ok = fd >= 0 && system_calls::fsync(fd) == 0;
+  int error = errno;
+  if (fd >= 0 && system_calls::close(fd) != 0 && ok) {
+    ok = false;
+    error = errno;
+  }
+  if (!ok) logging::Log_error() << "sync of folder \"" << folder.native() << "\" failed: " << std::strerror(error);
+}
+
+// The file's bytes, or nothing when it does not exist; throws on other errors.
+std::optional<std::string> read_if_present(std::filesystem::path const& path)
+{
+  int const fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return std::nullopt;
+    throw_file_error("Kunne ikke åbne filen", path, errno);
+  }
+  std::string bytes;
+  char block[512];
+  for (;;) {
+    ssize_t const n = ::read(fd, block, sizeof block);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      int const error = errno;
+      ::close(fd);
+      throw_file_error("Fejl under læsning af filen", path, error);
+    }
+    if (n == 0) break;
+    bytes.append(block, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return bytes;
+}
+
+constexpr std::string_view write_failure_text = "Fejl ved skrivning af filen";
+
+}  // namespace
+
+namespace file_fingerprint {
+
+std::filesystem::path fingerprint_path(std::filesystem::path const& path)
+{
+  auto sibling = path;
+  sibling += fingerprint_extension;
+  return sibling;
+}
+
+std::string get_fingerprint(std::filesystem::path const& path) { return file_checksum(path, ravnbok_salt); }
+
+void update_fingerprint_file(std::filesystem::path const& path)
+{
+  auto const sibling = fingerprint_path(path);
+  auto const fingerprint = get_fingerprint(path);
+  auto const temporary = write_temporary(sibling, fingerprint, "Kunne ikke åbne filen", write_failure_text);
+  put_in_place(temporary, sibling, write_failure_text);
+  sync_folder(folder_of(sibling));
+}
+
+bool validate_fingerprint(std::filesystem::path const& path, bool accept_missing)
+{
+  try {
+    auto const sibling_path = fingerprint_path(path);
+    std::ifstream sibling(sibling_path, std::ios::binary);
+    if (!sibling.is_open()) {
+      logging::Log_error() << "validate_fingerprint: Failed to open " << quoted(sibling_path);
+      return accept_missing;
+    }
+    std::string stored;
+    sibling >> stored;
+    return stored == get_fingerprint(path);
+  } catch (std::exception const& e) {
+    logging::Log_error() << "validate_fingerprint: exception: " << e.what();
+    return false;
+  }
+}
+
+}  // namespace file_fingerprint
+
+// Buffers the stream's bytes into the temporary file through the hooked
+// system calls and digests exactly what was written.
+class fingerprint_protected_ofile::Buffer : public std::streambuf {
+public:
+  explicit Buffer(std::filesystem::path const& target) : space_(64 * 1024)
+  {
+    fd_ = create_temporary(target, temporary_);
+    if (fd_ < 0) {
+      error_ = errno;
+      temporary_.clear();
+      return;
+    }
+    sum_.update(file_fingerprint::ravnbok_salt);
+    setp(space_.data(), space_.data() + space_.size());
+  }
+  ~Buffer() override { discard(); }
+  Buffer(Buffer const&) = delete;
+  Buffer& operator=(Buffer const&) = delete;
+
+  bool is_open() const { return fd_ >= 0; }
+  bool has_file() const { return !temporary_.empty(); }
+  int error() const { return error_; }
+  std::filesystem::path const& temporary() const { return temporary_; }
+
+  // Writes what is pending, syncs and closes; false with error() set.
+  bool finish()
+  {
+    if (!drain()) return false;
+    if (system_calls::fsync(fd_) != 0) return failed();
+    int const fd = fd_;
+    fd_ = -1;
+    if (system_calls::close(fd) != 0) {
+      error_ = errno;
+      return false;
+    }
+    return true;
+  }
+
+  std::string fingerprint() { return sum_.finalize(); }
+
+  // The temporary file has been renamed into place.
+  void release() { temporary_.clear(); }
+
+  void discard()
+  {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    if (!temporary_.empty()) remove_quietly(temporary_);
+    temporary_.clear();
+  }
+
+protected:
+  int_type overflow(int_type c) override
+  {
+    if (!drain()) return traits_type::eof();
+    if (!traits_type::eq_int_type(c, traits_type::eof())) {
+      *pptr() = traits_type::to_char_type(c);
+      pbump(1);
+    }
+    return traits_type::not_eof(c);
+  }
+
+  std::streamsize xsputn(char const* bytes, std::streamsize count) override
+  {
+    if (fd_ < 0 || error_ != 0) return 0;
+    auto const n = static_cast<std::size_t>(count);
+    if (n <= static_cast<std::size_t>(epptr() - pptr())) {
+      std::memcpy(pptr(), bytes, n);
+      pbump(static_cast<int>(count));
+      return count;
+    }
+    if (!drain()) return 0;
+    if (n < space_.size()) {
+      std::memcpy(pptr(), bytes, n);
+      pbump(static_cast<int>(count));
+      return count;
+    }
+    if (!write_all(fd_, bytes, n)) {
+      failed();
+      return 0;
+    }
+    sum_.update(std::string_view(bytes, n));
+    return count;
+  }
+
+  int sync() override { return drain() ? 0 : -1; }
+
+private:
+  bool failed()
+  {
+    error_ = errno;
+    return false;
+  }
+
+  bool drain()
+  {
+    if (fd_ < 0 || error_ != 0) return false;
+    auto const n = static_cast<std::size_t>(pptr() - pbase());
+    if (n > 0) {
+      if (!write_all(fd_, pbase(), n)) return failed();
+      sum_.update(std::string_view(pbase(), n));
+    }
+    setp(space_.data(), space_.data() + space_.size());
+    return true;
+  }
+
+  std::vector<char> space_;
+  std::filesystem::path temporary_;
+  int fd_ = -1;
+  int error_ = 0;
+  MD5Sum sum_;
+};
+
+fingerprint_protected_ofile::fingerprint_protected_ofile(std::filesystem::path path, unsigned int mode)
+    : std::ostream(nullptr), path_(std::move(path)), uncaught_at_start_(std::uncaught_exceptions())
+{
+  constexpr auto unsupported = static_cast<unsigned int>(std::ios::app | std::ios::ate | std::ios::in);
+  oops::precondition((mode & unsupported) == 0, "fingerprint_protected_ofile", "output that starts an empty file");
+  buffer_ = std::make_unique<Buffer>(path_);
+  rdbuf(buffer_.get());
+  if (!buffer_->is_open()) setstate(std::ios::failbit);
+}
+
+fingerprint_protected_ofile::~fingerprint_protected_ofile()
+{
+  if (committed_ || !buffer_->has_file()) return;
+  // Leaving during an exception or after a failed write is the normal way to
+  // give up a write; otherwise a caller forgot to commit.
+  if (std::uncaught_exceptions() > uncaught_at_start_ || !good())
+    logging::Log_debug() << "fingerprint_protected_ofile: discarding uncommitted " << quoted(path_);
+  else
+    logging::Log_error() << "fingerprint_protected_ofile: " << quoted(path_) << " was never committed; left as it was";
+  buffer_->discard();
+}
+
+bool fingerprint_protected_ofile::is_open() const { return buffer_->is_open(); }
+
+void fingerprint_protected_ofile::commit()
+{
+  oops::precondition(!committed_, "commit", "!committed_");
+  if (!buffer_->has_file()) {
+    if (buffer_->error() != 0) throw_file_error("Kunne ikke oprette filen", path_, buffer_->error());
+    throw_file_error(write_failure_text, path_, 0);
+  }
+
+  struct discard_on_failure {
+    Buffer& buffer;
+    ~discard_on_failure() { buffer.discard(); }
+  } guard{*buffer_};
+
+  flush();
+  if (fail() || !buffer_->finish()) {
+    setstate(std::ios::badbit);
+    throw_file_error(write_failure_text, path_, buffer_->error());
+  }
+
+  // Both new files are complete on disk before either old one is touched.
+  // The sibling goes first: if the data file then cannot be renamed, the old
+  // sibling is put back from memory and the pair is the old pair again.
+  auto const sibling = file_fingerprint::fingerprint_path(path_);
+  auto const old_sibling = read_if_present(sibling);
+  auto const sibling_temporary =
+      write_temporary(sibling, buffer_->fingerprint(), "Kunne ikke oprette filen", write_failure_text);
+  put_in_place(sibling_temporary, sibling, write_failure_text);
+
+  if (system_calls::rename(buffer_->temporary().c_str(), path_.c_str()) != 0) {
+    int const error = errno;
+    try {
+      if (old_sibling)
+        put_in_place(write_temporary(sibling, *old_sibling, "Kunne ikke oprette filen", write_failure_text), sibling,
+                     write_failure_text);
+      else if (::unlink(sibling.c_str()) != 0)
+        throw std::runtime_error(std::strerror(errno));
+    } catch (std::exception const& e) {
+      logging::Log_error() << "could not put back the checksum of " << quoted(path_) << ": " << e.what();
+    }
+    throw_file_error(write_failure_text, path_, error);
+  }
+  buffer_->release();
+  committed_ = true;
+  sync_folder(folder_of(path_));
+}
+
+fingerprint_protected_ifile::fingerprint_protected_ifile(std::filesystem::path path, unsigned int mode,
+                                                         bool accept_missing)
+{
+  if (!file_fingerprint::validate_fingerprint(path, accept_missing))
+    throw std::runtime_error(composer() << "Konsistenscheck fejlede for filen " << quoted(path));
+  open(path, static_cast<std::ios::openmode>(mode) | std::ios::in);
+  if (!is_open()) throw std::runtime_error("filen kunne ikke åbnes");
+}
+
+}  // namespace quorix

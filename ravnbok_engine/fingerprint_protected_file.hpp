@@ -1,0 +1,83 @@
+// Data files guarded by a ".checksum" sibling holding the salted MD5 of the
+// file's bytes: a reading stream that refuses a file changed outside the
+// program, and a writing stream that replaces file and sibling together, or
+// neither. Nothing here repairs a file that fails its check.
+#pragma once
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "quorix/md5sum.hpp"
+
+namespace quorix {
+
+namespace file_fingerprint {
+
+inline constexpr std::string_view ravnbok_salt = file_checksum_salt;
+inline constexpr std::string_view fingerprint_extension = ".checksum";
+
+// The path with ".checksum" appended as text: "a.csv" gives "a.csv.checksum".
+std::filesystem::path fingerprint_path(std::filesystem::path const& path);
+
+// The fingerprint of the file as it is on disk; throws what file_checksum
+// throws.
+std::string get_fingerprint(std::filesystem::path const& path);
+
+// Rewrites the sibling of an existing data file, replacing the old sibling
+// only once the new one is safely on disk; std::runtime_error on failure.
+void update_fingerprint_file(std::filesystem::path const& path);
+
+// Whether the sibling holds the data file's fingerprint. A missing sibling
+// gives accept_missing; never throws.
+bool validate_fingerprint(std::filesystem::path const& path, bool accept_missing);
+
+}  // namespace file_fingerprint
+
+// Writes a data file and its sibling. What is written goes to a temporary
+// file beside the data file; commit() puts it and its sibling in place of
+// the old ones. Until then, and whenever a step fails, the old data file and
+// old sibling stay exactly as they were.
+class fingerprint_protected_ofile : public std::ostream {
+public:
+  // Output always starts an empty file (the truncating modes of the callers);
+  // appending is not offered. The caller tests is_open().
+  fingerprint_protected_ofile(std::filesystem::path path, unsigned int mode);
+  // Without a successful commit() the temporary file is removed and nothing
+  // else changes.
+  ~fingerprint_protected_ofile() override;
+  fingerprint_protected_ofile(fingerprint_protected_ofile const&) = delete;
+  fingerprint_protected_ofile& operator=(fingerprint_protected_ofile const&) = delete;
+
+  bool is_open() const;
+
+  // Flushes and syncs the data, writes the sibling the same way, then
+  // renames both into place. Throws std::runtime_error with a Danish text
+  // naming the file when any step fails; the old files are then kept.
+  void commit();
+
+  std::filesystem::path const& path() const { return path_; }
+
+  class Buffer;
+
+private:
+  std::filesystem::path path_;
+  std::unique_ptr<Buffer> buffer_;
+  bool committed_ = false;
+  int uncaught_at_start_;
+};
+
+// Reads a data file whose sibling has been checked first.
+class fingerprint_protected_ifile : public std::ifstream {
+public:
+  // Throws std::runtime_error "Konsistenscheck fejlede for filen" with the
+  // path when the check fails, "filen kunne ikke åbnes" when the file then
+  // does not open.
+  fingerprint_protected_ifile(std::filesystem::path path, unsigned int mode, bool accept_missing);
+  ~fingerprint_protected_ifile() override = default;
+};
+
+}  // namespace quorix

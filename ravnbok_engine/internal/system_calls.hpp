@@ -1,0 +1,72 @@
+// The system calls by which the book's files are written and replaced, each
+// behind one hook, so that a test can make any one of them fail the way a
+// full disk or a failing drive would. Without a hook they are the plain calls.
+#pragma once
+
+#include <cerrno>
+#include <cstddef>
+#include <fcntl.h>
+#include <functional>
+#include <stdio.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+namespace quorix::system_calls {
+
+enum class call { open, write, fsync, close, rename };
+
+// Given the call about to be made: 0 lets it run, anything else is the errno
+// it fails with instead.
+using fault_hook = std::function<int(call)>;
+
+inline fault_hook& hook()
+{
+  static fault_hook installed;
+  return installed;
+}
+
+// Installs a hook for one scope; tests only.
+class scoped_fault_hook {
+public:
+  explicit scoped_fault_hook(fault_hook h) { hook() = std::move(h); }
+  ~scoped_fault_hook() { hook() = nullptr; }
+  scoped_fault_hook(scoped_fault_hook const&) = delete;
+  scoped_fault_hook& operator=(scoped_fault_hook const&) = delete;
+};
+
+inline bool injected(call c)
+{
+  if (!hook()) return false;
+  int const error = hook()(c);
+  if (error == 0) return false;
+  errno = error;
+  return true;
+}
+
+inline int open(char const* path, int flags, mode_t mode = 0)
+{
+  return injected(call::open) ? -1 : ::open(path, flags, mode);
+}
+
+inline ssize_t write(int fd, void const* bytes, std::size_t count)
+{
+  return injected(call::write) ? -1 : ::write(fd, bytes, count);
+}
+
+inline int fsync(int fd) { return injected(call::fsync) ? -1 : ::fsync(fd); }
+
+inline int close(int fd)
+{
+  // A descriptor is released even when the close reports an error.
+  if (injected(call::close)) {
+    int const error = errno;
+    ::close(fd);
+    errno = error;
+    return -1;
+  }
+  return ::close(fd);
+}
+
+inline int rename(char const* from, char const* to) { return injected(call::rename) ? -1 : ::rename(from, to); }
+
+}  // namespace quorix::system_calls

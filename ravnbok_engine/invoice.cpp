@@ -1,0 +1,135 @@
+#include "ravnbok_engine/invoice.hpp"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "quorix/composer.hpp"
+#include "quorix/csv.hpp"
+#include "quorix/danish_locale.hpp"
+#include "quorix/u8string.hpp"
+
+namespace quorix {
+
+namespace {
+
+bool larger_balance(Invoice_balance const& a, Invoice_balance const& b) { return b.balance < a.balance; }
+
+}  // namespace
+
+Invoice::Invoice(std::string const& customer_uuid, Invoice_number invoice_number, Simple_date invoice_date,
+                 Simple_date due_date, Money total)
+    : customer_uuid(customer_uuid), invoice_number(invoice_number), invoice_date(invoice_date), due_date(due_date),
+      total(total)
+{
+}
+
+Invoice::Invoice(std::vector<std::u8string> const& fields)
+    : customer_uuid(u8string_to_string(csv::get_field(fields, 0))),
+      invoice_number(csv::get_field(fields, 1)),
+      invoice_date(csv::get_field(fields, 2)),
+      due_date(csv::get_field(fields, 3), Simple_date::nothrow),
+      total(std::u8string_view(csv::get_field(fields, 4)))
+{
+}
+
+std::u8string Invoice::kind() const { return total.is_debit() ? u8"Faktura" : u8"Kreditnota"; }
+
+std::vector<std::u8string> Invoice::heading()
+{
+  return {u8"kunde uuid", u8"fakturanummer", u8"fakturadato", u8"forfaldsdato", u8"fakturatotal"};
+}
+
+std::vector<std::u8string> Invoice::to_fields() const
+{
+  return {string_to_u8string(customer_uuid), invoice_number.to_u8string(), invoice_date.iso_u8string(),
+          due_date.iso_u8string(), total.to_u8string(true)};
+}
+
+Invoice add_invoice(std::map<Invoice_number, Invoice>& invoices, Invoice const& invoice)
+{
+  auto const [stored, added] = invoices.emplace(invoice.invoice_number, invoice);
+  if (!added)
+    throw std::runtime_error(composer() << "Intern fejl: fakturanummer " << invoice.invoice_number.to_string()
+                                        << " findes allerede");
+  return stored->second;
+}
+
+Invoice get_invoice(std::map<Invoice_number, Invoice> const& invoices, Invoice_number const& number)
+{
+  auto const found = invoices.find(number);
+  return found == invoices.end() ? Invoice() : found->second;
+}
+
+std::ostream& operator<<(std::ostream& out, std::map<Invoice_number, Invoice> const& invoices)
+{
+  csv::Writer writer(out, Invoice::heading(), csv::danish_traits());
+  for (auto const& [number, invoice] : invoices)
+    if (!writer.put(invoice.to_fields())) throw std::runtime_error("Skrivefejl");
+  return out;
+}
+
+std::map<Invoice_number, Invoice> read_invoices(std::istream& in, int /*file_version*/)
+{
+  std::map<Invoice_number, Invoice> invoices;
+  csv::Reader reader(in, true, csv::auto_traits());
+  std::vector<std::u8string> row;
+  while (reader.get(row))
+    if (!row.empty()) add_invoice(invoices, Invoice(row));
+  if (reader.bad()) throw std::runtime_error("Læsefejl");
+  return invoices;
+}
+
+bool Invoice_balance::is_due() const { return Simple_date::today() >= due_date; }
+
+void sort_by_invoice_number(std::vector<Invoice_balance>& rows)
+{
+  std::sort(rows.begin(), rows.end(),
+            [](auto const& a, auto const& b) { return a.invoice_number < b.invoice_number; });
+}
+
+void sort_by_due_date(std::vector<Invoice_balance>& rows)
+{
+  std::sort(rows.begin(), rows.end(), [](auto const& a, auto const& b) {
+    if (a.due_date != b.due_date) return a.due_date < b.due_date;
+    return larger_balance(a, b);
+  });
+}
+
+void sort_by_balance(std::vector<Invoice_balance>& rows) { std::sort(rows.begin(), rows.end(), larger_balance); }
+
+void sort_by_customer_name(std::vector<Invoice_balance>& rows)
+{
+  danish_locale::u8comparator const before;
+  std::sort(rows.begin(), rows.end(), [&](auto const& a, auto const& b) {
+    if (before(a.customer_name, b.customer_name)) return true;
+    if (before(b.customer_name, a.customer_name)) return false;
+    return larger_balance(a, b);
+  });
+}
+
+void sort_by_priority(std::vector<Invoice_balance>& rows)
+{
+  // One today for the whole sort: a clock passing midnight halfway would
+  // give the sort an inconsistent order.
+  auto const today = Simple_date::today();
+  auto const due = [&](Invoice_balance const& row) { return today >= row.due_date; };
+  std::sort(rows.begin(), rows.end(), [&](auto const& a, auto const& b) {
+    if (a.is_settled() != b.is_settled()) return !a.is_settled();
+    if (due(a) != due(b)) return due(a);
+    if (a.due_date != b.due_date) return a.due_date < b.due_date;
+    return larger_balance(a, b);
+  });
+}
+
+Invoice_number first_open_invoice_for_customer(std::vector<Invoice_balance> const& rows,
+                                               std::string const& customer_uuid)
+{
+  auto const of_customer = [&](Invoice_balance const& row) { return row.customer_uuid == customer_uuid; };
+  auto const open = std::find_if(rows.begin(), rows.end(),
+                                 [&](auto const& row) { return of_customer(row) && !row.is_settled(); });
+  if (open != rows.end()) return open->invoice_number;
+  auto const any = std::find_if(rows.begin(), rows.end(), of_customer);
+  return any != rows.end() ? any->invoice_number : Invoice_number();
+}
+
+}  // namespace quorix
