@@ -1,0 +1,180 @@
+#include "ravnbok_engine/vat_codes.hpp"
+
+#include <algorithm>
+#include <fstream>
+#include <iomanip>
+#include <locale>
+#include <sstream>
+#include <stdexcept>
+#include <vector>
+
+#include "quorix/composer.hpp"
+#include "quorix/csv.hpp"
+#include "quorix/danish_locale.hpp"
+#include "quorix/logging.hpp"
+#include "quorix/normalize.hpp"
+#include "quorix/utf_convert.hpp"
+
+namespace quorix {
+
+namespace {
+
+constexpr std::u8string_view no_vat_code = u8"-";
+
+// Numbers are read and written in the classic locale whatever the user's
+// settings; strtof also follows the process-wide C locale, hence the global one.
+float read_number(std::u8string text)
+{
+  std::replace(text.begin(), text.end(), u8',', u8'.');
+  temporary_locale const classic(std::locale::classic());
+  return std::stof(u8string_to_string(text));
+}
+
+std::string number_text(float number)
+{
+  temporary_locale const classic(std::locale::classic());
+  std::ostringstream out;
+  out.imbue(std::locale::classic());
+  out << number;
+  return out.str();
+}
+
+std::string factor_text(float factor)
+{
+  std::ostringstream out;
+  out.imbue(std::locale::classic());
+  out << std::fixed << std::setprecision(6) << factor;
+  auto text = out.str();
+  std::replace(text.begin(), text.end(), '.', ',');
+  return text;
+}
+
+Vat_codes::Table read_table(std::istream& in)
+{
+  Vat_codes::Table table;
+  csv::Reader reader(in, true, csv::auto_traits());
+  long inserted = 0;
+  std::vector<std::u8string> row;
+  while (reader.get(row)) {
+    if (row.size() < 4) {
+      logging::Log_debug() << "momskodelæsning: skip record";
+      continue;
+    }
+    Vat_spec spec;
+    spec.code = normalize::trimmed_uppercase(row[0]);
+    spec.vat_account = row[1];
+    spec.percentage = read_number(row[3]);
+    if (spec.code == no_vat_code)
+      throw std::runtime_error("momskode '-' er reserveret til specielle formål og kan ikke benyttes");
+    if (auto const known = table.find(spec.code);
+        known != table.end() && known->second.begin()->vat_account != spec.vat_account)
+      throw std::runtime_error("Momskonto er forskellig fra tidligere definitioner for denne momskode");
+    if (utf_convert::ucs_length(spec.code) > Vat_spec::max_vat_code_length())
+      throw std::runtime_error(composer() << "Momskode \"" << spec.code << "\" er for lang; max "
+                                          << Vat_spec::max_vat_code_length() << " tegn");
+    // The writer leaves out an empty comment, so a rule without one comes
+    // back as five fields: its factor is still there and must survive.
+    if (row.size() >= 5) spec.deduction_factor = read_number(row[4]);
+    if (row.size() >= 6) spec.comment = row[5];
+    spec.valid_from = Simple_date(row[2]);
+
+    auto const code = spec.code;
+    table[code].insert(std::move(spec));
+    ++inserted;
+  }
+  if (reader.bad()) throw std::runtime_error("Læsefejl");
+
+  if (logging::log_level(logging::severity_level::debug)) {
+    logging::Log_debug() << "antal momskoder indlæst: " << inserted << ", specs_per_code.size() : " << table.size();
+    for (auto const& [code, specs] : table) {
+      logging::Log_debug() << "Vat code " << code << ", specs size " << specs.size();
+      for (auto const& spec : specs) logging::Log_debug() << to_u8string(spec);
+    }
+    logging::Log_debug() << "vat read";
+  }
+  return table;
+}
+
+Vat_codes read_file(std::filesystem::path const& file)
+{
+  try {
+    std::ifstream in(file);
+    if (!in.is_open()) throw std::runtime_error("filen kunne ikke åbnes");
+    return Vat_codes(in);
+  } catch (std::exception const& e) {
+    throw std::runtime_error(composer() << "Fejl ved læsning af fil med momskoder, \"" << file.u8string() << "\":\n"
+                                        << e.what());
+  }
+}
+
+}  // namespace
+
+bool Vat_spec::operator<(Vat_spec const& other) const
+{
+  if (quorix::operator<(code, other.code)) return true;
+  if (quorix::operator<(other.code, code)) return false;
+  // Texts the collation cannot tell apart stay two codes.
+  if (code != other.code) return std::less<>()(code, other.code);
+  return valid_from < other.valid_from;
+}
+
+std::string to_string(Vat_spec const& spec)
+{
+  composer text;
+  text << spec.code;
+  if (spec.comment.empty())
+    text << ": ";
+  else
+    text << "(" << spec.comment << "): ";
+  text << number_text(spec.percentage) << "%";
+  if (spec.deduction_factor != 1) text << ", fradragsfaktor " << factor_text(spec.deduction_factor);
+  text << ", gyldig fra " << spec.valid_from.iso() << ", momskonto \"" << spec.vat_account << '"';
+  return text;
+}
+
+std::u8string to_u8string(Vat_spec const& spec) { return string_to_u8string(to_string(spec)); }
+
+Vat_codes::Vat_codes(std::istream& in) : specs_per_code(read_table(in)) {}
+
+Vat_codes::Vat_codes(std::filesystem::path const& file) : Vat_codes(read_file(file)) {}
+
+std::ostream& operator<<(std::ostream& out, Vat_codes const& codes)
+{
+  csv::Writer writer(out,
+                     {u8"momskode", u8"momskonto", u8"gyldig fra", u8"procentsats", u8"fradragsfaktor", u8"kommentar"},
+                     csv::danish_traits());
+  if (!writer) throw std::runtime_error("Skrivefejl");
+  for (auto const& [code, specs] : codes.specs_per_code) {
+    for (auto const& spec : specs) {
+      writer.put({spec.code, spec.vat_account, spec.valid_from.iso_u8string(),
+                  string_to_u8string(number_text(spec.percentage)),
+                  string_to_u8string(number_text(spec.deduction_factor)), spec.comment});
+      if (!writer) throw std::runtime_error("Skrivefejl");
+    }
+  }
+  return out;
+}
+
+Vat_spec Vat_codes::get_vat_spec(std::u8string const& code, Simple_date date) const
+{
+  // The rule's code is the code as the caller wrote it.
+  Vat_spec result;
+  result.code = code;
+  if (code == no_vat_code) return result;
+  auto const specs = specs_per_code.find(danish_locale::to_upper(code));
+  if (specs == specs_per_code.end())
+    throw std::runtime_error(composer() << "Momskode \"" << code << "\" er ikke defineret");
+
+  for (auto const& spec : specs->second) {
+    if (date < spec.valid_from) break;
+    result = spec;
+  }
+  return result;
+}
+
+bool Vat_codes::code_exists(std::u8string const& code) const
+{
+  return code == no_vat_code || specs_per_code.contains(danish_locale::to_upper(code));
+}
+
+}  // namespace quorix
