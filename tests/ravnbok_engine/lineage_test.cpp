@@ -35,7 +35,9 @@ TEST(Lineage, file_format_and_round_trip)
   EXPECT_EQ(text_of(lineage), "\"tid\";\"uuid\"\n\"2024-01-02T03:04:05\";\"rod-æ\"\n");
 
   std::ostringstream out;
-  lineage.update(t2, u8"a;\"b\"", out);
+  std::u8string long_uuid = u8"a;\"b\"";
+  for (int i = 0; i < 251; ++i) long_uuid += u8"ø";  // 256 characters in all
+  lineage.update(t2, long_uuid, out);
   auto const read = from_text("hvad som helst\n\n" + out.str().substr(out.str().find('\n') + 1));
   EXPECT_EQ(read.compare(lineage), 0);
   EXPECT_EQ(text_of(read), out.str());

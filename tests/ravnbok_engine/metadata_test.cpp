@@ -65,7 +65,7 @@ TEST(Metadata, a_new_book_and_its_saves)
 
 TEST(Metadata, file_format_and_round_trip)
 {
-  auto book = new_book(u8"\"Ærø\"; Smørrebrød & Co " + std::u8string(230, u8'x'));
+  auto book = new_book(u8"\"Ærø\"; Smørrebrød & Co " + std::u8string(233, u8'x'));
   book.set_upload_uuid(u8"u3");
   book.set_filename(u8"a;b \"c\".ravbak");
   book.metadata_map[u8"ukendt nøgle"] = u8"bevares";

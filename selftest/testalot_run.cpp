@@ -1,0 +1,43 @@
+#include <exception>
+#include <stdexcept>
+#include <string>
+
+#include "quorix/composer.hpp"
+#include "quorix/logging.hpp"
+#include "selftest/test_utils.hpp"
+#include "selftest/testalot.hpp"
+
+namespace testalot {
+
+namespace {
+
+constexpr char const* support_address = "support@ravnbok.dk";
+
+}  // namespace
+
+// The groups that need a book take the program's path; they join the list
+// when the book exists.
+void power_on_self_test([[maybe_unused]] std::u8string_view program_path)
+{
+  using namespace quorix;
+  try {
+    testalot_date();
+    testalot_utf();
+    testalot_sanitize();
+    testalot_danish_locale();
+    testalot_sentinel();
+    testalot_md5();
+    testalot_money();
+    testalot_numbers();
+    testalot_csv();
+    testalot_layout();
+    if (!test_utils::failures.empty())
+      throw std::runtime_error((composer() << "POST: " << test_utils::failures.size() << " tests failed").to_string());
+    logging::Log_info() << "POST: all tests passed!";
+  } catch (std::exception const& e) {
+    throw std::runtime_error(std::string("Fejl ved intern test - kontakt venligst ") + support_address +
+                             ", tak.: " + e.what());
+  }
+}
+
+}  // namespace testalot
