@@ -1,7 +1,6 @@
 #include "ravnbok_engine/daybook_vouchers.hpp"
 
 #include <algorithm>
-#include <fstream>
 #include <limits>
 #include <stdexcept>
 #include <system_error>
@@ -19,6 +18,7 @@
 #include "quorix/uuid_generator.hpp"
 #include "ravnbok_engine/fingerprint_protected_file.hpp"
 #include "ravnbok_engine/internal/plain_file_name.hpp"
+#include "ravnbok_engine/internal/voucher_list.hpp"
 #include "ravnbok_engine/vouchers.hpp"
 
 namespace quorix {
@@ -27,8 +27,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::u8string quoted(std::u8string_view text) { return u8"\"" + std::u8string(text) + u8"\""; }
-std::u8string quoted(fs::path const& path) { return quoted(path.u8string()); }
+using internal::in_quotes;
+
+std::u8string path_in_quotes(fs::path const& path) { return in_quotes(path.u8string()); }
 
 struct normalize_result {
   bool truncated = false;
@@ -79,14 +80,14 @@ int read_sequence(std::u8string const& text)
 {
   auto const value = read_leading_integer(as_string_view(text));
   if (!value || *value < std::numeric_limits<int>::min() || *value > std::numeric_limits<int>::max())
-    throw std::runtime_error(composer() << "ugyldigt sekvensnummer " << quoted(text));
+    throw std::runtime_error(composer() << "ugyldigt sekvensnummer " << in_quotes(text));
   return static_cast<int>(*value);
 }
 
 void require_plain(std::u8string const& name, std::string_view what)
 {
   if (!internal::is_plain_file_name(name))
-    throw std::runtime_error(composer() << what << ' ' << quoted(name) << " er ikke et anvendeligt filnavn");
+    throw std::runtime_error(composer() << what << ' ' << in_quotes(name) << " er ikke et anvendeligt filnavn");
 }
 
 }  // namespace
@@ -106,7 +107,7 @@ bool operator==(Daybook_voucher_record const& a, Daybook_voucher_record const& b
 std::ostream& operator<<(std::ostream& out, Daybook_voucher_record const& record)
 {
   return out << "(dvr " << record.transaction_number << ", " << record.sequence << ", "
-             << quoted(record.original_filename) << ", " << quoted(record.storage_filename) << ")";
+             << path_in_quotes(record.original_filename) << ", " << in_quotes(record.storage_filename) << ")";
 }
 
 Daybook_vouchers::Daybook_vouchers(fs::path list_file_path, fs::path voucher_folder_path, int file_version)
@@ -114,48 +115,35 @@ Daybook_vouchers::Daybook_vouchers(fs::path list_file_path, fs::path voucher_fol
 {
   if (file_version <= 2) return;
 
-  std::set<std::u8string> folder_names;
-  for (auto const& entry : fs::directory_iterator(voucher_folder))
-    folder_names.insert(entry.path().filename().u8string());
-
-  fingerprint_protected_ifile in(list_file, std::ios::binary, false);
-  csv::Reader reader(in, true, csv::auto_traits());
+  auto const names = internal::folder_names(voucher_folder);
   std::set<std::u8string> recorded;
-  std::vector<std::u8string> row;
-  int line = 1;
-  while (reader.get(row)) {
-    ++line;
-    if (row.empty()) continue;
-    try {
-      Transaction_or_invoice_number const number(csv::get_field(row, 0));
-      int const sequence = read_sequence(csv::get_field(row, 1));
-      auto const original = csv::get_field(row, 2);
-      if (original.empty()) throw std::runtime_error("oprindeligt filnavn mangler");
-      require_plain(original, "Oprindeligt filnavn");
-      auto const storage = csv::get_field(row, 3);
-      if (storage.empty()) throw std::runtime_error("lagringsfilnavn mangler");
-      require_plain(storage, "Lagringsfilnavn");
-      if (folder_names.contains(storage)) {
-        if (voucher_list.insert({number, sequence, u8path(original), storage}).second) recorded.insert(storage);
-      } else if (number.is_valid()) {
-        throw std::runtime_error(composer() << "Fil " << quoted(storage) << " hørende til bilag " << number
-                                            << " mangler");
-      } else {
-        recoverable_error((composer() << "I kladdebilagsfiler mangler filen " << quoted(storage)
-                                      << "\nhørende til bilag " << number)
-                              .to_string());
-      }
-    } catch (std::exception const& e) {
-      throw std::runtime_error(composer() << "Fejl i kladdebilagsliste linje " << line << ": " << e.what());
+  internal::read_voucher_list(list_file, "Fejl i kladdebilagsliste linje ", "Læsefejl, kladdebilagsliste, fil ",
+                              [&](std::vector<std::u8string> const& row) {
+    Transaction_or_invoice_number const number(csv::get_field(row, 0));
+    int const sequence = read_sequence(csv::get_field(row, 1));
+    auto const original = csv::get_field(row, 2);
+    if (original.empty()) throw std::runtime_error("oprindeligt filnavn mangler");
+    require_plain(original, "Oprindeligt filnavn");
+    auto const storage = csv::get_field(row, 3);
+    if (storage.empty()) throw std::runtime_error("lagringsfilnavn mangler");
+    require_plain(storage, "Lagringsfilnavn");
+    if (names.contains(storage)) {
+      if (voucher_list.insert({number, sequence, u8path(original), storage}).second) recorded.insert(storage);
+    } else if (number.is_valid()) {
+      throw std::runtime_error(composer() << "Fil " << in_quotes(storage) << " hørende til bilag " << number
+                                          << " mangler");
+    } else {
+      recoverable_error((composer() << "I kladdebilagsfiler mangler filen " << in_quotes(storage)
+                                    << "\nhørende til bilag " << number)
+                            .to_string());
     }
-  }
-  if (reader.bad())
-    throw std::runtime_error(composer() << "Læsefejl, kladdebilagsliste, fil " << quoted(list_file));
+  });
 
-  for (auto const& name : folder_names) {
+  for (auto const& name : names) {
     if (recorded.contains(name)) continue;
     recoverable_error((composer() << "Konsistenscheck for kladdebilag fejlede:\n"
-                                  << quoted(u8"forældreløs") << " bilagsfil: " << quoted(name) << "\nFilen slettes")
+                                  << in_quotes(u8"forældreløs") << " bilagsfil: " << in_quotes(name)
+                                  << "\nFilen slettes")
                           .to_string());
     fs::remove(voucher_folder / name);
   }
@@ -168,6 +156,9 @@ Daybook_vouchers::add_result Daybook_vouchers::add(Transaction_or_invoice_number
   auto const normalized = check_and_build_normalized_filename(source);
   auto const name = normalized.normalized_name.u8string();
   auto const storage = string_to_u8string(UUID_generator::generate()) + name.substr(name.rfind(u8'.'));
+  // A store opened for a new book or an invoice has no folder until its
+  // first save; its first file must not fail for that.
+  make_folder();
   fs::copy_file(source, voucher_folder / storage);
   voucher_list.insert({number, highest_sequence_number_for(number) + 1, normalized.normalized_name, storage});
   save();
@@ -178,6 +169,7 @@ Daybook_vouchers::add_result Daybook_vouchers::add(Daybook_vouchers const& other
 {
   oops::precondition(folder_valid(), "add", "folder_valid()");
   oops::precondition(voucher_folder != other.voucher_folder, "add", "voucher_folder != other.voucher_folder");
+  make_folder();
   for (auto const& record : other.voucher_list) {
     fs::copy_file(other.voucher_folder / record.storage_filename, voucher_folder / record.storage_filename);
     voucher_list.insert({record.transaction_number, highest_sequence_number_for(record.transaction_number) + 1,
@@ -197,15 +189,11 @@ int Daybook_vouchers::highest_sequence_number_for(Transaction_or_invoice_number 
 
 void Daybook_vouchers::save() const
 {
-  logging::Log_trace() << "Daybook_vouchers::save " << __FILE__ << ':' << __LINE__;
-  std::error_code error;
-  fs::create_directory(voucher_folder, error);
-  if (error)
-    throw std::runtime_error(composer() << "Kladdebilagsfolder " << quoted(voucher_folder) << " kunne ikke oprettes: "
-                                        << error.message());
+  logging::Log_trace() << "Daybook_vouchers::save enter " << __FILE__ << ':' << __LINE__;
+  make_folder();
   fingerprint_protected_ofile out(list_file, std::ios::binary | std::ios::trunc);
   if (!out.is_open())
-    throw std::runtime_error(composer() << "kladdebilagsfil " << quoted(list_file) << " kunne ikke oprettes");
+    throw std::runtime_error(composer() << "kladdebilagsfil " << path_in_quotes(list_file) << " kunne ikke oprettes");
   csv::Writer writer(out, {u8"bilagsnummer", u8"sekvens", u8"oprindeligt filnavn", u8"lagringsfilnavm"},
                      csv::danish_traits());
   for (auto const& record : voucher_list) {
@@ -215,6 +203,16 @@ void Daybook_vouchers::save() const
   }
   if (!writer) throw std::runtime_error("Skrivefejl ved opdatering af kladdebilagsliste");
   out.commit();
+  logging::Log_trace() << "Daybook_vouchers::save exit " << __FILE__ << ':' << __LINE__;
+}
+
+void Daybook_vouchers::make_folder() const
+{
+  std::error_code error;
+  fs::create_directory(voucher_folder, error);
+  if (error)
+    throw std::runtime_error(composer() << "Kladdebilagsfolder " << path_in_quotes(voucher_folder)
+                                        << " kunne ikke oprettes: " << error.message());
 }
 
 void Daybook_vouchers::remove(Daybook_voucher_record const& record)
@@ -237,7 +235,7 @@ void Daybook_vouchers::remove_no_save(Daybook_voucher_record const& record)
   voucher_list.erase(found);
   // Deleted outside the program: the record has no file left to keep.
   if (!removed)
-    recoverable_error((composer() << "Kladdebilagsfilen " << quoted(gone.storage_filename) << " hørende til bilag "
+    recoverable_error((composer() << "Kladdebilagsfilen " << in_quotes(gone.storage_filename) << " hørende til bilag "
                                   << gone.transaction_number << " var slettet uden for Ravnbok")
                           .to_string());
 }

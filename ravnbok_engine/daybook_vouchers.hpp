@@ -80,6 +80,8 @@ public:
   std::set<Daybook_voucher_record> const& get_list() const { return voucher_list; }
 
 private:
+  void make_folder() const;
+
   std::filesystem::path list_file;
   std::filesystem::path voucher_folder;
   std::set<Daybook_voucher_record> voucher_list;

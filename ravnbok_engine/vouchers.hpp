@@ -59,7 +59,8 @@ public:
   static std::filesystem::path doctored_filename(Transaction_or_invoice_number number, int sequence,
                                                  std::filesystem::path const& name);
   // The sequence is the next of the number's posted files.
-  std::filesystem::path doctored_filename(Transaction_or_invoice_number number, std::filesystem::path const& name) const;
+  std::filesystem::path doctored_filename(Transaction_or_invoice_number number,
+                                          std::filesystem::path const& name) const;
   std::filesystem::path doctored_filename(Daybook_voucher_record const& record) const;
   // The user's part without its extension: "Faktura marts" of
   // "bilag 0007-1 Faktura marts.pdf". Only decorated names may be given.
