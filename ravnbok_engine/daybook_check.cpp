@@ -290,9 +290,8 @@ private:
                   line);
     auto const record = get_invoice(invoices, invoice);
     if (date < record.invoice_date)
-      throw Error(composer() << record.kind() << " " << invoice << " var ikke udstedt på transaktionsdatoen "
-                             << entry.date,
-                  0);
+      throw Error(
+          composer() << record.kind() << " " << invoice << " var ikke udstedt på transaktionsdatoen " << entry.date, 0);
     if (warnings)
       journal.warn_if_dubious_settling_of_invoice(book, invoices, static_cast<Journal::Transaction_number>(number),
                                                   invoice, -gross, settled, static_cast<int>(line), warnings);
@@ -469,12 +468,11 @@ void Journal::warn_if_dubious_settling_of_invoice(Book const& book, std::map<Inv
       lead = after.is_debit() ? ": Posteringen udligner ikke faktura " : ": Beløbet er højere end saldoen for faktura ";
     }
   } else if (!after.is_null()) {
-    lead = after.is_credit() ? ": Posteringen udligner ikke kreditnota " : ": Beløbet er højere end saldo for kreditnota ";
+    lead =
+        after.is_credit() ? ": Posteringen udligner ikke kreditnota " : ": Beløbet er højere end saldo for kreditnota ";
   }
   if (!lead.empty())
-    *warnings << "kassekladde linje " << line << ", bilag " << voucher << lead << invoice << tail << "
-
-";
+    *warnings << "kassekladde linje " << line << ", bilag " << voucher << lead << invoice << tail << "\n\n";
   settled[invoice] = after;
 }
 
