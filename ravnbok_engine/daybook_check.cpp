@@ -106,9 +106,9 @@ private:
     std::vector<Accounting_entry> postings;
   };
 
-  // Dates before it are late; the empty date, before every date, when no
-  // date can be. Subtracting from today keeps dates near the end of the
-  // calendar's range from failing the addition.
+  // Dates before it are late. Taking the days from today, not adding them
+  // to each date, cannot fail for dates at the end of the calendar; when
+  // today lies too early for it, no date is late.
   static Simple_date earliest_timely(int days)
   {
     try {
