@@ -550,7 +550,17 @@ std::u8string Uploader::upload_file_name(std::u8string const& book_name) const
                                 settings_.book_backup_extension);
 }
 
-void Uploader::add(Book_owner const& owner) { add(owner, u8path(owner.get_metadata().get_current_uuid())); }
+void Uploader::add(Book_owner const& owner)
+{
+  fs::path job_name;
+  try {
+    job_name = u8path(owner.get_metadata().get_current_uuid());
+  } catch (std::exception const& e) {
+    Log_error() << "uploader::add failed for book '" << owner.get_book_name() << "': " << e.what();
+    return;
+  }
+  add(owner, job_name);
+}
 
 void Uploader::add(Book_owner const& owner, fs::path const& job_name)
 {

@@ -6,6 +6,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -226,6 +227,15 @@ protected:
     auto const metadata = save_fingerprint_protected_metadata(owner.get_metadata(), owner.get_metadata_path(), now);
     update_fingerprint_protected_lineage(owner.get_lineage(metadata), now, metadata.get_current_uuid(),
                                          owner.get_lineage_path());
+  }
+
+  // A new book with a job queued for it; the job's folder.
+  fs::path queued_book(Uploader& uploader, std::u8string const& name)
+  {
+    make_book(name);
+    uploader.create_folders();
+    uploader.add(user_files_.get_book(name));
+    return up("q") / uuid_of(name);
   }
 
   Metadata metadata_of(std::u8string const& name) { return user_files_.get_book(name).get_metadata(); }
@@ -693,6 +703,218 @@ TEST_F(Uploader_test, ChangedAndDroppedBookIsUploadedAndStampedIntoTheBook)
   for (auto const& secret : {shared_text, md5(shared_text + test_pki().localhost.serial), md5(nonce + shared_text)})
     EXPECT_EQ(logged.find(secret), std::string::npos) << secret;
   EXPECT_NE(logged.find("upload completed"), std::string::npos);
+}
+
+TEST_F(Uploader_test, ConfigurationFileDrivesAnUploadOverTheLineProtocolWithoutLookup)
+{
+  Protocol_peer peer;
+  Tls_test_server server(test_pki().localhost, peer.session());
+  Tls_test_server web(test_pki().localhost, do_nothing());
+  write_file(home_ / "uploader.cfg", "website_ip_target=127.0.0.1\nwebsite_port=" + web.port() +
+                                         "\ntarget_override=127.0.0.1\nport_override=" + server.port() +
+                                         "\nca_file=" + test_pki().ca.certificate().string() +
+                                         "\nshared_text=" + shared_text + "\n");
+  Uploader::Parameters parameters;
+  parameters.read(home_ / "uploader.cfg");
+  short_waits(parameters);
+  Uploader uploader(user_files_, parameters, settings_);
+  auto const job = queued_book(uploader, u8"Bog");
+  std::map<std::string, std::string> const queued = {
+      {"META", read_file(job / "m")}, {"LINEAGE", read_file(job / "l")}, {"FILE", read_file(job / "f")}};
+  auto const file_name = u8string_to_string(Metadata(job / "m").get_upload_filename());
+  uploader.start();
+  ASSERT_TRUE(eventually([&] { return fs::is_empty(up("q")) && fs::is_empty(up("d")); })) << server.errors();
+
+  auto const lines = peer.lines();
+  ASSERT_EQ(lines.size(), 5u);
+  auto const nonce = lines[0].substr(7, 36);
+  EXPECT_TRUE(std::regex_match(nonce, std::regex("[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}")));
+  EXPECT_EQ(lines[0], "HELLO2\t" + nonce + "\t" + md5(shared_text + test_pki().localhost.serial) + "\t" +
+                          file_name + "\n");
+  EXPECT_EQ(lines[1], "META\t" + std::to_string(queued.at("META").size()) + "\n");
+  EXPECT_EQ(lines[2], "LINEAGE\t" + std::to_string(queued.at("LINEAGE").size()) + "\n");
+  EXPECT_EQ(lines[3], "FILE\t" + std::to_string(queued.at("FILE").size()) + "\n");
+  EXPECT_EQ(lines[4], "BYE\n");
+  EXPECT_EQ(peer.files(), queued);
+  EXPECT_EQ(web.accepted(), 0);
+  EXPECT_EQ(metadata_of(u8"Bog").get_upload_uuid(), metadata_of(u8"Bog").get_current_uuid());
+}
+
+TEST_F(Uploader_test, WrongServerProofStopsTheUploadsAndKeepsTheJob)
+{
+  std::function<std::string(std::string const&)> const replies[] = {
+      [](std::string const&) { return std::string(32, '0') + "\n"; },
+      [](std::string proof) {
+        std::transform(proof.begin(), proof.end(), proof.begin(), [](char c) { return std::toupper(c); });
+        return proof + "\n";
+      },
+  };
+  make_book(u8"Bog");
+  for (auto const& reply : replies) {
+    Protocol_peer peer;
+    peer.hello_reply = reply;
+    Tls_test_server server(test_pki().localhost, peer.session());
+    upload_to(server);
+    Uploader uploader(user_files_, parameters_, settings_);
+    uploader.create_folders();
+    uploader.add(user_files_.get_book(u8"Bog"));
+    uploader.start();
+    // No conclude: the refusal itself ends the worker.
+    ASSERT_TRUE(eventually([&] { return uploader.has_concluded(); }));
+    EXPECT_EQ(messages(uploader), std::vector<std::string>{refused});
+    EXPECT_EQ(peer.lines().size(), 1u);
+    auto const job = up("q") / uuid_of(u8"Bog");
+    ASSERT_TRUE(fs::is_directory(job));
+    EXPECT_TRUE(Metadata(job / "m").get_upload_timestamp().empty());
+    messages_.clear();
+  }
+}
+
+TEST_F(Uploader_test, RefusedFileKeepsTheJobQueuedAndIsReportedOnce)
+{
+  Log_capture log;
+  Protocol_peer peer;
+  peer.file_reply = "ERR\n";
+  Tls_test_server server(test_pki().localhost, peer.session());
+  upload_to(server);
+  Uploader uploader(user_files_, parameters_, settings_);
+  auto const job = queued_book(uploader, u8"Bog");
+  uploader.start();
+  ASSERT_TRUE(eventually([&] { return server.accepted() >= 3; }));
+  uploader.stop();
+  EXPECT_EQ(messages(uploader), std::vector<std::string>{transfer_failed});
+  EXPECT_TRUE(Metadata(job / "m").get_upload_timestamp().empty());
+  EXPECT_NE(log.text().find("Uploader: job failed: unexpected server response; expected \"OK\", received \"ERR\""),
+            std::string::npos);
+}
+
+TEST_F(Uploader_test, ServerWithoutACertificateForItsNameIsNotUploadedToAndReportedOnce)
+{
+  Tls_test_server server(test_pki().other_name, do_nothing());
+  upload_to(server, "localhost");
+  Uploader uploader(user_files_, parameters_, settings_);
+  auto const job = queued_book(uploader, u8"Bog");
+  uploader.start();
+  ASSERT_TRUE(eventually([&] { return server.accepted() >= 3; }));
+  uploader.stop();
+  EXPECT_EQ(messages(uploader), std::vector<std::string>{no_connection});
+  EXPECT_TRUE(fs::is_directory(job));
+  EXPECT_EQ(server.server_names(), std::vector<std::string>{});
+}
+
+TEST_F(Uploader_test, WithoutSharedTextNothingIsConnectedTo)
+{
+  parameters_.shared_text.clear();
+  Tls_test_server web(test_pki().localhost, do_nothing());
+  parameters_.website_port = web.port();
+  Uploader uploader(user_files_, parameters_, settings_);
+  auto const job = queued_book(uploader, u8"Bog");
+  uploader.start();
+  ASSERT_TRUE(eventually([&] { return uploader.has_concluded(); }));
+  EXPECT_EQ(messages(uploader), std::vector<std::string>{u8string_to_string(
+                                    u8"Fjernsikkerhedskopiering er ikke sat op på denne maskine\n"
+                                    u8"- kopierne af regnskaberne gemmes og sendes, når den er sat op")});
+  EXPECT_EQ(web.accepted(), 0);
+  EXPECT_TRUE(fs::is_directory(job));
+}
+
+TEST_F(Uploader_test, MissingServerAddressIsReportedOncePerPass)
+{
+  Tls_test_server web(test_pki().localhost, test_support::http_reply(backup_cfg_reply("")));
+  parameters_.website_port = web.port();
+  Uploader uploader(user_files_, parameters_, settings_);
+  uploader.start();
+  ASSERT_TRUE(eventually([&] { return web.accepted() >= 11; }));
+  uploader.conclude();
+  ASSERT_TRUE(eventually([&] { return uploader.has_concluded(); }, 3s));
+  EXPECT_EQ(messages(uploader), std::vector<std::string>{no_address});
+}
+
+TEST_F(Uploader_test, StopAndConcludeEndTheWorkerPromptlyWhateverTheNetworkDoes)
+{
+  make_book(u8"Bog");
+  auto const time_to_end = [&](Uploader& uploader, Tls_test_server const& server, bool stop) {
+    uploader.start();
+    EXPECT_TRUE(eventually([&] { return server.accepted() >= 1; }));
+    std::this_thread::sleep_for(300ms);
+    auto const start = std::chrono::steady_clock::now();
+    if (stop) {
+      uploader.stop();
+    } else {
+      uploader.conclude();
+      EXPECT_TRUE(eventually([&] { return uploader.has_concluded(); }, 10s));
+    }
+    return std::chrono::steady_clock::now() - start;
+  };
+  {
+    SCOPED_TRACE("conclude while the web server is silent");
+    Tls_test_server web(test_pki().localhost, [](Tls_test_connection& connection) { connection.stay_silent(); });
+    parameters_.website_port = web.port();
+    Uploader uploader(user_files_, parameters_, settings_);
+    EXPECT_LT(time_to_end(uploader, web, false), 3s);
+  }
+  {
+    SCOPED_TRACE("stop while the backup server is silent");
+    Protocol_peer peer;
+    peer.silent_after_hello = true;
+    Tls_test_server server(test_pki().localhost, peer.session());
+    upload_to(server);
+    Uploader uploader(user_files_, parameters_, settings_);
+    uploader.create_folders();
+    uploader.add(user_files_.get_book(u8"Bog"));
+    EXPECT_LT(time_to_end(uploader, server, true), 3s);
+    EXPECT_TRUE(fs::is_directory(up("q") / uuid_of(u8"Bog")));
+  }
+  {
+    SCOPED_TRACE("stop while the handshake is not answered");
+    Tls_test_server server(test_pki().localhost, do_nothing(), {.handshake = false});
+    upload_to(server);
+    Uploader uploader(user_files_, parameters_, settings_);
+    EXPECT_LT(time_to_end(uploader, server, true), 3s);
+  }
+}
+
+TEST_F(Uploader_test, FifthFailedPassEndsTheWorker)
+{
+  Tls_test_server server(test_pki().localhost, do_nothing());
+  upload_to(server);
+  Uploader uploader(user_files_, parameters_, settings_);
+  Log_capture log;
+  uploader.start();
+  // The first pass is past the clean-ups and waiting for a job.
+  ASSERT_TRUE(eventually([&] { return log.text().find("worker thread awake") != std::string::npos; }));
+  fs::remove(up("w"));
+  ASSERT_TRUE(eventually([&] { return uploader.has_concluded(); }));
+  auto const& all = messages(uploader);
+  ASSERT_EQ(all.size(), 6u);
+  for (int i = 0; i < 5; ++i) EXPECT_TRUE(all[i].starts_with("Problem ved fjernkopiering:\n")) << all[i];
+  EXPECT_EQ(all[5], "Fjernsikkerhedskopiering mislykkedes\n- forsøger igen næste gang, Ravnbok startes");
+}
+
+TEST_F(Uploader_test, UnusableJobsAreMovedAsideAndTheOthersSent)
+{
+  Protocol_peer peer;
+  Tls_test_server server(test_pki().localhost, peer.session());
+  upload_to(server);
+  Uploader uploader(user_files_, parameters_, settings_);
+  auto const good = queued_book(uploader, u8"Bog");
+  auto const unreadable = up("q") / "00000000-0000-4000-8000-00000000000a";
+  fs::create_directory(unreadable);
+  write_file(unreadable / "m", "ikke stamdata\n");
+  write_file(unreadable / "l", "");
+  auto const incomplete = up("q") / "00000000-0000-4000-8000-00000000000b";
+  fs::copy(good, incomplete);
+  fs::remove(incomplete / "f");
+  fs::create_directory(up("w") / "uden_m");
+  write_file(up("w") / "uden_m" / "l", "");
+  auto const sent = read_file(good / "m");
+  uploader.start();
+  ASSERT_TRUE(eventually([&] { return fs::is_empty(up("q")) && fs::is_empty(up("w")) && fs::is_empty(up("d")); }))
+      << server.errors();
+  EXPECT_EQ(entries("x"), (std::vector<std::string>{unreadable.filename().string(), incomplete.filename().string(),
+                                                    "uden_m"}));
+  EXPECT_EQ(peer.files().at("META"), sent);
+  EXPECT_EQ(server.accepted(), 1);
 }
 
 }  // namespace quorix
