@@ -64,6 +64,7 @@ Lineage Book_owner::get_lineage(Metadata const& metadata) const
 
 void Book_owner::rename_book_in_index(std::u8string const& new_name)
 {
+  oops::precondition(user_files_ != nullptr, "rename_book_in_index", "user_files != nullptr");
   user_files_->rename_book_in_index(*this, new_name);
   book_name_ = new_name;
 }

@@ -1,5 +1,6 @@
 #include "ravnbok_engine/process_tempdir.hpp"
 
+#include <cerrno>
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
