@@ -1,6 +1,6 @@
-// The program's fixed settings, compiled in and made once at start: the
-// backup file extensions and file-chooser filters, and how old a voucher may
-// be before posting it needs a permission. Read only; nothing here is stored.
+// The program's fixed settings: compiled in, made once at start and only
+// ever read. What the user may change for one run is Temporary_settings;
+// what is stored lives in the user folder's settings file.
 #pragma once
 
 #include <string>
@@ -8,11 +8,16 @@
 namespace quorix {
 
 struct General_settings {
-  std::u8string book_backup_extension = u8".ravbak";
-  std::u8string book_backup_file_filter = u8"Ravnbok sikkerhedskopi\t*.ravbak";
-  std::u8string system_backup_extension = u8".ravsysbak";
-  std::u8string system_backup_file_filter = u8"Ravnbok systemsikkerhedskopi\t*.ravsysbak";
-  int late_entry_days = 60;
+  General_settings() = default;
+
+  std::u8string const book_backup_extension = u8".ravbak";
+  // A description, a TAB and a pattern, as the file chooser takes it.
+  std::u8string const book_backup_file_filter = u8"Ravnbok sikkerhedskopi\t*.ravbak";
+  std::u8string const system_backup_extension = u8".ravsysbak";
+  std::u8string const system_backup_file_filter = u8"Ravnbok systemsikkerhedskopi\t*.ravsysbak";
+  // How many days back a voucher or invoice may be dated before posting it
+  // needs Temporary_settings::allow_late_entries.
+  int const late_entry_days = 60;
 };
 
 }  // namespace quorix
