@@ -679,11 +679,33 @@ TEST_F(Uploader_test, ChangedAndDroppedBookIsUploadedAndStampedIntoTheBook)
     auto const job = up("q") / u8string_to_string(owner.get_metadata().get_current_uuid());
     queued = {{"META", read_file(job / "m")}, {"LINEAGE", read_file(job / "l")}, {"FILE", read_file(job / "f")}};
   }
-  uploader.start();
-  ASSERT_TRUE(eventually([&] { return fs::is_empty(up("q")) && fs::is_empty(up("d")); })) << server.errors();
+  {
+    // Opened again before the upload is stamped: the stamp waits in "dd".
+    auto const reopened = user_files_.get_book(u8"Café Nord");
+    uploader.start();
+    ASSERT_TRUE(eventually([&] { return !fs::is_empty(up("dd")); })) << server.errors();
+  }
+  // The worker takes the book's lock as well; the test waits its turn.
+  auto const with_book = [&](std::function<bool(Book_owner const&)> const& work) {
+    return eventually([&] {
+      try {
+        return work(user_files_.get_book(u8"Café Nord"));
+      } catch (Sentinel::lock_failed const&) {
+        return false;
+      }
+    });
+  };
+  ASSERT_TRUE(with_book([](Book_owner const& owner) { return !owner.get_metadata().get_upload_uuid().empty(); }));
+  // The same state queued again is not sent again.
+  ASSERT_TRUE(with_book([&](Book_owner const& owner) {
+    uploader.add(owner);
+    return true;
+  }));
+  ASSERT_TRUE(eventually([&] { return fs::is_empty(up("q")); }));
   uploader.conclude();
   ASSERT_TRUE(eventually([&] { return uploader.has_concluded(); }));
 
+  EXPECT_EQ(server.accepted(), 1);
   EXPECT_EQ(peer.files(), queued);
   auto const book = metadata_of(u8"Café Nord");
   EXPECT_EQ(book.get_upload_uuid(), book.get_current_uuid());
