@@ -65,7 +65,10 @@ std::u8string const transfer_failed_message =
 std::u8string const give_up_message =
     u8"Fjernsikkerhedskopiering mislykkedes\n- forsøger igen næste gang, Ravnbok startes";
 
-bool is_hex_digit(char8_t c) { return (c >= u8'0' && c <= u8'9') || (c >= u8'a' && c <= u8'f') || (c >= u8'A' && c <= u8'F'); }
+bool is_hex_digit(char8_t c)
+{
+  return (c >= u8'0' && c <= u8'9') || (c >= u8'a' && c <= u8'f') || (c >= u8'A' && c <= u8'F');
+}
 
 // Job names become folder names: only a UUID, with hyphens or as the 32 hex
 // digits that older master data derives, can be one.
