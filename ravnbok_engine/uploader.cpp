@@ -378,22 +378,22 @@ void Uploader::transfer(gsl::not_null<TLS_client*> client, fs::path const& job_f
     return;
   }
 
-  struct Part {
+  struct Job_file {
     char const* command;
     fs::path const& path;
     char const* sending;
     char const* sent;
   };
-  Part const parts[] = {{"META", m, "sending meta", "meta sent"},
-                        {"LINEAGE", l, "sending lineage", "lineage sent"},
-                        {"FILE", f, "sending file", "file sent"}};
-  for (auto const& part : parts) {
-    client->send_command(std::string(part.command) + "\t" + std::to_string(fs::file_size(part.path)));
+  Job_file const files[] = {{"META", m, "sending meta", "meta sent"},
+                            {"LINEAGE", l, "sending lineage", "lineage sent"},
+                            {"FILE", f, "sending file", "file sent"}};
+  for (auto const& file : files) {
+    client->send_command(std::string(file.command) + "\t" + std::to_string(fs::file_size(file.path)));
     client->verify_ok_response();
-    Log_debug() << part.sending;
-    client->send(part.path);
+    Log_debug() << file.sending;
+    client->send(file.path);
     client->verify_ok_response();
-    Log_debug() << part.sent;
+    Log_debug() << file.sent;
   }
   client->send_command("BYE");
   client->verify_ok_response();
