@@ -1,0 +1,83 @@
+#include "ravnbok_engine/book_owner.hpp"
+
+#include <utility>
+
+#include "quorix/ignore_error.hpp"
+#include "quorix/oops.hpp"
+#include "quorix/simple_date_time.hpp"
+#include "ravnbok_engine/book_paths.hpp"
+#include "ravnbok_engine/lineage.hpp"
+#include "ravnbok_engine/metadata.hpp"
+#include "ravnbok_engine/ravnbok_user_files.hpp"
+
+namespace quorix {
+
+namespace fs = std::filesystem;
+
+Book_owner::Book_owner(Ravnbok_user_files* user_files, std::u8string const& book_name, fs::path const& book_folder,
+                       bool committed)
+    : user_files_(user_files),
+      book_name_(book_name),
+      book_folder_(book_folder),
+      folder_lock_(book_folder, 1),
+      committed_(committed)
+{
+}
+
+Book_owner::Book_owner(Book_owner&& other) noexcept
+    : user_files_(other.user_files_),
+      book_name_(std::exchange(other.book_name_, {})),
+      book_folder_(std::move(other.book_folder_)),
+      folder_lock_(std::move(other.folder_lock_)),
+      committed_(std::exchange(other.committed_, true))
+{
+}
+
+Book_owner& Book_owner::operator=(Book_owner&& other) noexcept
+{
+  std::swap(user_files_, other.user_files_);
+  std::swap(book_name_, other.book_name_);
+  std::swap(book_folder_, other.book_folder_);
+  std::swap(folder_lock_, other.folder_lock_);
+  std::swap(committed_, other.committed_);
+  return *this;
+}
+
+Book_owner::~Book_owner()
+{
+  if (book_name_.empty() || committed_) return;
+  oops::precondition(user_files_ != nullptr, "~Book_owner", "user_files != nullptr");
+  ignore_error([this] { user_files_->remove_book_folder(book_name_, folder_lock_); });
+}
+
+fs::path Book_owner::get_metadata_path() const { return Book_paths(book_folder_).metadata(); }
+
+fs::path Book_owner::get_lineage_path() const { return Book_paths(book_folder_).lineage(); }
+
+Metadata Book_owner::get_metadata() const { return get_fingerprint_protected_metadata(get_metadata_path()); }
+
+Lineage Book_owner::get_lineage(Metadata const& metadata) const
+{
+  if (fs::exists(get_lineage_path())) return get_fingerprint_protected_lineage(get_lineage_path());
+  return Lineage(metadata);
+}
+
+void Book_owner::rename_book_in_index(std::u8string const& new_name)
+{
+  oops::precondition(user_files_ != nullptr, "rename_book_in_index", "user_files != nullptr");
+  user_files_->rename_book_in_index(*this, new_name);
+  book_name_ = new_name;
+}
+
+bool Book_owner::book_changed_since_last_backup() const
+{
+  auto const metadata = get_metadata();
+  auto const stamp = [](std::u8string const& text) {
+    return text.empty() ? Simple_date_time() : local_from_possibly_zulu_string(text);
+  };
+  auto const updated = stamp(metadata.get_last_update_time_string());
+  auto const backed_up = stamp(metadata.get_last_backup_time_string());
+  return !backed_up.is_valid() || backed_up < updated;
+}
+
+}  // namespace quorix

@@ -1,0 +1,58 @@
+// The exclusive hold on one book folder, across processes and threads: the
+// folder's lock for as long as the owner lives, and, for a folder only just
+// made, its removal with its index row unless the creator commits it.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "quorix/sentinel.hpp"
+
+namespace quorix {
+
+class Lineage;
+class Metadata;
+class Ravnbok_user_files;
+
+class Book_owner {
+public:
+  // Owns nothing; committed, so it removes nothing.
+  Book_owner() = default;
+  // Locks the folder with one attempt: Sentinel::lock_failed when anybody
+  // else holds it.
+  Book_owner(Ravnbok_user_files* user_files, std::u8string const& book_name, std::filesystem::path const& book_folder,
+             bool committed);
+  Book_owner(Book_owner&& other) noexcept;
+  // The target's previous hold goes with `other` and ends with it.
+  Book_owner& operator=(Book_owner&& other) noexcept;
+  Book_owner(Book_owner const&) = delete;
+  Book_owner& operator=(Book_owner const&) = delete;
+  ~Book_owner();
+
+  // The folder is complete: it stays when the owner goes.
+  void commit() { committed_ = true; }
+
+  std::filesystem::path get_book_folder() const { return book_folder_; }
+  std::u8string get_book_name() const { return book_name_; }
+  std::filesystem::path get_metadata_path() const;
+  std::filesystem::path get_lineage_path() const;
+  // Read under the lock this owner holds.
+  Metadata get_metadata() const;
+  // Derived from the metadata when the folder has no lineage file.
+  Lineage get_lineage(Metadata const& metadata) const;
+
+  // The owner's name follows only when the index took the new name.
+  void rename_book_in_index(std::u8string const& new_name);
+
+  // Whether the book was updated after its last backup, or never backed up.
+  bool book_changed_since_last_backup() const;
+
+private:
+  Ravnbok_user_files* user_files_ = nullptr;
+  std::u8string book_name_;
+  std::filesystem::path book_folder_;
+  Sentinel folder_lock_;
+  bool committed_ = true;
+};
+
+}  // namespace quorix

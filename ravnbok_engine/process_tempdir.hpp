@@ -1,0 +1,42 @@
+// The running process's own temporary folder: one numbered folder per
+// process inside a base folder private to this user, claimed by a lock file
+// and removed at the end. Not a general temporary-file helper: see
+// temporary_directory for folders that go with their object.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "quorix/sentinel.hpp"
+
+namespace quorix {
+
+class Process_tempdir {
+public:
+  // Removes leftovers of ended processes with this prefix, then claims the
+  // first free prefix + number from 0. Throws std::runtime_error when no
+  // private base folder can be had or no folder can be made in it.
+  explicit Process_tempdir(std::u8string const& prefix);
+  // Removes the folder with everything in it; get() keeps the old path.
+  ~Process_tempdir();
+  Process_tempdir(Process_tempdir const&) = delete;
+  Process_tempdir& operator=(Process_tempdir const&) = delete;
+
+  // Empty until a Process_tempdir has been made; fixed after start-up, so any
+  // thread may read it.
+  static std::filesystem::path const& get();
+  // A new folder named by a random UUID; the caller removes it, or it goes
+  // with the process's folder.
+  static std::filesystem::path make_subdir();
+
+  // The folder, private to this user (mode 0700), in which the processes'
+  // folders lie: "ravnbok-" + user id in the system temporary folder, or
+  // "ravnbok" in $XDG_RUNTIME_DIR when the first is not safely ours.
+  static std::filesystem::path private_base();
+
+private:
+  Sentinel lock_;
+  static std::filesystem::path dir;
+};
+
+}  // namespace quorix

@@ -1,0 +1,89 @@
+#include "ravnbok_engine/ravnbok_installation_files.hpp"
+
+#include <stdexcept>
+#include <system_error>
+
+#include "quorix/composer.hpp"
+#include "quorix/logging.hpp"
+#include "quorix/tar.hpp"
+#include "quorix/u8path.hpp"
+#include "ravnbok_engine/book_paths.hpp"
+#include "ravnbok_engine/internal/quoted_path.hpp"
+#include "ravnbok_engine/invoice_templates.hpp"
+#include "ravnbok_engine/must_exist.hpp"
+
+namespace quorix {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The file whose presence tells an installation folder.
+constexpr char const* marker_file = "tredjepartslicenser.txt";
+
+fs::path installation_folder(fs::path const& program_file)
+{
+  auto const folder = program_file.parent_path();
+  logging::Log_debug() << "Ravnbok installation directory is " << folder.native();
+  if (fs::exists(folder / marker_file)) return folder;
+  // An application bundle keeps its resources beside the program's folder.
+  auto bundle = folder / ".." / "Resources";
+  if (!fs::exists(bundle / marker_file)) return folder;
+  logging::Log_debug() << "Installation files in " << bundle.native();
+  return bundle;
+}
+
+}  // namespace
+
+fs::path Ravnbok_installation_files::running_program_file(std::u8string_view program_path)
+{
+  std::error_code error;
+  auto const self = fs::read_symlink("/proc/self/exe", error);
+  if (!error && self.is_absolute()) return self;
+  return fs::absolute(u8path(program_path));
+}
+
+Ravnbok_installation_files::Ravnbok_installation_files(std::u8string_view program_path,
+                                                       fs::path const& user_data_folder,
+                                                       std::u8string const& version_information,
+                                                       std::u8string const& short_version, Program_locator locate)
+    : user_data_folder_(user_data_folder), version_information_(version_information), short_version_(short_version)
+{
+  using misc::file_must_exist;
+  using misc::folder_must_exist;
+  try {
+    auto const folder = installation_folder(locate(program_path));
+    help_dir_ = folder_must_exist(folder / "help", {});
+    help_file_ = file_must_exist(help_dir_ / "Ravnbok.html", {});
+    layout_dir_ = folder_must_exist(folder / "kontoplaner", {});
+    default_vat_codes_ = file_must_exist(folder / "momskoder.csv", {});
+    terms_ = file_must_exist(folder / "betingelser.txt", {});
+    third_party_licences_ = file_must_exist(folder / marker_file, {});
+    version_history_ = file_must_exist(folder / "versionshistorik.txt", {});
+    invoice_template_dir_ = folder_must_exist(folder / "fakturaskabelon", {});
+    Invoice_templates::verify_files_present(invoice_template_dir_);
+    erst_layout_ = file_must_exist(folder / "ERST_kontoplan.csv", {});
+  } catch (std::exception const& e) {
+    throw std::runtime_error(composer() << "Ravnbok er ikke korrekt installeret:\n" << e.what());
+  }
+  try {
+    fs::create_directory(user_data_folder_);
+  } catch (std::exception const& e) {
+    throw std::runtime_error(composer() << "Ravnbok kunne ikke oprette mappe til regnskabsfiler\n"
+                                        << "Mappenavn: " << internal::quoted(user_data_folder_) << "\n"
+                                        << "Fejlbeskrivelse: " << e.what());
+  }
+}
+
+long Ravnbok_installation_files::max_voucher_filename_bytes()
+{
+  return static_cast<long>(tar::max_tar_filename_bytes()) - 1 -
+         static_cast<long>(Book_paths::vouchers_folder_name.size()) - 4;
+}
+
+bool Ravnbok_installation_files::voucher_filename_is_safe_for_backup(fs::path const& path)
+{
+  return tar::name_tarable(fs::path("999") / Book_paths::vouchers_folder_name / path.filename());
+}
+
+}  // namespace quorix

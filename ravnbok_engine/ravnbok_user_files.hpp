@@ -1,0 +1,141 @@
+// The user data folder: the book index "index.csv" that says which numbered
+// folder holds which book, the creation, lookup, renaming and removal of book
+// folders, and the user's settings. The books' own files belong to the book;
+// the locks on single book folders to Book_owner.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "quorix/non_negative_double.hpp"
+#include "quorix/sentinel.hpp"
+#include "ravnbok_engine/book_owner.hpp"
+
+namespace quorix {
+
+class Ravnbok_user_files {
+public:
+  // One row of the index: the book's folder number and its name, the key by
+  // which every operation finds a book.
+  struct Index_entry {
+    Index_entry(int folder_number, std::u8string const& book_name)
+        : folder_number(folder_number), book_name(book_name)
+    {
+    }
+    // Fewer than two fields give folder 0 and no name; a first field that is
+    // no number throws what std::stoi throws.
+    explicit Index_entry(std::vector<std::u8string> const& fields);
+
+    std::u8string folder_name() const;
+    std::vector<std::u8string> to_fields() const;
+    friend bool operator<(Index_entry const& a, Index_entry const& b) { return a.folder_number < b.folder_number; }
+
+    int folder_number = 0;
+    std::u8string book_name;
+  };
+
+  class All_books_lock;
+
+  static inline std::u8string const zoom_factor_key = u8"zoom";
+  static inline std::u8string const latest_voucher_load_key = u8"læs_bilag";
+  static inline std::u8string const latest_voucher_save_key = u8"kopi_bilag";
+  static inline std::u8string const latest_pdf_print_key = u8"pdf_udskrift";
+  static inline std::u8string const latest_backup_dir_key = u8"backup";
+  static inline std::u8string const latest_restore_dir_key = u8"restore";
+  static inline std::u8string const latest_post_close_entries_save_key = u8"skriv_kladdeposter";
+  static inline std::u8string const latest_invoice_save_key = u8"kopi_faktura";
+  static inline std::u8string const autoback_key = u8"autokopi";
+
+  // The folder must exist. Creates a missing index and reads the settings;
+  // throws when the index is damaged or written by a newer version.
+  Ravnbok_user_files(std::filesystem::path const& user_folder, std::u8string const& version_information,
+                     std::u8string const& short_version);
+  Ravnbok_user_files(Ravnbok_user_files const&) = delete;
+  Ravnbok_user_files& operator=(Ravnbok_user_files const&) = delete;
+  Ravnbok_user_files& operator=(Ravnbok_user_files&&) = default;
+
+  // Each of these takes the index lock for its whole run.
+  std::vector<Index_entry> get_index() const;
+  // In Danish order.
+  std::vector<std::u8string> get_book_names() const;
+  bool exists(std::u8string const& name) const;
+  bool book_exists(std::u8string const& name) const;
+  // An uncommitted owner of a new, empty, locked folder with its index row:
+  // both go again unless the owner is committed.
+  Book_owner new_book_folder(std::u8string const& name);
+  Book_owner get_book(std::u8string const& name);
+  void rename_book_in_index(Book_owner const& owner, std::u8string const& new_name);
+  // `held` is the caller's lock on the book's folder, or void to lock it
+  // here; either way it is void afterwards.
+  void remove_book_folder(std::u8string const& name, Sentinel& held);
+  void remove_book_folder(std::u8string const& name);
+  void best_effort_remove_book_folder(std::u8string const& name);
+
+  std::filesystem::path get_upload_dir() const { return upload_dir_; }
+  std::u8string get_version_information_string() const { return version_information_; }
+  std::u8string get_short_version_string() const { return short_version_; }
+
+  // The caller of these holds the index lock.
+  std::vector<Index_entry> internal_get_index() const;
+  void internal_put_index(std::vector<Index_entry> const& entries);
+  Book_owner internal_get_book(std::u8string const& name);
+  std::filesystem::path internal_get_book_folder(std::u8string const& name) const;
+
+  std::vector<std::u8string> index_header(std::u8string const& version_information) const;
+
+  // Settings. Getters fall back to their defaults, setters swallow every
+  // error: a preference never stops the program.
+  non_negative_double get_zoom_factor() const;
+  void set_zoom_factor(non_negative_double zoom);
+  // An empty path unless an existing folder is stored under the key.
+  std::filesystem::path get_dir(std::u8string const& key) const;
+  // Stores the folder's absolute path, or clears the key for anything that
+  // is not an existing folder.
+  void set_dir(std::u8string const& key, std::filesystem::path const& folder);
+  // Throws when the file cannot be written.
+  void save_settings();
+
+  std::filesystem::path get_latest_voucher_load_directory() const { return get_dir(latest_voucher_load_key); }
+  void set_latest_voucher_load_directory(std::filesystem::path const& p) { set_dir(latest_voucher_load_key, p); }
+  std::filesystem::path get_latest_voucher_save_directory() const { return get_dir(latest_voucher_save_key); }
+  void set_latest_voucher_save_directory(std::filesystem::path const& p) { set_dir(latest_voucher_save_key, p); }
+  std::filesystem::path get_latest_pdf_print_directory() const { return get_dir(latest_pdf_print_key); }
+  void set_latest_pdf_print_directory(std::filesystem::path const& p) { set_dir(latest_pdf_print_key, p); }
+  std::filesystem::path get_latest_backup_directory() const { return get_dir(latest_backup_dir_key); }
+  void set_latest_backup_directory(std::filesystem::path const& p) { set_dir(latest_backup_dir_key, p); }
+  std::filesystem::path get_latest_restore_directory() const { return get_dir(latest_restore_dir_key); }
+  void set_latest_restore_directory(std::filesystem::path const& p) { set_dir(latest_restore_dir_key, p); }
+  std::filesystem::path get_latest_post_close_entries_save_directory() const
+  {
+    return get_dir(latest_post_close_entries_save_key);
+  }
+  void set_latest_post_close_entries_save_directory(std::filesystem::path const& p)
+  {
+    set_dir(latest_post_close_entries_save_key, p);
+  }
+  std::filesystem::path get_latest_invoice_save_directory() const { return get_dir(latest_invoice_save_key); }
+  void set_latest_invoice_save_directory(std::filesystem::path const& p) { set_dir(latest_invoice_save_key, p); }
+  std::filesystem::path get_autoback_directory() const { return get_dir(autoback_key); }
+  void set_autoback_directory(std::filesystem::path const& p) { set_dir(autoback_key, p); }
+
+private:
+  // About a second in all: no lock is waited for without bound.
+  static constexpr int index_lock_attempts = 10;
+  static constexpr int settings_lock_attempts = 10;
+
+  Sentinel lock_index() const;
+  void read_settings();
+
+  std::u8string version_information_;
+  std::u8string short_version_;
+  std::filesystem::path user_file_dir_;
+  std::filesystem::path index_path_;
+  std::filesystem::path index_checksum_path_;
+  std::filesystem::path settings_path_;
+  std::filesystem::path upload_dir_;
+  std::map<std::u8string, std::u8string> settings_;
+};
+
+}  // namespace quorix

@@ -1,0 +1,234 @@
+#include "ravnbok_engine/ravnbok_user_files.hpp"
+
+#include <gtest/gtest.h>
+
+#include "ravnbok_engine/fingerprint_protected_file.hpp"
+#include "tests/support/test_support.hpp"
+
+namespace quorix {
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::read_file;
+using test_support::Temp_dir;
+using test_support::write_file;
+
+std::u8string const version = u8"Ravnbok version 1.0\nLinux";
+std::string const header_row = "\"Ravnbok\";\"1\";\"Ravnbok version 1.0Linux\"\n";
+
+class User_files_test : public testing::Test {
+protected:
+  Ravnbok_user_files open() { return Ravnbok_user_files(dir_.path(), version, u8"Ravnbok 1.0"); }
+  // An index as an older program or a hand may leave it, without checksum.
+  void put_index(std::string const& text)
+  {
+    write_file(dir_ / "index.csv", text);
+    fs::remove(dir_ / "index.csv.checksum");
+  }
+  std::string index_text() { return read_file(dir_ / "index.csv"); }
+
+  Temp_dir dir_;
+};
+
+TEST_F(User_files_test, EmptyFolderGetsAnIndexOfTheHeaderAloneWithItsChecksum)
+{
+  auto user_files = open();
+  EXPECT_EQ(index_text(), header_row);
+  EXPECT_TRUE(file_fingerprint::validate_fingerprint(dir_ / "index.csv", false));
+  EXPECT_TRUE(user_files.get_book_names().empty());
+  EXPECT_EQ(user_files.get_upload_dir(), dir_ / "up");
+}
+
+TEST_F(User_files_test, NewBookTakesTheLowestNumberFreeInIndexAndOnDisk)
+{
+  put_index("\"Ravnbok\";\"1\";\"x\"\n\"4\";\"D\"\n\"1\";\"A\"\n\"2\";\"B\"\n");
+  // Left by a crash: folder 3 without a row, with a file of an old book.
+  fs::create_directory(dir_ / "3");
+  write_file(dir_ / "3" / "kontoplan.csv", "gammel");
+  auto user_files = open();
+
+  auto owner = user_files.new_book_folder(u8"E");
+  owner.commit();
+  EXPECT_EQ(owner.get_book_folder(), dir_ / "5");
+  EXPECT_TRUE(fs::is_empty(dir_ / "5"));
+  EXPECT_EQ(read_file(dir_ / "3" / "kontoplan.csv"), "gammel");
+
+  fs::remove_all(dir_ / "3");
+  auto third = user_files.new_book_folder(u8"C");
+  third.commit();
+  EXPECT_EQ(third.get_book_folder(), dir_ / "3");
+  EXPECT_EQ(index_text(), header_row + "\"1\";\"A\"\n\"2\";\"B\"\n\"3\";\"C\"\n\"4\";\"D\"\n\"5\";\"E\"\n");
+}
+
+TEST_F(User_files_test, NamesAreListedInDanishOrderAndFoundExactly)
+{
+  put_index("\"Ravnbok\";\"1\";\"x\"\n\"1\";\"Å\"\n\"2\";\"B\"\n\"3\";\"Æ\"\n");
+  auto user_files = open();
+  EXPECT_EQ(user_files.get_book_names(), (std::vector<std::u8string>{u8"B", u8"Æ", u8"Å"}));
+  auto const index = user_files.get_index();
+  ASSERT_EQ(index.size(), 3u);
+  EXPECT_EQ(index[0].book_name, u8"Å");
+  EXPECT_TRUE(user_files.exists(u8"Æ"));
+  EXPECT_FALSE(user_files.book_exists(u8"æ"));
+  EXPECT_EQ(user_files.internal_get_book_folder(u8"B"), dir_ / "2");
+  EXPECT_THROW_MSG(user_files.get_book(u8"b"), std::runtime_error, "Kunne ikke finde regnskabet \"b\"");
+}
+
+TEST_F(User_files_test, NewBookNamesAreRefusedOnlyWhenEmptyOrExactlyPresent)
+{
+  auto user_files = open();
+  user_files.new_book_folder(u8"Ravn ApS").commit();
+  EXPECT_THROW_MSG(user_files.new_book_folder(u8"Ravn ApS"), std::runtime_error,
+                   "Et regnskab med navn\n\"Ravn ApS\"\n findes allerede");
+  EXPECT_THROW_MSG(user_files.new_book_folder(u8""), std::runtime_error, "Regnskabets navn må ikke være tomt");
+  EXPECT_NO_THROW(user_files.new_book_folder(u8"RAVN ApS").commit());
+  EXPECT_EQ(user_files.get_index().size(), 2u);
+}
+
+TEST_F(User_files_test, RenamingKeepsTheFolderAndRefusesATakenName)
+{
+  auto user_files = open();
+  user_files.new_book_folder(u8"A").commit();
+  auto owner = user_files.new_book_folder(u8"B");
+  owner.commit();
+
+  EXPECT_THROW_MSG(owner.rename_book_in_index(u8"B"), std::runtime_error, "Et regnskab med navnet \"B\" findes allerede");
+  EXPECT_THROW_MSG(owner.rename_book_in_index(u8"A"), std::runtime_error, "Et regnskab med navnet \"A\" findes allerede");
+  EXPECT_EQ(owner.get_book_name(), u8"B");
+
+  owner.rename_book_in_index(u8"Bæ");
+  EXPECT_EQ(owner.get_book_name(), u8"Bæ");
+  EXPECT_EQ(user_files.internal_get_book_folder(u8"Bæ"), dir_ / "2");
+  EXPECT_FALSE(user_files.book_exists(u8"B"));
+}
+
+TEST_F(User_files_test, OlderHeaderIsReadAndRewrittenInTheNewForm)
+{
+  put_index("Mappe;Navn\n1;Gammel bog\n");
+  auto user_files = open();
+  auto const index = user_files.get_index();
+  ASSERT_EQ(index.size(), 1u);
+  EXPECT_EQ(index[0].folder_number, 1);
+  EXPECT_EQ(index[0].book_name, u8"Gammel bog");
+  fs::create_directory(dir_ / "1");
+  user_files.new_book_folder(u8"Ny").commit();
+  EXPECT_EQ(index_text(), header_row + "\"1\";\"Gammel bog\"\n\"2\";\"Ny\"\n");
+}
+
+TEST_F(User_files_test, DamagedOrNewerIndexIsRefused)
+{
+  auto const path = (dir_ / "index.csv").string();
+  auto const damaged = "Fejl under læsning af indexfil \"" + path + "\":\n";
+  struct Case {
+    std::string text;
+    std::string error;  // empty: read
+  };
+  Case const cases[] = {
+      {"\"Ravnbok\";\"2\";\"Ravnbok 9.0\"\n",
+       "Datafilerne til Ravnbok er oprettet af en nyere version (Ravnbok 9.0) af Ravnbok.\n"
+       "Filerne kan ikke læses af indeværende version - benyt venligst den nye version af Ravnbok"},
+      {"\"Ravnbok\";\"x\";\"v\"\n\"1\";\"A\"\n", ""},
+      {"\"Ravnbok\";\"1\";\"v\"\n\"7\"\n\"1\";\"A\"\n", ""},
+      {"Ravnbok\n", damaged + "Uventet indhold af indexfil - filen er beskadiget"},
+      {"\"Ravnbok\";\"1\"\n", damaged + "For få felter i filen - filen er beskadiget"},
+      {"Bøger;Navn\n", damaged + "Uventet overskrift - filen er beskadiget"},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.text);
+    put_index(c.text);
+    if (c.error.empty()) {
+      auto const index = open().get_index();
+      ASSERT_EQ(index.size(), 1u);
+      EXPECT_EQ(index[0].book_name, u8"A");
+    } else {
+      EXPECT_THROW_MSG(open(), std::runtime_error, c.error);
+    }
+  }
+  put_index("\"Ravnbok\";\"1\";\"v\"\n\"abc\";\"A\"\n");
+  EXPECT_THROW(open(), std::invalid_argument);
+
+  put_index("\"Ravnbok\";\"1\";\"v\"\n");
+  write_file(dir_ / "index.csv.checksum", "00000000000000000000000000000000");
+  EXPECT_THROW_MSG(open(), std::runtime_error, "Konsistenscheck fejlede for filen \"" + path + "\"");
+}
+
+TEST_F(User_files_test, RemovingDeletesFolderAndRowOrOnlyLogsAnUnknownName)
+{
+  auto user_files = open();
+  user_files.new_book_folder(u8"A").commit();
+  user_files.new_book_folder(u8"B").commit();
+  write_file(dir_ / "1" / "stamdata.csv", "x");
+
+  user_files.remove_book_folder(u8"A");
+  EXPECT_FALSE(fs::exists(dir_ / "1"));
+  EXPECT_EQ(index_text(), header_row + "\"2\";\"B\"\n");
+
+  user_files.remove_book_folder(u8"findes ikke");
+  EXPECT_EQ(index_text(), header_row + "\"2\";\"B\"\n");
+}
+
+TEST_F(User_files_test, SettingsDefaultThenRoundTripThroughTheFile)
+{
+  {
+    auto user_files = open();
+    EXPECT_EQ(user_files.get_zoom_factor().value(), 1.0);
+    EXPECT_EQ(user_files.get_latest_backup_directory(), fs::path());
+    EXPECT_EQ(user_files.get_autoback_directory(), fs::path());
+  }
+  write_file(dir_ / "indstillinger.csv", "\"ukendt\";\"beholdes\"\n");
+
+  auto user_files = open();
+  struct Case {
+    double set;
+    std::string stored;
+    double read;
+  };
+  for (auto const& c : {Case{1.2, "1,2", 1.2}, Case{0.3, "1", 1.0}, Case{0.5, "0,5", 1.0}}) {
+    SCOPED_TRACE(c.set);
+    user_files.set_zoom_factor(non_negative_double(c.set, non_negative_double()));
+    EXPECT_EQ(read_file(dir_ / "indstillinger.csv"), "\"ukendt\";\"beholdes\"\n\"zoom\";\"" + c.stored + "\"\n");
+    EXPECT_TRUE(file_fingerprint::validate_fingerprint(dir_ / "indstillinger.csv", false));
+    EXPECT_DOUBLE_EQ(user_files.get_zoom_factor().value(), c.read);
+  }
+
+  user_files.set_zoom_factor(non_negative_double(1.4, non_negative_double()));
+  EXPECT_DOUBLE_EQ(open().get_zoom_factor().value(), 1.4);
+
+  write_file(dir_ / "indstillinger.csv", "\"zoom\";\"abc\"\n");
+  file_fingerprint::update_fingerprint_file(dir_ / "indstillinger.csv");
+  EXPECT_EQ(open().get_zoom_factor().value(), 1.0);
+}
+
+TEST_F(User_files_test, SettingsFileChangedOutsideTheProgramGivesDefaults)
+{
+  open().set_zoom_factor(non_negative_double(1.2, non_negative_double()));
+  write_file(dir_ / "indstillinger.csv", "\"zoom\";\"2\"\n");
+  EXPECT_EQ(open().get_zoom_factor().value(), 1.0);
+}
+
+TEST_F(User_files_test, FolderSettingsStoreAbsoluteExistingFoldersOnly)
+{
+  auto user_files = open();
+  fs::create_directory(dir_ / "kopier");
+  write_file(dir_ / "fil.txt", "");
+  auto const cwd = fs::current_path();
+  fs::current_path(dir_.path());
+  user_files.set_latest_backup_directory("kopier");
+  fs::current_path(cwd);
+  EXPECT_EQ(user_files.get_latest_backup_directory(), dir_ / "kopier");
+  EXPECT_EQ(open().get_latest_backup_directory(), dir_ / "kopier");
+
+  fs::remove(dir_ / "kopier");
+  EXPECT_EQ(user_files.get_latest_backup_directory(), fs::path());
+  EXPECT_NE(read_file(dir_ / "indstillinger.csv").find("kopier"), std::string::npos) << "kept until set again";
+
+  for (auto const& not_a_folder : {dir_ / "fil.txt", dir_ / "mangler"}) {
+    user_files.set_latest_invoice_save_directory(dir_.path());
+    user_files.set_latest_invoice_save_directory(not_a_folder);
+    EXPECT_EQ(user_files.get_latest_invoice_save_directory(), fs::path());
+    EXPECT_NE(read_file(dir_ / "indstillinger.csv").find("\"kopi_faktura\";\n"), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace quorix
