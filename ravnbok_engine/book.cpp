@@ -236,9 +236,10 @@ void Book::save(Company_information const& value) const
   save_company_information(paths.company_information(), value);
 }
 
-void Book::save_all() { save_all_in(paths); }
+void Book::save_all() { save_all_in(paths, daybook_vouchers, vouchers); }
 
-void Book::save_all_in(Book_paths const& target)
+void Book::save_all_in(Book_paths const& target, Daybook_vouchers const& target_daybook_vouchers,
+                       Vouchers const& target_vouchers)
 {
   oops::precondition(is_valid(), "save_all", "is_valid()");
   save_layout(target.layout(), layout);
@@ -252,6 +253,8 @@ void Book::save_all_in(Book_paths const& target)
   save_invoices(target.invoices(), invoices);
   save_company_information(target.company_information(), company_information);
   save_metadata_and_update_lineage_in(target);
+  target_daybook_vouchers.save();
+  target_vouchers.save();
 }
 
 void Book::save_metadata_and_update_lineage() { save_metadata_and_update_lineage_in(paths); }

@@ -20,6 +20,7 @@
 #include "ravnbok_engine/company_information.hpp"
 #include "ravnbok_engine/customer.hpp"
 #include "ravnbok_engine/daybook_entry.hpp"
+#include "ravnbok_engine/daybook_vouchers.hpp"
 #include "ravnbok_engine/invoice.hpp"
 #include "ravnbok_engine/invoice_number.hpp"
 #include "ravnbok_engine/journal.hpp"
@@ -29,6 +30,7 @@
 #include "ravnbok_engine/number_or_invoice.hpp"
 #include "ravnbok_engine/product.hpp"
 #include "ravnbok_engine/vat_codes.hpp"
+#include "ravnbok_engine/vouchers.hpp"
 
 namespace quorix {
 
@@ -108,6 +110,9 @@ public:
   {
     return journaled_daybook_entries;
   }
+  Daybook_vouchers const& cget_daybook_vouchers() const { return daybook_vouchers; }
+  Daybook_vouchers& cget_daybook_vouchers() { return daybook_vouchers; }
+  Vouchers const& cget_vouchers() const { return vouchers; }
   Customers const& cget_customers() const { return customers; }
   std::vector<Product> const& cget_products() const { return products; }
   std::map<Invoice_number, Invoice> const& cget_invoices() const { return invoices; }
@@ -174,7 +179,10 @@ private:
   // Brings a book of an older file version to the current one without ever
   // leaving the folder half written.
   void upgrade_folder();
-  void save_all_in(Book_paths const& target);
+  // Every file written into the target folder, the voucher lists by the
+  // stores given, which belong to that folder.
+  void save_all_in(Book_paths const& target, Daybook_vouchers const& target_daybook_vouchers,
+                   Vouchers const& target_vouchers);
   void save_metadata_and_update_lineage_in(Book_paths const& target);
   void update_lineage_in(Book_paths const& target, Simple_date_time update_time, std::u8string const& current_uuid);
 
@@ -197,6 +205,8 @@ private:
   Journal journal;
   std::vector<Journaled_daybook_entry> journaled_daybook_entries;
   std::vector<Daybook_entry> post_close_daybook_entries;
+  Daybook_vouchers daybook_vouchers;
+  Vouchers vouchers;
   Customers customers;
   std::vector<Product> products;
   std::map<Invoice_number, Invoice> invoices;

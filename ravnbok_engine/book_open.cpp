@@ -153,6 +153,8 @@ Book::Book(Ravnbok_user_files& user_files, General_settings const& general_setti
                         user_files.get_version_information_string(), false, false, debtor_accounting_info.used,
                         debtor_accounting_info.next_invoice_number);
     lineage = Lineage(metadata);
+    daybook_vouchers = Daybook_vouchers(paths.daybook_vouchers(), paths.daybook_vouchers_folder(), 0);
+    vouchers = Vouchers(paths.vouchers(), paths.vouchers_folder(), 0);
     journal.add_comment(*this, u8"Regnskab oprettet", Transaction_or_invoice_number());
     save_all();
   } catch (std::exception const& e) {
@@ -252,9 +254,11 @@ void Book::upgrade_folder()
     fs::remove_all(staging, ignored_too);
   });
   copy_folder_content(book_folder, staging);
-  logging::Log_info() << "upgrading book \"" << book_name << "\" from file version "
-                      << metadata.get_file_layout_version();
-  save_all_in(Book_paths(staging));
+  int const version = metadata.get_file_layout_version();
+  logging::Log_info() << "upgrading book \"" << book_name << "\" from file version " << version;
+  Book_paths const target(staging);
+  save_all_in(target, Daybook_vouchers(target.daybook_vouchers(), target.daybook_vouchers_folder(), version),
+              Vouchers(target.vouchers(), target.vouchers_folder(), version));
   replace_folder(staging, book_folder);
 }
 
@@ -342,6 +346,9 @@ void Book::read()
                    [&](std::istream& in) { post_close_daybook_entries = read_daybook(in, version); });
   else
     logging::Log_debug() << "post close daybook entries not found";
+
+  daybook_vouchers = Daybook_vouchers(paths.daybook_vouchers(), paths.daybook_vouchers_folder(), version);
+  vouchers = Vouchers(paths.vouchers(), paths.vouchers_folder(), version);
 
   Money total = Money::nullvalue();
   for (auto const& [number, account] : layout.cget_account_descriptions())
