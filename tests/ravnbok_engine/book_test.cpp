@@ -1,6 +1,8 @@
 #include "ravnbok_engine/book.hpp"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <optional>
@@ -10,8 +12,10 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "quorix/csv.hpp"
+#include "quorix/md5sum.hpp"
 #include "quorix/u8string.hpp"
 #include "ravnbok_engine/fingerprint_protected_file.hpp"
 #include "ravnbok_engine/internal/system_calls.hpp"
@@ -171,6 +175,11 @@ void expect_same_book(Book_view const& a, Book_view const& b)
   EXPECT_EQ(a.company, b.company);
 }
 
+constexpr std::u8string_view data_files[] = {
+    u8"stamdata.csv",  u8"slægtslinje.csv", u8"kontoplan.csv",  u8"momskoder.csv",  u8"kassekladde.csv",
+    u8"posteringer.csv", u8"bogførte_kladdeposter.csv", u8"efterposteringer.csv", u8"kunder.csv",
+    u8"varer.csv",     u8"fakturaer.csv",   u8"firma.csv",      u8"kladdebilag.csv", u8"bilag.csv"};
+
 class Book_test : public testing::Test {
 protected:
   Book create(std::u8string const& name, std::vector<Daybook_entry> const& daybook = {})
@@ -218,16 +227,125 @@ protected:
     save_fingerprint_protected_metadata_no_uuid_update(metadata, Book_paths(folder).metadata());
   }
 
+  // A book folder as an older program left it, with its row in the index.
+  // Version 1 wrote no file version, no identities, its stamps in UTC and
+  // its journal with credit positive; versions 1 and 2 kept no voucher
+  // lists; below version 4 there were no debtor registers to read.
+  fs::path write_old_book(std::u8string const& name, int version, bool read_only = false)
+  {
+    auto owner = user_files.new_book_folder(name);
+    Book_paths const paths(owner.get_book_folder());
+    std::string metadata = "Regnskabsnavn;" + u8string_to_string(name) +
+                           "\nStartdato;2024-01-01\nSlutdato;2024-12-31\nAfsluttet;nej\nSkrivebeskyttet;" +
+                           (read_only ? "ja" : "nej") + "\n";
+    if (version == 1)
+      metadata += "Senest opdateret;2024-02-01T09:30:00Z\n";
+    else
+      metadata += "Filversion;" + std::to_string(version) +
+                  "\nRavnbok-version;Ravnbok 1.4\nOprettet;2024-01-02T08:00:00\nSenest opdateret;"
+                  "2024-02-01T09:30:00\nuuid1;5d2c7a6e-0000-4000-8000-000000000001\n"
+                  "uuid2;5d2c7a6e-0000-4000-8000-000000000002\n";
+    write_guarded(paths.metadata(), metadata);
+    write_guarded(paths.layout(), chart_text);
+    write_guarded(paths.vat_codes(), vat_text);
+    std::string const credit = version == 1 ? "" : "-";
+    std::string const debit = version == 1 ? "-" : "";
+    write_guarded(paths.journal(), "sekvensnummer;tid;bilagsnummer;dato;tekst;konto;beløb\n"
+                                   "1;2024-01-02T08:00:00;;2024-01-02;Regnskab oprettet;;\n"
+                                   "2;2024-02-01T09:30:00;1;2024-02-01;Kontantsalg;5820;" +
+                                       debit + "100,00\n3;2024-02-01T09:30:00;1;2024-02-01;Kontantsalg;1000;" +
+                                       credit + "100,00\n");
+    std::string const daybook_header = "bilag;dato;tekst;konto;moms;til (debet);fra (kredit);modkonto";
+    write_guarded(paths.daybook(), daybook_header + "\n2;2024-02-02;Husleje;1100;;5.000,00;;b\n");
+    if (version < 3) {
+      write_guarded(paths.journaled_daybook_entries(), daybook_header + "\n1;2024-02-01;Kontantsalg;b;;100,00;;1000\n");
+    } else {
+      write_guarded(paths.journaled_daybook_entries(), daybook_header +
+                                                           ";bogført\n1;2024-02-01;Kontantsalg;b;;100,00;;1000;"
+                                                           "2024-02-01T09:30:00\n");
+      fs::create_directory(paths.vouchers_folder());
+      write_file(paths.vouchers_folder() / "bilag 0001-1 kvittering.pdf", voucher_fixtures::pdf_bytes);
+      write_guarded(paths.vouchers(), "bilagsnummer;filnavn;check\n1;bilag 0001-1 kvittering.pdf;\n");
+      fs::create_directory(paths.daybook_vouchers_folder());
+      write_file(paths.daybook_vouchers_folder() / "1b4e28ba-2fa1-41d2-883f-0016d3cca427.pdf",
+                 voucher_fixtures::pdf_bytes);
+      write_guarded(paths.daybook_vouchers(), "bilagsnummer;sekvens;oprindeligt filnavn;lagringsfilnavm\n"
+                                              "2;1;husleje.pdf;1b4e28ba-2fa1-41d2-883f-0016d3cca427.pdf\n");
+      // Left by a later program and never read by this version.
+      write_guarded(paths.invoices(), "kunde uuid;fakturanummer;fakturadato;forfaldsdato;fakturatotal\n"
+                                      "x;F1;ikke en dato;;\n");
+    }
+    owner.commit();
+    return owner.get_book_folder();
+  }
+
+  // Opens the old book with the n-th faulty hook for n = 1, 2, ... until its
+  // write fault (EIO) is no longer met. After each try the user folder holds
+  // the old book, byte for byte, or the whole upgraded one, which is then put
+  // back. Returns how many tries it took.
+  int expect_old_or_upgraded(fs::path const& folder, std::function<system_calls::fault_hook(int)> const& fault)
+  {
+    auto const name = get_fingerprint_protected_metadata(Book_paths(folder).metadata()).get_book_name();
+    auto const before = snapshot(home.path());
+    int upgrades = 0;
+    int n = 1;
+    for (;; ++n) {
+      SCOPED_TRACE(n);
+      bool met = false;
+      bool opened = false;
+      {
+        system_calls::scoped_fault_hook hook([&met, inner = fault(n)](system_calls::call c) mutable {
+          int const error = inner(c);
+          met = met || error == EIO;
+          return error;
+        });
+        try {
+          opened = open(name).changed();
+        } catch (std::runtime_error const&) {
+        }
+      }
+      if (!opened) {
+        EXPECT_TRUE(met);
+        EXPECT_EQ(snapshot(home.path()), before);
+        continue;
+      }
+      ++upgrades;
+      EXPECT_EQ(get_fingerprint_protected_metadata(Book_paths(folder).metadata()).get_file_layout_version(), 4);
+      for (auto file : data_files) EXPECT_TRUE(file_fingerprint::validate_fingerprint(folder / file, false));
+      EXPECT_FALSE(fs::exists(fs::path(folder.native() + ".opgradering")));
+      if (!met) break;
+      put_back(before);
+    }
+    EXPECT_GE(upgrades, 1);
+    return n;
+  }
+
+  void put_back(std::map<std::string, std::string> const& files)
+  {
+    for (auto const& entry : fs::directory_iterator(home.path())) fs::remove_all(entry.path());
+    for (auto const& [name, content] : files) {
+      if (content == "<folder>")
+        fs::create_directories(home / name);
+      else
+        write_file(home / name, content);
+    }
+  }
+
+  // The tests write and sync hundreds of small files; in memory the syncs
+  // cost nothing, so the books live there where the system offers it.
+  static std::optional<std::string> memory_backed_temporary_folder()
+  {
+    if (::access("/dev/shm", W_OK) == 0) return "/dev/shm";
+    char const* configured = std::getenv("TMPDIR");
+    return configured ? std::optional<std::string>(configured) : std::nullopt;
+  }
+
+  test_support::Scoped_env temporary_folder{"TMPDIR", memory_backed_temporary_folder()};
   Temp_dir home;
   Ravnbok_user_files user_files{home.path(), u8"Ravnbok version 2.0\nLicens", u8"Ravnbok 2.0"};
   General_settings general;
   Temporary_settings temporary;
 };
-
-constexpr std::u8string_view data_files[] = {
-    u8"stamdata.csv",  u8"slægtslinje.csv", u8"kontoplan.csv",  u8"momskoder.csv",  u8"kassekladde.csv",
-    u8"posteringer.csv", u8"bogførte_kladdeposter.csv", u8"efterposteringer.csv", u8"kunder.csv",
-    u8"varer.csv",     u8"fakturaer.csv",   u8"firma.csv",      u8"kladdebilag.csv", u8"bilag.csv"};
 
 TEST_F(Book_test, NewBookWritesEveryFileWithItsChecksumAndOneComment)
 {
@@ -490,6 +608,167 @@ TEST_F(Book_test, BookWithoutItsOptionalFilesOpensAndWritesNothing)
   EXPECT_TRUE(book.cget_company_information().empty());
   EXPECT_FALSE(book.changed());
   EXPECT_EQ(snapshot(folder), before);
+}
+
+TEST_F(Book_test, OlderBookOpensUpgradedAndReopensAsItWasUpgraded)
+{
+  for (int version : {1, 2, 3}) {
+    SCOPED_TRACE(version);
+    auto const name = u8"Gammel " + string_to_u8string(std::to_string(version));
+    auto const folder = write_old_book(name, version);
+    std::optional<Book> book = open(name);
+    EXPECT_TRUE(book->changed());
+    EXPECT_EQ(book->get_metadata().get(Metadata::file_layout_version_label), u8"4");
+    EXPECT_EQ(book->get_balance(Account(1000)), Money(-100));
+    EXPECT_EQ(book->get_balance(Account(5820)), Money(100));
+    EXPECT_EQ(book->cget_daybook().size(), 1u);
+    EXPECT_EQ(book->cget_journaled_daybook_entries().at(0).posted,
+              version < 3 ? u8"" : u8"2024-02-01T09:30:00");
+    EXPECT_TRUE(book->cget_invoices().empty());
+    EXPECT_EQ(book->cget_vouchers().get_list().size(), version < 3 ? 0u : 1u);
+    EXPECT_EQ(book->cget_daybook_vouchers().get_list().size(), version < 3 ? 0u : 1u);
+    // A book born without an identity keeps the one its name gives it.
+    if (version == 1) {
+      EXPECT_EQ(book->get_metadata().get_birth_uuid(), string_to_u8string(MD5Sum("Gammel 1").finalize()));
+    }
+
+    for (auto file : data_files) {
+      SCOPED_TRACE(fs::path(file).string());
+      EXPECT_TRUE(file_fingerprint::validate_fingerprint(folder / file, false));
+    }
+    EXPECT_NE(read_file(folder / "posteringer.csv").find("\"1000\";\"-100,00\""), std::string::npos);
+    EXPECT_EQ(read_file(folder / "fakturaer.csv"),
+              "\"kunde uuid\";\"fakturanummer\";\"fakturadato\";\"forfaldsdato\";\"fakturatotal\"\n");
+
+    Book_view const upgraded(*book);
+    book.reset();
+    Book const reopened = open(name);
+    EXPECT_FALSE(reopened.changed());
+    expect_same_book(upgraded, Book_view(reopened));
+  }
+  EXPECT_FALSE(fs::exists(home / "1.opgradering"));
+}
+
+TEST_F(Book_test, ReadOnlyOlderBookOpensAsItIs)
+{
+  auto const folder = write_old_book(u8"Gammel", 3, true);
+  auto const before = snapshot(home.path());
+  {
+    auto const book = open(u8"Gammel");
+    EXPECT_TRUE(book.is_read_only());
+    EXPECT_FALSE(book.changed());
+    EXPECT_EQ(book.get_metadata().get_file_layout_version(), 3);
+    EXPECT_EQ(book.get_balance(Account(1000)), Money(-100));
+  }
+  EXPECT_EQ(snapshot(home.path()), before);
+}
+
+// Written files of the new version beside old files of the old one would be
+// read wrongly: a version 1 journal rewritten with the new signs, next to
+// master data still saying version 1, opens with every amount negated. So a
+// write that fails anywhere in the upgrade must leave the old folder whole.
+TEST_F(Book_test, UpgradeStoppedByAFailedWriteLeavesTheOldFolder)
+{
+  auto const folder = write_old_book(u8"Gammel", 1);
+  int const tries = expect_old_or_upgraded(folder, [](int n) {
+    return [n, calls = 0](system_calls::call) mutable { return ++calls == n ? EIO : 0; };
+  });
+  EXPECT_GT(tries, 100) << "too few writes were seen to have tried them all";
+}
+
+TEST_F(Book_test, UpgradeWithoutAnAtomicSwapStillLeavesOldOrNew)
+{
+  // Where the folders cannot be swapped in one step the old folder steps
+  // aside; each of the steps after it may fail too.
+  std::vector<system_calls::call> calls;
+  write_old_book(u8"Prøve", 1);
+  {
+    system_calls::scoped_fault_hook hook([&](system_calls::call c) {
+      calls.push_back(c);
+      return 0;
+    });
+    open(u8"Prøve");
+  }
+  int const swap =
+      static_cast<int>(std::find(calls.rbegin(), calls.rend(), system_calls::call::rename).base() - calls.begin());
+
+  auto const folder = write_old_book(u8"Gammel", 1);
+  expect_old_or_upgraded(folder, [swap](int n) {
+    return [n, swap, count = 0](system_calls::call) mutable {
+      ++count;
+      return count == swap ? EINVAL : count == n + swap ? EIO : 0;
+    };
+  });
+  EXPECT_FALSE(fs::exists(home / "2.gammel"));
+}
+
+TEST_F(Book_test, RestoredFolderBecomesANewBookAndNoLinkIsFollowed)
+{
+  Temp_dir elsewhere;
+  auto const backup = elsewhere / "backup";
+  Book_view source_view = [&] {
+    auto book = create(u8"Ravn ApS 2024", {line(u8"2", u8"b", u8"100,00", u8"1000")});
+    fs::copy(folder_of(book), backup, fs::copy_options::recursive);
+    return Book_view(book);
+  }();
+  auto const source_lineage = get_fingerprint_protected_lineage(backup / u8"slægtslinje.csv"sv);
+  write_file(elsewhere / "hemmelig.txt", "ikke til bogen");
+  fs::create_directory(elsewhere / "privat");
+  write_file(elsewhere / "privat" / "id.pdf", voucher_fixtures::pdf_bytes);
+  fs::create_symlink(elsewhere / "hemmelig.txt", backup / "ekstra.csv");
+  fs::create_symlink(elsewhere / "privat", backup / "bilag" / "privat");
+
+  Temp_dir other_home;
+  Ravnbok_user_files other_user_files{other_home.path(), u8"Ravnbok version 2.0", u8"Ravnbok 2.0"};
+  std::optional<Book> restored = Book(other_user_files, general, temporary, backup);
+  auto const folder = folder_of(*restored);
+  EXPECT_EQ(folder, other_home / "1");
+  EXPECT_TRUE(restored->changed());
+  EXPECT_FALSE(fs::exists(fs::symlink_status(folder / "ekstra.csv")));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(folder / "bilag" / "privat")));
+  for (auto const& [name, content] : snapshot(folder)) EXPECT_EQ(content.find("->"), std::string::npos) << name;
+
+  auto const& entries = restored->cget_journal().get_all_entries();
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[1].text, u8"Indlæst fra sikkerhedskopi");
+  EXPECT_EQ(restored->cget_daybook(), source_view.daybook);
+  EXPECT_EQ(restored->get_metadata().get_birth_uuid(), source_view.metadata.at(Metadata::birth_uuid_label));
+  EXPECT_EQ(source_lineage.compare(get_fingerprint_protected_lineage(folder / u8"slægtslinje.csv"sv)), 2);
+
+  Book_view const restored_view(*restored);
+  restored.reset();
+  expect_same_book(restored_view, Book_view(Book(other_user_files, general, temporary, u8"Ravn ApS 2024"s)));
+}
+
+TEST_F(Book_test, RestoreOfAnIndexedNameIsRefusedWithoutANewFolder)
+{
+  Temp_dir elsewhere;
+  auto const backup = elsewhere / "backup";
+  fs::copy(folder_of(create(u8"Ravn ApS 2024")), backup, fs::copy_options::recursive);
+  auto const before = snapshot(home.path());
+  EXPECT_THROW_MSG(Book(user_files, general, temporary, backup), std::runtime_error,
+                   "Et regnskab med navn\n\"Ravn ApS 2024\"\n findes allerede");
+  EXPECT_EQ(snapshot(home.path()), before);
+}
+
+TEST_F(Book_test, RestoreOfAReadOnlyBookWritesNothingAndOfAnOlderOneUpgrades)
+{
+  Temp_dir elsewhere;
+  fs::copy(write_old_book(u8"Skrivebeskyttet", 3, true), elsewhere / "skrivebeskyttet", fs::copy_options::recursive);
+  fs::copy(write_old_book(u8"Gammel", 1), elsewhere / "gammel", fs::copy_options::recursive);
+
+  Temp_dir other_home;
+  Ravnbok_user_files other_user_files{other_home.path(), u8"Ravnbok version 2.0", u8"Ravnbok 2.0"};
+  {
+    Book const restored(other_user_files, general, temporary, elsewhere / "skrivebeskyttet");
+    EXPECT_FALSE(restored.changed());
+    EXPECT_EQ(snapshot(folder_of(restored)), snapshot(elsewhere / "skrivebeskyttet"));
+  }
+  Book const restored(other_user_files, general, temporary, elsewhere / "gammel");
+  EXPECT_EQ(restored.get_metadata().get_file_layout_version(), 4);
+  EXPECT_EQ(restored.cget_journal().get_all_entries().back().text, u8"Indlæst fra sikkerhedskopi");
+  EXPECT_EQ(restored.get_balance(Account(1000)), Money(-100));
+  EXPECT_TRUE(file_fingerprint::validate_fingerprint(folder_of(restored) / "bilag.csv", false));
 }
 
 TEST_F(Book_test, CommentsStampTheBookWithANewIdentityEachTime)
