@@ -1,7 +1,6 @@
 #include "ravnbok_engine/daybook_vouchers.hpp"
 
 #include <algorithm>
-#include <fstream>
 #include <limits>
 #include <stdexcept>
 #include <system_error>
@@ -19,6 +18,7 @@
 #include "quorix/uuid_generator.hpp"
 #include "ravnbok_engine/fingerprint_protected_file.hpp"
 #include "ravnbok_engine/internal/plain_file_name.hpp"
+#include "ravnbok_engine/internal/voucher_list.hpp"
 #include "ravnbok_engine/vouchers.hpp"
 
 namespace quorix {
@@ -27,7 +27,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::u8string in_quotes(std::u8string_view text) { return u8"\"" + std::u8string(text) + u8"\""; }
+using internal::in_quotes;
+
 std::u8string path_in_quotes(fs::path const& path) { return in_quotes(path.u8string()); }
 
 struct normalize_result {
@@ -114,45 +115,31 @@ Daybook_vouchers::Daybook_vouchers(fs::path list_file_path, fs::path voucher_fol
 {
   if (file_version <= 2) return;
 
-  std::set<std::u8string> folder_names;
-  for (auto const& entry : fs::directory_iterator(voucher_folder))
-    folder_names.insert(entry.path().filename().u8string());
-
-  fingerprint_protected_ifile in(list_file, std::ios::binary, false);
-  csv::Reader reader(in, true, csv::auto_traits());
+  auto const names = internal::folder_names(voucher_folder);
   std::set<std::u8string> recorded;
-  std::vector<std::u8string> row;
-  int line = 1;
-  while (reader.get(row)) {
-    ++line;
-    if (row.empty()) continue;
-    try {
-      Transaction_or_invoice_number const number(csv::get_field(row, 0));
-      int const sequence = read_sequence(csv::get_field(row, 1));
-      auto const original = csv::get_field(row, 2);
-      if (original.empty()) throw std::runtime_error("oprindeligt filnavn mangler");
-      require_plain(original, "Oprindeligt filnavn");
-      auto const storage = csv::get_field(row, 3);
-      if (storage.empty()) throw std::runtime_error("lagringsfilnavn mangler");
-      require_plain(storage, "Lagringsfilnavn");
-      if (folder_names.contains(storage)) {
-        if (voucher_list.insert({number, sequence, u8path(original), storage}).second) recorded.insert(storage);
-      } else if (number.is_valid()) {
-        throw std::runtime_error(composer() << "Fil " << in_quotes(storage) << " hørende til bilag " << number
-                                            << " mangler");
-      } else {
-        recoverable_error((composer() << "I kladdebilagsfiler mangler filen " << in_quotes(storage)
-                                      << "\nhørende til bilag " << number)
-                              .to_string());
-      }
-    } catch (std::exception const& e) {
-      throw std::runtime_error(composer() << "Fejl i kladdebilagsliste linje " << line << ": " << e.what());
+  internal::read_voucher_list(list_file, "Fejl i kladdebilagsliste linje ", "Læsefejl, kladdebilagsliste, fil ",
+                              [&](std::vector<std::u8string> const& row) {
+    Transaction_or_invoice_number const number(csv::get_field(row, 0));
+    int const sequence = read_sequence(csv::get_field(row, 1));
+    auto const original = csv::get_field(row, 2);
+    if (original.empty()) throw std::runtime_error("oprindeligt filnavn mangler");
+    require_plain(original, "Oprindeligt filnavn");
+    auto const storage = csv::get_field(row, 3);
+    if (storage.empty()) throw std::runtime_error("lagringsfilnavn mangler");
+    require_plain(storage, "Lagringsfilnavn");
+    if (names.contains(storage)) {
+      if (voucher_list.insert({number, sequence, u8path(original), storage}).second) recorded.insert(storage);
+    } else if (number.is_valid()) {
+      throw std::runtime_error(composer() << "Fil " << in_quotes(storage) << " hørende til bilag " << number
+                                          << " mangler");
+    } else {
+      recoverable_error((composer() << "I kladdebilagsfiler mangler filen " << in_quotes(storage)
+                                    << "\nhørende til bilag " << number)
+                            .to_string());
     }
-  }
-  if (reader.bad())
-    throw std::runtime_error(composer() << "Læsefejl, kladdebilagsliste, fil " << path_in_quotes(list_file));
+  });
 
-  for (auto const& name : folder_names) {
+  for (auto const& name : names) {
     if (recorded.contains(name)) continue;
     recoverable_error((composer() << "Konsistenscheck for kladdebilag fejlede:\n"
                                   << in_quotes(u8"forældreløs") << " bilagsfil: " << in_quotes(name)
@@ -202,7 +189,7 @@ int Daybook_vouchers::highest_sequence_number_for(Transaction_or_invoice_number 
 
 void Daybook_vouchers::save() const
 {
-  logging::Log_trace() << "Daybook_vouchers::save " << __FILE__ << ':' << __LINE__;
+  logging::Log_trace() << "Daybook_vouchers::save enter " << __FILE__ << ':' << __LINE__;
   make_folder();
   fingerprint_protected_ofile out(list_file, std::ios::binary | std::ios::trunc);
   if (!out.is_open())
@@ -216,6 +203,7 @@ void Daybook_vouchers::save() const
   }
   if (!writer) throw std::runtime_error("Skrivefejl ved opdatering af kladdebilagsliste");
   out.commit();
+  logging::Log_trace() << "Daybook_vouchers::save exit " << __FILE__ << ':' << __LINE__;
 }
 
 void Daybook_vouchers::make_folder() const

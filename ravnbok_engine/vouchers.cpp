@@ -1,6 +1,5 @@
 #include "ravnbok_engine/vouchers.hpp"
 
-#include <fstream>
 #include <iomanip>
 #include <stdexcept>
 #include <system_error>
@@ -15,17 +14,14 @@
 #include "quorix/u8path.hpp"
 #include "ravnbok_engine/fingerprint_protected_file.hpp"
 #include "ravnbok_engine/internal/plain_file_name.hpp"
+#include "ravnbok_engine/internal/voucher_list.hpp"
 #include "ravnbok_engine/ravnbok_installation_files.hpp"
 
 namespace quorix {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-std::u8string in_quotes(std::u8string_view text) { return u8"\"" + std::u8string(text) + u8"\""; }
-
-}  // namespace
+using internal::in_quotes;
 
 bool operator<(Voucher_record const& a, Voucher_record const& b)
 {
@@ -51,44 +47,31 @@ Vouchers::Vouchers(fs::path list_file_path, fs::path voucher_folder_path, int fi
 {
   if (file_version <= 2) return;
 
-  std::set<std::u8string> folder_names;
-  for (auto const& entry : fs::directory_iterator(voucher_folder))
-    folder_names.insert(entry.path().filename().u8string());
-
-  fingerprint_protected_ifile in(list_file, std::ios::binary, false);
-  csv::Reader reader(in, true, csv::auto_traits());
-  std::vector<std::u8string> row;
-  int line = 1;
-  while (reader.get(row)) {
-    ++line;
-    if (row.empty()) continue;
-    try {
-      auto const number_text = csv::get_field(row, 0);
-      Transaction_or_invoice_number const number(number_text);
-      if (!number.is_valid())
-        throw std::runtime_error(composer() << "Ugyldigt bilagsnummer" << in_quotes(number_text) << '.');
-      auto const name = csv::get_field(row, 1);
-      if (name.empty()) throw std::runtime_error("filnavn mangler");
-      if (!internal::is_plain_file_name(name))
-        throw std::runtime_error(composer() << "Filnavnet " << in_quotes(name) << " er ikke et anvendeligt filnavn");
-      if (!folder_names.contains(name))
-        throw std::runtime_error(composer() << "Fil " << in_quotes(name) << " hørende til bilag " << number
-                                            << " mangler.");
-      auto const fingerprint = file_fingerprint::get_fingerprint(voucher_folder / name);
-      auto check = u8string_to_string(csv::get_field(row, 2));
-      if (check.empty())
-        check = fingerprint;
-      else if (check != fingerprint)
-        throw std::runtime_error(composer() << "Konsistenscheck fejlede for filen " << in_quotes(name)
-                                            << " hørende til bilag " << number);
-      voucher_list.insert({number, name, check});
-      counter.addone(number);
-    } catch (std::exception const& e) {
-      throw std::runtime_error(composer() << "Fejl i bilagsliste linje " << line << ": " << e.what());
-    }
-  }
-  if (reader.bad())
-    throw std::runtime_error(composer() << "Læsefejl, bilagsliste, fil " << in_quotes(list_file.u8string()));
+  auto const names = internal::folder_names(voucher_folder);
+  internal::read_voucher_list(list_file, "Fejl i bilagsliste linje ", "Læsefejl, bilagsliste, fil ",
+                              [&](std::vector<std::u8string> const& row) {
+    auto const number_text = csv::get_field(row, 0);
+    Transaction_or_invoice_number const number(number_text);
+    if (!number.is_valid())
+      throw std::runtime_error(composer() << "Ugyldigt bilagsnummer" << in_quotes(number_text) << '.');
+    auto const name = csv::get_field(row, 1);
+    if (name.empty()) throw std::runtime_error("filnavn mangler");
+    if (!internal::is_plain_file_name(name))
+      throw std::runtime_error(composer() << "Filnavnet " << in_quotes(name) << " er ikke et anvendeligt filnavn");
+    if (!names.contains(name))
+      throw std::runtime_error(composer() << "Fil " << in_quotes(name) << " hørende til bilag " << number
+                                          << " mangler.");
+    // Every file is read whole at every opening: a changed file stops it.
+    auto const fingerprint = file_fingerprint::get_fingerprint(voucher_folder / name);
+    auto check = u8string_to_string(csv::get_field(row, 2));
+    if (check.empty())
+      check = fingerprint;
+    else if (check != fingerprint)
+      throw std::runtime_error(composer() << "Konsistenscheck fejlede for filen " << in_quotes(name)
+                                          << " hørende til bilag " << number);
+    voucher_list.insert({number, name, check});
+    counter.addone(number);
+  });
 }
 
 void Vouchers::save() const

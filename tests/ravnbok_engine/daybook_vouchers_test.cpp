@@ -19,8 +19,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-Transaction_or_invoice_number number(std::string const& text) { return Transaction_or_invoice_number(text); }
-
 std::string text_of(Daybook_voucher_record const& record)
 {
   std::ostringstream out;

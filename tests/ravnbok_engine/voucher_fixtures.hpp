@@ -10,9 +10,15 @@
 
 #include "quorix/recoverable_error.hpp"
 #include "ravnbok_engine/fingerprint_protected_file.hpp"
+#include "ravnbok_engine/number_or_invoice.hpp"
 #include "tests/support/test_support.hpp"
 
 namespace voucher_fixtures {
+
+inline quorix::Transaction_or_invoice_number number(std::string const& text)
+{
+  return quorix::Transaction_or_invoice_number(text);
+}
 
 inline constexpr std::string_view pdf_bytes = "%PDF-1.4\n% a voucher\n";
 inline constexpr std::string_view png_bytes = "\x89PNG\r\n\x1a\n and the rest";

@@ -15,8 +15,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-Transaction_or_invoice_number number(std::string const& text) { return Transaction_or_invoice_number(text); }
-
 constexpr std::string_view list_header = "bilagsnummer;filnavn;check\n";
 
 class Posted_store : public ::testing::Test {
