@@ -24,7 +24,14 @@
 namespace quorix {
 
 class Book;
+class Daybook_vouchers;
 class Layout;
+class Vat_codes;
+struct Daybook_entry;
+struct General_settings;
+struct Invoice;
+struct Journaled_daybook_entry;
+struct Temporary_settings;
 
 class Journal {
 public:
@@ -44,6 +51,35 @@ public:
   // An invalid transaction number makes a comment on no voucher; a valid
   // one must already have postings.
   void add_comment(Book const& book, std::u8string const& text, Transaction_or_invoice_number transaction_number);
+
+  // The refusals of a daybook, defined in daybook_check.hpp.
+  class daybook_error;
+  class late_entry;
+  class transaction_number_reused;
+  class first_day_last_day_error;
+
+  // The daybook check (daybook_check.hpp): the postings of the daybook's
+  // lines, in daybook order, or the first refusal. Warnings for the user to
+  // confirm go to the stream when there is one. Changes nothing.
+  std::vector<Accounting_entry> check(Book const& book, std::vector<Daybook_entry> const& daybook,
+                                      Daybook_vouchers const& vouchers,
+                                      std::map<Invoice_number, Invoice> const& invoices, Invoice_number new_invoice,
+                                      Vat_codes const& vat_codes, Simple_date first_day, Simple_date last_day,
+                                      General_settings const& settings, Temporary_settings const& permissions,
+                                      std::ostream* warnings) const;
+  // Checks the daybook without warnings and appends its postings under one
+  // audit stamp, and every line, empty ones too, to posted; a refused
+  // daybook changes neither.
+  void add(Book const& book, std::vector<Daybook_entry> const& daybook, Daybook_vouchers const& vouchers,
+           std::vector<Journaled_daybook_entry>& posted, std::map<Invoice_number, Invoice> const& invoices,
+           Invoice_number new_invoice, Vat_codes const& vat_codes, Simple_date first_day, Simple_date last_day,
+           General_settings const& settings, Temporary_settings const& permissions);
+  // Warns when a posting on an invoice number does not settle it exactly;
+  // settled holds each invoice's balance after this daybook's earlier lines.
+  void warn_if_dubious_settling_of_invoice(Book const& book, std::map<Invoice_number, Invoice> const& invoices,
+                                           Transaction_number voucher, Invoice_number invoice, Money amount,
+                                           std::map<Invoice_number, Money>& settled, int line,
+                                           gsl::not_null<std::ostream*> warnings) const;
 
   // Refuses, with a Danish message, when fewer than count sequence numbers
   // are left; an operation that appends calls it before it changes anything.
