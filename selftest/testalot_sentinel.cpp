@@ -6,7 +6,7 @@
 #include "quorix/md5sum.hpp"
 #include "quorix/oops.hpp"
 #include "quorix/sentinel.hpp"
-#include "selftest/process_tempdir.hpp"
+#include "ravnbok_engine/process_tempdir.hpp"
 #include "selftest/test_utils.hpp"
 #include "selftest/testalot.hpp"
 

@@ -11,7 +11,7 @@
 
 #include "quorix/logging.hpp"
 #include "quorix/simple_date_time.hpp"
-#include "selftest/process_tempdir.hpp"
+#include "ravnbok_engine/process_tempdir.hpp"
 #include "selftest/test_utils.hpp"
 #include "tests/support/test_support.hpp"
 
@@ -34,7 +34,7 @@ void expect_group_passes(void (*group)())
 // The folder the start-up makes before the self-test runs.
 class Testalot_with_tempdir : public testing::Test {
 protected:
-  Process_tempdir tempdir_{"ravnbok-temp-"};
+  Process_tempdir tempdir_{u8"ravnbok-temp-"};
 };
 
 std::vector<std::string>& logged()

@@ -1,0 +1,136 @@
+#include "ravnbok_engine/journal.hpp"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <benchmark/benchmark.h>
+
+#include "ravnbok_engine/book.hpp"
+#include "ravnbok_engine/layout.hpp"
+
+using namespace quorix;
+
+namespace {
+
+constexpr int account_count = 300;
+constexpr int entry_count = 100'000;
+Simple_date const first_day(2024, 1, 1);
+Simple_date const last_day(2024, 12, 31);
+
+int account_number(int i) { return 1000 + 10 * i; }
+
+// 300 accounts to post on, and a sum line after every 60 of them.
+Layout const& chart()
+{
+  static Layout const layout = [] {
+    std::ostringstream file;
+    file << "Kontonummer;Tekst;Kontotype;Genvej;Momskode;Sum fra;Saldo i kladdevindue;ERST kontonummer\n";
+    for (int i = 0; i < account_count; ++i) {
+      file << account_number(i) << ";Konto " << i << ";" << "ioap"[i % 4] << "\n";
+      if (i % 60 == 59) file << account_number(i) + 5 << ";Sum " << i << ";s" << "ioap"[i % 4] << ";;;1000\n";
+    }
+    std::istringstream in(file.str());
+    return Layout(in);
+  }();
+  return layout;
+}
+
+// Removed when the program ends.
+struct Temporary_file {
+  ~Temporary_file() { std::filesystem::remove(path); }
+  std::filesystem::path path;
+};
+
+// About 10 MB: 50,000 vouchers of two balanced postings each, in date order,
+// one audit stamp per day. Written row by row, so that making it leaves no
+// mark on the memory figures.
+std::filesystem::path const& journal_file()
+{
+  static Temporary_file const temporary{[] {
+    auto const file = std::filesystem::temp_directory_path() / ("journal_bench_" + std::to_string(::getpid()));
+    std::ofstream out(file, std::ios::binary);
+    out << "\"sekvensnummer\";\"tid\";\"bilagsnummer\";\"dato\";\"tekst\";\"konto\";\"beløb\"\n";
+    Simple_date date = first_day;
+    for (int n = 1; n <= entry_count; n += 2) {
+      int const voucher = (n + 1) / 2;
+      if (voucher % 137 == 0) date += Simple_date::Days(1);
+      std::string const stamp = date.iso() + "T16:42:07Z|bo|bo@ravn.dk|mac";
+      std::string const text = "Salg, faktura " + std::to_string(voucher) + ", Ærø";
+      std::string const amount = std::to_string(voucher % 9000 + 1) + "," + std::to_string(voucher % 90 + 10);
+      for (int half = 0; half < 2; ++half) {
+        out << '"' << n + half << "\";\"" << stamp << "\";\"" << voucher << "\";\"" << date.iso() << "\";\"" << text
+            << "\";\"" << account_number((voucher * 7 + half * 131) % account_count) << "\";\""
+            << (half ? "-" : "") << amount << "\"\n";
+      }
+    }
+    return file;
+  }()};
+  return temporary.path;
+}
+
+Journal read_journal()
+{
+  std::ifstream in(journal_file(), std::ios::binary);
+  return Journal(in, chart(), first_day, last_day, 4);
+}
+
+Book const& book()
+{
+  static Book const book(u8"Benchmark", first_day, last_day, chart(), {}, {}, read_journal());
+  return book;
+}
+
+void JournalRead(benchmark::State& state)
+{
+  chart();
+  auto const bytes = static_cast<std::int64_t>(std::filesystem::file_size(journal_file()));
+  for (auto _ : state) benchmark::DoNotOptimize(read_journal());
+  state.SetBytesProcessed(state.iterations() * bytes);
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  state.counters["peak_rss_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+BENCHMARK(JournalRead)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void JournalWrite(benchmark::State& state)
+{
+  auto const& journal = book().cget_journal();
+  auto const file = journal_file().string() + ".out";
+  for (auto _ : state) {
+    std::ofstream out(file, std::ios::binary);
+    out << journal;
+  }
+  std::filesystem::remove(file);
+}
+BENCHMARK(JournalWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void JournalMovementAndBalanceOfEveryAccount(benchmark::State& state)
+{
+  auto const& b = book();
+  for (auto _ : state) {
+    for (auto const& [number, account] : chart().cget_account_descriptions()) {
+      Money movement, balance;
+      b.cget_journal().get_account_movement_and_balance(b, Account_or_invoice_number(number), Simple_date(2024, 4, 1),
+                                                        Simple_date(2024, 6, 30), &movement, &balance);
+      benchmark::DoNotOptimize(balance);
+    }
+  }
+}
+BENCHMARK(JournalMovementAndBalanceOfEveryAccount)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void JournalBalanceOfEveryAccount(benchmark::State& state)
+{
+  auto const& b = book();
+  for (auto _ : state) {
+    for (auto const& [number, account] : chart().cget_account_descriptions())
+      benchmark::DoNotOptimize(b.get_balance(number));
+  }
+}
+BENCHMARK(JournalBalanceOfEveryAccount)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

@@ -1,0 +1,96 @@
+// The voucher files attached to daybook lines that are not posted yet: a
+// folder of copies stored under random names and the list that ties each to
+// its voucher number and the user's file name. Posting moves them on to the
+// posted store (Vouchers); this store never decides what may be posted.
+#pragma once
+
+#include <filesystem>
+#include <ostream>
+#include <set>
+#include <string>
+
+#include "ravnbok_engine/number_or_invoice.hpp"
+
+namespace quorix {
+
+struct Daybook_voucher_record {
+  // Invalid while the line has no number yet.
+  Transaction_or_invoice_number transaction_number;
+  // 1, 2, 3 and on among the files of one voucher number.
+  int sequence = 0;
+  // The user's name after cleaning: one bare name such as "Faktura 12.pdf".
+  std::filesystem::path original_filename;
+  // A UUID, "." and the extension of the file's type.
+  std::u8string storage_filename;
+};
+
+// The store's key: number, then the user's name, then the sequence.
+bool operator<(Daybook_voucher_record const& a, Daybook_voucher_record const& b);
+// One stored file is one record: only the storage names are compared.
+bool operator==(Daybook_voucher_record const& a, Daybook_voucher_record const& b);
+// (dvr 7, 1, "Faktura.pdf", "<uuid>.pdf")
+std::ostream& operator<<(std::ostream& out, Daybook_voucher_record const& record);
+
+class Daybook_vouchers {
+public:
+  struct add_result {
+    // The user's name was cut to fit a posted voucher's name.
+    bool truncated = false;
+    // The stored name without its extension.
+    std::u8string stem;
+  };
+
+  // No folder: every file operation is a programming error.
+  Daybook_vouchers() = default;
+  // Books before file version 3 have no list: the store opens empty and the
+  // folder is not looked at. Otherwise the list must match the folder: a file
+  // missing for a numbered voucher throws, a file without a record is
+  // reported and deleted.
+  Daybook_vouchers(std::filesystem::path list_file, std::filesystem::path voucher_folder, int file_version);
+
+  // Copies the file in under a fresh storage name and saves the list. Only
+  // PDF, JPEG, TIFF, PNG and WebP files are taken.
+  add_result add(Transaction_or_invoice_number number, std::filesystem::path const& source);
+  // Copies in every file of a store with another folder, numbered after this
+  // store's own files of each voucher; returns (false, "").
+  add_result add(Daybook_vouchers const& other);
+
+  int highest_sequence_number_for(Transaction_or_invoice_number number) const;
+  void save() const;
+  void remove(Daybook_voucher_record const& record);
+  // Deletes the record's file; the list is not written.
+  void remove_no_save(Daybook_voucher_record const& record);
+  // The record moves to the next free sequence of the new number; the file
+  // stays as it is.
+  Daybook_voucher_record change_transaction_number(Daybook_voucher_record const& record,
+                                                   Transaction_or_invoice_number number);
+  // The new name is cleaned and cut like an added file's; the extension
+  // stays the one of the file's type.
+  Daybook_voucher_record change_original_filename(Daybook_voucher_record const& record,
+                                                  std::filesystem::path const& name);
+  void clear();
+  int number_vouchers_for_transaction(Transaction_or_invoice_number number) const;
+  // An existing target is an error.
+  void copy(Daybook_voucher_record const& record, std::filesystem::path const& target) const;
+  // Every file under its user's name; a taken name gets "(1)", "(2)" and on.
+  void copy_all_noclobber(std::filesystem::path const& target_folder) const;
+
+  bool folder_valid() const { return !voucher_folder.empty(); }
+  bool empty() const { return voucher_list.empty(); }
+  std::set<Daybook_voucher_record> const& get_list() const { return voucher_list; }
+
+private:
+  void make_folder() const;
+
+  std::filesystem::path list_file;
+  std::filesystem::path voucher_folder;
+  std::set<Daybook_voucher_record> voucher_list;
+};
+
+// Copies to filename_noclobber(to).
+void copy_noclobber(std::filesystem::path const& from, std::filesystem::path const& to);
+// The path itself when nothing is there, else the first free of
+// "stem(1).ext", "stem(2).ext" and on in the same folder.
+std::filesystem::path filename_noclobber(std::filesystem::path const& path);
+
+}  // namespace quorix

@@ -1,0 +1,52 @@
+// What the two voucher stores share when they open: the names in their folder
+// and their checked list, read row by row with each fault named by its line.
+#pragma once
+
+#include <filesystem>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "quorix/composer.hpp"
+#include "quorix/csv.hpp"
+#include "ravnbok_engine/fingerprint_protected_file.hpp"
+
+namespace quorix::internal {
+
+inline std::u8string in_quotes(std::u8string_view text) { return u8"\"" + std::u8string(text) + u8"\""; }
+
+// The last components of the folder's entries; the listing's error passes
+// through, so a missing folder stops the opening.
+inline std::set<std::u8string> folder_names(std::filesystem::path const& folder)
+{
+  std::set<std::u8string> names;
+  for (auto const& entry : std::filesystem::directory_iterator(folder))
+    names.insert(entry.path().filename().u8string());
+  return names;
+}
+
+// Hands every non-empty row after the header to handle_row; what it throws
+// becomes line_prefix, the row's line in the file, ": " and its text.
+template <typename Handle_row>
+void read_voucher_list(std::filesystem::path const& list_file, std::string_view line_prefix,
+                       std::string_view read_error, Handle_row&& handle_row)
+{
+  fingerprint_protected_ifile in(list_file, std::ios::binary, false);
+  csv::Reader reader(in, true, csv::auto_traits());
+  std::vector<std::u8string> row;
+  int line = 1;
+  while (reader.get(row)) {
+    ++line;
+    if (row.empty()) continue;
+    try {
+      handle_row(row);
+    } catch (std::exception const& e) {
+      throw std::runtime_error(composer() << line_prefix << line << ": " << e.what());
+    }
+  }
+  if (reader.bad()) throw std::runtime_error(composer() << read_error << in_quotes(list_file.u8string()));
+}
+
+}  // namespace quorix::internal

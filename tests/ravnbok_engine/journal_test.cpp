@@ -1,0 +1,408 @@
+#include "ravnbok_engine/journal.hpp"
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "quorix/u8string.hpp"
+#include "quorix/utf_convert.hpp"
+#include "ravnbok_engine/book.hpp"
+#include "ravnbok_engine/layout.hpp"
+#include "tests/support/test_support.hpp"
+
+using namespace quorix;
+
+namespace {
+
+using Account = bounded_int<1, 99999, 0>;
+using Voucher = bounded_int<1, 99999999, 0>;
+
+constexpr char const* header = "\"sekvensnummer\";\"tid\";\"bilagsnummer\";\"dato\";\"tekst\";\"konto\";\"beløb\"\n";
+constexpr char const* stamp = "2024-01-05T10:00:00Z|bo|bo@ravn.dk|mac";
+
+// Two sum lines over the same range: 1900 must leave out 1800, the text line
+// 1500 and itself.
+Layout chart()
+{
+  std::istringstream file(
+      "Kontonummer;Tekst;Kontotype;Genvej;Momskode;Sum fra;Saldo i kladdevindue;ERST kontonummer\n"
+      "1000;Salg;i\n"
+      "1100;Varekøb;o\n"
+      "1500;Overskrift;t\n"
+      "1800;Delsum;si;;;1000\n"
+      "1900;Sum;si;;;1000\n"
+      "5600;Debitorer;a;&deb\n"
+      "5820;Bank;a;b\n"
+      "6000;Moms;p\n");
+  return Layout(file);
+}
+
+Book book_with(Journal journal, bool debtor_accounting = true)
+{
+  return Book(u8"Ravn ApS 2024", Simple_date(2024, 1, 1), Simple_date(2024, 12, 31), chart(), {},
+              {debtor_accounting, Account(5600), Invoice_number(18)}, std::move(journal));
+}
+
+Journal read(std::string const& rows, int version = 4)
+{
+  std::istringstream file(header + rows);
+  return Journal(file, chart(), Simple_date(2024, 1, 1), Simple_date(2024, 12, 31), version);
+}
+
+std::string row(int sequence, std::string const& voucher, std::string const& date, std::string const& account,
+                std::string const& amount)
+{
+  return std::to_string(sequence) + ";" + stamp + ";" + voucher + ";" + date + ";tekst;" + account + ";" + amount +
+         "\n";
+}
+
+Accounting_entry posting(long long voucher, Simple_date date, Account_or_invoice_number account, int kroner)
+{
+  return {Transaction_or_invoice_number(Voucher(voucher)), date, u8"postering", account, Money(kroner)};
+}
+
+Account_or_invoice_number account(long long number) { return Account_or_invoice_number(Account(number)); }
+Account_or_invoice_number invoice(long long number) { return Account_or_invoice_number(Invoice_number(number)); }
+
+// Balanced postings: each amount on the account, its opposite on the bank.
+Journal journal_of(std::vector<std::tuple<Account_or_invoice_number, Simple_date, int>> const& postings)
+{
+  Journal journal;
+  long long voucher = 0;
+  for (auto const& [on, date, kroner] : postings) {
+    ++voucher;
+    journal.add(posting(voucher, date, on, kroner), u8"stempel");
+    journal.add(posting(voucher, date, account(5820), -kroner), u8"stempel");
+  }
+  return journal;
+}
+
+std::string written(Journal const& journal)
+{
+  std::ostringstream out;
+  out << journal;
+  return out.str();
+}
+
+}  // namespace
+
+TEST(Journal_file, HeaderOnlyIsAnEmptyJournal)
+{
+  auto journal = read("");
+  EXPECT_TRUE(journal.get_all_entries().empty());
+  EXPECT_EQ(journal.total_book_balance(), Money::nullvalue());
+  journal.add(posting(1, Simple_date(2024, 1, 5), account(1000), 0), u8"s");
+  EXPECT_EQ(journal.get_all_entries().back().sequence_number, Sequence_number(1));
+}
+
+TEST(Journal_file, ReadsEntriesCommentsAndInvoices)
+{
+  auto const journal = read(row(5, "1", "2024-01-05", "1000", "-100,00") + row(6, "1", "5/1-2024", "5820", "100,00") +
+                            "\n" + row(7, "", "2019-03-01", "", "") + row(8, "tekst", "2024-02-01", "", "") +
+                            row(9, "F17", "2024-12-31", "F17", "") + row(10, "2", "2024-12-31", "5820", ""));
+  auto const& entries = journal.get_all_entries();
+  ASSERT_EQ(entries.size(), 6u);
+  EXPECT_EQ(entries[0].amount, Money(-100));
+  EXPECT_EQ(entries[0].timestamp, string_to_u8string(stamp));
+  EXPECT_EQ(entries[0].text, u8"tekst");
+  EXPECT_EQ(entries[1].date, Simple_date(2024, 1, 5));
+  EXPECT_TRUE(entries[2].is_comment());
+  EXPECT_FALSE(entries[2].transaction_number.is_valid());
+  EXPECT_TRUE(entries[3].is_comment());
+  EXPECT_EQ(entries[4].account, invoice(17));
+  EXPECT_FALSE(entries[5].is_comment());
+  EXPECT_TRUE(entries[5].amount.empty());
+  EXPECT_EQ(journal.get_latest_date(), Simple_date(2024, 12, 31));
+
+  // Data version 1 stored credit as positive.
+  EXPECT_EQ(read(row(1, "1", "2024-01-05", "1000", "100,00") + row(2, "1", "2024-01-05", "5820", "-100,00"), 1)
+                .get_all_entries()
+                .front()
+                .amount,
+            Money(-100));
+}
+
+TEST(Journal_file, DamagedFilesAreRefusedWithTheirLine)
+{
+  auto const pair = [](int first, std::string const& date) {
+    return row(first, "1", date, "1000", "-100") + row(first + 1, "1", date, "5820", "100");
+  };
+  struct Case {
+    std::string rows;
+    char const* message;
+  };
+  Case const cases[] = {
+      {row(1, "1", "2024-01-05", "1000", "0") + row(2, "1", "2024-01-05", "1000", "0") +
+           row(4, "1", "2024-01-05", "1000", "0"),
+       "Linje 4: Uventet sekvensnummer \"4\""},
+      {row(1, "1", "2024-01-05", "1000", "0") + "\n" + row(3, "1", "2024-01-05", "1000", "0"),
+       "Linje 4: Uventet sekvensnummer \"3\""},
+      {row(0, "1", "2024-01-05", "1000", "0"), "Linje 2: Ugyldigt sekvensnummer \"0\""},
+      {";;;;;;\n", "Linje 2: Ugyldigt sekvensnummer \"\""},
+      {row(1, "1", "2024-13-05", "1000", "0"), "Linje 2: Datoen er ikke valid"},
+      {row(1, "", "2024-01-05", "1000", "0"), "Linje 2: Ugyldigt bilagsnummer \"\""},
+      {row(1, "1", "2024-01-05", "", "5"), "Linje 2: \"\" er ikke et gyldigt konto- eller fakturanummer"},
+      {row(1, "1", "2024-01-05", "1000", "5x"), "Linje 2: \"5x\" er ikke et gyldigt beløb"},
+      {"1;;1;2024-01-05;tekst;1000;0\n", "Linje 2: tidsstempel mangler"},
+      {row(1, "1", "2025-01-01", "1000", "0"), "Linje 2: Datoen \"2025-01-01\" er udenfor regnskabsåret"},
+      {row(1, "1", "2024-01-05", "4711", "0"), "Linje 2: Ugyldig konto \"4711\""},
+      {row(1, "1", "2024-01-05", "1900", "0"), "Linje 2: Ugyldig konto \"1900\""},
+      {row(1, "1", "2024-01-05", "1500", "0"), "Linje 2: Ugyldig konto \"1500\""},
+      // An unbalanced date used to reach the fatal check of appending while
+      // reading or at the next posting; it is now named where its run ends.
+      {pair(1, "2024-01-05") + row(3, "2", "2024-01-06", "1000", "-50") + row(4, "2", "2024-01-06", "5820", "40") +
+           row(5, "", "2024-03-01", "", "") + pair(6, "2024-01-07"),
+       "Linje 5: Posteringerne dateret 2024-01-06 balancerer ikke, difference -10,00"},
+      {pair(1, "2024-01-05") + row(3, "2", "2024-01-06", "1000", "-50") + row(4, "", "2024-03-01", "", ""),
+       "Linje 4: Posteringerne dateret 2024-01-06 balancerer ikke, difference -50,00"},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.rows);
+    EXPECT_THROW_MSG(read(c.rows), std::runtime_error, std::string("Fil med posteringer er beskadiget:\n") + c.message);
+  }
+  EXPECT_NO_THROW(read(pair(1, "2024-12-31") + row(3, "F17", "2024-12-31", "F17", "0")));
+}
+
+TEST(Journal_file, ErrorsOfTheFileItselfPassUnchanged)
+{
+  std::istringstream not_utf8(std::string(header) + "1;\xff\n");
+  EXPECT_THROW_MSG(Journal(not_utf8, chart(), Simple_date(2024, 1, 1), Simple_date(2024, 12, 31), 4),
+                   std::runtime_error, "Filen er ikke i utf8-format!");
+
+  std::ostringstream broken;
+  broken.setstate(std::ios::badbit);
+  EXPECT_THROW_MSG(broken << journal_of({{account(1000), Simple_date(2024, 1, 5), -100}}), std::runtime_error,
+                   "Skrivefejl");
+}
+
+TEST(Journal_file, WrittenJournalReadsBackEqual)
+{
+  auto const journal = read(row(1, "1", "2024-01-05", "1000", "-1234,5") + row(2, "1", "2024-01-05", "5820", "1234,5") +
+                            row(3, "", "2019-03-01", "", "") + row(4, "F17", "2024-01-06", "F17", "100") +
+                            row(5, "F17", "2024-01-06", "1000", "-100"));
+  auto const text = written(journal);
+  EXPECT_EQ(text.substr(0, text.find('\n') + 1), header);
+  EXPECT_NE(text.find("\"1\";\"" + std::string(stamp) + "\";\"1\";\"2024-01-05\";\"tekst\";\"1000\";\"-1.234,50\"\n"),
+            std::string::npos);
+  EXPECT_NE(text.find("\"3\";\"" + std::string(stamp) + "\";;\"2019-03-01\";\"tekst\";;\n"), std::string::npos);
+
+  std::istringstream file(text);
+  Journal const again(file, chart(), Simple_date(2024, 1, 1), Simple_date(2024, 12, 31), 4);
+  EXPECT_EQ(again.get_all_entries(), journal.get_all_entries());
+}
+
+TEST(JournalDeathTest, UnbalancedAppendOrWriteIsAProgrammingError)
+{
+  Journal journal;
+  journal.add({Sequence_number(1), u8"s", Transaction_or_invoice_number(Voucher(1)), Simple_date(2024, 1, 5), u8"t",
+               account(1000), Money(100)});
+  EXPECT_EXIT(journal.add({Sequence_number(2), u8"s", Transaction_or_invoice_number(Voucher(1)),
+                           Simple_date(2024, 1, 6), u8"t", account(5820), Money(-100)}),
+              testing::ExitedWithCode(1), "Ubalance i posterinsjournal, dato: 2024-01-06, index 1");
+  EXPECT_EXIT(written(journal), testing::ExitedWithCode(1), "Ubalance i posteringsjournal!");
+}
+
+TEST(Journal, RunsAndLatestDate)
+{
+  auto journal = journal_of({{account(1000), Simple_date(2024, 1, 5), 100}, {account(1000), Simple_date(2024, 1, 3), 50}});
+  auto const book = book_with(Journal());
+  journal.add_comment(book, u8"Regnskab oprettet", Transaction_or_invoice_number());
+  EXPECT_EQ(journal.total_book_balance(), Money::nullvalue());
+  EXPECT_EQ(journal.get_latest_date(), Simple_date(2024, 1, 5));
+  EXPECT_EQ(journal.date_of_latest_transaction(), Simple_date::today());
+  EXPECT_EQ(journal.number_non_comment_entries(), 4);
+}
+
+TEST(Journal, NumberingAndComments)
+{
+  Journal journal;
+  journal.add(posting(7, Simple_date(2024, 1, 5), account(1000), 0), u8" stempel ");
+  journal.add(posting(7, Simple_date(2024, 1, 5), account(5820), 0), u8"stempel");
+  auto const book = book_with(Journal());
+  journal.add_comment(book, u8"Bilag vedhæftet", Transaction_or_invoice_number(Voucher(7)));
+  journal.add_comment(book, u8"Omdøbt", Transaction_or_invoice_number());
+
+  auto const& entries = journal.get_all_entries();
+  ASSERT_EQ(entries.size(), 4u);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(entries[i].sequence_number, Sequence_number(i + 1));
+  EXPECT_EQ(entries[0].timestamp, u8"stempel");
+  auto const& comment = entries[2];
+  EXPECT_TRUE(comment.is_comment());
+  EXPECT_EQ(comment.date, Simple_date::today());
+  EXPECT_EQ(comment.text, u8"Bilag vedhæftet");
+  EXPECT_EQ(comment.transaction_number, Transaction_or_invoice_number(Voucher(7)));
+  EXPECT_EQ(journal.get_entries_for_transaction(Transaction_or_invoice_number(Voucher(7))).size(), 3u);
+}
+
+TEST(JournalDeathTest, CommentOnAVoucherWithoutPostingsIsAProgrammingError)
+{
+  auto const journal = journal_of({{account(1000), Simple_date(2024, 1, 5), 100}});
+  auto const book = book_with(Journal());
+  EXPECT_EXIT(Journal(journal).add_comment(book, u8"x", Transaction_or_invoice_number(Voucher(8))),
+              testing::ExitedWithCode(1), "Tilføjelse af kommentar til ikke-eksisterende bilag!");
+}
+
+// A journal whose last sequence number was 999999 used to let the next
+// posting or comment through with an invalid number.
+TEST(Journal, UsedUpSequenceNumbersAreRefusedBeforeAnyChange)
+{
+  auto journal = read(row(999997, "1", "2024-01-05", "1000", "-100") + row(999998, "1", "2024-01-05", "5820", "100"));
+  auto const book = book_with(Journal());
+  char const* const full = "Der er ikke flere ledige sekvensnumre i posteringsjournalen (højst 999999)";
+  EXPECT_THROW_MSG(journal.check_room_for(2), std::runtime_error, full);
+  journal.add_comment(book, u8"sidste", Transaction_or_invoice_number());
+  auto const before = journal.get_all_entries();
+
+  EXPECT_THROW_MSG(journal.add(posting(2, Simple_date(2024, 1, 6), account(1000), 0), u8"s"), std::runtime_error, full);
+  EXPECT_THROW_MSG(journal.add_comment(book, u8"en til", Transaction_or_invoice_number()), std::runtime_error, full);
+  EXPECT_EQ(journal.get_all_entries(), before);
+  EXPECT_EQ(before.back().sequence_number, Sequence_number(999999));
+}
+
+// Texts of any length used to be stored whole; written, they made the file
+// unreadable for the CSV reader.
+TEST(Journal, StoredTextsReadBackAsWritten)
+{
+  std::u8string long_text;
+  for (int i = 0; i < 5000; ++i) long_text += u8"ø";
+  Journal journal;
+  journal.add({Transaction_or_invoice_number(Voucher(1)), Simple_date(2024, 1, 5), long_text + u8"\n", account(1000),
+               Money(0)},
+              u8"\t" + long_text);
+  test_support::Scoped_env user("USER", std::string(3000, 'u'));
+  journal.add_comment(book_with(Journal()), u8" slut\x7f ", Transaction_or_invoice_number(Voucher(1)));
+
+  auto const& entries = journal.get_all_entries();
+  EXPECT_EQ(utf_convert::ucs_length(entries[0].text), 256);
+  EXPECT_EQ(utf_convert::ucs_length(entries[0].timestamp), 256);
+  EXPECT_LE(utf_convert::ucs_length(entries[1].timestamp), 256);
+  EXPECT_EQ(entries[1].text, u8"slut");
+
+  std::istringstream file(written(journal));
+  EXPECT_EQ(Journal(file, chart(), Simple_date(2024, 1, 1), Simple_date(2024, 12, 31), 4).get_all_entries(), entries);
+}
+
+TEST(Journal, Balances)
+{
+  auto const book = book_with(journal_of({{account(1000), Simple_date(2024, 1, 5), 100},
+                                          {account(1000), Simple_date(2024, 1, 6), -100},
+                                          {account(1100), Simple_date(2024, 1, 6), 30},
+                                          {invoice(17), Simple_date(2024, 2, 1), 250},
+                                          {invoice(18), Simple_date(2024, 3, 1), -40}}));
+  auto const& journal = book.cget_journal();
+  EXPECT_EQ(journal.get_balance(book, Account(1000)), Money::nullvalue());
+  EXPECT_TRUE(journal.get_balance(book, Account(6000)).empty());
+  EXPECT_EQ(journal.get_balance(book, Account(1900)), Money(30));
+  EXPECT_TRUE(journal.get_balance(book, Account(1500)).empty());
+  EXPECT_TRUE(journal.get_balance(book, Account(4711)).empty());
+  EXPECT_EQ(journal.get_balance(book, Invoice_number(17)), Money(250));
+  EXPECT_EQ(book.get_balance(Invoice_number(18)), Money(-40));
+  EXPECT_EQ(journal.get_balance(book, Account(5600)), Money(210));
+  EXPECT_EQ(journal.get_balance(book, Account(5820)), Money(-240));
+
+  EXPECT_EQ(journal.get_account_entries(book, Account(5600)).size(), 2u);
+  EXPECT_EQ(journal.get_account_entries(book, Invoice_number(17)).size(), 1u);
+  EXPECT_TRUE(journal.get_account_entries(book, Account_or_invoice_number()).empty());
+  EXPECT_TRUE(journal.account_has_transactions(book, Account(5600)));
+  EXPECT_FALSE(journal.account_has_transactions(book, Account(5600), Simple_date(2024, 1, 31)));
+  EXPECT_TRUE(journal.account_has_transactions(book, Account(5600), Simple_date(2024, 2, 1)));
+  EXPECT_TRUE(journal.account_has_transactions(book, Account(1100), Simple_date(2024, 1, 6)));
+  EXPECT_FALSE(journal.account_has_transactions(book, Account(1100), Simple_date(2024, 1, 5)));
+  EXPECT_FALSE(journal.account_has_transactions(book, Account(6000)));
+
+  // Without debtor accounting the collective account is an account like any other.
+  auto const plain = book_with(journal_of({{invoice(17), Simple_date(2024, 2, 1), 250}}), false);
+  EXPECT_TRUE(plain.cget_journal().get_balance(plain, Account(5600)).empty());
+  EXPECT_FALSE(plain.cget_journal().account_has_transactions(plain, Account(5600)));
+}
+
+TEST(Journal, MovementAndBalanceOfAPeriod)
+{
+  Journal journal;
+  long long voucher = 0;
+  for (auto const& [date, kroner] : {std::pair{Simple_date(2023, 12, 31), 10}, {Simple_date(2024, 1, 1), 20},
+                                     {Simple_date(2024, 12, 31), 30}, {Simple_date(2025, 1, 1), 40}}) {
+    journal.add({Sequence_number(++voucher), u8"s", Transaction_or_invoice_number(Voucher(voucher)), date, u8"t",
+                 account(1000), Money(kroner)});
+    journal.add({Sequence_number(++voucher), u8"s", Transaction_or_invoice_number(Voucher(voucher)), date, u8"t",
+                 account(1100), Money(-kroner)});
+  }
+  auto const book = book_with(std::move(journal));
+  Money movement, balance;
+  for (auto const number : {1000, 1900}) {
+    SCOPED_TRACE(number);
+    book.cget_journal().get_account_movement_and_balance(book, account(number), Simple_date(2024, 1, 1),
+                                                         Simple_date(2024, 12, 31), &movement, &balance);
+    EXPECT_EQ(movement, number == 1000 ? Money(50) : Money::nullvalue());
+    EXPECT_EQ(balance, number == 1000 ? Money(60) : Money::nullvalue());
+  }
+  book.cget_journal().get_account_movement_and_balance(book, account(6000), Simple_date(2024, 1, 1),
+                                                       Simple_date(2024, 12, 31), &movement, &balance);
+  EXPECT_TRUE(movement.empty() && balance.empty());
+}
+
+TEST(Journal, VoucherAndInvoiceNumbers)
+{
+  auto journal = journal_of({{account(1000), Simple_date(2024, 1, 5), 100}});
+  journal.add({Transaction_or_invoice_number(Invoice_number(17)), Simple_date(2024, 1, 6), u8"faktura", invoice(17),
+               Money(100)},
+              u8"s");
+  journal.add({Transaction_or_invoice_number(Invoice_number(17)), Simple_date(2024, 1, 6), u8"faktura",
+               account(1000), Money(-100)},
+              u8"s");
+  journal.add_comment(book_with(Journal()), u8"kommentar", Transaction_or_invoice_number());
+
+  EXPECT_EQ(journal.get_latest_transaction_number(), Voucher(1));
+  EXPECT_FALSE(Journal().get_latest_transaction_number().is_valid());
+  EXPECT_TRUE(journal.transaction_number_used(Invoice_number(17)));
+  EXPECT_FALSE(journal.transaction_number_used(Invoice_number(18)));
+  EXPECT_TRUE(journal.transaction_number_used(Transaction_or_invoice_number(Voucher(1))));
+  EXPECT_EQ(journal.get_used_invoice_numbers(), std::set<Invoice_number>{Invoice_number(17)});
+  EXPECT_EQ(journal.get_used_transaction_numbers().size(), 2u);
+}
+
+TEST(Journal, SortedCopies)
+{
+  auto journal = journal_of({{account(1000), Simple_date(2024, 1, 6), 1000}, {account(1100), Simple_date(2024, 1, 5), -500}});
+  journal.add({Transaction_or_invoice_number(Invoice_number(3)), Simple_date(2024, 1, 4), u8"f", invoice(3), Money(100)},
+              u8"s");
+  journal.add({Transaction_or_invoice_number(Invoice_number(3)), Simple_date(2024, 1, 4), u8"f", account(1000),
+               Money(-100)},
+              u8"s");
+  journal.add_comment(book_with(Journal()), u8"k", Transaction_or_invoice_number());
+  auto const& entries = journal.get_all_entries();
+
+  auto const sequence = [](std::vector<Journal_entry> const& sorted) {
+    std::vector<long long> numbers;
+    for (auto const& e : sorted) numbers.push_back(e.sequence_number.get_value());
+    return numbers;
+  };
+  EXPECT_EQ(sequence(Journal::sort_by_date(entries)), (std::vector<long long>{5, 6, 3, 4, 1, 2, 7}));
+  EXPECT_EQ(sequence(Journal::sort_by_transaction_number(entries)), (std::vector<long long>{7, 1, 2, 3, 4, 5, 6}));
+  EXPECT_EQ(sequence(Journal::sort_by_amount(entries)), (std::vector<long long>{7, 5, 6, 3, 4, 1, 2}));
+  EXPECT_EQ(sequence(Journal::sort_by_account_number(entries)), (std::vector<long long>{7, 6, 1, 3, 4, 2, 5}));
+}
+
+TEST(Book, AnswersForItsChartAndDebtors)
+{
+  auto const book = book_with(Journal());
+  EXPECT_TRUE(book.is_valid());
+  EXPECT_FALSE(Book().is_valid());
+  EXPECT_EQ(book.get_account_or_invoice_number(u8"F17"), invoice(17));
+  EXPECT_EQ(book.get_account_or_invoice_number(u8" B "), account(5820));
+  EXPECT_FALSE(book.get_account_or_invoice_number(u8"kasse").is_valid());
+  EXPECT_FALSE(book_with(Journal(), false).get_account_or_invoice_number(u8"F17").is_invoice());
+
+  EXPECT_TRUE(book.is_debtor_account(Account(5600)));
+  EXPECT_FALSE(book.is_debtor_account(invoice(5600)));
+  EXPECT_FALSE(book.is_debtor_account(Account(5820)));
+  EXPECT_FALSE(book_with(Journal(), false).is_debtor_account(Account(5600)));
+  EXPECT_EQ(book.get_debtor_account().get_account_name(), u8"Debitorer");
+
+  EXPECT_THROW_MSG(Book(u8" \t", Simple_date(2024, 1, 1), Simple_date(2024, 12, 31), chart(), {}, {}, Journal()),
+                   std::runtime_error, "Regnskabets navn er tomt");
+  EXPECT_THROW_MSG(Book(u8"x", Simple_date(), Simple_date(2024, 12, 31), chart(), {}, {}, Journal()),
+                   std::runtime_error, "Regnskabets start- eller slutdato er ugyldig");
+}
