@@ -16,12 +16,12 @@
 #include "quorix/oops.hpp"
 #include "quorix/sanitize.hpp"
 #include "quorix/simple_date_time.hpp"
-#include "quorix/tar.hpp"
 #include "quorix/timestamp.hpp"
 #include "quorix/tls_client.hpp"
 #include "quorix/u8path.hpp"
 #include "quorix/u8string.hpp"
 #include "quorix/uuid_generator.hpp"
+#include "ravnbok_engine/book.hpp"
 #include "ravnbok_engine/book_owner.hpp"
 #include "ravnbok_engine/general_settings.hpp"
 #include "ravnbok_engine/lineage.hpp"
@@ -41,9 +41,6 @@ using logging::Log_warning;
 
 // The job format; a book uploaded in another format is sent again.
 std::u8string const upload_version = u8"2";
-
-// The text every backup archive starts with.
-constexpr std::string_view ravnbok_backup_noise = "ravbak - Ravnbok sikkerhedskopi";
 
 constexpr int lookup_attempts = 5;
 constexpr int failed_passes_allowed = 5;
@@ -553,6 +550,8 @@ std::u8string Uploader::upload_file_name(std::u8string const& book_name) const
                                 settings_.book_backup_extension);
 }
 
+void Uploader::add(Book const& book) { add(book.cget_owner(), u8path(book.get_metadata().get_current_uuid())); }
+
 void Uploader::add(Book_owner const& owner)
 {
   fs::path job_name;
@@ -596,7 +595,7 @@ void Uploader::add(Book_owner const& owner, fs::path const& job_name)
       metadata.log(logging::severity_level::warning);
       throw std::runtime_error(std::string("lineage handling: ") + e.what());
     }
-    tar::pack(owner.get_book_folder(), build / proxy_filename, nullptr, ravnbok_backup_noise, true);
+    user_files_.backup_book(owner, build / proxy_filename, false);
     fs::rename(build, queue_dir_ / job_name.filename());
     Log_trace() << "Uploader queued '" << book_name << "' uuid '" << metadata.get_current_uuid() << "'";
     wake_up_.release();

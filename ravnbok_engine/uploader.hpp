@@ -24,6 +24,7 @@
 
 namespace quorix {
 
+class Book;
 class Book_owner;
 class Ravnbok_user_files;
 class TLS_client;
@@ -99,6 +100,7 @@ public:
   // Queueing jobs; the caller holds the book's folder lock for the whole
   // call. Nothing is thrown for a failed job: it is logged, and the book is
   // queued again at a later start.
+  void add(Book const& book);
   void add(Book_owner const& owner);
   void add(Book_owner const& owner, std::filesystem::path const& job_name);
   // At start-up: every book whose current state was never uploaded.

@@ -17,12 +17,14 @@
 #include "quorix/logging.hpp"
 #include "quorix/md5sum.hpp"
 #include "quorix/u8string.hpp"
+#include "ravnbok_engine/book.hpp"
 #include "ravnbok_engine/book_owner.hpp"
 #include "ravnbok_engine/fingerprint_protected_file.hpp"
 #include "ravnbok_engine/general_settings.hpp"
 #include "ravnbok_engine/lineage.hpp"
 #include "ravnbok_engine/metadata.hpp"
 #include "ravnbok_engine/ravnbok_user_files.hpp"
+#include "ravnbok_engine/temporary_settings.hpp"
 #include "tests/support/test_support.hpp"
 #include "tests/support/tls_test_server.hpp"
 
@@ -238,6 +240,17 @@ protected:
     return up("q") / uuid_of(name);
   }
 
+  // A new book as the program creates one, open and locked.
+  Book new_book(std::u8string const& name)
+  {
+    std::istringstream chart("Kontonummer;Tekst;Kontotype;Genvej;Momskode\n1000;Salg;i;;S\n5820;Bank;a;b\n"
+                             "6000;Salgsmoms;p\n");
+    std::istringstream vat("momskode;momskonto;gyldig fra;procentsats;fradragsfaktor;kommentar\n"
+                           "S;6000;2020-01-01;25;1;Salgsmoms\n");
+    return Book(user_files_, settings_, temporary_settings_, name, Simple_date(2025, 1, 1), Simple_date(2025, 12, 31),
+                Layout(chart), Vat_codes(vat), {}, Customers(), {}, {}, {}, {});
+  }
+
   Metadata metadata_of(std::u8string const& name) { return user_files_.get_book(name).get_metadata(); }
   std::string uuid_of(std::u8string const& name) { return u8string_to_string(metadata_of(name).get_current_uuid()); }
   fs::path up(std::string const& folder) const { return home_ / "up" / folder; }
@@ -261,6 +274,7 @@ protected:
   Temp_dir home_;
   Ravnbok_user_files user_files_{home_.path(), u8"Ravnbok version 1.0", u8"Ravnbok 1.0"};
   General_settings settings_;
+  Temporary_settings temporary_settings_;
   Uploader::Parameters parameters_;
   std::vector<std::string> messages_;
 };
@@ -667,38 +681,40 @@ TEST_F(Uploader_test, ChangedAndDroppedBookIsUploadedAndStampedIntoTheBook)
   Tls_test_server web(test_pki().localhost,
                       test_support::http_reply(backup_cfg_reply("target=localhost\nport=" + server.port() + "\n")));
   parameters_.website_port = web.port();
-  make_book(u8"Café Nord");
   Uploader uploader(user_files_, parameters_, settings_);
   uploader.create_folders();
   std::map<std::string, std::string> queued;
   {
-    // What dropping the book after a change does.
-    auto const owner = user_files_.get_book(u8"Café Nord");
-    change_book(owner);
-    uploader.add(owner);
-    auto const job = up("q") / u8string_to_string(owner.get_metadata().get_current_uuid());
+    auto book = new_book(u8"Café Nord");
+    book.add_journal_comment(u8"Rettelse", Transaction_or_invoice_number());
+    book.save(book.cget_journal());
+    book.save_metadata_and_update_lineage();
+    // What the main window does when it drops a changed book.
+    uploader.add(book);
+    auto const job = up("q") / u8string_to_string(book.get_metadata().get_current_uuid());
     queued = {{"META", read_file(job / "m")}, {"LINEAGE", read_file(job / "l")}, {"FILE", read_file(job / "f")}};
+    EXPECT_EQ(queued["LINEAGE"], read_file(book.cget_owner().get_lineage_path()));
   }
   {
     // Opened again before the upload is stamped: the stamp waits in "dd".
-    auto const reopened = user_files_.get_book(u8"Café Nord");
+    Book const reopened(user_files_, settings_, temporary_settings_, std::u8string(u8"Café Nord"));
     uploader.start();
     ASSERT_TRUE(eventually([&] { return !fs::is_empty(up("dd")); })) << server.errors();
   }
   // The worker takes the book's lock as well; the test waits its turn.
-  auto const with_book = [&](std::function<bool(Book_owner const&)> const& work) {
+  auto const with_book = [&](std::function<bool(Book const&)> const& work) {
     return eventually([&] {
       try {
-        return work(user_files_.get_book(u8"Café Nord"));
+        return work(Book(user_files_, settings_, temporary_settings_, std::u8string(u8"Café Nord")));
       } catch (Sentinel::lock_failed const&) {
         return false;
       }
     });
   };
-  ASSERT_TRUE(with_book([](Book_owner const& owner) { return !owner.get_metadata().get_upload_uuid().empty(); }));
+  ASSERT_TRUE(with_book([](Book const& book) { return !book.get_metadata().get_upload_uuid().empty(); }));
   // The same state queued again is not sent again.
-  ASSERT_TRUE(with_book([&](Book_owner const& owner) {
-    uploader.add(owner);
+  ASSERT_TRUE(with_book([&](Book const& book) {
+    uploader.add(book);
     return true;
   }));
   ASSERT_TRUE(eventually([&] { return fs::is_empty(up("q")); }));
@@ -842,11 +858,21 @@ TEST_F(Uploader_test, WithoutSharedTextNothingIsConnectedTo)
 
 TEST_F(Uploader_test, MissingServerAddressIsReportedOncePerPass)
 {
-  Tls_test_server web(test_pki().localhost, test_support::http_reply(backup_cfg_reply("")));
-  parameters_.website_port = web.port();
+  // Nothing listens on the port: every attempt fails at once.
+  parameters_.website_port = Tls_test_server(test_pki().localhost, do_nothing()).port();
+  Log_capture log;
+  auto const attempts = [&] {
+    auto const text = log.text();
+    int count = 0;
+    for (auto at = text.find("find_server_address: "); at != std::string::npos;
+         at = text.find("find_server_address: ", at + 1))
+      ++count;
+    return count;
+  };
   Uploader uploader(user_files_, parameters_, settings_);
   uploader.start();
-  ASSERT_TRUE(eventually([&] { return web.accepted() >= 11; }));
+  // Into the third round of five attempts.
+  ASSERT_TRUE(eventually([&] { return attempts() >= 11; }));
   uploader.conclude();
   ASSERT_TRUE(eventually([&] { return uploader.has_concluded(); }, 3s));
   EXPECT_EQ(messages(uploader), std::vector<std::string>{no_address});
