@@ -2,10 +2,103 @@
 
 #include <stdexcept>
 
+#include "quorix/composer.hpp"
+#include "quorix/logging.hpp"
 #include "quorix/oops.hpp"
+#include "ravnbok_engine/fingerprint_protected_file.hpp"
+#include "ravnbok_engine/internal/quoted_path.hpp"
 #include "ravnbok_engine/internal/stored_text.hpp"
+#include "ravnbok_engine/ravnbok_user_files.hpp"
 
 namespace quorix {
+
+namespace fs = std::filesystem;
+using internal::quoted;
+
+namespace {
+
+// One data file of the folder, written whole through the guarded stream. Any
+// failure, the writer's own included, is reported with the file's role and
+// path; the old file then stays as it was.
+template <typename Write>
+void write_book_file(fs::path const& path, std::string_view failure, Write&& write)
+{
+  try {
+    fingerprint_protected_ofile out(path, std::ios::binary | std::ios::trunc);
+    if (!out.is_open()) throw std::runtime_error("filen kunne ikke oprettes");
+    write(out);
+    out.commit();
+  } catch (std::exception const& e) {
+    std::string const message = composer() << failure << quoted(path) << ": " << e.what();
+    logging::Log_error() << message;
+    throw std::runtime_error(message);
+  }
+}
+
+void save_layout(fs::path const& path, Layout const& layout)
+{
+  write_book_file(path, "Fejl ved skrivning af kontoplan til filen ", [&](std::ostream& out) { out << layout; });
+  logging::Log_debug() << "layout saved to " << quoted(path);
+}
+
+void save_vat_codes(fs::path const& path, Vat_codes const& vat_codes)
+{
+  write_book_file(path, "Fejl ved skrivning af momskoder til filen ", [&](std::ostream& out) { out << vat_codes; });
+  logging::Log_debug() << "vat codes saved to " << quoted(path);
+}
+
+void save_daybook(fs::path const& path, std::vector<Daybook_entry> const& daybook)
+{
+  logging::Log_debug() << "saving daybook to " << path.native();
+  write_book_file(path, "Fejl ved skrivning af kassekladde til filen ", [&](std::ostream& out) { out << daybook; });
+  logging::Log_debug() << "daybook saved to " << quoted(path);
+}
+
+void save_journal(fs::path const& path, Journal const& journal)
+{
+  logging::Log_debug() << "saving journal";
+  write_book_file(path, "Fejl ved skrivning af posteringer til filen ", [&](std::ostream& out) { out << journal; });
+  logging::Log_debug() << "journal saved to " << quoted(path);
+}
+
+void save_journaled_daybook_entries(fs::path const& path, std::vector<Journaled_daybook_entry> const& entries)
+{
+  logging::Log_debug() << "saving journaled daybook entries";
+  write_book_file(path, "Fejl ved skrivning af bogførte kladdeposteringer til filen ",
+                  [&](std::ostream& out) { out << entries; });
+  logging::Log_debug() << "journaled daybook entries saved to " << quoted(path);
+}
+
+void save_customers(fs::path const& path, Customers const& customers)
+{
+  logging::Log_debug() << "saving customers to " << path.native();
+  write_book_file(path, "Fejl ved skrivning af kunderegister til filen ",
+                  [&](std::ostream& out) { out << customers; });
+  logging::Log_debug() << "customers saved";
+}
+
+void save_products(fs::path const& path, std::vector<Product> const& products)
+{
+  logging::Log_debug() << "saving products to " << path.native();
+  write_book_file(path, "Fejl ved skrivning af vareregister til filen ", [&](std::ostream& out) { out << products; });
+  logging::Log_debug() << "products saved";
+}
+
+void save_invoices(fs::path const& path, std::map<Invoice_number, Invoice> const& invoices)
+{
+  logging::Log_debug() << "saving invoices to " << path.native();
+  write_book_file(path, "Fejl ved skrivning af fakturaliste til filen ", [&](std::ostream& out) { out << invoices; });
+  logging::Log_debug() << "invoices saved";
+}
+
+void save_company_information(fs::path const& path, Company_information const& information)
+{
+  write_book_file(path, "Fejl ved skrivning af firmadata til filen ",
+                  [&](std::ostream& out) { out << information; });
+  logging::Log_debug() << "company information saved to " << quoted(path);
+}
+
+}  // namespace
 
 Book::Book(std::u8string const& name, Simple_date date_from, Simple_date date_to, Layout layout,
            std::map<Invoice_number, Invoice> invoices, Debtor_accounting_info debtor_accounting_info, Journal journal,
@@ -21,6 +114,26 @@ Book::Book(std::u8string const& name, Simple_date date_from, Simple_date date_to
 {
   if (book_name.empty()) throw std::runtime_error("Regnskabets navn er tomt");
   if (date_from.empty() || date_to.empty()) throw std::runtime_error("Regnskabets start- eller slutdato er ugyldig");
+}
+
+Ravnbok_user_files const& Book::cget_user_files() const
+{
+  oops::precondition(is_valid() && user_files != nullptr, "cget_user_files", "is_valid()");
+  return *user_files;
+}
+
+Ravnbok_user_files& Book::get_user_files() const
+{
+  oops::precondition(is_valid() && user_files != nullptr, "get_user_files", "is_valid()");
+  return *user_files;
+}
+
+Simple_date_time Book::get_last_update_time() const { return metadata.last_update(); }
+
+Simple_date_time Book::get_last_backup_time() const
+{
+  auto const text = metadata.get_last_backup_time_string();
+  return text.empty() ? Simple_date_time() : local_from_possibly_zulu_string(text);
 }
 
 Account_description Book::get_debtor_account() const
@@ -55,6 +168,130 @@ std::u8string Book::get_user_email() const
 {
   auto const email = company_information.find(Company_information::email_key);
   return email == company_information.end() ? std::u8string() : email->second;
+}
+
+void Book::check_not_read_only() const
+{
+  if (read_only) throw std::runtime_error("Regnskabet er skrivebeskyttet");
+}
+
+void Book::check_not_closed() const
+{
+  if (closed) throw std::runtime_error("Regnskabet er afsluttet");
+}
+
+void Book::save(Journal const& value) const
+{
+  oops::precondition(is_valid(), "save", "is_valid()");
+  save_journal(paths.journal(), value);
+}
+
+void Book::save(Layout const& value) const
+{
+  oops::precondition(is_valid(), "save", "is_valid()");
+  save_layout(paths.layout(), value);
+}
+
+void Book::save(Customers const& value) const
+{
+  oops::precondition(is_valid(), "save", "is_valid()");
+  save_customers(paths.customers(), value);
+}
+
+void Book::save(std::vector<Product> const& value) const
+{
+  oops::precondition(is_valid(), "save", "is_valid()");
+  save_products(paths.products(), value);
+}
+
+void Book::save(Vat_codes const& value) const
+{
+  oops::precondition(is_valid(), "save", "is_valid()");
+  save_vat_codes(paths.vat_codes(), value);
+}
+
+void Book::save(std::vector<Daybook_entry> const& value) const { save(value, paths.daybook()); }
+
+void Book::save(std::vector<Journaled_daybook_entry> const& value) const
+{
+  oops::precondition(is_valid(), "save", "is_valid()");
+  save_journaled_daybook_entries(paths.journaled_daybook_entries(), value);
+}
+
+void Book::save(std::vector<Daybook_entry> const& value, fs::path const& path) const
+{
+  oops::precondition(is_valid(), "save", "is_valid()");
+  save_daybook(path, value);
+}
+
+void Book::save(std::map<Invoice_number, Invoice> const& value) const
+{
+  oops::precondition(is_valid(), "save", "is_valid()");
+  save_invoices(paths.invoices(), value);
+}
+
+void Book::save(Company_information const& value) const
+{
+  oops::precondition(is_valid(), "save", "is_valid()");
+  save_company_information(paths.company_information(), value);
+}
+
+void Book::save_all() { save_all_in(paths, daybook_vouchers, vouchers); }
+
+void Book::save_all_in(Book_paths const& target, Daybook_vouchers const& target_daybook_vouchers,
+                       Vouchers const& target_vouchers)
+{
+  oops::precondition(is_valid(), "save_all", "is_valid()");
+  save_layout(target.layout(), layout);
+  save_vat_codes(target.vat_codes(), vat_codes);
+  save_daybook(target.daybook(), daybook);
+  save_journal(target.journal(), journal);
+  save_journaled_daybook_entries(target.journaled_daybook_entries(), journaled_daybook_entries);
+  save_daybook(target.post_close_daybook_entries(), post_close_daybook_entries);
+  save_customers(target.customers(), customers);
+  save_products(target.products(), products);
+  save_invoices(target.invoices(), invoices);
+  save_company_information(target.company_information(), company_information);
+  save_metadata_and_update_lineage_in(target);
+  target_daybook_vouchers.save();
+  target_vouchers.save();
+}
+
+void Book::save_metadata_and_update_lineage() { save_metadata_and_update_lineage_in(paths); }
+
+void Book::save_metadata_and_update_lineage_in(Book_paths const& target)
+{
+  oops::precondition(is_valid(), "save_metadata_and_update_lineage", "is_valid()");
+  book_changed = true;
+  logging::Log_debug() << "saving metadata";
+  metadata.set_file_layout_version(current_file_version);
+  metadata.set_ravnbok_version(get_user_files().get_short_version_string());
+  auto const now = Simple_date_time::now();
+  metadata = save_fingerprint_protected_metadata(metadata, target.metadata(), now);
+  logging::Log_debug() << "book '" << book_name << "' metadata saved";
+  metadata.debug_log();
+  update_lineage_in(target, now, metadata.get_current_uuid());
+}
+
+void Book::update_lineage(Simple_date_time update_time, std::u8string const& current_uuid)
+{
+  update_lineage_in(paths, update_time, current_uuid);
+}
+
+void Book::update_lineage_in(Book_paths const& target, Simple_date_time update_time,
+                             std::u8string const& current_uuid)
+{
+  oops::precondition(is_valid(), "update_lineage", "is_valid()");
+  lineage = update_fingerprint_protected_lineage(lineage, update_time, current_uuid, target.lineage());
+}
+
+void Book::add_journal_comment(std::u8string const& text, Transaction_or_invoice_number number)
+{
+  oops::precondition(is_valid(), "add_journal_comment", "is_valid()");
+  check_not_read_only();
+  journal.add_comment(*this, text, number);
+  save(journal);
+  save_metadata_and_update_lineage();
 }
 
 }  // namespace quorix

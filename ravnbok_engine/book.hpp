@@ -1,28 +1,51 @@
-// One company's accounts for one period, held in memory: the chart of
-// accounts, the journal, the invoices and the debtor settings, with the
-// questions the accounting core asks of them. A default Book is the empty
-// book, the one the program holds while no book is open.
+// One company's accounts for one period: every part of the book held by value
+// in memory and mirrored file by file in its numbered folder, whose lock the
+// book holds for as long as it lives. A default Book is the empty book, the
+// one the program holds while no book is open.
 #pragma once
 
+#include <filesystem>
 #include <map>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "quorix/bounded_int.hpp"
 #include "quorix/money.hpp"
 #include "quorix/simple_date.hpp"
+#include "quorix/simple_date_time.hpp"
 #include "ravnbok_engine/account_description.hpp"
+#include "ravnbok_engine/book_owner.hpp"
+#include "ravnbok_engine/book_paths.hpp"
 #include "ravnbok_engine/company_information.hpp"
+#include "ravnbok_engine/customer.hpp"
+#include "ravnbok_engine/daybook_entry.hpp"
+#include "ravnbok_engine/daybook_vouchers.hpp"
 #include "ravnbok_engine/invoice.hpp"
 #include "ravnbok_engine/invoice_number.hpp"
 #include "ravnbok_engine/journal.hpp"
 #include "ravnbok_engine/layout.hpp"
+#include "ravnbok_engine/lineage.hpp"
+#include "ravnbok_engine/metadata.hpp"
 #include "ravnbok_engine/number_or_invoice.hpp"
+#include "ravnbok_engine/product.hpp"
+#include "ravnbok_engine/vat_codes.hpp"
+#include "ravnbok_engine/vouchers.hpp"
 
 namespace quorix {
+
+struct General_settings;
+struct Temporary_settings;
+class Ravnbok_user_files;
 
 class Book {
 public:
   using Account_number = bounded_int<1, 99999, 0>;
+
+  // The shortcut that marks the chart's collective account for customers.
+  static constexpr std::u8string_view debtor_shortcut_key = u8"&deb";
+  // The layout of the files this program writes; older ones are upgraded.
+  static constexpr int current_file_version = 4;
 
   struct Debtor_accounting_info {
     bool used = false;
@@ -38,22 +61,68 @@ public:
        std::map<Invoice_number, Invoice> invoices, Debtor_accounting_info debtor_accounting_info, Journal journal,
        Company_information company_information = {});
 
+  // A new book in a new numbered folder, every file written. The folder and
+  // its index row go again when anything fails.
+  Book(Ravnbok_user_files& user_files, General_settings const& general_settings,
+       Temporary_settings const& temporary_settings, std::u8string const& name, Simple_date date_from,
+       Simple_date date_to, Layout const& layout, Vat_codes const& vat_codes, std::vector<Daybook_entry> const& daybook,
+       Customers const& customers, std::vector<Product> const& products,
+       std::map<Invoice_number, Invoice> const& invoices, Debtor_accounting_info debtor_accounting_info,
+       Company_information const& company_information);
+  // The indexed book of that name, read, verified and locked. A book of an
+  // older file version is upgraded in a copy of its folder that replaces the
+  // folder only once every file is written.
+  Book(Ravnbok_user_files& user_files, General_settings const& general_settings,
+       Temporary_settings const& temporary_settings, std::u8string const& name);
+  // The book in a folder whose lock the caller already holds.
+  Book(Book_owner owner, Ravnbok_user_files& user_files, General_settings const& general_settings,
+       Temporary_settings const& temporary_settings);
+  // A copy of the folder (an unpacked backup) as a new book in a new numbered
+  // folder. Symbolic links in the folder are not followed and not copied.
+  Book(Ravnbok_user_files& user_files, General_settings const& general_settings,
+       Temporary_settings const& temporary_settings, std::filesystem::path const& folder);
+
   Book(Book const&) = delete;
   Book& operator=(Book const&) = delete;
   Book(Book&&) = default;
+  // Member by member; the lock this book held goes with `other`.
   Book& operator=(Book&&) = default;
   ~Book() = default;
 
   bool is_empty() const { return book_name.empty(); }
   bool is_valid() const { return !is_empty(); }
+  bool is_closed() const { return closed; }
+  bool is_read_only() const { return read_only; }
+  // Stamped in this run: created, restored, upgraded or edited.
+  bool changed() const { return book_changed; }
 
   std::u8string const& get_book_name() const { return book_name; }
   Simple_date get_date_from() const { return date_from; }
   Simple_date get_date_to() const { return date_to; }
+  bool has_post_close_daybook_entries() const { return !post_close_daybook_entries.empty(); }
+  Metadata get_metadata() const { return metadata; }
+  Book_owner const& cget_owner() const { return owner; }
   Layout const& cget_layout() const { return layout; }
+  Vat_codes const& cget_vat_codes() const { return vat_codes; }
   Journal const& cget_journal() const { return journal; }
+  std::vector<Daybook_entry> const& cget_daybook() const { return daybook; }
+  std::vector<Journaled_daybook_entry> const& cget_journaled_daybook_entries() const
+  {
+    return journaled_daybook_entries;
+  }
+  Daybook_vouchers const& cget_daybook_vouchers() const { return daybook_vouchers; }
+  Daybook_vouchers& cget_daybook_vouchers() { return daybook_vouchers; }
+  Vouchers const& cget_vouchers() const { return vouchers; }
+  Customers const& cget_customers() const { return customers; }
+  std::vector<Product> const& cget_products() const { return products; }
   std::map<Invoice_number, Invoice> const& cget_invoices() const { return invoices; }
   Company_information const& cget_company_information() const { return company_information; }
+  Ravnbok_user_files const& cget_user_files() const;
+  Ravnbok_user_files& get_user_files() const;
+
+  // As the master data records them; the empty time when never backed up.
+  Simple_date_time get_last_update_time() const;
+  Simple_date_time get_last_backup_time() const;
 
   bool debtor_accounting_is_used() const { return debtor_accounting_info.used; }
   Account_number get_debtor_account_number() const { return debtor_accounting_info.debtor_account; }
@@ -75,15 +144,75 @@ public:
   // The address that the journal's audit stamp names: the company's own.
   std::u8string get_user_email() const;
 
+  // The guards of every change; each throws a Danish refusal.
+  void check_not_read_only() const;
+  void check_not_closed() const;
+
+  // Each writes the value given, the book's own or a copy about to be
+  // swapped in, to its file; the book itself does not change. A failure
+  // throws std::runtime_error naming the file.
+  void save(Journal const& value) const;
+  void save(Layout const& value) const;
+  void save(Customers const& value) const;
+  void save(std::vector<Product> const& value) const;
+  void save(Vat_codes const& value) const;
+  void save(std::vector<Daybook_entry> const& value) const;
+  void save(std::vector<Journaled_daybook_entry> const& value) const;
+  void save(std::vector<Daybook_entry> const& value, std::filesystem::path const& path) const;
+  void save(std::map<Invoice_number, Invoice> const& value) const;
+  void save(Company_information const& value) const;
+
+  // Rewrites every file of the folder from the members; the first failure
+  // ends it, and the master data is stamped only after every data file.
+  void save_all();
+  // The stamp that closes every change: marks the book changed, gives it a
+  // new identity and time of update in "stamdata.csv" and appends both to
+  // "slægtslinje.csv".
+  void save_metadata_and_update_lineage();
+  void update_lineage(Simple_date_time update_time, std::u8string const& current_uuid);
+  // A stamped comment line in the journal; an invalid number names no
+  // voucher, a valid one must have postings.
+  void add_journal_comment(std::u8string const& text, Transaction_or_invoice_number number);
+
 private:
+  void read();
+  // Brings a book of an older file version to the current one without ever
+  // leaving the folder half written.
+  void upgrade_folder();
+  // Every file written into the target folder, the voucher lists by the
+  // stores given, which belong to that folder.
+  void save_all_in(Book_paths const& target, Daybook_vouchers const& target_daybook_vouchers,
+                   Vouchers const& target_vouchers);
+  void save_metadata_and_update_lineage_in(Book_paths const& target);
+  void update_lineage_in(Book_paths const& target, Simple_date_time update_time, std::u8string const& current_uuid);
+
+  Ravnbok_user_files* user_files = nullptr;
+  General_settings const* general_settings = nullptr;
+  Temporary_settings const* temporary_settings = nullptr;
+  Book_owner owner;
   std::u8string book_name;
+  std::filesystem::path book_folder;
   Simple_date date_from;
   Simple_date date_to;
+  bool closed = false;
+  bool read_only = false;
   Debtor_accounting_info debtor_accounting_info;
+  Metadata metadata;
+  Lineage lineage;
   Layout layout;
+  Vat_codes vat_codes;
+  std::vector<Daybook_entry> daybook;
   Journal journal;
+  std::vector<Journaled_daybook_entry> journaled_daybook_entries;
+  std::vector<Daybook_entry> post_close_daybook_entries;
+  Daybook_vouchers daybook_vouchers;
+  Vouchers vouchers;
+  Customers customers;
+  std::vector<Product> products;
   std::map<Invoice_number, Invoice> invoices;
   Company_information company_information;
+  Book_paths paths;
+  bool book_changed = false;
 };
 
 }  // namespace quorix

@@ -69,4 +69,20 @@ inline int close(int fd)
 
 inline int rename(char const* from, char const* to) { return injected(call::rename) ? -1 : ::rename(from, to); }
 
+// Swaps two paths in one step, a folder for a folder included. Counts as a
+// rename for the hook. Where the system cannot swap (EINVAL, ENOSYS,
+// EOPNOTSUPP) the caller falls back to renames of its own.
+inline int exchange(char const* a, char const* b)
+{
+  if (injected(call::rename)) return -1;
+#ifdef RENAME_EXCHANGE
+  return ::renameat2(AT_FDCWD, a, AT_FDCWD, b, RENAME_EXCHANGE);
+#else
+  (void)a;
+  (void)b;
+  errno = ENOSYS;
+  return -1;
+#endif
+}
+
 }  // namespace quorix::system_calls

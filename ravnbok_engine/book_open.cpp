@@ -1,0 +1,367 @@
+// How a Book comes into being: created in a new folder, opened from its
+// folder (upgrading an older one), or restored from a copy of a folder.
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <stdexcept>
+#include <system_error>
+#include <unistd.h>
+
+#include "quorix/composer.hpp"
+#include "quorix/logging.hpp"
+#include "quorix/oops.hpp"
+#include "ravnbok_engine/book.hpp"
+#include "ravnbok_engine/fingerprint_protected_file.hpp"
+#include "ravnbok_engine/internal/quoted_path.hpp"
+#include "ravnbok_engine/internal/stored_text.hpp"
+#include "ravnbok_engine/internal/system_calls.hpp"
+#include "ravnbok_engine/on_scope_exit.hpp"
+#include "ravnbok_engine/ravnbok_user_files.hpp"
+
+namespace quorix {
+
+namespace fs = std::filesystem;
+using internal::quoted;
+
+namespace {
+
+void copy_folder_content_unwrapped(fs::path const& from, fs::path const& to)
+{
+  for (auto const& entry : fs::directory_iterator(from)) {
+    auto const status = entry.symlink_status();
+    auto const target = to / entry.path().filename();
+    if (fs::is_directory(status)) {
+      fs::create_directory(target);
+      copy_folder_content_unwrapped(entry.path(), target);
+    } else if (fs::is_regular_file(status)) {
+      fs::copy_file(entry.path(), target, fs::copy_options::none);
+    } else {
+      logging::Log_warning() << "not copied (not a plain file or folder): " << quoted(entry.path());
+    }
+  }
+}
+
+// Plain files and folders only, nothing overwritten. A link in a folder that
+// came from outside (an unpacked backup) would otherwise bring into the book,
+// and later into its backups, whatever it points at.
+void copy_folder_content(fs::path const& from, fs::path const& to)
+{
+  try {
+    copy_folder_content_unwrapped(from, to);
+  } catch (fs::filesystem_error const& e) {
+    throw std::runtime_error(composer() << "Fejl ved kopiering af folderen " << quoted(from) << " til "
+                                        << quoted(to) << ": " << e.code().message());
+  }
+}
+
+[[noreturn]] void throw_replace_error(fs::path const& folder, int error)
+{
+  std::string const message = composer() << "Regnskabsfolderen " << quoted(folder)
+                                         << " kunne ikke erstattes af den opgraderede udgave: "
+                                         << std::strerror(error);
+  logging::Log_error() << message;
+  throw std::runtime_error(message);
+}
+
+// Makes a swap or rename in the folder durable; it has happened already, so
+// a failure is only logged.
+void sync_folder(fs::path const& folder)
+{
+  int const fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0 || system_calls::fsync(fd) != 0)
+    logging::Log_warning() << "could not sync " << quoted(folder) << ": " << std::strerror(errno);
+  if (fd >= 0) ::close(fd);
+}
+
+// Afterwards `folder` holds what `staged` held and `staged` the old folder.
+// One atomic swap where the system has it; otherwise the old folder steps
+// aside and comes back when the new one cannot take its place.
+void replace_folder(fs::path const& staged, fs::path const& folder)
+{
+  auto const parent = folder.parent_path().empty() ? fs::path(".") : folder.parent_path();
+  if (system_calls::exchange(staged.c_str(), folder.c_str()) == 0) {
+    sync_folder(parent);
+    return;
+  }
+  if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) throw_replace_error(folder, errno);
+
+  auto const aside = fs::path(folder.native() + ".gammel");
+  std::error_code ignored;
+  fs::remove_all(aside, ignored);
+  if (system_calls::rename(folder.c_str(), aside.c_str()) != 0) throw_replace_error(folder, errno);
+  if (system_calls::rename(staged.c_str(), folder.c_str()) != 0) {
+    int const error = errno;
+    if (::rename(aside.c_str(), folder.c_str()) != 0)
+      logging::Log_error() << "could not put back " << quoted(folder) << " from " << quoted(aside) << ": "
+                           << std::strerror(errno);
+    throw_replace_error(folder, error);
+  }
+  if (::rename(aside.c_str(), staged.c_str()) != 0) fs::remove_all(aside, ignored);
+  sync_folder(parent);
+}
+
+// A file is read whole by its reader through the guarded stream; whatever
+// goes wrong is reported with the file's role and path.
+template <typename Read>
+void read_book_file(fs::path const& path, std::string_view failure, std::string_view done, Read&& read)
+{
+  try {
+    fingerprint_protected_ifile in(path, std::ios::binary, false);
+    read(in);
+  } catch (std::exception const& e) {
+    throw std::runtime_error(composer() << failure << quoted(path) << ":\n" << e.what());
+  }
+  logging::Log_debug() << done;
+}
+
+}  // namespace
+
+Book::Book(Ravnbok_user_files& user_files, General_settings const& general_settings,
+           Temporary_settings const& temporary_settings, std::u8string const& name, Simple_date date_from,
+           Simple_date date_to, Layout const& layout, Vat_codes const& vat_codes,
+           std::vector<Daybook_entry> const& daybook, Customers const& customers, std::vector<Product> const& products,
+           std::map<Invoice_number, Invoice> const& invoices, Debtor_accounting_info debtor_accounting_info,
+           Company_information const& company_information)
+    : user_files(&user_files),
+      general_settings(&general_settings),
+      temporary_settings(&temporary_settings),
+      book_name(internal::stored_text(name)),
+      date_from(date_from),
+      date_to(date_to),
+      debtor_accounting_info(debtor_accounting_info),
+      layout(layout),
+      vat_codes(vat_codes),
+      daybook(daybook),
+      customers(customers),
+      products(products),
+      invoices(invoices),
+      company_information(company_information)
+{
+  try {
+    logging::Log_debug() << "Book: new book \"" << book_name << "\", date_from " << date_from.iso() << ", date_to "
+                         << date_to.iso();
+    if (book_name.empty()) throw std::runtime_error("Regnskabets navn er tomt");
+    if (date_from.empty() || date_to.empty())
+      throw std::runtime_error("Regnskabets start- eller slutdato er ugyldig");
+
+    owner = user_files.new_book_folder(book_name);
+    book_folder = owner.get_book_folder();
+    paths = Book_paths(book_folder);
+
+    metadata = Metadata(book_name, Simple_date_time::now(), date_from, date_to, current_file_version,
+                        user_files.get_version_information_string(), false, false, debtor_accounting_info.used,
+                        debtor_accounting_info.next_invoice_number);
+    lineage = Lineage(metadata);
+    daybook_vouchers = Daybook_vouchers(paths.daybook_vouchers(), paths.daybook_vouchers_folder(), 0);
+    vouchers = Vouchers(paths.vouchers(), paths.vouchers_folder(), 0);
+    journal.add_comment(*this, u8"Regnskab oprettet", Transaction_or_invoice_number());
+    save_all();
+  } catch (std::exception const& e) {
+    logging::Log_error() << "Book() exception: " << e.what();
+    throw;
+  }
+  owner.commit();
+}
+
+Book::Book(Ravnbok_user_files& user_files, General_settings const& general_settings,
+           Temporary_settings const& temporary_settings, std::u8string const& name)
+    : user_files(&user_files), general_settings(&general_settings), temporary_settings(&temporary_settings)
+{
+  logging::Log_trace() << "Book: open existing book \"" << name << '"';
+  try {
+    owner = user_files.get_book(internal::stored_text(name));
+    book_folder = owner.get_book_folder();
+    paths = Book_paths(book_folder);
+    logging::Log_debug() << "Book: existing book in folder " << book_folder.native();
+    read();
+    if (book_name != name)
+      throw std::runtime_error(composer() << "Intern fejl ved åbning af eksisterende regnskab \"" << name << "\"\n"
+                                          << "I regnskabets stamdata er navnet \"" << book_name << "\"\n"
+                                          << "Prøv at genskabe regnskabet fra seneste back-up");
+    if (metadata.get_file_layout_version() != current_file_version && !read_only) upgrade_folder();
+  } catch (std::exception const& e) {
+    logging::Log_error() << "Book read existing \"" << name << "\" exception: " << e.what();
+    throw;
+  }
+}
+
+Book::Book(Book_owner owner_of_folder, Ravnbok_user_files& user_files, General_settings const& general_settings,
+           Temporary_settings const& temporary_settings)
+    : user_files(&user_files),
+      general_settings(&general_settings),
+      temporary_settings(&temporary_settings),
+      owner(std::move(owner_of_folder))
+{
+  auto const name = owner.get_book_name();
+  logging::Log_trace() << "Book: open owned book \"" << name << '"';
+  try {
+    book_folder = owner.get_book_folder();
+    paths = Book_paths(book_folder);
+    logging::Log_debug() << "Book: existing book in folder " << book_folder.native();
+    read();
+    if (metadata.get_file_layout_version() != current_file_version && !read_only) upgrade_folder();
+  } catch (std::exception const& e) {
+    logging::Log_error() << "Book open owned book \"" << name << "\" exception: " << e.what();
+    throw;
+  }
+}
+
+Book::Book(Ravnbok_user_files& user_files, General_settings const& general_settings,
+           Temporary_settings const& temporary_settings, fs::path const& folder)
+    : user_files(&user_files), general_settings(&general_settings), temporary_settings(&temporary_settings)
+{
+  try {
+    logging::Log_trace() << "Book: restore from folder " << quoted(folder);
+    auto const name = get_fingerprint_protected_metadata(Book_paths(folder).metadata()).get_book_name();
+    if (name.empty()) throw std::runtime_error("Regnskabets navn er tomt");
+
+    owner = user_files.new_book_folder(name);
+    book_folder = owner.get_book_folder();
+    paths = Book_paths(book_folder);
+    copy_folder_content(folder, book_folder);
+    read();
+
+    if (!read_only) {
+      journal.add_comment(*this, u8"Indlæst fra sikkerhedskopi", Transaction_or_invoice_number());
+      if (metadata.get_file_layout_version() != current_file_version) {
+        save_all();
+      } else {
+        save(journal);
+        save_metadata_and_update_lineage();
+      }
+    }
+  } catch (std::exception const& e) {
+    logging::Log_error() << "Book() exception: " << e.what();
+    throw;
+  }
+  owner.commit();
+}
+
+void Book::upgrade_folder()
+{
+  // Written files of the new version beside old ones of the old version
+  // would be read wrongly (the signs of old journals, above all), so the new
+  // version is written whole into a copy that then replaces the folder.
+  auto const staging = fs::path(book_folder.native() + ".opgradering");
+  std::error_code ignored;
+  // Left by an upgrade that was stopped; the book's lock covers it too.
+  fs::remove_all(staging, ignored);
+  if (!fs::create_directory(staging, ignored))
+    throw std::runtime_error(composer() << "Kunne ikke oprette folderen " << quoted(staging));
+  On_scope_exit remove_staging([&staging] {
+    std::error_code ignored_too;
+    fs::remove_all(staging, ignored_too);
+  });
+  copy_folder_content(book_folder, staging);
+  int const version = metadata.get_file_layout_version();
+  logging::Log_info() << "upgrading book \"" << book_name << "\" from file version " << version;
+  Book_paths const target(staging);
+  save_all_in(target, Daybook_vouchers(target.daybook_vouchers(), target.daybook_vouchers_folder(), version),
+              Vouchers(target.vouchers(), target.vouchers_folder(), version));
+  replace_folder(staging, book_folder);
+}
+
+void Book::read()
+{
+  logging::Log_debug() << "Reading book data from folder " << book_folder.native();
+
+  metadata = get_fingerprint_protected_metadata(paths.metadata());
+  metadata.debug_log();
+
+  int const version = metadata.get_file_layout_version();
+  if (version > current_file_version)
+    throw std::runtime_error(composer() << "Regnskabet er oprettet med en nyere version ("
+                                        << metadata.get_ravnbok_version() << ") af Ravnbok end denne\n"
+                                        << "og kan ikke indlæses med denne version af Ravnbok\n");
+
+  book_name = metadata.get_book_name();
+  auto const date_or_empty = [](auto get) {
+    try {
+      return get();
+    } catch (Simple_date::bad_date const&) {
+      return Simple_date();
+    }
+  };
+  date_from = date_or_empty([this] { return metadata.get_date_from(); });
+  date_to = date_or_empty([this] { return metadata.get_date_to(); });
+  if (date_from.empty() || date_to.empty()) throw std::runtime_error("Regnskabets start- eller slutdato er ugyldig");
+
+  closed = metadata.get_closed_flag();
+  read_only = metadata.get_read_only_flag();
+  debtor_accounting_info.used = metadata.get_debtor_accounting_usage();
+  debtor_accounting_info.next_invoice_number = metadata.get_next_invoice_number();
+  if (debtor_accounting_info.used && !debtor_accounting_info.next_invoice_number.is_valid())
+    throw std::runtime_error("Værdi for næste fakturanummer er ugyldig");
+
+  lineage = fs::exists(paths.lineage()) ? get_fingerprint_protected_lineage(paths.lineage()) : Lineage(metadata);
+  if (lineage.birth_uuid() != metadata.get_birth_uuid())
+    throw std::runtime_error("Konsistensfejl i regnskabet: metadata og slægtslinje stemmer ikke overens");
+
+  if (logging::log_level(logging::severity_level::debug)) {
+    composer summary;
+    summary << "book name: \"" << book_name << "\"; from " << date_from.iso() << ", to " << date_to.iso()
+            << ", layout version: " << version << ", last update: " << get_last_update_time().iso()
+            << ", last backup: " << get_last_backup_time().iso();
+    if (closed) summary << ", closed";
+    if (read_only) summary << ", read only";
+    if (debtor_accounting_info.used) summary << ", debtor accounting used";
+    summary << ", next invoice number " << debtor_accounting_info.next_invoice_number.to_string();
+    logging::Log_debug() << summary.to_string();
+  }
+
+  read_book_file(paths.layout(), "Fejl ved læsning af fil med kontoplan, ", "Layout read", [&](std::istream& in) {
+    layout = Layout(in);
+    if (!debtor_accounting_info.used) return;
+    auto const debtor_account = layout.get_account_description(std::u8string(debtor_shortcut_key));
+    if (!debtor_account.is_valid())
+      throw std::runtime_error(composer() << "Konsistenscheck fejlede: debitorkonto med genvej "
+                                          << std::u8string(debtor_shortcut_key) << " ikke fundet");
+    debtor_accounting_info.debtor_account = debtor_account.get_account_number();
+  });
+  if (version >= current_file_version) {
+    read_book_file(paths.customers(), "Fejl ved læsning af fil med kunderegister, ", "Customers read",
+                   [&](std::istream& in) { customers = read_customers(in, version); });
+    read_book_file(paths.products(), "Fejl ved læsning af fil med vareregister, ", "Products read",
+                   [&](std::istream& in) { products = read_products(in, version); });
+    read_book_file(paths.invoices(), "Fejl ved læsning af fil med fakturaer, ", "Invoices read",
+                   [&](std::istream& in) { invoices = read_invoices(in, version); });
+  }
+  read_book_file(paths.journal(), "Fejl ved læsning af fil med posteringer, ", "Journal read",
+                 [&](std::istream& in) { journal = Journal(in, layout, date_from, date_to, version); });
+  read_book_file(paths.journaled_daybook_entries(), "Fejl ved læsning af fil med bogførte kassekladdeposter, ",
+                 "Journaled daybook entries read", [&](std::istream& in) { in >> journaled_daybook_entries; });
+  read_book_file(paths.vat_codes(), "Fejl ved læsning af fil med momskoder, ", "Vat codes read",
+                 [&](std::istream& in) { vat_codes = Vat_codes(in); });
+  if (fs::exists(paths.company_information()))
+    read_book_file(paths.company_information(), "Fejl ved læsning af fil med firmadata, ",
+                   "company information read", [&](std::istream& in) { in >> company_information; });
+  else
+    logging::Log_debug() << "company information not found";
+  read_book_file(paths.daybook(), "Fejl ved læsning af fil med kassekladde, ", "Daybook read",
+                 [&](std::istream& in) { daybook = read_daybook(in, version); });
+  if (fs::exists(paths.post_close_daybook_entries()))
+    read_book_file(paths.post_close_daybook_entries(), "Fejl ved læsning af fil med efterposteringer, ",
+                   "post close daybook entries read",
+                   [&](std::istream& in) { post_close_daybook_entries = read_daybook(in, version); });
+  else
+    logging::Log_debug() << "post close daybook entries not found";
+
+  daybook_vouchers = Daybook_vouchers(paths.daybook_vouchers(), paths.daybook_vouchers_folder(), version);
+  vouchers = Vouchers(paths.vouchers(), paths.vouchers_folder(), version);
+
+  Money total = Money::nullvalue();
+  for (auto const& [number, account] : layout.cget_account_descriptions())
+    if (account.is_proper_account()) total += journal.get_balance(*this, number);
+  if (!total.is_null()) throw std::runtime_error("Konsistenscheck fejlede - regnskabet balancerer ikke!");
+
+  if (debtor_accounting_info.used) {
+    if (!debtor_accounting_info.debtor_account.is_valid())
+      throw std::runtime_error("Konsistenscheck fejlede - ugyldig debitorsamlekonto!");
+    if (debtor_accounting_info.debtor_account !=
+        layout.get_account_description(std::u8string(debtor_shortcut_key)).get_account_number())
+      throw std::runtime_error("Konsistenscheck fejlede: inkonsistent konfigurering af debitorsamlekonto");
+  }
+}
+
+}  // namespace quorix
