@@ -74,7 +74,9 @@ TEST(Timestamp, ClockReadingsLieBetweenTwoMomentsAroundThem)
   for (char const* zone : {"Europe/Copenhagen", "America/St_Johns"}) {
     SCOPED_TRACE(zone);
     Scoped_env tz("TZ", zone);
-    auto const before = system_clock::now();
+    // The whole-second stamps read a coarse clock that may lag the precise
+    // one by a tick, so the lower bound allows for it.
+    auto const before = system_clock::now() - std::chrono::milliseconds(50);
     std::string const zulu = timestamp::zulu(), usec = timestamp::zulu_usec(), local = timestamp::local(),
                       local_condensed = timestamp::local_condensed(), pdf = timestamp::adobe_pdf();
     std::u8string const u8_local = timestamp::u8::local();
