@@ -18,15 +18,12 @@
 #include "quorix/md5sum.hpp"
 #include "quorix/u8string.hpp"
 #include "ravnbok_engine/fingerprint_protected_file.hpp"
+#include "ravnbok_engine/general_settings.hpp"
 #include "ravnbok_engine/internal/system_calls.hpp"
 #include "ravnbok_engine/ravnbok_user_files.hpp"
+#include "ravnbok_engine/temporary_settings.hpp"
 #include "tests/ravnbok_engine/voucher_fixtures.hpp"
 #include "tests/support/test_support.hpp"
-
-namespace quorix {
-struct General_settings {};
-struct Temporary_settings {};
-}  // namespace quorix
 
 using namespace quorix;
 using test_support::read_file;
