@@ -4,8 +4,11 @@
 // the locks on single book folders to Book_owner.
 #pragma once
 
+#include <atomic>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -72,6 +75,25 @@ public:
   void remove_book_folder(std::u8string const& name, Sentinel& held);
   void remove_book_folder(std::u8string const& name);
   void best_effort_remove_book_folder(std::u8string const& name);
+
+  // Backup archives (backups.cpp). Each is written under a temporary name
+  // beside the target and renamed over it only when complete, so a failed or
+  // cancelled backup leaves an earlier file of that name as it was. `on_exit`
+  // runs once at the very end, after every lock is released.
+  // `stamp` records the backup time in the book's master data first.
+  void backup_book(Book_owner const& owner, std::filesystem::path const& target, std::atomic<bool> const* cancel,
+                   std::function<void()> on_exit, bool stamp) const;
+  void backup_book(Book_owner const& owner, std::filesystem::path const& target, bool stamp) const;
+  // The index and every indexed book, with all books locked.
+  void backup_system(std::filesystem::path const& target, std::atomic<bool> const* cancel,
+                     std::function<void()> on_exit);
+  // A book backup into the folder for every book changed since its last
+  // backup or named in `always`. Goes on past a failing book and throws
+  // one error naming every book that failed; `done` gets those backed up.
+  void backup_changed_books(std::filesystem::path const& target_directory, std::set<std::u8string> const& always,
+                            std::function<std::filesystem::path(Book_owner const&)> file_name,
+                            std::atomic<bool> const* cancel, std::function<void()> on_exit,
+                            std::vector<std::u8string>* done);
 
   std::filesystem::path get_upload_dir() const { return upload_dir_; }
   std::u8string get_version_information_string() const { return version_information_; }

@@ -1,0 +1,264 @@
+#include "ravnbok_engine/backups.hpp"
+
+#include <atomic>
+#include <chrono>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "quorix/u8path.hpp"
+#include "quorix/user_cancel.hpp"
+#include "ravnbok_engine/all_books_lock.hpp"
+#include "tests/ravnbok_engine/book_folders.hpp"
+#include "tests/support/test_support.hpp"
+
+namespace quorix {
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::read_file;
+using test_support::run_command;
+using test_support::write_file;
+
+std::string const preamble = "128\nravbak - Ravnbok sikkerhedskopi\nRemove first 128 bytes to get a standard tar file\n" +
+                             std::string(41, ' ') + "\n";
+
+class Backups_test : public book_folders::User_folder_test {
+protected:
+  // GNU tar's names for the archive behind the preamble, in archive order.
+  std::vector<std::string> listing(fs::path const& archive)
+  {
+    int status = -1;
+    auto const text = run_command("tail -c +129 '" + archive.string() + "' | tar -tf -", &status);
+    EXPECT_EQ(status, 0) << text;
+    std::vector<std::string> names;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) names.push_back(line);
+    return names;
+  }
+  fs::path extracted(fs::path const& archive, std::string const& name)
+  {
+    auto const out = dir_ / name;
+    fs::create_directory(out);
+    int status = -1;
+    run_command("tail -c +129 '" + archive.string() + "' | tar -xf - -C '" + out.string() + "'", &status);
+    EXPECT_EQ(status, 0);
+    return out;
+  }
+  // What the on-exit action saw: it may only run once every lock is gone.
+  std::function<void()> counting_exit(int& calls)
+  {
+    return [this, &calls] {
+      ++calls;
+      EXPECT_NO_THROW(Ravnbok_user_files::All_books_lock{&user_files_}) << "a lock is still held";
+    };
+  }
+  Metadata metadata_of(fs::path const& folder) { return get_fingerprint_protected_metadata(Book_paths(folder).metadata()); }
+};
+
+TEST_F(Backups_test, BookBackupIsThePreambleAndAnArchiveThatTarReadsAsTheBookFolder)
+{
+  auto const folder = make_book(u8"Ravn & Søn");
+  auto const before = metadata_of(folder);
+  auto const target = dir_ / "ravn.ravbak";
+  {
+    auto const owner = user_files_.get_book(u8"Ravn & Søn");
+    user_files_.backup_book(owner, target, true);
+  }
+  auto const bytes = read_file(target);
+  EXPECT_EQ(bytes.substr(0, 128), preamble);
+  EXPECT_EQ(bytes.substr(128 + 257, 5), "ustar");
+
+  auto const names = listing(target);
+  std::set<std::string> expected;
+  for (auto const& [name, content] : book_folders::tree(folder)) expected.insert(content == "<folder>" ? name + "/" : name);
+  EXPECT_EQ(std::set<std::string>(names.begin(), names.end()), expected);
+  auto const voucher_folder = std::find(names.begin(), names.end(), "bilag/");
+  EXPECT_EQ(std::next(voucher_folder), std::find(names.begin(), names.end(), "bilag/1-kvittering.pdf"));
+  EXPECT_EQ(book_folders::tree(extracted(target, "out")), book_folders::tree(folder));
+
+  auto const after = metadata_of(folder);
+  EXPECT_FALSE(after.get_last_backup_time_string().empty());
+  EXPECT_EQ(after.get_last_update_time_string(), before.get_last_update_time_string());
+  EXPECT_EQ(after.get_current_uuid(), before.get_current_uuid());
+
+  auto const stamped = read_file(Book_paths(folder).metadata());
+  user_files_.backup_book(user_files_.get_book(u8"Ravn & Søn"), dir_ / "upload.ravbak", false);
+  EXPECT_EQ(read_file(Book_paths(folder).metadata()), stamped);
+  EXPECT_EQ(book_folders::tree(extracted(dir_ / "upload.ravbak", "upload")), book_folders::tree(folder));
+}
+
+TEST_F(Backups_test, FailedOrCancelledBookBackupKeepsTheEarlierFileAndTheOldMasterData)
+{
+  auto const folder = make_book(u8"A");
+  auto const owner = user_files_.get_book(u8"A");
+  auto const metadata = metadata_of(folder).metadata_map;
+  auto const targets = dir_ / "targets";
+  fs::create_directories(targets / "folder" / "inside");
+  write_file(targets / "a.ravbak", "the earlier backup");
+  std::string const long_name(100, 'b');
+  std::atomic<bool> const cancelled{true};
+
+  struct Case {
+    char const* what;
+    fs::path target;
+    std::atomic<bool> const* cancel;
+    bool long_file_name;
+    std::string message;
+  };
+  Case const cases[] = {
+      {"cancelled", targets / "a.ravbak", &cancelled, false, "afbrudt af bruger"},
+      {"unarchivable name", targets / "a.ravbak", nullptr, true,
+       "Intern fejl: filnavn er for langt: \"bilag/" + long_name + "\""},
+      {"missing folder", targets / "none" / "a.ravbak", nullptr, false,
+       "Kunne ikke oprette filen \"" + (targets / "none" / "a.ravbak").string() + "\""},
+      {"target is a folder", targets / "folder", nullptr, false,
+       "Kunne ikke oprette filen \"" + (targets / "folder").string() + "\""},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto const voucher = Book_paths(folder).vouchers_folder() / long_name;
+    if (c.long_file_name) write_file(voucher, "x");
+    int exits = 0;
+    EXPECT_THROW_MSG(user_files_.backup_book(owner, c.target, c.cancel, [&] { ++exits; }, true), std::runtime_error,
+                     c.message);
+    fs::remove(voucher);
+    EXPECT_EQ(exits, 1);
+    EXPECT_EQ(metadata_of(folder).metadata_map, metadata) << "the stamp was not undone";
+    EXPECT_EQ(read_file(targets / "a.ravbak"), "the earlier backup");
+    EXPECT_EQ(book_folders::tree(targets).size(), 3u) << "a temporary file was left behind";
+  }
+}
+
+TEST_F(Backups_test, SystemBackupHoldsTheIndexAndTheIndexedBooksOnlyWithOneStamp)
+{
+  for (int i = 1; i <= 9; ++i) make_book(string_to_u8string("Bog " + std::to_string(i)));
+  for (int i : {1, 3, 4, 6, 7, 8}) user_files_.remove_book_folder(string_to_u8string("Bog " + std::to_string(i)));
+  fs::create_directory(user_dir_ / "7");
+  write_file(user_dir_ / "7" / "stray.csv", "not a book");
+  fs::create_directory(user_dir_ / "up");
+  user_files_.set_zoom_factor(non_negative_double(1.2, non_negative_double()));
+  ASSERT_TRUE(fs::exists(user_dir_ / "indstillinger.csv"));
+
+  auto const target = dir_ / "alt.ravsysbak";
+  int exits = 0;
+  user_files_.backup_system(target, nullptr, counting_exit(exits));
+  EXPECT_EQ(exits, 1);
+  EXPECT_EQ(read_file(target).substr(0, 128), preamble);
+
+  std::vector<std::string> expected = {"index.csv", "index.csv.checksum"};
+  for (auto const* number : {"2", "5", "9"}) {
+    expected.push_back(std::string(number) + "/");
+    for (auto const& [name, content] : book_folders::tree(user_dir_ / number))
+      expected.push_back(std::string(number) + "/" + name + (content == "<folder>" ? "/" : ""));
+  }
+  auto names = listing(target);
+  // Inside one folder the order is the listing's own.
+  auto const by_folder = [](std::string const& a, std::string const& b) {
+    return a.substr(0, a.find('/')) < b.substr(0, b.find('/')) || (a.substr(0, a.find('/')) == b.substr(0, b.find('/')) && a < b);
+  };
+  EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 2), std::vector<std::string>(expected.begin(), expected.begin() + 2));
+  std::stable_sort(names.begin() + 2, names.end(), by_folder);
+  std::stable_sort(expected.begin() + 2, expected.end(), by_folder);
+  EXPECT_EQ(names, expected);
+
+  auto const out = extracted(target, "out");
+  for (auto const* number : {"2", "5", "9"})
+    EXPECT_EQ(book_folders::tree(out / number), book_folders::tree(user_dir_ / number)) << number;
+  auto const stamp = metadata_of(user_dir_ / "2").get_last_backup_time_string();
+  EXPECT_FALSE(stamp.empty());
+  EXPECT_EQ(metadata_of(user_dir_ / "5").get_last_backup_time_string(), stamp);
+  EXPECT_EQ(metadata_of(user_dir_ / "9").get_last_backup_time_string(), stamp);
+}
+
+TEST_F(Backups_test, SystemBackupFailsWholeWhenABookIsInUseOrUnreadableAndUndoesItsStamps)
+{
+  auto const a = make_book(u8"A");
+  make_book(u8"B");
+  auto const c = make_book(u8"C");
+  auto const a_metadata = metadata_of(a).metadata_map;
+  auto const target = dir_ / "alt.ravsysbak";
+  write_file(target, "the earlier backup");
+  int exits = 0;
+  {
+    auto const open = user_files_.get_book(u8"B");
+    EXPECT_THROW_MSG(user_files_.backup_system(target, nullptr, [&] { ++exits; }), std::runtime_error,
+                     "Regnskabet \"B\"\nkunne ikke låses - regnskabet er i brug");
+  }
+  write_file(Book_paths(c).metadata(), read_file(Book_paths(c).metadata()) + "\"x\";\"y\"\n");
+  std::string inner;
+  try {
+    get_fingerprint_protected_metadata(Book_paths(c).metadata());
+  } catch (std::exception const& e) {
+    inner = e.what();
+  }
+  EXPECT_THROW_MSG(user_files_.backup_system(target, nullptr, counting_exit(exits)), std::runtime_error,
+                   "Fejl under sikkerhedskopiering af regnskabet \"C\":\n" + inner);
+  EXPECT_EQ(exits, 2);
+  EXPECT_EQ(metadata_of(a).metadata_map, a_metadata) << "the stamp was not undone";
+  EXPECT_EQ(read_file(target), "the earlier backup");
+  EXPECT_EQ(book_folders::tree(dir_.path()).count("alt.ravsysbak"), 1u);
+}
+
+TEST_F(Backups_test, AutomaticBackupRefusesAMissingFolderAndStopsAtCancel)
+{
+  make_book(u8"A");
+  auto const name_of = [](Book_owner const& owner) { return u8path(owner.get_book_name() + u8".ravbak"); };
+  std::vector<std::u8string> done{u8"stale"};
+  int exits = 0;
+  EXPECT_THROW_MSG(user_files_.backup_changed_books(dir_ / "none", {}, name_of, nullptr, [&] { ++exits; }, &done),
+                   std::runtime_error,
+                   "\"" + (dir_ / "none").string() + "\" kan ikke anvendes til automatisk sikkerhedskopiering");
+  EXPECT_TRUE(done.empty());
+  std::atomic<bool> const cancelled{true};
+  EXPECT_THROW_MSG(user_files_.backup_changed_books(dir_.path(), {}, name_of, &cancelled, [&] { ++exits; }, &done),
+                   user_cancel, "afbrudt af bruger");
+  EXPECT_EQ(exits, 2);
+  EXPECT_FALSE(fs::exists(dir_ / "A.ravbak"));
+}
+
+TEST_F(Backups_test, AutomaticBackupGoesOnPastFailingBooksWaitsForABriefLockAndNamesEveryFailure)
+{
+  make_book(u8"A");                             // never backed up
+  make_book(u8"B", "2024-03-01T10:00:00");      // backed up since its last change
+  make_book(u8"C", "2024-03-01T10:00:00");      // the same, but changed in this run
+  auto const d = make_book(u8"D");              // damaged
+  make_book(u8"E");                             // open for the whole run
+  make_book(u8"F");                             // locked for a moment
+  write_file(Book_paths(d).metadata(), "\"Regnskabsnavn\";\"D\"\n");
+  std::string damaged;
+  try {
+    get_fingerprint_protected_metadata(Book_paths(d).metadata());
+  } catch (std::exception const& e) {
+    damaged = e.what();
+  }
+  auto const targets = dir_ / "auto";
+  fs::create_directory(targets);
+
+  auto const open = user_files_.get_book(u8"E");
+  std::optional<Book_owner> brief(user_files_.get_book(u8"F"));
+  std::thread uploader([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    brief.reset();
+  });
+  std::vector<std::u8string> done;
+  int exits = 0;
+  EXPECT_THROW_MSG(user_files_.backup_changed_books(
+                       targets, {u8"C"}, [](Book_owner const& owner) { return u8path(owner.get_book_name() + u8".ravbak"); },
+                       nullptr, [&] { ++exits; }, &done),
+                   std::runtime_error,
+                   "Regnskabet \"D\"\nkunne ikke sikkehedskopieres: " + damaged +
+                       "\n\nRegnskabet \"E\"\nkunne ikke sikkehedskopieres: regnskabet er i brug");
+  uploader.join();
+  EXPECT_EQ(exits, 1);
+  EXPECT_EQ(done, (std::vector<std::u8string>{u8"A", u8"C", u8"F"}));
+  std::set<std::string> written;
+  for (auto const& entry : fs::directory_iterator(targets)) written.insert(entry.path().filename().string());
+  EXPECT_EQ(written, (std::set<std::string>{"A.ravbak", "C.ravbak", "F.ravbak"}));
+  EXPECT_FALSE(metadata_of(user_dir_ / "1").get_last_backup_time_string().empty());
+}
+
+}  // namespace
+}  // namespace quorix

@@ -1,0 +1,77 @@
+// Book folders for the backup and restore tests, made in a user folder of
+// their own: master data, data files with their checksums and a voucher
+// folder. Their bytes are all that a backup looks at.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "ravnbok_engine/book_owner.hpp"
+#include "ravnbok_engine/book_paths.hpp"
+#include "ravnbok_engine/fingerprint_protected_file.hpp"
+#include "ravnbok_engine/metadata.hpp"
+#include "ravnbok_engine/ravnbok_user_files.hpp"
+#include "tests/support/test_support.hpp"
+
+namespace quorix::book_folders {
+
+inline std::string const updated = "2024-03-01T10:00:00";
+
+// Every file below `folder`, by its relative path, with its bytes.
+inline std::map<std::string, std::string> tree(std::filesystem::path const& folder)
+{
+  std::map<std::string, std::string> files;
+  for (auto const& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    auto const name = entry.path().lexically_relative(folder).generic_string();
+    files[name] = entry.is_directory() ? std::string("<folder>") : test_support::read_file(entry.path());
+  }
+  return files;
+}
+
+class User_folder_test : public testing::Test {
+protected:
+  // The master data of a book last saved at `updated` and, unless
+  // `backed_up` is empty, backed up then.
+  void put_metadata(std::filesystem::path const& folder, std::u8string const& name,
+                    std::string const& backed_up = "")
+  {
+    Metadata metadata(name, Simple_date_time(2024, 1, 2, 3, 4, 5), Simple_date(2024, 1, 1),
+                      Simple_date(2024, 12, 31), 4, u8"Ravnbok version 1.0", false, false, false, Invoice_number());
+    metadata.metadata_map[Metadata::last_update_label] = string_to_u8string(updated);
+    if (!backed_up.empty()) metadata.set_last_backup_time(Simple_date_time(backed_up));
+    save_fingerprint_protected_metadata_no_uuid_update(metadata, Book_paths(folder).metadata());
+  }
+
+  // A committed book: master data, two data files and a voucher file.
+  std::filesystem::path make_book(std::u8string const& name, std::string const& backed_up = "")
+  {
+    auto owner = user_files_.new_book_folder(name);
+    auto const folder = owner.get_book_folder();
+    put_metadata(folder, name, backed_up);
+    Book_paths const paths(folder);
+    put_guarded(paths.layout(), "Kontonummer;Tekst\n1000;Salg " + u8string_to_string(name) + "\n");
+    put_guarded(paths.journal(), "løbenr;tid\n");
+    std::filesystem::create_directory(paths.vouchers_folder());
+    test_support::write_file(paths.vouchers_folder() / "1-kvittering.pdf", "%PDF-1.4 " + std::string(700, 'x'));
+    owner.commit();
+    return folder;
+  }
+
+  static void put_guarded(std::filesystem::path const& path, std::string const& bytes)
+  {
+    test_support::write_file(path, bytes);
+    file_fingerprint::update_fingerprint_file(path);
+  }
+
+  test_support::Temp_dir dir_;
+  std::filesystem::path user_dir_ = [this] {
+    std::filesystem::create_directory(dir_ / "user");
+    return dir_ / "user";
+  }();
+  Ravnbok_user_files user_files_{user_dir_, u8"Ravnbok version 1.0", u8"Ravnbok 1.0"};
+};
+
+}  // namespace quorix::book_folders
