@@ -10,7 +10,6 @@
 
 #include "quorix/composer.hpp"
 #include "quorix/logging.hpp"
-#include "quorix/oops.hpp"
 #include "ravnbok_engine/book.hpp"
 #include "ravnbok_engine/fingerprint_protected_file.hpp"
 #include "ravnbok_engine/internal/quoted_path.hpp"

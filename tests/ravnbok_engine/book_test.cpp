@@ -18,15 +18,12 @@
 #include "quorix/md5sum.hpp"
 #include "quorix/u8string.hpp"
 #include "ravnbok_engine/fingerprint_protected_file.hpp"
+#include "ravnbok_engine/general_settings.hpp"
 #include "ravnbok_engine/internal/system_calls.hpp"
 #include "ravnbok_engine/ravnbok_user_files.hpp"
+#include "ravnbok_engine/temporary_settings.hpp"
 #include "tests/ravnbok_engine/voucher_fixtures.hpp"
 #include "tests/support/test_support.hpp"
-
-namespace quorix {
-struct General_settings {};
-struct Temporary_settings {};
-}  // namespace quorix
 
 using namespace quorix;
 using test_support::read_file;
@@ -176,9 +173,9 @@ void expect_same_book(Book_view const& a, Book_view const& b)
 }
 
 constexpr std::u8string_view data_files[] = {
-    u8"stamdata.csv",  u8"slægtslinje.csv", u8"kontoplan.csv",  u8"momskoder.csv",  u8"kassekladde.csv",
-    u8"posteringer.csv", u8"bogførte_kladdeposter.csv", u8"efterposteringer.csv", u8"kunder.csv",
-    u8"varer.csv",     u8"fakturaer.csv",   u8"firma.csv",      u8"kladdebilag.csv", u8"bilag.csv"};
+    u8"stamdata.csv", u8"slægtslinje.csv", u8"kontoplan.csv", u8"momskoder.csv", u8"kassekladde.csv",
+    u8"posteringer.csv", u8"bogførte_kladdeposter.csv", u8"efterposteringer.csv", u8"kunder.csv", u8"varer.csv",
+    u8"fakturaer.csv", u8"firma.csv", u8"kladdebilag.csv", u8"bilag.csv"};
 
 class Book_test : public testing::Test {
 protected:
@@ -258,7 +255,8 @@ protected:
     std::string const daybook_header = "bilag;dato;tekst;konto;moms;til (debet);fra (kredit);modkonto";
     write_guarded(paths.daybook(), daybook_header + "\n2;2024-02-02;Husleje;1100;;5.000,00;;b\n");
     if (version < 3) {
-      write_guarded(paths.journaled_daybook_entries(), daybook_header + "\n1;2024-02-01;Kontantsalg;b;;100,00;;1000\n");
+      write_guarded(paths.journaled_daybook_entries(),
+                    daybook_header + "\n1;2024-02-01;Kontantsalg;b;;100,00;;1000\n");
     } else {
       write_guarded(paths.journaled_daybook_entries(), daybook_header +
                                                            ";bogført\n1;2024-02-01;Kontantsalg;b;;100,00;;1000;"
@@ -305,8 +303,14 @@ protected:
         }
       }
       if (!opened) {
-        EXPECT_TRUE(met);
-        EXPECT_EQ(snapshot(home.path()), before);
+        if (!met) {
+          ADD_FAILURE() << "the opening failed without the fault";
+          return n;
+        }
+        if (snapshot(home.path()) != before) {
+          ADD_FAILURE() << "a failed upgrade changed the user folder";
+          return n;
+        }
         continue;
       }
       ++upgrades;
@@ -539,7 +543,8 @@ TEST_F(Book_test, FolderThatContradictsItselfIsRefused)
        },
        fixed("Regnskabet er oprettet med en nyere version (Ravnbok 9.1) af Ravnbok end denne\n"
              "og kan ikke indlæses med denne version af Ravnbok\n")},
-      {u8"Omdøbt", [](fs::path const& folder) { edit_metadata(folder, [](Metadata& m) { m.set_book_name(u8"Andet"); }); },
+      {u8"Omdøbt",
+       [](fs::path const& folder) { edit_metadata(folder, [](Metadata& m) { m.set_book_name(u8"Andet"); }); },
        fixed("Intern fejl ved åbning af eksisterende regnskab \"Omdøbt\"\n"
              "I regnskabets stamdata er navnet \"Andet\"\n"
              "Prøv at genskabe regnskabet fra seneste back-up")},
@@ -782,7 +787,8 @@ TEST_F(Book_test, CommentsStampTheBookWithANewIdentityEachTime)
   auto const third_identity = book.get_metadata().get_current_uuid();
   EXPECT_NE(first_identity, second_identity);
   EXPECT_NE(second_identity, third_identity);
-  EXPECT_EQ(book.get_metadata().get_birth_uuid(), get_fingerprint_protected_metadata(folder / "stamdata.csv").get_birth_uuid());
+  EXPECT_EQ(book.get_metadata().get_birth_uuid(),
+            get_fingerprint_protected_metadata(folder / "stamdata.csv").get_birth_uuid());
 
   std::ifstream lineage_file(folder / u8"slægtslinje.csv"sv);
   csv::Reader reader(lineage_file, true, csv::auto_traits());
