@@ -174,6 +174,62 @@ public:
   // voucher, a valid one must have postings.
   void add_journal_comment(std::u8string const& text, Transaction_or_invoice_number number);
 
+  // Changes of the book's frame: chart, VAT codes, period, name and flags
+  // (book_editing.cpp). Each writes what it changed and stamps the book; a
+  // change that fails at any write leaves folder and book as they were.
+  void add_account(Account_description const& account);
+  // All or none: one refused account leaves the chart as it was.
+  void add_accounts(std::vector<Account_description> const& accounts);
+  void update_account(Account_description const& account);
+  void delete_account(Account_number account_number);
+  // With debtor accounting on, a name or shortcut that reads as an invoice
+  // number ("F" or "f" and a digit) is refused.
+  void check_account_for_invoice_number_prefix(Account_description const& account) const;
+  // The chart of a closed book changes only while the run permits changes
+  // of a closed book, as the chart view asks too.
+  void check_chart_may_change() const;
+  std::string layout_sanity_check() const;
+  // The income sum account of the period's result ("&pr" or "periodens
+  // resultat") and the liability account it is carried to ("&or" or "årets
+  // resultat"); a chart without them is refused.
+  Account_description get_result_account() const;
+  Account_description get_carried_result_account() const;
+  void refresh_vat_codes(std::filesystem::path vat_codes_file);
+  void change_dates(Simple_date first_day, Simple_date last_day);
+  void rename(std::u8string const& new_name);
+  // The name proposed for the next period: every stand-alone four-digit
+  // year raised by one; empty when the name holds no such group.
+  std::u8string compose_new_book_name() const;
+  void set_read_only(bool flag);
+  void set_closed();
+
+  // The debtor module (book_debtor.cpp).
+  void activate_debtor_accounting(Account_description const& debtor_account, Invoice_number first_invoice_number);
+  void change_next_invoice_number(Invoice_number number);
+  void update_company_information(Company_information const& information);
+  void add_customer(Customer const& customer);
+  // All or none, one journal comment per customer.
+  void add_customers(std::vector<Customer> const& new_customers);
+  void add_customers(Customers const& new_customers);
+  void update_customer(Customer const& customer);
+  // Refused whole when any of them has invoices.
+  void delete_customers(std::vector<Customer> const& list);
+  void add_product(Product const& product);
+  void add_products(std::vector<Product> const& list);
+  // The updated product moves to the end of the list.
+  void update_product(Product const& product);
+  void delete_product(Product const& product);
+  void delete_products(std::vector<Product> const& list);
+  // One row per invoice in number order, with what the journal holds on it;
+  // empty for the empty book.
+  std::vector<Invoice_balance> get_invoice_balance_list() const;
+  // What the customer owes on all invoices and credit notes: a valid zero
+  // when there are none.
+  Money get_balance_for_customer(std::string const& customer_uuid) const;
+
+  // The undo of a change that failed part-way (internal/book_edit.hpp).
+  class Edit;
+
 private:
   void read();
   // Brings a book of an older file version to the current one without ever

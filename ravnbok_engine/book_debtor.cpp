@@ -1,0 +1,264 @@
+// The book's debtor module: switching it on, the next invoice number, the
+// company's own data, and the only road by which the customer and product
+// registers change; the invoice list with what the journal holds on each.
+
+#include <stdexcept>
+
+#include "quorix/composer.hpp"
+#include "quorix/oops.hpp"
+#include "ravnbok_engine/book.hpp"
+#include "ravnbok_engine/internal/book_edit.hpp"
+
+namespace quorix {
+
+namespace {
+
+Transaction_or_invoice_number no_voucher() { return Transaction_or_invoice_number(); }
+
+}  // namespace
+
+void Book::activate_debtor_accounting(Account_description const& debtor_account, Invoice_number first_invoice_number)
+{
+  oops::precondition(is_valid(), "activate_debtor_accounting", "is_valid()");
+  oops::precondition(!debtor_accounting_is_used(), "activate_debtor_accounting", "!debtor_accounting_is_used()");
+  check_not_read_only();
+  check_not_closed();
+
+  for (auto const& [number, account] : layout.cget_account_descriptions())
+    if (has_invoice_number_prefix(account.get_account_name()) || has_invoice_number_prefix(account.get_shortcut()))
+      throw std::runtime_error(composer() << "Konto \"" << account.get_friendly_display_string()
+                                          << "\" har et navn eller genvej,\n"
+                                          << "der starter med 'F' efterfulgt af et ciffer.\n"
+                                          << "Dette fungerer ikke sammen med debitorsystemet, da konti med navne af "
+                                             "denne type\n"
+                                          << "anvendes til fakturakonti.\n"
+                                          << "For at kunne aktivere debitormodulet, må du derfor omdøbe kontoen.");
+  auto const number = debtor_account.get_account_number();
+  // An account that is not in the chart could not be rewritten there.
+  if (!debtor_account.is_valid() || !layout.get_account_description(number).is_valid())
+    throw std::runtime_error("Ugyldig debitorkonto");
+  if (journal.account_has_transactions(*this, number))
+    throw std::runtime_error(composer() << "Der findes allerede posteringer på konto " << number.to_string());
+  if (!debtor_account.is_asset_account())
+    throw std::runtime_error(composer() << "Konto " << number.to_string() << " er ikke en aktivkonto");
+  auto const marked = layout.get_account_description(std::u8string(debtor_shortcut_key));
+  if (marked.is_valid() && marked.get_account_number() != number)
+    throw std::runtime_error(composer() << "Den specielle genvej '" << std::u8string(debtor_shortcut_key)
+                                        << "' er allerede defineret for konto "
+                                        << marked.get_friendly_display_string());
+  if (!first_invoice_number.is_valid()) throw std::runtime_error("Første fakturanummer er ikke gyldigt");
+
+  auto changed = layout;
+  changed.update_account(Account_description(number, debtor_account.get_account_name(),
+                                             debtor_account.get_account_type(), std::u8string(debtor_shortcut_key),
+                                             u8"", Account_number(), debtor_account.get_display_balance_in_daybook(),
+                                             bounded_int<1, 9999, 0>()));
+  Edit edit(*this, {paths.layout()});
+  edit.keep(layout);
+  edit.keep(debtor_accounting_info);
+  edit.run([&] {
+    layout = std::move(changed);
+    metadata.set_debtor_accounting_usage(true);
+    debtor_accounting_info = {true, number, first_invoice_number};
+    metadata.set_next_invoice_number(first_invoice_number);
+    save(layout);
+    save_metadata_and_update_lineage();
+  });
+}
+
+void Book::change_next_invoice_number(Invoice_number number)
+{
+  oops::precondition(is_valid(), "change_next_invoice_number", "is_valid()");
+  check_not_read_only();
+  if (!number.is_valid()) throw std::runtime_error("Ugyldig værdi for næste fakturanummer");
+  auto const old_number = debtor_accounting_info.next_invoice_number;
+  if (number == old_number) return;
+  Edit edit(*this, {paths.journal()});
+  edit.keep(debtor_accounting_info);
+  edit.keep(journal);
+  edit.run([&] {
+    debtor_accounting_info.next_invoice_number = number;
+    metadata.set_next_invoice_number(number);
+    journal.add_comment(*this,
+                        u8"Næste fakturanummer ændret fra " + old_number.to_u8string() + u8" til " +
+                            number.to_u8string(),
+                        no_voucher());
+    save(journal);
+    save_metadata_and_update_lineage();
+  });
+}
+
+void Book::update_company_information(Company_information const& information)
+{
+  oops::precondition(is_valid(), "update_company_information", "is_valid()");
+  check_not_read_only();
+  Edit edit(*this, {paths.company_information()});
+  edit.keep(company_information);
+  edit.run([&] {
+    company_information = information;
+    save(company_information);
+    save_metadata_and_update_lineage();
+  });
+}
+
+void Book::add_customer(Customer const& customer)
+{
+  oops::precondition(is_valid(), "add_customer", "is_valid()");
+  add_customers(std::vector<Customer>{customer});
+}
+
+void Book::add_customers(Customers const& new_customers)
+{
+  oops::precondition(is_valid(), "add_customers", "is_valid()");
+  add_customers(new_customers.get_all());
+}
+
+void Book::add_customers(std::vector<Customer> const& new_customers)
+{
+  oops::precondition(is_valid(), "add_customers", "is_valid()");
+  check_not_read_only();
+  auto changed = customers;
+  for (auto const& customer : new_customers) changed.add(customer);
+  Edit edit(*this, {paths.customers(), paths.journal()});
+  edit.keep(journal);
+  edit.run([&] {
+    for (auto const& customer : new_customers)
+      journal.add_comment(*this, u8"Ny kunde '" + customer.name + u8"'", no_voucher());
+    save(changed);
+    save(journal);
+    save_metadata_and_update_lineage();
+  });
+  customers = std::move(changed);
+}
+
+void Book::update_customer(Customer const& customer)
+{
+  oops::precondition(is_valid(), "update_customer", "is_valid()");
+  oops::precondition(!customer.internal_uuid.empty(), "update_customer", "!customer.internal_uuid.empty()");
+  oops::precondition(customers.uuid_exists(customer.internal_uuid), "update_customer",
+                     "customers.uuid_exists ( customer.internal_uuid )");
+  check_not_read_only();
+  auto const old_name = customers.name_from_uuid(customer.internal_uuid);
+  auto changed = customers;
+  changed.update(customer);
+  Edit edit(*this, {paths.customers(), paths.journal()});
+  edit.keep(journal);
+  edit.run([&] {
+    save(changed);
+    if (customer.name != old_name) {
+      journal.add_comment(*this, u8"Kunde '" + old_name + u8"'->'" + customer.name + u8"'", no_voucher());
+      save(journal);
+    }
+    save_metadata_and_update_lineage();
+  });
+  customers = std::move(changed);
+}
+
+void Book::delete_customers(std::vector<Customer> const& list)
+{
+  oops::precondition(is_valid(), "delete_customers", "is_valid()");
+  check_not_read_only();
+  for (auto const& customer : list)
+    for (auto const& [number, invoice] : invoices)
+      if (invoice.customer_uuid == customer.internal_uuid)
+        throw std::runtime_error(composer() << "Kunde '" << customer.name
+                                            << "' kan ikke slettes, da der er registreret fakturaer hørende til "
+                                               "denne kunde");
+  auto changed = customers;
+  for (auto const& customer : list) changed.erase(customer);
+  Edit edit(*this, {paths.customers(), paths.journal()});
+  edit.keep(journal);
+  edit.run([&] {
+    for (auto const& customer : list)
+      journal.add_comment(*this, u8"Slettet kunde '" + customer.name + u8"'", no_voucher());
+    save(changed);
+    save(journal);
+    save_metadata_and_update_lineage();
+  });
+  customers = std::move(changed);
+}
+
+void Book::add_product(Product const& product)
+{
+  oops::precondition(is_valid(), "add_product", "is_valid()");
+  add_products({product});
+}
+
+void Book::add_products(std::vector<Product> const& list)
+{
+  oops::precondition(is_valid(), "add_products", "is_valid()");
+  check_not_read_only();
+  auto changed = products;
+  for (auto const& product : list) {
+    must_have_shortcut(product);
+    must_not_exist(changed, product);
+    changed.push_back(product);
+  }
+  Edit edit(*this, {paths.products()});
+  edit.run([&] {
+    save(changed);
+    save_metadata_and_update_lineage();
+  });
+  products = std::move(changed);
+}
+
+void Book::update_product(Product const& product)
+{
+  oops::precondition(is_valid(), "update_product", "is_valid()");
+  check_not_read_only();
+  must_have_shortcut(product);
+  auto changed = products;
+  changed.erase(changed.begin() + static_cast<std::ptrdiff_t>(must_exist_by_uuid(changed, product)));
+  // The shortcut may stay the product's own, but not become another's.
+  must_not_exist(changed, product);
+  changed.push_back(product);
+  Edit edit(*this, {paths.products()});
+  edit.run([&] {
+    save(changed);
+    save_metadata_and_update_lineage();
+  });
+  products = std::move(changed);
+}
+
+void Book::delete_product(Product const& product)
+{
+  oops::precondition(is_valid(), "delete_product", "is_valid()");
+  delete_products({product});
+}
+
+void Book::delete_products(std::vector<Product> const& list)
+{
+  oops::precondition(is_valid(), "delete_products", "is_valid()");
+  check_not_read_only();
+  auto changed = products;
+  for (auto const& product : list)
+    changed.erase(changed.begin() + static_cast<std::ptrdiff_t>(must_exist_by_uuid(changed, product)));
+  Edit edit(*this, {paths.products()});
+  edit.run([&] {
+    save(changed);
+    save_metadata_and_update_lineage();
+  });
+  products = std::move(changed);
+}
+
+std::vector<Invoice_balance> Book::get_invoice_balance_list() const
+{
+  std::vector<Invoice_balance> rows;
+  if (!is_valid()) return rows;
+  rows.reserve(invoices.size());
+  for (auto const& [number, invoice] : invoices)
+    rows.push_back({invoice.customer_uuid, customers.name_from_uuid(invoice.customer_uuid), number,
+                    invoice.invoice_date, invoice.due_date, invoice.total, journal.get_balance(*this, number)});
+  return rows;
+}
+
+Money Book::get_balance_for_customer(std::string const& customer_uuid) const
+{
+  oops::precondition(is_valid(), "get_balance_for_customer", "is_valid()");
+  auto balance = Money::nullvalue();
+  for (auto const& [number, invoice] : invoices)
+    if (invoice.customer_uuid == customer_uuid) balance += journal.get_balance(*this, number);
+  return balance;
+}
+
+}  // namespace quorix

@@ -1,0 +1,324 @@
+// Changes of a book's frame rather than its postings: the chart of accounts,
+// the VAT codes, the period, the name, the write protection and the closing,
+// and the name proposed for the next period.
+
+#include <algorithm>
+#include <cstdint>
+#include <stdexcept>
+#include <string_view>
+
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include "quorix/composer.hpp"
+#include "quorix/oops.hpp"
+#include "ravnbok_engine/book.hpp"
+#include "ravnbok_engine/internal/book_edit.hpp"
+#include "ravnbok_engine/internal/stored_text.hpp"
+#include "ravnbok_engine/temporary_settings.hpp"
+
+namespace quorix {
+
+namespace {
+
+// A chart account found by its special shortcut, else by its usual name.
+Account_description find_by_either(Layout const& layout, std::u8string const& shortcut, std::u8string const& name)
+{
+  auto account = layout.get_account_description(shortcut);
+  if (!account.is_valid()) account = layout.get_account_description(name);
+  if (!account.is_valid())
+    throw std::runtime_error(composer() << "Fejl i kontoplan: Konto med navn \"" << shortcut << "\" eller \"" << name
+                                        << "\" findes ikke");
+  return account;
+}
+
+// A letter, digit or underscore of any script: a year glued to one is part of
+// a longer word ("abc2024", "Bødker2024") and is left as it is, while a
+// dash of any kind between two years separates them.
+bool is_word_character(UChar32 c) { return c == '_' || (c >= 0 && u_isalnum(c)); }
+
+std::u8string next_year_text(std::u8string_view group)
+{
+  bounded_int<1900, 2099, 0> year{std::u8string(group)};
+  if (!year.is_valid()) return std::u8string(group);
+  ++year;
+  return year.to_u8string();
+}
+
+}  // namespace
+
+void Book::check_account_for_invoice_number_prefix(Account_description const& account) const
+{
+  if (!debtor_accounting_info.used) return;
+  if (has_invoice_number_prefix(account.get_account_name()) || has_invoice_number_prefix(account.get_shortcut()))
+    throw std::runtime_error("Kontoen har et navn eller genvej,\nder starter med 'F' efterfulgt af et ciffer.\n"
+                             "Dette fungerer ikke sammen med debitorsystemet, da konti\n"
+                             "med navne af denne type anvendes til fakturakonti.\n");
+}
+
+void Book::check_chart_may_change() const
+{
+  check_not_read_only();
+  if (temporary_settings == nullptr || !temporary_settings->allow_closed_book_changes) check_not_closed();
+}
+
+void Book::add_account(Account_description const& account)
+{
+  oops::precondition(is_valid(), "add_account", "is_valid()");
+  check_chart_may_change();
+  check_account_for_invoice_number_prefix(account);
+  auto changed = layout;
+  changed.add_account(account);
+  Edit edit(*this, {paths.layout()});
+  edit.keep(layout);
+  edit.run([&] {
+    layout = std::move(changed);
+    save(layout);
+    save_metadata_and_update_lineage();
+  });
+}
+
+void Book::add_accounts(std::vector<Account_description> const& accounts)
+{
+  oops::precondition(is_valid(), "add_accounts", "is_valid()");
+  check_chart_may_change();
+  for (auto const& account : accounts) check_account_for_invoice_number_prefix(account);
+  auto changed = layout;
+  for (auto const& account : accounts) changed.add_account(account);
+  Edit edit(*this, {paths.layout()});
+  edit.keep(layout);
+  edit.run([&] {
+    layout = std::move(changed);
+    save(layout);
+    save_metadata_and_update_lineage();
+  });
+}
+
+void Book::update_account(Account_description const& account)
+{
+  oops::precondition(is_valid(), "update_account", "is_valid()");
+  check_chart_may_change();
+  check_account_for_invoice_number_prefix(account);
+  auto const number = account.get_account_number();
+  auto const existing = layout.get_account_description(number);
+  oops::precondition(existing.is_valid(), "update_account", "existing.is_valid()");
+
+  if (is_debtor_account(number) && account.get_shortcut() != existing.get_shortcut())
+    throw std::runtime_error("Denne konto er debitorsamlekonto - genvej må ikke ændres");
+  bool const type_change_allowed = temporary_settings != nullptr && temporary_settings->allow_account_type_change;
+  if (account.get_account_type() != existing.get_account_type() && !type_change_allowed)
+    throw std::runtime_error("Kontotypen kan ikke ændres\n"
+                             "- med mindre du tillader dette under 'Indstillinger'->'Midlertidige indstillinger'");
+  if (!account.is_proper_account() && existing.is_proper_account() && journal.account_has_transactions(*this, number))
+    throw std::runtime_error("Kontotypen kan ikke ændres til tekst- eller sumkonto, da der er posteringer på kontoen");
+
+  auto changed = layout;
+  changed.update_account(account);
+  Edit edit(*this, {paths.layout()});
+  edit.keep(layout);
+  edit.run([&] {
+    layout = std::move(changed);
+    save(layout);
+    save_metadata_and_update_lineage();
+  });
+}
+
+void Book::delete_account(Account_number account_number)
+{
+  oops::precondition(is_valid(), "delete_account", "is_valid()");
+  check_chart_may_change();
+  if (is_debtor_account(account_number))
+    throw std::runtime_error(" Denne konto må ikke slettes, da den benyttes som debitorsamlekonto");
+  if (journal.account_has_transactions(*this, account_number))
+    throw std::runtime_error("Kontoen kan ikke slettes, da der er posteringer på kontoen.");
+  Edit edit(*this, {paths.layout()});
+  edit.keep(layout);
+  edit.run([&] {
+    layout.delete_account(account_number);
+    save(layout);
+    save_metadata_and_update_lineage();
+  });
+}
+
+std::string Book::layout_sanity_check() const { return layout.layout_sanity_check(); }
+
+Account_description Book::get_result_account() const
+{
+  oops::precondition(is_valid(), "get_result_account", "is_valid()");
+  auto const account = find_by_either(layout, u8"&pr", u8"periodens resultat");
+  if (!account.is_sum_income_account())
+    throw std::runtime_error(composer() << "Fejl i kontoplan: Konto " << account.get_account_number().to_string()
+                                        << " er ikke en indtægts-sumkonto");
+  return account;
+}
+
+Account_description Book::get_carried_result_account() const
+{
+  oops::precondition(is_valid(), "get_carried_result_account", "is_valid()");
+  auto const account = find_by_either(layout, u8"&or", u8"årets resultat");
+  if (!account.is_liability_account())
+    throw std::runtime_error(composer() << "Fejl i kontoplan: Konto " << account.get_account_number().to_string()
+                                        << " er ikke en passivkonto");
+  return account;
+}
+
+void Book::refresh_vat_codes(std::filesystem::path vat_codes_file)
+{
+  oops::precondition(is_valid(), "refresh_vat_codes", "is_valid()");
+  Vat_codes refreshed(vat_codes_file);
+  Edit edit(*this, {paths.vat_codes()});
+  edit.keep(vat_codes);
+  edit.run([&] {
+    vat_codes = std::move(refreshed);
+    save(vat_codes);
+    save_metadata_and_update_lineage();
+  });
+}
+
+void Book::change_dates(Simple_date first_day, Simple_date last_day)
+{
+  oops::precondition(is_valid(), "change_dates", "is_valid()");
+  if (first_day == date_from && last_day == date_to) return;
+  check_not_closed();
+  check_not_read_only();
+  if (first_day.empty()) throw std::runtime_error("Ugyldig startdato for regnskabet");
+  if (last_day.empty()) throw std::runtime_error("Ugyldig slutdato for regnskabet");
+  bool const first_changes = first_day != date_from;
+  bool const last_changes = last_day != date_to;
+  if (first_changes && journal.number_non_comment_entries() != 0)
+    throw std::runtime_error("Startdato for regnskabet kan ikke ændres, da der allerede er bogført posteringer");
+  if (!(first_day < last_day)) throw std::runtime_error("Slutdato for regnskabet skal være senere end startdato");
+  // Comments are dated the day they were made, whatever the period: only
+  // postings bind the end of it.
+  auto const latest_posting = journal.get_latest_date();
+  if (last_changes && latest_posting > last_day)
+    throw std::runtime_error(composer() << "Slutdato for regnskabet kan ikke ændres til " << last_day.iso() << "\n"
+                                        << "da der findes posteringer frem til " << latest_posting.iso());
+
+  Edit edit(*this, {paths.journal()});
+  edit.keep(date_from);
+  edit.keep(date_to);
+  edit.keep(journal);
+  edit.run([&] {
+    auto const old_first_day = date_from;
+    auto const old_last_day = date_to;
+    date_from = first_day;
+    date_to = last_day;
+    metadata.set_date_from(first_day);
+    metadata.set_date_to(last_day);
+    if (first_changes)
+      journal.add_comment(*this,
+                          composer() << "Startdato ændret fra " << old_first_day.iso() << " til " << first_day.iso(),
+                          Transaction_or_invoice_number());
+    if (last_changes)
+      journal.add_comment(*this,
+                          composer() << "Slutdato ændret fra " << old_last_day.iso() << " til " << last_day.iso(),
+                          Transaction_or_invoice_number());
+    save(journal);
+    save_metadata_and_update_lineage();
+  });
+}
+
+void Book::rename(std::u8string const& new_name)
+{
+  oops::precondition(is_valid(), "rename", "is_valid()");
+  auto const name = internal::stored_text(new_name);
+  if (name == book_name) return;
+  check_not_read_only();
+
+  auto const old_name = book_name;
+  Edit edit(*this, {paths.journal()});
+  edit.keep(book_name);
+  edit.keep(journal);
+  edit.run([&] {
+    owner.rename_book_in_index(name);
+    // The index names the book that stamdata.csv names: a book whose two
+    // names differ does not open.
+    edit.on_failure([this, old_name] { owner.rename_book_in_index(old_name); });
+    book_name = name;
+    metadata.set_book_name(name);
+    journal.add_comment(*this, u8"Regnskabets navn ændret fra '" + old_name + u8"' til '" + name + u8"'",
+                        Transaction_or_invoice_number());
+    save(journal);
+    save_metadata_and_update_lineage();
+  });
+}
+
+std::u8string Book::compose_new_book_name() const
+{
+  oops::precondition(is_valid(), "compose_new_book_name", "is_valid()");
+  std::u8string_view const name = book_name;
+  auto const bytes = reinterpret_cast<uint8_t const*>(name.data());
+  auto const length = static_cast<int32_t>(name.size());
+
+  std::u8string result;
+  bool found = false;
+  int32_t copied = 0;
+  int32_t i = 0;
+  while (i < length) {
+    int32_t const start = i;
+    UChar32 c = 0;
+    U8_NEXT(bytes, i, length, c);
+    if (!is_word_character(c)) continue;
+    // One word: letters, digits and underscores up to the next other
+    // character. Only a word of exactly four digits is a year.
+    int32_t end = i;
+    while (end < length) {
+      int32_t next = end;
+      U8_NEXT(bytes, next, length, c);
+      if (!is_word_character(c)) break;
+      end = next;
+    }
+    auto const word = name.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start));
+    if (word.size() == 4 && std::all_of(word.begin(), word.end(), [](char8_t b) { return b >= u8'0' && b <= u8'9'; })) {
+      found = true;
+      result.append(name.substr(static_cast<std::size_t>(copied), static_cast<std::size_t>(start - copied)));
+      result += next_year_text(word);
+      copied = end;
+    }
+    i = end;
+  }
+  if (!found) return {};
+  result.append(name.substr(static_cast<std::size_t>(copied)));
+  return result;
+}
+
+void Book::set_read_only(bool flag)
+{
+  oops::precondition(is_valid(), "set_read_only", "is_valid()");
+  if (flag == read_only) return;
+  int const file_version = metadata.get_file_layout_version();
+  Edit edit(*this, {paths.journal()});
+  edit.keep(read_only);
+  edit.keep(journal);
+  edit.run([&] {
+    read_only = flag;
+    metadata.set_read_only_flag(flag);
+    journal.add_comment(*this, flag ? u8"Skrivebeskyttet" : u8"Skrivebeskyttelse ophævet",
+                        Transaction_or_invoice_number());
+    // A write-protected book is not upgraded when opened; lifting the
+    // protection upgrades it, the whole folder at once, the comment and the
+    // stamp included.
+    if (!flag && file_version != current_file_version) {
+      upgrade_folder();
+      return;
+    }
+    save(journal);
+    save_metadata_and_update_lineage();
+  });
+}
+
+void Book::set_closed()
+{
+  oops::precondition(is_valid(), "set_closed", "is_valid()");
+  if (closed) return;
+  Edit edit(*this, {});
+  edit.keep(closed);
+  edit.run([&] {
+    closed = true;
+    metadata.set_closed_flag(true);
+    save_metadata_and_update_lineage();
+  });
+}
+
+}  // namespace quorix

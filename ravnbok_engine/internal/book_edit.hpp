@@ -1,0 +1,77 @@
+// One change of a book that writes some of its files and then stamps it.
+// Before anything is written the files are kept aside and the members the
+// change touches are remembered, so that a change failing at any write
+// leaves the folder and the book in memory as they were: a book whose
+// master data no longer matched its journal or chart would not open again.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <initializer_list>
+#include <utility>
+#include <vector>
+
+#include "quorix/logging.hpp"
+#include "ravnbok_engine/book.hpp"
+#include "ravnbok_engine/internal/kept_files.hpp"
+
+namespace quorix {
+
+class Book::Edit {
+public:
+  // Keeps the named files and, since every change ends with the stamp, the
+  // master data and lineage with their files and the changed flag.
+  Edit(Book& book, std::initializer_list<std::filesystem::path> files)
+      : Edit(book, std::vector<std::filesystem::path>(files))
+  {
+  }
+  Edit(Book& book, std::vector<std::filesystem::path> const& files)
+  {
+    for (auto const& file : files) kept_files_.keep(file);
+    kept_files_.keep(book.paths.metadata());
+    kept_files_.keep(book.paths.lineage());
+    keep(book.metadata);
+    keep(book.lineage);
+    keep(book.book_changed);
+  }
+  Edit(Edit const&) = delete;
+  Edit& operator=(Edit const&) = delete;
+
+  // Remembers the member's value to give it back when the change fails.
+  template <typename T>
+  void keep(T& member)
+  {
+    undo_.push_back([&member, old = member]() mutable { member = std::move(old); });
+  }
+
+  // Undoes a step outside the book (the index of the user folder) when the
+  // change fails after it.
+  void on_failure(std::function<void()> undo) { undo_.push_back(std::move(undo)); }
+
+  // Runs the change. When it throws, every kept file and member is put back
+  // and the exception goes on to the caller.
+  template <typename Change>
+  void run(Change&& change)
+  {
+    try {
+      change();
+    } catch (...) {
+      kept_files_.put_back();
+      for (auto undo = undo_.rbegin(); undo != undo_.rend(); ++undo) {
+        try {
+          (*undo)();
+        } catch (std::exception const& e) {
+          logging::Log_error() << "could not undo a step of a failed change: " << e.what();
+        }
+      }
+      throw;
+    }
+    kept_files_.drop();
+  }
+
+private:
+  internal::Kept_files kept_files_;
+  std::vector<std::function<void()>> undo_;
+};
+
+}  // namespace quorix
