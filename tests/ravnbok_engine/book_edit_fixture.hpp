@@ -56,6 +56,17 @@ inline Vat_codes vat_codes()
   return Vat_codes(in);
 }
 
+inline Account_description account(long number, std::u8string const& name, Account_type type = Account_type::expense,
+                                   std::u8string const& shortcut = u8"")
+{
+  std::vector<std::u8string> shortcuts;
+  if (!shortcut.empty()) shortcuts.push_back(shortcut);
+  return Account_description(Account(number), name, type, shortcuts, u8"", Account(), false,
+                             bounded_int<1, 9999, 0>());
+}
+
+inline std::u8string last_comment(Book const& book) { return book.cget_journal().get_all_entries().back().text; }
+
 template <typename T>
 std::string text_of(T const& value)
 {
@@ -84,12 +95,15 @@ inline std::string memory_image(Book const& book)
 
 class Book_edit_test : public testing::Test {
 protected:
+  static inline std::string const customer_uuid = "7d1e4a52-9c3b-4f6e-8a21-0b5c3d9e6f10";
+
   // A book of 2024 whose chart has the result accounts, with one customer,
   // one product and no debtor accounting unless asked.
-  Book create(Ravnbok_user_files& files, std::u8string const& name = u8"Ravn ApS 2024", bool debtor = false)
+  Book create(Ravnbok_user_files& files, std::u8string const& name = u8"Ravn ApS 2024", bool debtor = false,
+              std::map<Invoice_number, Invoice> const& invoices = {})
   {
     Customer customer;
-    customer.assign_uuid();
+    customer.internal_uuid = customer_uuid;
     customer.shortcut = u8"ravn";
     customer.name = u8"Ravn & Søn ApS";
     Customers customers;
@@ -113,11 +127,12 @@ protected:
     Company_information company;
     company[Company_information::official_name_key] = u8"Ravn ApS";
     return Book(files, general, temporary, name, Simple_date(2024, 1, 1), Simple_date(2024, 12, 31), layout,
-                vat_codes(), {}, customers, {product}, {}, debtor_info, company);
+                vat_codes(), {}, customers, {product}, invoices, debtor_info, company);
   }
-  Book create(std::u8string const& name = u8"Ravn ApS 2024", bool debtor = false)
+  Book create(std::u8string const& name = u8"Ravn ApS 2024", bool debtor = false,
+              std::map<Invoice_number, Invoice> const& invoices = {})
   {
-    return create(user_files, name, debtor);
+    return create(user_files, name, debtor, invoices);
   }
 
   Book open(Ravnbok_user_files& files, std::u8string const& name)

@@ -20,17 +20,6 @@ using namespace std::literals;
 
 namespace {
 
-Account_description account(long number, std::u8string const& name, Account_type type = Account_type::expense,
-                            std::u8string const& shortcut = u8"")
-{
-  std::vector<std::u8string> shortcuts;
-  if (!shortcut.empty()) shortcuts.push_back(shortcut);
-  return Account_description(Account(number), name, type, shortcuts, u8"", Account(), false,
-                             bounded_int<1, 9999, 0>());
-}
-
-std::u8string last_comment(Book const& book) { return book.cget_journal().get_all_entries().back().text; }
-
 using Book_editing_test = Book_edit_test;
 
 TEST_F(Book_editing_test, ChartChangesAreStampedAndReadBack)
@@ -376,6 +365,32 @@ TEST_F(Book_editing_test, ChartChangeAndClosingAreAllOrNothing)
   auto const make = [this](Ravnbok_user_files& files) { return create(files); };
   expect_all_or_nothing(make, [](Book& b) { b.add_accounts({account(1300, u8"Husleje"), account(1400, u8"El")}); });
   expect_all_or_nothing(make, [](Book& b) { b.set_closed(); });
+}
+
+TEST_F(Book_editing_test, EveryChangeOfTheEmptyBookIsAFatalErrorNamingItself)
+{
+  struct Case {
+    std::string name;
+    std::function<void(Book&)> change;
+  };
+  Case const cases[] = {
+      {"add_account", [](Book& b) { b.add_account(account(1200, u8"Porto")); }},
+      {"add_accounts", [](Book& b) { b.add_accounts({}); }},
+      {"update_account", [](Book& b) { b.update_account(account(1100, u8"Fragt")); }},
+      {"delete_account", [](Book& b) { b.delete_account(Account(1100)); }},
+      {"get_result_account", [](Book& b) { b.get_result_account(); }},
+      {"get_carried_result_account", [](Book& b) { b.get_carried_result_account(); }},
+      {"refresh_vat_codes", [](Book& b) { b.refresh_vat_codes("momskoder.csv"); }},
+      {"change_dates", [](Book& b) { b.change_dates(Simple_date(2024, 1, 1), Simple_date(2024, 12, 31)); }},
+      {"rename", [](Book& b) { b.rename(u8"Nyt"); }},
+      {"compose_new_book_name", [](Book& b) { b.compose_new_book_name(); }},
+      {"set_read_only", [](Book& b) { b.set_read_only(true); }},
+      {"set_closed", [](Book& b) { b.set_closed(); }},
+  };
+  for (auto const& c : cases) {
+    Book book;
+    EXPECT_EXIT(c.change(book), testing::ExitedWithCode(1), "Fejl detekteret i " + c.name + ": .*is_valid\\(\\)");
+  }
 }
 
 }  // namespace
