@@ -1,5 +1,7 @@
 #include "quorix/csv.hpp"
 
+#include <cstdint>
+#include <cstring>
 #include <stdexcept>
 #include <string_view>
 
@@ -15,79 +17,94 @@ namespace {
 constexpr int line_limit = 4096;
 constexpr int field_limit = 256;
 
-std::u8string clean_line(std::string const& raw)
-{
-  auto line = sanitize::copy_valid_utf8(raw, line_limit);
-  // CR and LF are whole characters in valid UTF-8, so bytes will do here.
-  line.erase(line.find_last_not_of(u8"\r\n") + 1);
-  return line;
-}
-
 void check_for_embedded_control_chars(std::u8string_view line, int line_number)
 {
-  for (char8_t c : line) {
+  // Skip eight bytes at a time while none is below 0x20 (TAB included); the
+  // bytes from the first such word on are looked at one by one.
+  std::size_t clean = 0;
+  for (; clean + 8 <= line.size(); clean += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, line.data() + clean, sizeof word);
+    if ((word - 0x2020202020202020u) & ~word & 0x8080808080808080u) break;
+  }
+  for (char8_t c : line.substr(clean)) {
     if (c < 0x20 && c != u8'\t')
       throw std::runtime_error(composer() << "Uventet kontroltegn i filen, linje " << line_number << ": " << std::hex
                                           << unsigned{c} << "H");
   }
 }
 
-// Cuts one cleaned line into fields at once.
+// Cuts one cleaned line into fields at once. The fields go into the given
+// row, whose strings are written over so that their room is used again.
 class Line_splitter {
 public:
-  Line_splitter(std::u8string_view line, char8_t separator)
-      : rest_(line), separator_(separator), line_length_(static_cast<long long>(line.size()))
+  Line_splitter(std::u8string_view line, char8_t separator, std::vector<std::u8string>& fields)
+      : rest_(line), separator_(separator), line_length_(static_cast<long long>(line.size())), fields_(fields)
   {
-    while (eat_field()) fields_.push_back(sanitize::general(field_, field_limit));
+    std::size_t count = 0;
+    for (std::u8string_view field; eat_field(field); ++count) {
+      auto const cleaned = sanitize::general(field, field_limit, cleaned_);
+      if (count < fields_.size())
+        fields_[count].assign(cleaned);
+      else
+        fields_.emplace_back(cleaned);
+    }
+    fields_.resize(count);
   }
 
   std::vector<std::u8string>& operator()() { return fields_; }
 
 private:
-  bool eat_field()
+  // The field is a view of the line, or of field_ when doubled quotes had
+  // to be made single.
+  bool eat_field(std::u8string_view& field)
   {
-    field_.clear();
+    field = {};
     if (can_eat(separator_)) {
       eat();
       return true;
     }
     if (can_eat(u8'"')) {
       eat();
-      eat_quoted_field();
+      field = eat_quoted_field();
       return true;
     }
-    return eat_unquoted_field();
+    return eat_unquoted_field(field);
   }
 
   // Quotes inside an unquoted field are plain characters.
-  bool eat_unquoted_field()
+  bool eat_unquoted_field(std::u8string_view& field)
   {
     if (empty()) return false;
     auto const end = rest_.find(separator_);
-    field_.assign(rest_.substr(0, end));
+    field = rest_.substr(0, end);
     rest_.remove_prefix(end == rest_.npos ? rest_.size() : end + 1);
     return true;
   }
 
-  void eat_quoted_field()
+  std::u8string_view eat_quoted_field()
   {
+    bool collected = false;
     for (;;) {
       auto const quote = rest_.find(u8'"');
       if (quote == rest_.npos)
         throw std::runtime_error(composer() << "position " << line_length_ + 1 << ": uafsluttet felt ved linjeslut");
-      field_.append(rest_.substr(0, quote));
+      auto const piece = rest_.substr(0, quote);
       rest_.remove_prefix(quote + 1);
       if (can_eat(u8'"')) {
         eat();
+        if (!collected) field_.clear();
+        collected = true;
+        field_.append(piece);
         field_ += u8'"';
-      } else if (empty()) {
-        return;
-      } else if (can_eat(separator_)) {
-        eat();
-        return;
-      } else {
-        throw std::runtime_error(composer() << "position " << pos() + 1 << ": forventede separator eller linieslut");
+        continue;
       }
+      if (!empty() && !can_eat(separator_))
+        throw std::runtime_error(composer() << "position " << pos() + 1 << ": forventede separator eller linieslut");
+      eat();
+      if (!collected) return piece;
+      field_.append(piece);
+      return field_;
     }
   }
 
@@ -108,7 +125,8 @@ private:
   char8_t separator_;
   long long line_length_;
   std::u8string field_;
-  std::vector<std::u8string> fields_;
+  std::u8string cleaned_;
+  std::vector<std::u8string>& fields_;
 };
 
 void append_sanitized_and_quoted(std::string& out, std::u8string const& field, bool quote)
@@ -133,17 +151,16 @@ Reader::Reader(std::istream& in, bool has_header, traits dialect)
     : in_(in), traits_(dialect), first_line_pending_(!has_header)
 {
   if (in_.fail()) throw std::runtime_error("fejl ved åbning af filen");
-  std::string raw;
-  std::getline(in_, raw);
+  std::getline(in_, raw_);
   if (in_.bad()) throw std::runtime_error("fejl under læsning");
 
-  if (raw.starts_with("\xff\xfe") || raw.starts_with("\xfe\xff"))
+  if (raw_.starts_with("\xff\xfe") || raw_.starts_with("\xfe\xff"))
     throw std::runtime_error(
         "Filen er i UTF-16 format (det, Microsoft kalder \"Unicode\"). Dette understøttes ikke - brug venligst UTF-8");
-  if (raw.starts_with("\xef\xbb\xbf")) raw.erase(0, 3);
-  if (!utf_convert::is_valid_utf8(raw)) throw std::runtime_error("Filen er ikke i utf8-format!");
+  if (raw_.starts_with("\xef\xbb\xbf")) raw_.erase(0, 3);
+  if (!utf_convert::is_valid_utf8(raw_)) throw std::runtime_error("Filen er ikke i utf8-format!");
 
-  first_line_ = clean_line(raw);
+  first_line_ = clean_line();
   check_for_embedded_control_chars(first_line_, 1);
 
   // The first candidate wins unless a later one splits the line into more
@@ -157,12 +174,20 @@ Reader::Reader(std::istream& in, bool has_header, traits dialect)
   }
 }
 
+std::u8string_view Reader::clean_line()
+{
+  auto const line = sanitize::copy_valid_utf8(raw_, line_limit, line_storage_);
+  // CR and LF are whole characters in valid UTF-8, so bytes will do here.
+  return line.substr(0, line.find_last_not_of(u8"\r\n") + 1);
+}
+
 void Reader::try_traits(traits candidate)
 {
   auto const remembered = traits_;
   auto remembered_fields = std::move(header_);
+  header_.clear();
   traits_ = candidate;
-  header_ = get(first_line_, 1, true);
+  split(first_line_, 1, true, header_);
   if (!remembered.is_auto() && header_.size() <= remembered_fields.size()) {
     traits_ = remembered;
     header_ = std::move(remembered_fields);
@@ -171,33 +196,40 @@ void Reader::try_traits(traits candidate)
 
 Reader& Reader::get(std::vector<std::u8string>& row)
 {
-  row.clear();
   if (first_line_pending_) {
     first_line_pending_ = false;
     // Split again, loudly: the quiet split of the separator detection must not
     // hide a broken first row of data.
-    row = get(first_line_, 1, false);
+    split(first_line_, 1, false, row);
     return *this;
   }
 
-  std::string raw;
-  std::getline(in_, raw);
-  if (in_.bad()) throw std::runtime_error("fejl under læsning");
-  if (in_.fail()) return *this;
-  if (!utf_convert::is_valid_utf8(raw)) throw std::runtime_error("Filen er ikke i utf8-format!");
-  auto const line = clean_line(raw);
-  ++line_number_;
-  check_for_embedded_control_chars(line, line_number_);
-  row = get(line, line_number_, false);
+  try {
+    std::getline(in_, raw_);
+    if (in_.bad()) throw std::runtime_error("fejl under læsning");
+    if (in_.fail()) {
+      row.clear();
+      return *this;
+    }
+    if (!utf_convert::is_valid_utf8(raw_)) throw std::runtime_error("Filen er ikke i utf8-format!");
+    auto const line = clean_line();
+    ++line_number_;
+    check_for_embedded_control_chars(line, line_number_);
+    split(line, line_number_, false, row);
+  } catch (...) {
+    row.clear();
+    throw;
+  }
   return *this;
 }
 
-std::vector<std::u8string> Reader::get(std::u8string const& line, int line_number, bool quiet) const
+void Reader::split(std::u8string_view line, int line_number, bool quiet, std::vector<std::u8string>& row) const
 {
   try {
-    return std::move(Line_splitter(line, traits_.separator())());
+    Line_splitter(line, traits_.separator(), row);
   } catch (std::exception const& e) {
-    if (quiet) return {};
+    row.clear();
+    if (quiet) return;
     logging::Log_debug() << "csv::reader::get line " << line_number << ": \"" << line << "\": " << e.what();
     throw std::runtime_error(composer() << "fejl ved læsning af data i csv-format, linje " << line_number << ":\n"
                                         << e.what());

@@ -53,8 +53,11 @@ public:
   std::vector<std::u8string> const& header() const { return header_; }
 
 private:
-  std::u8string read_line();
-  std::vector<std::u8string> get(std::u8string const& line, int line_number, bool quiet) const;
+  // The line last read, repaired where it was not well-formed UTF-8 and
+  // without its line end; valid until the next line is read.
+  std::u8string_view clean_line();
+  // A quiet split gives an empty row on a broken line instead of throwing.
+  void split(std::u8string_view line, int line_number, bool quiet, std::vector<std::u8string>& row) const;
   void try_traits(traits candidate);
 
   std::istream& in_;
@@ -63,6 +66,9 @@ private:
   int line_number_ = 1;
   std::u8string first_line_;
   std::vector<std::u8string> header_;
+  // Kept between lines so that their room is used again.
+  std::string raw_;
+  std::u8string line_storage_;
 };
 
 class Writer {

@@ -159,9 +159,13 @@ Money::Money(std::u8string_view text) : Money(to_string_view(text)) {}
 
 void Money::check_invariant() const { oops::consistency_check(valid_ || amount_ == 0, "invariant", "valid || amount == 0"); }
 
+// The compound operators work on a copy of the amount, so that one that
+// throws leaves the amount as it was.
 Money& Money::operator+=(Money other)
 {
-  if (__builtin_add_overflow(amount_, other.amount_, &amount_)) too_large();
+  std::int64_t sum;
+  if (__builtin_add_overflow(amount_, other.amount_, &sum)) too_large();
+  amount_ = sum;
   valid_ = valid_ || other.valid_;
   check_invariant();
   return *this;
@@ -169,7 +173,9 @@ Money& Money::operator+=(Money other)
 
 Money& Money::operator-=(Money other)
 {
-  if (__builtin_sub_overflow(amount_, other.amount_, &amount_)) too_large();
+  std::int64_t difference;
+  if (__builtin_sub_overflow(amount_, other.amount_, &difference)) too_large();
+  amount_ = difference;
   valid_ = valid_ || other.valid_;
   check_invariant();
   return *this;

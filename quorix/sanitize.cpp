@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
+#include <cstring>
 #include <iterator>
 
 #include "quorix/normalize.hpp"
@@ -25,14 +27,53 @@ bool is_filename_byte(char8_t b)
   return std::u8string_view(u8" !#$%&'()+,-.;=@[]_`{}").find(b) != std::u8string_view::npos;
 }
 
+// The first control byte, found eight bytes at a time while there is none.
+std::u8string_view::const_iterator first_control(std::u8string_view text)
+{
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + i, sizeof word);
+    std::uint64_t const del = word ^ 0x7F7F7F7F7F7F7F7Fu;
+    if (((word - 0x2020202020202020u) & ~word) & 0x8080808080808080u) break;
+    if (((del - 0x0101010101010101u) & ~del) & 0x8080808080808080u) break;
+  }
+  return std::find_if(text.begin() + static_cast<std::ptrdiff_t>(i), text.end(), is_control);
+}
+
+// Bytes of the text that length_limit keeps.
+std::size_t limited_length(std::u8string_view text, int max_code_points)
+{
+  // No text has more code points than bytes: most need no counting.
+  if (max_code_points >= 0 && text.size() <= static_cast<std::size_t>(max_code_points)) return text.size();
+  if (utf_convert::ucs_length(text) <= max_code_points) return text.size();
+  return static_cast<std::size_t>(utf_convert::char_length_of_leading_ucs_code_points(text, max_code_points));
+}
+
+std::u8string_view trimmed(std::u8string_view text)
+{
+  auto const first = std::find_if_not(text.begin(), text.end(), is_blank);
+  auto const last = std::find_if_not(text.rbegin(), std::make_reverse_iterator(first), is_blank).base();
+  return text.substr(static_cast<std::size_t>(first - text.begin()), static_cast<std::size_t>(last - first));
+}
+
 }  // namespace
+
+std::u8string_view general(std::u8string_view text, int max_code_points, std::u8string& storage)
+{
+  auto const control = first_control(text);
+  if (control != text.end()) {
+    storage.assign(text.begin(), control);
+    std::copy_if(control, text.end(), std::back_inserter(storage), [](char8_t b) { return !is_control(b); });
+    text = storage;
+  }
+  return trimmed(text.substr(0, limited_length(text, max_code_points)));
+}
 
 std::u8string general(std::u8string_view text, int max_code_points)
 {
-  std::u8string kept;
-  kept.reserve(text.size());
-  std::copy_if(text.begin(), text.end(), std::back_inserter(kept), [](char8_t b) { return !is_control(b); });
-  return trim(length_limit(std::u8string_view(kept), max_code_points));
+  std::u8string storage;
+  return std::u8string(general(text, max_code_points, storage));
 }
 
 std::u8string general(std::u8string const& text, int max_code_points)
@@ -45,12 +86,7 @@ std::u8string general(char8_t const* text, int max_code_points)
   return general(std::u8string_view(text), max_code_points);
 }
 
-std::u8string trim(std::u8string_view text)
-{
-  auto const first = std::find_if_not(text.begin(), text.end(), is_blank);
-  auto const last = std::find_if_not(text.rbegin(), std::make_reverse_iterator(first), is_blank).base();
-  return std::u8string(first, last);
-}
+std::u8string trim(std::u8string_view text) { return std::u8string(trimmed(text)); }
 
 std::u8string trim_trailing(std::u8string_view text, std::u8string_view set)
 {
@@ -60,23 +96,27 @@ std::u8string trim_trailing(std::u8string_view text, std::u8string_view set)
   return utf_convert::utf32_to_utf8(code_points);
 }
 
+std::u8string_view copy_valid_utf8(std::string_view text, int max_code_points, std::u8string& storage)
+{
+  auto valid = to_u8string_view(text);
+  // Most text is well-formed already and would come back from the round trip
+  // through code points unchanged; only a leading U+FEFF would not.
+  if (!utf_convert::is_strict_utf8(valid) || valid.starts_with(u8"\uFEFF")) {
+    storage = utf_convert::utf32_to_utf8(utf_convert::utf8_to_utf32(valid));
+    valid = storage;
+  }
+  return valid.substr(0, limited_length(valid, max_code_points));
+}
+
 std::u8string copy_valid_utf8(std::string_view text, int max_code_points)
 {
-  auto const valid = utf_convert::utf32_to_utf8(utf_convert::utf8_to_utf32(to_u8string_view(text)));
-  return length_limit(std::u8string_view(valid), max_code_points);
+  std::u8string storage;
+  return std::u8string(copy_valid_utf8(text, max_code_points, storage));
 }
 
 std::u8string length_limit(std::u8string_view text, int max_code_points)
 {
-  if (utf_convert::ucs_length(text) <= max_code_points) return std::u8string(text);
-  long allowance = max_code_points;
-  std::size_t end = 0;
-  for (; end < text.size(); ++end) {
-    if (is_continuation(text[end])) continue;
-    if (allowance <= 0) break;
-    --allowance;
-  }
-  return std::u8string(text.substr(0, end));
+  return std::u8string(text.substr(0, limited_length(text, max_code_points)));
 }
 
 std::u8string length_limit(std::u8string const& text, int max_code_points)

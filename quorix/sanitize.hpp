@@ -15,6 +15,9 @@ namespace quorix::sanitize {
 std::u8string general(std::u8string_view text, int max_code_points);
 std::u8string general(std::u8string const& text, int max_code_points);
 std::u8string general(char8_t const* text, int max_code_points);
+// The same as a view: of the text itself when no control byte had to go, else
+// of storage, which must not hold the text.
+std::u8string_view general(std::u8string_view text, int max_code_points, std::u8string& storage);
 
 std::u8string trim(std::u8string_view text);
 
@@ -23,6 +26,9 @@ std::u8string trim_trailing(std::u8string_view text, std::u8string_view set);
 
 // Every malformed piece as U+FFFD, then cut to the maximum.
 std::u8string copy_valid_utf8(std::string_view text, int max_code_points);
+// The same as a view: of the text itself when it needed no repair, else of
+// storage.
+std::u8string_view copy_valid_utf8(std::string_view text, int max_code_points, std::u8string& storage);
 
 // The cut falls between characters only.
 std::u8string length_limit(std::u8string_view text, int max_code_points);

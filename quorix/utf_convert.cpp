@@ -1,6 +1,7 @@
 #include "quorix/utf_convert.hpp"
 
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 #include <stdexcept>
 
@@ -26,6 +27,20 @@ constexpr char32_t byte_order_mark = 0xFEFF;
 bool is_continuation(char8_t b) { return (b & 0xC0) == 0x80; }
 bool is_ascii(char8_t b) { return b < 0x80; }
 bool is_surrogate(char32_t c) { return c >= 0xD800 && c <= 0xDFFF; }
+
+// Where the run of ASCII at the start of the text ends, found eight bytes at
+// a time: most of what the program reads is ASCII.
+std::size_t ascii_prefix(std::u8string_view text)
+{
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + i, sizeof word);
+    if (word & 0x8080808080808080u) break;
+  }
+  while (i < text.size() && is_ascii(text[i])) ++i;
+  return i;
+}
 
 // Continuation bytes that follow a lead byte; 0 for bytes that lead nothing.
 int continuations_after(char8_t lead)
@@ -314,7 +329,12 @@ long char_length_of_leading_ucs_code_points(std::u8string_view text, long n)
 bool is_valid_utf8(std::u8string_view text)
 {
   int expected = 0;
-  for (char8_t b : text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (expected == 0) {
+      i += ascii_prefix(text.substr(i));
+      if (i == text.size()) break;
+    }
+    char8_t const b = text[i];
     if (is_continuation(b)) {
       if (expected == 0) return false;
       --expected;
@@ -330,6 +350,24 @@ bool is_valid_utf8(std::u8string_view text)
 }
 
 bool is_valid_utf8(std::string_view text) { return is_valid_utf8(as_u8(text)); }
+
+bool is_strict_utf8(std::u8string_view text)
+{
+  static constexpr char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+  for (std::size_t i = 0;;) {
+    i += ascii_prefix(text.substr(i));
+    if (i == text.size()) return true;
+    std::size_t const length = static_cast<std::size_t>(continuations_after(text[i])) + 1;
+    if (length == 1 || text.size() - i < length) return false;
+    char32_t value = text[i] & (0x7F >> length);
+    for (std::size_t k = 1; k < length; ++k) {
+      if (!is_continuation(text[i + k])) return false;
+      value = (value << 6) | (text[i + k] & 0x3F);
+    }
+    if (value < smallest[length] || is_surrogate(value) || value > 0x10FFFF) return false;
+    i += length;
+  }
+}
 
 bool is_in_private_use_area(std::u8string_view text)
 {

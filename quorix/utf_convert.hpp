@@ -107,6 +107,10 @@ long char_length_of_leading_ucs_code_points(std::u8string_view text, long n);
 // and so does a sequence cut by the end of the text.
 bool is_valid_utf8(std::string_view text);
 bool is_valid_utf8(std::u8string_view text);
+// Well-formed UTF-8 in full: no overlong form, surrogate, value above
+// U+10FFFF or unfinished tail. Exactly the texts that decoding and encoding
+// again give back unchanged, but for a leading U+FEFF, which decoding drops.
+bool is_strict_utf8(std::u8string_view text);
 bool is_in_private_use_area(std::u8string_view text);
 
 // Assembles UTF-8 one byte at a time, keeping only whole characters; a broken

@@ -106,9 +106,9 @@ private:
     std::vector<Accounting_entry> postings;
   };
 
-  // Dates before it are late; the empty date, before every date, when no
-  // date can be. Subtracting from today keeps dates near the end of the
-  // calendar's range from failing the addition.
+  // Dates before it are late. Taking the days from today, not adding them
+  // to each date, cannot fail for dates at the end of the calendar; when
+  // today lies too early for it, no date is late.
   static Simple_date earliest_timely(int days)
   {
     try {
@@ -440,6 +440,9 @@ void Journal::add(Book const& book, std::vector<Daybook_entry> const& daybook, D
   // A posting is taken whole or not at all.
   check_room_for(static_cast<long>(postings.size()));
   auto const stamp = timestamp_and_user_string(book);
+  // The book posts on a copy of its journal, which has no room to spare:
+  // growing it by exactly the posting spares doubling a long journal.
+  entries.reserve(entries.size() + postings.size());
   posted.reserve(posted.size() + daybook.size());
   for (auto const& posting : postings) add(posting, stamp);
   for (auto const& line : daybook) posted.emplace_back(line, stamp);

@@ -81,6 +81,8 @@ TEST(CsvReader, LinesAndFields)
       {"blank line", "h\n\nx\n", {{}, {u8"x"}}},
       {"separators at the ends", "h\n;a;b;\na;b;;\n", {{u8"", u8"a", u8"b"}, {u8"a", u8"b", u8""}}},
       {"quotes", "h\n\"a\"\"b\"; \"c\";\" d \"\n", {{u8"a\"b", u8"\"c\"", u8"d"}}},
+      {"doubled quotes, then more fields", "h\n\"x\"\"\";\"\"\"\";\"y\"\n", {{u8"x\"", u8"\"", u8"y"}}},
+      {"shorter row after a longer one", "h\na;bb;ccc\nd\n", {{u8"a", u8"bb", u8"ccc"}, {u8"d"}}},
       {"TAB inside a field read with ;", "h;h\na\tb;c\n", {{u8"ab", u8"c"}}},
       {"300 letters", "h\n" + std::string(300, 'x') + "\n", {{repeated(256, u8'x')}}},
       {"cut before trim", "h\n          " + std::string(256, 'x') + "\n", {{repeated(246, u8'x')}}},
@@ -131,6 +133,13 @@ TEST(CsvReader, RefusesBrokenFiles)
     EXPECT_THROW_MSG(read_all(c.bytes), std::runtime_error, c.message);
   }
 
+  // Wherever a control byte stands in the words read at once, it is found.
+  for (std::size_t at = 0; at < 20; ++at) {
+    std::string row(20, 'x');
+    row[at] = '\x1f';
+    EXPECT_THROW_MSG(read_all("h\n" + row + "\n"), std::runtime_error, "Uventet kontroltegn i filen, linje 2: 1fH");
+  }
+
   std::istringstream failed("a;b\n");
   failed.setstate(std::ios::failbit);
   EXPECT_THROW_MSG(csv::Reader(failed, true, csv::auto_traits()), std::runtime_error, "fejl ved åbning af filen");
@@ -148,6 +157,14 @@ TEST(CsvReader, BrokenFirstLineWithoutHeadingIsReported)
                    "fejl ved læsning af data i csv-format, linje 1:\nposition 4: uafsluttet felt ved linjeslut");
 
   EXPECT_EQ(read_all("a;b\nc\n", false), (Rows{{u8"a", u8"b"}, {u8"c"}}));
+
+  // A row that fails is left empty, not holding the row before it.
+  std::istringstream later("h\na;b\n\"c\n");
+  csv::Reader broken_later(later, true, csv::auto_traits());
+  ASSERT_TRUE(broken_later.get(row));
+  EXPECT_EQ(row, (Row{u8"a", u8"b"}));
+  EXPECT_THROW(broken_later.get(row), std::runtime_error);
+  EXPECT_TRUE(row.empty());
   EXPECT_EQ(read_all("a\tb\n", false, csv::tab_traits()), (Rows{{u8"a", u8"b"}}));
 }
 

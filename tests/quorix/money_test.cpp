@@ -124,6 +124,33 @@ TEST(Money, ValuesTooLargeAreRefusedInsteadOfWrapping)
   EXPECT_EQ((-largest).abs(), largest);
 }
 
+// A running total that overflowed was left holding the wrapped sum after
+// the exception; now every compound operator that throws changes nothing.
+TEST(Money, FailedCompoundOperationLeavesTheAmountAsItWas)
+{
+  Money const largest(92233720368547758LL);
+  struct Case {
+    char const* name;
+    Money start;
+    void (*operation)(Money&);
+  };
+  Case const cases[] = {
+      {"+=", largest, [](Money& m) { m += Money(1); }},
+      {"-=", -largest, [](Money& m) { m -= Money(1); }},
+      {"debit", largest, [](Money& m) { m.debit(Money(92233720368547758LL)); }},
+      {"credit", -largest, [](Money& m) { m.credit(Money(92233720368547758LL)); }},
+      {"*=", largest, [](Money& m) { m *= 2.0; }},
+      {"/=", largest, [](Money& m) { m /= 0.5; }},
+      {"*= NaN", Money(17), [](Money& m) { m *= std::numeric_limits<double>::quiet_NaN(); }},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.name);
+    Money running = c.start;
+    EXPECT_THROW_MSG(c.operation(running), std::range_error, "Money: value too large");
+    EXPECT_EQ(running, c.start);
+  }
+}
+
 // The standard library's recursive regular expressions overflowed the
 // stack on a field of some 30,000 characters; a long field is only text.
 TEST(Money, LongTextsDoNotCrashTheReader)

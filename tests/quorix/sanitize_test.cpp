@@ -1,6 +1,8 @@
 #include "quorix/sanitize.hpp"
 
 #include <climits>
+#include <random>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -48,6 +50,20 @@ TEST(Sanitize, GeneralDropsControlsThenCutsThenTrims)
     EXPECT_EQ(sanitize::general(std::u8string_view(c.input), c.limit), c.expected);
   }
   EXPECT_EQ(sanitize::general(u8" x ", 256), u8"x");
+
+  // Control bytes are found at every place in the words read eight at a time,
+  // and no other byte is taken for one.
+  for (char8_t control : {u8'\0', u8'\t', u8'\x1F', u8'\x7F'}) {
+    for (std::size_t at = 0; at < 20; ++at) {
+      std::u8string text(20, u8'x');
+      text[at] = control;
+      EXPECT_EQ(sanitize::general(text, 256), repeat(u8"x", 19)) << int{control} << " at " << at;
+    }
+  }
+  std::u8string others;
+  for (int b = 0x21; b <= 0xFF; ++b)
+    if (b != 0x7F) others += static_cast<char8_t>(b);
+  EXPECT_EQ(sanitize::general(others, INT_MAX), others);
 }
 
 TEST(Sanitize, TrimRemovesOnlySpacesAndTabs)
@@ -76,6 +92,78 @@ TEST(Sanitize, CopyValidUtf8ReplacesMalformedPiecesAndCuts)
   EXPECT_EQ(hex(to_string_view(sanitize::copy_valid_utf8("\xC2" "æøå", INT_MAX))), "ef bf bd c3 a6 c3 b8 c3 a5");
   EXPECT_EQ(sanitize::copy_valid_utf8("\xED\xA0\x80" "a\xC3", INT_MAX), u8"\uFFFDa\uFFFD");
   EXPECT_EQ(sanitize::copy_valid_utf8("æøå\xFF", 3), u8"æøå");
+}
+
+namespace {
+
+// Well-formed characters, one of every kind of malformed piece, and marks.
+constexpr std::string_view utf8_pieces[] = {
+    "a", " ", "\x7F", "\xC2\x80", "æ", "\xDF\xBF", "\xE0\xA0\x80", "€", "\xED\x9F\xBF", "\xEE\x80\x80",
+    "\xEF\xBF\xBF", "\xF0\x90\x80\x80", "𝄞", "\xF4\x8F\xBF\xBF", "\xEF\xBB\xBF",
+    // overlong forms
+    "\xC0\x80", "\xC1\xBF", "\xE0\x80\x80", "\xE0\x9F\xBF", "\xF0\x80\x80\x80", "\xF0\x8F\xBF\xBF",
+    // surrogates, and values above U+10FFFF
+    "\xED\xA0\x80", "\xED\xBF\xBF", "\xF4\x90\x80\x80", "\xF7\xBF\xBF\xBF",
+    // bytes that lead nothing, stray continuation bytes, cut sequences
+    "\xF8", "\xFC\x80\x80\x80\x80\x80", "\xFE", "\xFF", "\x80", "\xBF", "\xC3", "\xE2\x82", "\xF0\x9D\x84"};
+
+// Pieces and runs of ASCII of every length around the eight-byte words.
+std::string random_text(std::mt19937& random)
+{
+  std::string text;
+  for (int n = std::uniform_int_distribution(0, 8)(random); n > 0; --n) {
+    switch (std::uniform_int_distribution(0, 3)(random)) {
+    case 0:
+      text.append(std::uniform_int_distribution(0, 19)(random), 'x');
+      break;
+    case 1:
+      text += static_cast<char>(std::uniform_int_distribution(0, 255)(random));
+      break;
+    default:
+      text += utf8_pieces[std::uniform_int_distribution<std::size_t>(0, std::size(utf8_pieces) - 1)(random)];
+    }
+  }
+  return text;
+}
+
+std::u8string round_trip(std::string_view text)
+{
+  return utf_convert::utf32_to_utf8(utf_convert::utf8_to_utf32(to_u8string_view(text)));
+}
+
+}  // namespace
+
+// Well-formed text skips the round trip through code points; whatever the
+// bytes, the result must be the round trip's to the byte.
+TEST(Sanitize, CopyValidUtf8GivesExactlyTheRoundTrip)
+{
+  std::vector<std::string> texts = {"", "plain ascii, long enough for words", "Ærø Købmandsgård 𝄞 €",
+                                    "\xEF\xBB\xBF", "\xEF\xBB\xBF" "a", "\xEF\xBB\xBF\xEF\xBB\xBF" "a",
+                                    "a\xEF\xBB\xBF", "\xEF\xBB\xBF\xC3", "\xEF\xBB", "abcdefgh\xC3", "abcdefg\xC3\xA6"};
+  for (auto piece : utf8_pieces) {
+    texts.emplace_back(piece);
+    texts.push_back("0123456789" + std::string(piece) + "ab");
+    texts.push_back(std::string(piece) + "\xEF\xBB\xBF");
+  }
+  std::mt19937 random(20240612);
+  for (int i = 0; i < 4000; ++i) texts.push_back(random_text(random));
+
+  std::u8string storage = u8"left over";
+  int well_formed = 0;
+  for (auto const& text : texts) {
+    SCOPED_TRACE(hex(text));
+    auto const expected = round_trip(text);
+    bool const strict = utf_convert::is_strict_utf8(to_u8string_view(text));
+    well_formed += strict;
+    EXPECT_EQ(strict, round_trip("a" + text) == u8("a" + text));
+    auto const size = static_cast<int>(text.size());
+    for (int limit : {INT_MAX, size, size / 2, 1, 0, -1}) {
+      auto const cut = sanitize::length_limit(std::u8string_view(expected), limit);
+      ASSERT_EQ(sanitize::copy_valid_utf8(text, limit), cut) << limit;
+      ASSERT_EQ(sanitize::copy_valid_utf8(text, limit, storage), cut) << limit;
+    }
+  }
+  EXPECT_GT(well_formed, 400);
 }
 
 TEST(Sanitize, LengthLimitCutsBetweenCharacters)

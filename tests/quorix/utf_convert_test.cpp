@@ -220,6 +220,30 @@ TEST(UtfConvert, ValidityIsStructural)
     SCOPED_TRACE(hex(c.text));
     EXPECT_EQ(is_valid_utf8(c.text), c.valid);
     EXPECT_EQ(is_valid_utf8(to_u8string_view(c.text)), c.valid);
+    // ASCII is skipped in words of eight bytes; a run before the text never
+    // changes the answer, one inside a sequence always ends it.
+    for (std::size_t run = 1; run < 18; ++run) {
+      EXPECT_EQ(is_valid_utf8(std::string(run, 'x') + std::string(c.text)), c.valid) << run;
+      EXPECT_FALSE(is_valid_utf8("\xE2\x82" + std::string(run, 'x') + "\xAC")) << run;
+    }
+  }
+}
+
+// Strict is what decoding and encoding again give back unchanged.
+TEST(UtfConvert, StrictlyValidMeansWellFormedToTheEnd)
+{
+  struct Case {
+    std::string_view text;
+    bool strict;
+  };
+  constexpr Case cases[] = {
+      {"", true},           {"æøå € 𐍈", true},     {"\xEF\xBB\xBF" "a", true}, {"\xF4\x8F\xBF\xBF", true},
+      {"\xC0\x80", false},  {"\xE0\x9F\xBF", false}, {"\xED\xA0\x80", false},   {"\xF4\x90\x80\x80", false},
+      {"a\xC3", false},     {"abcdefgh\xE2\x82", false}, {"\x80", false},         {"\xF8\x80", false},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(hex(c.text));
+    EXPECT_EQ(is_strict_utf8(to_u8string_view(c.text)), c.strict);
   }
 }
 
