@@ -49,6 +49,14 @@ bool links_unsupported(int error)
   throw std::runtime_error(message);
 }
 
+bool same_file(fs::path const& a, fs::path const& b)
+{
+  struct stat first {};
+  struct stat second {};
+  return ::lstat(a.c_str(), &first) == 0 && ::lstat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+         first.st_ino == second.st_ino;
+}
+
 }  // namespace
 
 File_rollback::~File_rollback()
@@ -113,6 +121,9 @@ void File_rollback::roll_back() noexcept
       std::error_code error;
       fs::remove(kept->path, error);
       if (error) logging::Log_error() << "could not remove " << quoted(kept->path) << ": " << error.message();
+    } else if (same_file(kept->old, kept->path)) {
+      // Never replaced; a rename between two links of one file does nothing.
+      ::unlink(kept->old.c_str());
     } else if (::rename(kept->old.c_str(), kept->path.c_str()) != 0) {
       logging::Log_error() << "could not put back " << quoted(kept->path) << " from " << quoted(kept->old) << ": "
                            << std::strerror(errno);
