@@ -50,10 +50,12 @@ Vat_codes vat_codes()
 
 Account_or_invoice_number account(int number) { return Account_or_invoice_number(Layout::Account_number(number)); }
 
-// What the process has handed to write() and read() so far.
+// What the process has handed to write() and read() so far, and what of it
+// was bound for the storage device (none on a file system in memory).
 struct Io_counters {
   std::int64_t written = 0;
   std::int64_t read = 0;
+  std::int64_t to_device = 0;
 
   static Io_counters now()
   {
@@ -64,6 +66,7 @@ struct Io_counters {
     while (io >> key >> value) {
       if (key == "wchar:") counters.written = value;
       if (key == "rchar:") counters.read = value;
+      if (key == "write_bytes:") counters.to_device = value;
     }
     return counters;
   }
@@ -161,6 +164,7 @@ void PostDaybookWithVoucherFiles(benchmark::State& state)
   Book book(b.user_files, b.general, b.temporary, book_name);
   std::int64_t written = 0;
   std::int64_t read = 0;
+  std::int64_t to_device = 0;
   std::int64_t changed = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -175,6 +179,7 @@ void PostDaybookWithVoucherFiles(benchmark::State& state)
     if (!posted || moved.size() != voucher_files) state.SkipWithError("the posting did not take every file");
     written += after.written - before.written;
     read += after.read - before.read;
+    to_device += after.to_device - before.to_device;
     changed += b.changed_file_bytes(moved, book);
     state.ResumeTiming();
   }
@@ -185,6 +190,7 @@ void PostDaybookWithVoucherFiles(benchmark::State& state)
   state.counters["written"] = per_posting(written);
   state.counters["changed_files"] = per_posting(changed);
   state.counters["read"] = per_posting(read);
+  state.counters["to_device"] = per_posting(to_device);
   state.counters["journal_entries"] = static_cast<double>(book.cget_journal().get_all_entries().size());
 }
 BENCHMARK(PostDaybookWithVoucherFiles)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
