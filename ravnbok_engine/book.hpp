@@ -230,6 +230,63 @@ public:
   // The undo of a change that failed part-way (internal/book_edit.hpp).
   class Edit;
 
+  // Checking and posting. A check changes nothing. A posting and every other
+  // change below is made on copies of the parts it touches and writes all
+  // their files, or puts back the old ones: when it fails, the book in
+  // memory and on disk is the one before it.
+  std::vector<Accounting_entry> check(std::vector<Daybook_entry> const& lines, std::ostream* warnings) const;
+  std::vector<Accounting_entry> check(std::vector<Daybook_entry> const& lines, Invoice_number new_invoice,
+                                      std::ostream* warnings) const;
+  // The journal's check of the lines and the store's files, after the check
+  // of the names of the files that will be posted.
+  std::vector<Accounting_entry> check(std::vector<Daybook_entry> const& lines, Daybook_vouchers const& vouchers,
+                                      Invoice_number new_invoice, std::ostream* warnings) const;
+  // The files that have a voucher number must have names that posting can
+  // decorate: not empty, safe characters, not too long.
+  void check_daybook_vouchers_filenames(std::set<Daybook_voucher_record> const& records) const;
+  // With the book's own daybook voucher store.
+  void commit_daybook_and_vouchers(std::vector<Daybook_entry> const& entries, bool& daybook_committed,
+                                   std::set<Daybook_voucher_record>& committed_vouchers);
+  // Posts the lines with the store's numbered files and empties the daybook;
+  // daybook_committed is true and committed_vouchers holds the files moved
+  // once all of it is written. Lines the journal refuses are stored as the
+  // daybook, to be mended.
+  void commit_daybook_and_vouchers(std::vector<Daybook_entry> const& entries, Daybook_vouchers& vouchers,
+                                   bool& daybook_committed, std::set<Daybook_voucher_record>& committed_vouchers);
+  // Posts the invoice's lines, records the invoice and takes the next
+  // invoice number; then, as a change of its own, moves the store's files
+  // in. invoice_committed is true once the first part is written, so a
+  // failure of the files alone does not hide a posted invoice.
+  void commit_invoice(Invoice const& invoice, std::vector<Daybook_entry> const& entries, Daybook_vouchers& vouchers,
+                      bool issued, bool& invoice_committed);
+  // Stores the lines as the daybook when they differ from it.
+  void update_daybook(std::vector<Daybook_entry> const& entries);
+
+  // Lines posted in a closed book, kept for the next period's daybook.
+  void append_post_close_daybook_entries(std::vector<Daybook_entry> const& entries);
+  // Writes them to the target, which gets a checksum sibling, and empties
+  // the list; nothing when there are none.
+  void transfer_post_close_daybook_entries(std::filesystem::path const& target);
+  // Appends the lines of a daybook file to the daybook.
+  void import_daybook_entries(std::filesystem::path const& source);
+
+  // The daybook's voucher files; then renaming a posted one.
+  Daybook_vouchers::add_result add_daybook_voucher(Transaction_or_invoice_number number,
+                                                   std::filesystem::path const& file);
+  void remove_daybook_voucher(Daybook_voucher_record const& record);
+  Daybook_voucher_record change_daybook_voucher_transaction_number(Daybook_voucher_record const& record,
+                                                                   Transaction_or_invoice_number number);
+  Daybook_voucher_record change_daybook_voucher_original_filename(Daybook_voucher_record const& record,
+                                                                  std::filesystem::path new_name);
+  void export_daybook_vouchers(std::filesystem::path const& folder) const;
+  void rename_voucher(Voucher_record const& record, std::u8string new_name);
+
+private:
+  // One change on copies of the parts it touches, written and taken whole.
+  class Change;
+  // Moves the store's numbered files in as one change of their own.
+  void commit_vouchers(Daybook_vouchers& vouchers, std::set<Daybook_voucher_record>& committed);
+
 private:
   void read();
   // Brings a book of an older file version to the current one without ever

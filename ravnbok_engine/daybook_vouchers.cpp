@@ -16,6 +16,7 @@
 #include "quorix/sanitize.hpp"
 #include "quorix/u8path.hpp"
 #include "quorix/uuid_generator.hpp"
+#include "ravnbok_engine/file_rollback.hpp"
 #include "ravnbok_engine/fingerprint_protected_file.hpp"
 #include "ravnbok_engine/internal/plain_file_name.hpp"
 #include "ravnbok_engine/internal/voucher_list.hpp"
@@ -204,6 +205,19 @@ void Daybook_vouchers::save() const
   if (!writer) throw std::runtime_error("Skrivefejl ved opdatering af kladdebilagsliste");
   out.commit();
   logging::Log_trace() << "Daybook_vouchers::save exit " << __FILE__ << ':' << __LINE__;
+}
+
+void Daybook_vouchers::save(File_rollback& rollback) const
+{
+  rollback.keep(voucher_folder);
+  rollback.keep_guarded(list_file);
+  save();
+}
+
+fs::path Daybook_vouchers::stored_file(Daybook_voucher_record const& record) const
+{
+  oops::precondition(folder_valid(), "stored_file", "folder_valid()");
+  return voucher_folder / record.storage_filename;
 }
 
 void Daybook_vouchers::make_folder() const

@@ -13,6 +13,8 @@
 
 namespace quorix {
 
+class File_rollback;
+
 struct Daybook_voucher_record {
   // Invalid while the line has no number yet.
   Transaction_or_invoice_number transaction_number;
@@ -57,6 +59,8 @@ public:
 
   int highest_sequence_number_for(Transaction_or_invoice_number number) const;
   void save() const;
+  // The same, with the list and a folder made for it kept by the rollback.
+  void save(File_rollback& rollback) const;
   void remove(Daybook_voucher_record const& record);
   // Deletes the record's file; the list is not written.
   void remove_no_save(Daybook_voucher_record const& record);
@@ -74,6 +78,9 @@ public:
   void copy(Daybook_voucher_record const& record, std::filesystem::path const& target) const;
   // Every file under its user's name; a taken name gets "(1)", "(2)" and on.
   void copy_all_noclobber(std::filesystem::path const& target_folder) const;
+
+  // Where the record's file is stored.
+  std::filesystem::path stored_file(Daybook_voucher_record const& record) const;
 
   bool folder_valid() const { return !voucher_folder.empty(); }
   bool empty() const { return voucher_list.empty(); }

@@ -95,6 +95,16 @@ public:
                             std::atomic<bool> const* cancel, std::function<void()> on_exit,
                             std::vector<std::u8string>* done);
 
+  // Replaces every book by those of an unpacked system backup (restore.cpp).
+  // Every book is copied and checked before any current book is touched;
+  // on any failure the current books and index stay as they were.
+  void restore_system(std::filesystem::path const& unpacked_folder);
+  // Sets the book of that name aside, folder and index row, while
+  // `make_new` makes a book of that name anew; then deletes the old folder.
+  // When `make_new` throws, the old book is put back first. A book in use
+  // throws Sentinel::lock_failed before anything changes.
+  void replace_book(std::u8string const& name, std::function<void()> const& make_new);
+
   std::filesystem::path get_upload_dir() const { return upload_dir_; }
   std::u8string get_version_information_string() const { return version_information_; }
   std::u8string get_short_version_string() const { return short_version_; }

@@ -1,8 +1,14 @@
 #include "ravnbok_engine/vouchers.hpp"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <iomanip>
+#include <optional>
 #include <stdexcept>
 #include <system_error>
+#include <unistd.h>
 #include <vector>
 
 #include <gsl/narrow>
@@ -10,11 +16,16 @@
 #include "quorix/composer.hpp"
 #include "quorix/csv.hpp"
 #include "quorix/logging.hpp"
+#include "quorix/md5sum.hpp"
 #include "quorix/oops.hpp"
 #include "quorix/u8path.hpp"
+#include "ravnbok_engine/file_rollback.hpp"
 #include "ravnbok_engine/fingerprint_protected_file.hpp"
 #include "ravnbok_engine/internal/plain_file_name.hpp"
+#include "ravnbok_engine/internal/sync_folder.hpp"
+#include "ravnbok_engine/internal/system_calls.hpp"
 #include "ravnbok_engine/internal/voucher_list.hpp"
+#include "ravnbok_engine/journal.hpp"
 #include "ravnbok_engine/ravnbok_installation_files.hpp"
 
 namespace quorix {
@@ -22,6 +33,90 @@ namespace quorix {
 namespace fs = std::filesystem;
 
 using internal::in_quotes;
+
+namespace {
+
+struct Decorated_name {
+  int sequence = 0;
+  // After the blank that ends the decoration, extension included.
+  std::u8string user_part;
+};
+
+// "bilag ", a number text of four or more characters, "-", a sequence above
+// 0, a blank and a user part with an extension; or nothing. The number text
+// is not compared with the record's: only the parts are taken from it.
+std::optional<Decorated_name> take_apart(std::u8string const& name)
+{
+  constexpr std::u8string_view prefix = u8"bilag ";
+  if (!name.starts_with(prefix)) return std::nullopt;
+  auto const dash = name.find(u8'-', prefix.size());
+  auto const blank = name.find(u8' ', prefix.size());
+  if (dash == std::u8string::npos || blank == std::u8string::npos || dash < prefix.size() + 4 || blank < dash)
+    return std::nullopt;
+  auto const digits = std::u8string_view(name).substr(dash + 1, blank - dash - 1);
+  if (digits.empty() || digits.size() > 9 ||
+      !std::all_of(digits.begin(), digits.end(), [](char8_t c) { return c >= u8'0' && c <= u8'9'; }))
+    return std::nullopt;
+  int sequence = 0;
+  for (auto const digit : digits) sequence = sequence * 10 + (digit - u8'0');
+  auto user_part = name.substr(blank + 1);
+  if (sequence <= 0 || user_part.find(u8'.') == std::u8string::npos) return std::nullopt;
+  return Decorated_name{sequence, std::move(user_part)};
+}
+
+[[noreturn]] void throw_copy_error(fs::path const& target, int error)
+{
+  throw std::runtime_error(composer() << "Bilagsfilen " << in_quotes(target.u8string()) << " kunne ikke skrives: "
+                                      << std::strerror(error));
+}
+
+// A new file with the source's bytes, synced before it is named in any list,
+// through the calls a test can make fail. Returns the file's fingerprint.
+std::string copy_to_new_file(fs::path const& source, fs::path const& target)
+{
+  int const in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0)
+    throw std::runtime_error(composer() << "Filen " << in_quotes(source.u8string())
+                                        << " kunne ikke åbnes: " << std::strerror(errno));
+  int const out = system_calls::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (out < 0) {
+    int const error = errno;
+    ::close(in);
+    throw_copy_error(target, error);
+  }
+  auto const fail = [&](int error) {
+    ::close(in);
+    ::close(out);
+    ::unlink(target.c_str());
+    throw_copy_error(target, error);
+  };
+  MD5Sum sum;
+  sum.update(file_fingerprint::ravnbok_salt);
+  std::vector<char> block(64 * 1024);
+  for (;;) {
+    ssize_t const n = ::read(in, block.data(), block.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) fail(errno);
+    if (n == 0) break;
+    sum.update(std::string_view(block.data(), static_cast<std::size_t>(n)));
+    for (char const* bytes = block.data(); bytes < block.data() + n;) {
+      ssize_t const written = system_calls::write(out, bytes, static_cast<std::size_t>(block.data() + n - bytes));
+      if (written < 0 && errno == EINTR) continue;
+      if (written <= 0) fail(written == 0 ? EIO : errno);
+      bytes += written;
+    }
+  }
+  if (system_calls::fsync(out) != 0) fail(errno);
+  ::close(in);
+  if (system_calls::close(out) != 0) {
+    int const error = errno;
+    ::unlink(target.c_str());
+    throw_copy_error(target, error);
+  }
+  return sum.finalize();
+}
+
+}  // namespace
 
 bool operator<(Voucher_record const& a, Voucher_record const& b)
 {
@@ -58,6 +153,10 @@ Vouchers::Vouchers(fs::path list_file_path, fs::path voucher_folder_path, int fi
     if (name.empty()) throw std::runtime_error("filnavn mangler");
     if (!internal::is_plain_file_name(name))
       throw std::runtime_error(composer() << "Filnavnet " << in_quotes(name) << " er ikke et anvendeligt filnavn");
+    // Renaming and showing a posted file take its name apart.
+    if (!take_apart(name))
+      throw std::runtime_error(composer() << "Filnavnet " << in_quotes(name) << " er ikke et bilagsfilnavn for bilag "
+                                          << number);
     if (!names.contains(name))
       throw std::runtime_error(composer() << "Fil " << in_quotes(name) << " hørende til bilag " << number
                                           << " mangler.");
@@ -96,10 +195,108 @@ void Vouchers::save() const
   logging::Log_trace() << "Vouchers::save exit " << __FILE__ << ':' << __LINE__;
 }
 
+void Vouchers::save(File_rollback& rollback) const
+{
+  rollback.keep(voucher_folder);
+  rollback.keep_guarded(list_file);
+  save();
+}
+
 void Vouchers::copy(Voucher_record const& record, fs::path const& target, fs::copy_options options) const
 {
   oops::precondition(folder_valid(), "copy", "folder_valid()");
   fs::copy_file(voucher_folder / record.filename, target, options);
+}
+
+void Vouchers::commit(Book const& book, Journal& journal, Daybook_vouchers& daybook_vouchers,
+                      std::set<Daybook_voucher_record>& committed, File_rollback& rollback)
+{
+  logging::Log_trace() << "Vouchers::commit enter " << __FILE__ << ':' << __LINE__;
+  oops::precondition(folder_valid(), "commit", "folder_valid()");
+  committed.clear();
+  auto const records = daybook_vouchers.get_list();
+  for (auto const& record : records) {
+    // Files of lines without a number wait in the daybook store.
+    if (!record.transaction_number.is_valid()) continue;
+    auto const original = record.original_filename.u8string();
+    try {
+      if (filename_too_long(record.original_filename))
+        throw std::runtime_error(composer() << "Filnavnet " << in_quotes(original) << " er for langt\n"
+                                            << "brug venligst et kortere navn");
+      auto const name = doctored_filename(record).u8string();
+      auto const target = voucher_folder / name;
+      auto const source = daybook_vouchers.stored_file(record);
+      if (voucher_list.contains({record.transaction_number, name, {}}))
+        throw std::runtime_error(composer() << "Bilagsfilen " << in_quotes(name) << " er allerede bogført");
+      std::string check;
+      if (fs::exists(fs::symlink_status(target))) {
+        // An earlier posting that failed after the copy: the same bytes go on.
+        if (!fs::is_regular_file(fs::symlink_status(target)) ||
+            file_fingerprint::get_fingerprint(target) != file_fingerprint::get_fingerprint(source))
+          throw std::runtime_error(composer() << "Der findes allerede en anden fil med navnet " << in_quotes(name));
+        logging::Log_info() << "Vouchers::commit: " << in_quotes(name) << " is there already with the same content";
+        check = file_fingerprint::get_fingerprint(target);
+      } else {
+        rollback.keep(voucher_folder);
+        fs::create_directory(voucher_folder);
+        rollback.keep(target);
+        check = copy_to_new_file(source, target);
+      }
+      voucher_list.insert({record.transaction_number, name, check});
+      journal.add_comment(book, u8"Bilagsfil '" + name + u8"'", record.transaction_number);
+      counter.addone(record.transaction_number);
+      rollback.keep(source);
+      daybook_vouchers.remove_no_save(record);
+      committed.insert(record);
+    } catch (std::exception const& e) {
+      logging::Log_debug() << "Vouchers::commit, file: " << in_quotes(original) << ": " << e.what();
+      throw std::runtime_error(composer() << "Fejl under kopiering af " << in_quotes(original) << ":\n" << e.what());
+    }
+  }
+  if (!committed.empty()) internal::sync_folder(voucher_folder);
+  logging::Log_trace() << "Vouchers::commit exit " << __FILE__ << ':' << __LINE__;
+}
+
+bool Vouchers::rename_voucher(Book const& book, Journal& journal, Voucher_record const& given,
+                              std::u8string new_name, File_rollback& rollback)
+{
+  // The given record may be the store's own, which is replaced below.
+  auto const record = given;
+  if (new_name.empty()) throw std::runtime_error("Filnavnet må ikke være tomt");
+  logging::Log_debug() << "rename_voucher: transaction number " << record.transaction_number << ", name "
+                       << in_quotes(record.filename);
+  oops::precondition(voucher_list.contains(record), "rename_voucher", "voucher_list.contains(vr)");
+  oops::precondition(record.transaction_number.is_valid(), "rename_voucher", "vr.transaction_number.is_valid()");
+  auto const parts = take_apart(record.filename);
+  oops::precondition(parts.has_value(), "rename_voucher",
+                     "vr.filename.starts_with(\"bilag \") && vr.filename.size() >= 13");
+  logging::Log_debug() << "rename_voucher: seq_string: " << parts->sequence;
+
+  auto typed = u8path(new_name);
+  typed.replace_extension(u8path(parts->user_part).extension());
+  auto const name = doctored_filename(record.transaction_number, parts->sequence, typed).u8string();
+  if (filename_too_long(u8path(new_name + u8".tiff")))
+    throw std::runtime_error(composer() << "Filnavnet " << in_quotes(name) << " er for langt\n"
+                                        << "brug venligst et kortere navn");
+  if (name == record.filename) return false;
+
+  auto const from = voucher_folder / record.filename;
+  auto const to = voucher_folder / name;
+  logging::Log_debug() << "Rename '" << from << "' to '" << to << "'";
+  // A rename would replace a file of that name without a word.
+  if (fs::exists(fs::symlink_status(to)) && !fs::equivalent(from, to))
+    throw std::runtime_error(composer() << "Der findes allerede en bilagsfil med navnet " << in_quotes(name));
+  rollback.keep(from);
+  rollback.keep(to);
+  if (system_calls::rename(from.c_str(), to.c_str()) != 0)
+    throw std::runtime_error(composer() << "Bilagsfilen " << in_quotes(record.filename) << " kunne ikke omdøbes til "
+                                        << in_quotes(name) << ": " << std::strerror(errno));
+  internal::sync_folder(voucher_folder);
+  voucher_list.erase(record);
+  voucher_list.insert({record.transaction_number, name, {}});
+  journal.add_comment(book, u8"Omdøbt bilagsfil '" + record.filename + u8"'->'" + name + u8"'",
+                      record.transaction_number);
+  return true;
 }
 
 fs::path Vouchers::doctored_filename(Transaction_or_invoice_number number, int sequence, fs::path const& name)

@@ -8,12 +8,13 @@
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include "quorix/logging.hpp"
 #include "ravnbok_engine/book.hpp"
-#include "ravnbok_engine/internal/kept_files.hpp"
+#include "ravnbok_engine/file_rollback.hpp"
 
 namespace quorix {
 
@@ -27,9 +28,9 @@ public:
   }
   Edit(Book& book, std::vector<std::filesystem::path> const& files)
   {
-    for (auto const& file : files) kept_files_.keep(file);
-    kept_files_.keep(book.paths.metadata());
-    kept_files_.keep(book.paths.lineage());
+    for (auto const& file : files) rollback_->keep_guarded(file);
+    rollback_->keep_guarded(book.paths.metadata());
+    rollback_->keep_guarded(book.paths.lineage());
     keep(book.metadata);
     keep(book.lineage);
     keep(book.book_changed);
@@ -50,13 +51,13 @@ public:
 
   // Runs the change. When it throws, every kept file and member is put back
   // and the exception goes on to the caller.
-  template <typename Change>
-  void run(Change&& change)
+  template <typename Work>
+  void run(Work&& work)
   {
     try {
-      change();
+      work();
     } catch (...) {
-      kept_files_.put_back();
+      rollback_.reset();
       for (auto undo = undo_.rbegin(); undo != undo_.rend(); ++undo) {
         try {
           (*undo)();
@@ -66,11 +67,12 @@ public:
       }
       throw;
     }
-    kept_files_.drop();
+    rollback_->commit();
   }
 
 private:
-  internal::Kept_files kept_files_;
+  // Given up, it puts the old files back.
+  std::optional<File_rollback> rollback_{std::in_place};
   std::vector<std::function<void()>> undo_;
 };
 

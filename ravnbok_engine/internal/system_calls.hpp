@@ -13,7 +13,7 @@
 
 namespace quorix::system_calls {
 
-enum class call { open, write, fsync, close, rename };
+enum class call { open, write, fsync, close, rename, link };
 
 // Given the call about to be made: 0 lets it run, anything else is the errno
 // it fails with instead.
@@ -68,6 +68,8 @@ inline int close(int fd)
 }
 
 inline int rename(char const* from, char const* to) { return injected(call::rename) ? -1 : ::rename(from, to); }
+
+inline int link(char const* from, char const* to) { return injected(call::link) ? -1 : ::link(from, to); }
 
 // Swaps two paths in one step, a folder for a folder included. Counts as a
 // rename for the hook. Where the system cannot swap (EINVAL, ENOSYS,

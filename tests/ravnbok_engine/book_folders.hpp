@@ -5,15 +5,21 @@
 
 #include <filesystem>
 #include <map>
+#include <optional>
+#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include "ravnbok_engine/book.hpp"
 #include "ravnbok_engine/book_owner.hpp"
 #include "ravnbok_engine/book_paths.hpp"
 #include "ravnbok_engine/fingerprint_protected_file.hpp"
+#include "ravnbok_engine/general_settings.hpp"
 #include "ravnbok_engine/metadata.hpp"
 #include "ravnbok_engine/ravnbok_user_files.hpp"
+#include "ravnbok_engine/temporary_settings.hpp"
 #include "tests/support/test_support.hpp"
 
 namespace quorix::book_folders {
@@ -60,18 +66,34 @@ protected:
     return folder;
   }
 
+  // A book as the program creates it, every file of its folder written.
+  std::filesystem::path make_real_book(std::u8string const& name)
+  {
+    std::istringstream chart("Kontonummer;Tekst;Kontotype;Genvej;Momskode;Sum fra;Saldo i kladdevindue;"
+                             "ERST kontonummer\n1000;Salg;i\n5820;Bank;a;b\n");
+    std::istringstream vat("momskode;momskonto;gyldig fra;procentsats;fradragsfaktor;kommentar\n");
+    Book const book(user_files_, general_, temporary_, name, Simple_date(2024, 1, 1), Simple_date(2024, 12, 31),
+                    Layout(chart), Vat_codes(vat), {}, Customers(), {}, {}, {}, {});
+    return book.cget_owner().get_book_folder();
+  }
+
   static void put_guarded(std::filesystem::path const& path, std::string const& bytes)
   {
     test_support::write_file(path, bytes);
     file_fingerprint::update_fingerprint_file(path);
   }
 
+  // Books sync every file they write; in memory that costs nothing.
+  test_support::Scoped_env memory_{"TMPDIR", ::access("/dev/shm", W_OK) == 0 ? std::optional<std::string>("/dev/shm")
+                                                                               : std::nullopt};
   test_support::Temp_dir dir_;
   std::filesystem::path user_dir_ = [this] {
     std::filesystem::create_directory(dir_ / "user");
     return dir_ / "user";
   }();
   Ravnbok_user_files user_files_{user_dir_, u8"Ravnbok version 1.0", u8"Ravnbok 1.0"};
+  General_settings general_;
+  Temporary_settings temporary_;
 };
 
 }  // namespace quorix::book_folders

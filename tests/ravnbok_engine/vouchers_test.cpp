@@ -76,7 +76,8 @@ TEST_F(Posted_store, AVoucherFileChangedOutsideTheProgramStopsTheOpening)
 TEST_F(Posted_store, ARowThatCannotBeUsedStopsTheOpening)
 {
   // The last rows are what a crafted backup could hold: no name may lead
-  // out of the folder.
+  // out of the folder, and every name must be one that showing and renaming
+  // a posted file can take apart.
   struct Case {
     std::string row;
     std::string message;
@@ -89,6 +90,11 @@ TEST_F(Posted_store, ARowThatCannotBeUsedStopsTheOpening)
       {"7;../bilag.csv;", "Filnavnet \"../bilag.csv\" er ikke et anvendeligt filnavn"},
       {"7;/etc/passwd;", "Filnavnet \"/etc/passwd\" er ikke et anvendeligt filnavn"},
       {"7;..;", "Filnavnet \"..\" er ikke et anvendeligt filnavn"},
+      {"7;faktura.pdf;", "Filnavnet \"faktura.pdf\" er ikke et bilagsfilnavn for bilag 7"},
+      {"7;bilag 0007-1_a.pdf;", "Filnavnet \"bilag 0007-1_a.pdf\" er ikke et bilagsfilnavn for bilag 7"},
+      {"7;bilag 0007-1 a_pdf;", "Filnavnet \"bilag 0007-1 a_pdf\" er ikke et bilagsfilnavn for bilag 7"},
+      {"7;bilag 0007-0 a.pdf;", "Filnavnet \"bilag 0007-0 a.pdf\" er ikke et bilagsfilnavn for bilag 7"},
+      {"7;bilag 7-1 a.pdf;", "Filnavnet \"bilag 7-1 a.pdf\" er ikke et bilagsfilnavn for bilag 7"},
   };
   write_file(folder / "bilag 0007-1 a.pdf", pdf_bytes);
   for (auto const& c : cases) {
