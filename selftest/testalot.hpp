@@ -17,7 +17,13 @@ void testalot_md5();
 void testalot_money();
 void testalot_numbers();
 void testalot_csv();
+void testalot_customer();
 void testalot_layout();
+// Each makes a user folder and a book of its own inside
+// Process_tempdir::get(), which must exist; the installation is found from
+// the program's path as at start-up.
+void testalot_journal(std::u8string_view program_path);
+void testalot_book(std::u8string_view program_path);
 
 // Runs the groups in order. Any failed check, or an exception out of a group,
 // ends in std::runtime_error "Fejl ved intern test - ...", which the start-up

@@ -15,9 +15,7 @@ constexpr char const* support_address = "support@ravnbok.dk";
 
 }  // namespace
 
-// The groups that need a book take the program's path; they join the list
-// when the book exists.
-void power_on_self_test([[maybe_unused]] std::u8string_view program_path)
+void power_on_self_test(std::u8string_view program_path)
 {
   using namespace quorix;
   try {
@@ -30,7 +28,10 @@ void power_on_self_test([[maybe_unused]] std::u8string_view program_path)
     testalot_money();
     testalot_numbers();
     testalot_csv();
+    testalot_customer();
     testalot_layout();
+    testalot_journal(program_path);
+    testalot_book(program_path);
     if (!test_utils::failures.empty())
       throw std::runtime_error((composer() << "POST: " << test_utils::failures.size() << " tests failed").to_string());
     logging::Log_info() << "POST: all tests passed!";

@@ -89,7 +89,13 @@ TEST(Testalot, Numbers) { expect_group_passes(testalot::testalot_numbers); }
 
 TEST(Testalot, Csv) { expect_group_passes(testalot::testalot_csv); }
 
+TEST(Testalot, Customer) { expect_group_passes(testalot::testalot_customer); }
+
 TEST(Testalot, Layout) { expect_group_passes(testalot::testalot_layout); }
+
+TEST_F(Testalot_with_tempdir, Journal) { expect_group_passes([] { testalot::testalot_journal(u8"ravnbok"); }); }
+
+TEST_F(Testalot_with_tempdir, Book) { expect_group_passes([] { testalot::testalot_book(u8"ravnbok"); }); }
 
 TEST_F(Testalot_with_tempdir, PowerOnSelfTestPassesAndSaysSo)
 {
