@@ -9,10 +9,9 @@
 #include "ravnbok_engine/account_description.hpp"
 #include "ravnbok_engine/account_type.hpp"
 #include "ravnbok_engine/book.hpp"
-#include "ravnbok_engine/customer.hpp"
 #include "ravnbok_engine/daybook_entry.hpp"
-#include "ravnbok_engine/general_settings.hpp"
 #include "ravnbok_engine/temporary_settings.hpp"
+#include "selftest/internal/new_customer.hpp"
 #include "selftest/internal/throwaway_book.hpp"
 #include "selftest/test_utils.hpp"
 #include "selftest/testalot.hpp"
@@ -25,6 +24,7 @@ using namespace std::string_literals;
 using test_utils::verify;
 using test_utils::verify_nothrow;
 using test_utils::verify_throws;
+using testalot::internal::new_customer;
 using Account_number = Book::Account_number;
 
 constexpr char8_t renamed[] = u8"Fjords verdensfirma 2024-2025";
@@ -37,45 +37,18 @@ Account_description new_account(long long number, std::u8string const& name, std
 }
 
 // A copy of an account read earlier, with one value replaced; never with a
-// standard-chart number.
-struct Changed {
-  explicit Changed(Account_description const& from)
-      : name(from.get_account_name()), type(from.get_account_type()), shortcuts(from.get_shortcuts()), from(from)
-  {
-  }
-  Account_description operator()() const
-  {
-    return Account_description(from.get_account_number(), name, type, shortcuts, from.get_vat_code(),
-                               from.get_sum_from(), from.get_display_balance_in_daybook(), bounded_int<1, 9999, 0>());
-  }
-
-  std::u8string name;
-  Account_type type;
-  std::vector<std::u8string> shortcuts;
-  Account_description from;
-};
-
-Changed with_name(Account_description const& from, std::u8string const& name)
+// standard-chart number. Built inside each check: the account read may be
+// the invalid one when an earlier check failed.
+Account_description rebuilt(Account_description const& from, std::u8string const& name, Account_type type,
+                            std::vector<std::u8string> const& shortcuts)
 {
-  Changed changed(from);
-  changed.name = name;
-  return changed;
+  return Account_description(from.get_account_number(), name, type, shortcuts, from.get_vat_code(),
+                             from.get_sum_from(), from.get_display_balance_in_daybook(), bounded_int<1, 9999, 0>());
 }
 
-Changed with_type(Account_description const& from, Account_type type)
+Account_description with_type(Account_description const& from, Account_type type)
 {
-  Changed changed(from);
-  changed.type = type;
-  return changed;
-}
-
-Customer new_customer(char8_t const* shortcut, char8_t const* name)
-{
-  Customer customer;
-  customer.assign_uuid();
-  customer.shortcut = shortcut;
-  customer.name = name;
-  return customer;
+  return rebuilt(from, from.get_account_name(), type, from.get_shortcuts());
 }
 
 // Status, write protection, period and name. A write-protected book refuses
@@ -139,11 +112,6 @@ void add_refused(Book& book, char const* label, Account_description const& accou
   verify_throws<std::runtime_error>(label, [&book, &account] { book.add_account(account); }, pattern);
 }
 
-void update(Book& book, char const* label, Changed const& changed)
-{
-  verify_nothrow(label, [&book, &changed] { book.update_account(changed()); });
-}
-
 // Names and shortcuts share one index that ignores case; a type change needs
 // its permission.
 void accounts(Book& book, Temporary_settings& permissions)
@@ -157,32 +125,33 @@ void accounts(Book& book, Temporary_settings& permissions)
   add_refused(book, "book.2.5", new_account(7401, u8"små2", u8"S"), "Navnet \"S\" er allerede brugt");
   verify_nothrow("book.2.6", [&book] { book.add_account(new_account(7401, u8"små2", u8"s2")); });
 
-  Layout const& chart = book.cget_layout();
-  Account_description const d = chart.get_account_description(u8"små2"s);
+  Account_description const d = book.cget_layout().get_account_description(u8"små2"s);
   verify("book.2.7", d.get_account_number(), Account_number(7401));
   verify_throws<std::runtime_error>(
-      "book.2.8", [&book, &d] { book.update_account(with_name(d, u8"små")()); }, "Navnet \"små\" er allerede brugt");
+      "book.2.8", [&book, &d] { book.update_account(rebuilt(d, u8"små", d.get_account_type(), d.get_shortcuts())); },
+      "Navnet \"små\" er allerede brugt");
   verify_throws<std::runtime_error>(
-      "book.2.9", [&book, &d] { book.update_account(with_type(d, Account_type::income)()); }, "kan ikke ændres");
+      "book.2.9", [&book, &d] { book.update_account(with_type(d, Account_type::income)); }, "kan ikke ændres");
   permissions.allow_account_type_change = true;
-  update(book, "book.2.9a", with_type(d, Account_type::income));
-  verify("book.2.9.b", chart.get_account_description(d.get_account_number()).is_income_account(), true);
-  update(book, "book.2.9c", with_type(d, Account_type::expense));
-  verify("book.2.9.c", chart.get_account_description(d.get_account_number()).is_expense_account(), true);
+  verify_nothrow("book.2.9a", [&book, &d] { book.update_account(with_type(d, Account_type::income)); });
+  verify("book.2.9.b", book.cget_layout().get_account_description(d.get_account_number()).is_income_account(), true);
+  verify_nothrow("book.2.9c", [&book, &d] { book.update_account(with_type(d, Account_type::expense)); });
+  verify("book.2.9.c", book.cget_layout().get_account_description(d.get_account_number()).is_expense_account(), true);
   verify("book.2.9.d", book.layout_sanity_check().empty(), true);
 
   // An operating account among the balance accounts, and back.
-  Account_description const e = chart.get_account_description(u8"86000"s);
-  update(book, "book.2.9e", with_type(e, Account_type::expense));
+  Account_description const e = book.cget_layout().get_account_description(u8"86000"s);
+  verify_nothrow("book.2.9e", [&book, &e] { book.update_account(with_type(e, Account_type::expense)); });
   verify("book.2.9.f", book.layout_sanity_check().empty(), false);
-  update(book, "book.2.9.g", Changed(e));
+  verify_nothrow("book.2.9.g", [&book, &e] { book.update_account(with_type(e, e.get_account_type())); });
   verify("book.2.9.h", book.layout_sanity_check().empty(), true);
 
-  Changed renamed_shortcut(d);
-  renamed_shortcut.shortcuts = {u8"lillebitte"};
-  update(book, "book.2.10", renamed_shortcut);
-  verify("book.2.11", chart.get_account_description(u8"s2"s).is_valid(), false);
-  verify("book.2.12", chart.get_account_description(u8"lillebitte"s).get_account_number(), Account_number(7401));
+  verify_nothrow("book.2.10", [&book, &d] {
+    book.update_account(rebuilt(d, d.get_account_name(), d.get_account_type(), {u8"lillebitte"}));
+  });
+  verify("book.2.11", book.cget_layout().get_account_description(u8"s2"s).is_valid(), false);
+  verify("book.2.12", book.cget_layout().get_account_description(u8"lillebitte"s).get_account_number(),
+         Account_number(7401));
 }
 
 void customers(Book& book)
@@ -208,23 +177,19 @@ namespace testalot {
 
 void testalot_book(std::u8string_view program_path)
 {
-  internal::Throwaway_user_folder folder(program_path);
-  Layout const chart = internal::read_chart(internal::book_chart);
-  Vat_codes const vat_codes = internal::read_vat_codes();
-  General_settings const general;
-  Temporary_settings permissions;
+  internal::Throwaway_book_fixture fixture(program_path, internal::book_chart);
 
   verify("book0.1", Book().is_empty(), true);
   verify("book0.2", Book().is_valid(), false);
-  Book book = internal::create_book(folder.user_files(), general, permissions, chart, vat_codes);
+  Book book = fixture.create_book();
   verify("book0.3", book.is_empty(), false);
   verify("book0.4", book.is_valid(), true);
   verify("book0.5", book.is_closed(), false);
   verify("book0.6", book.is_read_only(), false);
 
   status_and_frame(book);
-  posting(book, permissions);
-  accounts(book, permissions);
+  posting(book, fixture.permissions);
+  accounts(book, fixture.permissions);
   customers(book);
 }
 

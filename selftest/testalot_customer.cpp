@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "ravnbok_engine/customer.hpp"
+#include "selftest/internal/new_customer.hpp"
 #include "selftest/test_utils.hpp"
 #include "selftest/testalot.hpp"
 
@@ -13,6 +14,7 @@ namespace {
 
 using namespace std::string_literals;
 using test_utils::verify;
+using testalot::internal::new_customer;
 
 // Customer lists with TAB between the fields and an empty second line, so
 // the first customer is line 3. The header's names are not the program's
@@ -46,15 +48,6 @@ Customer from_fields(char8_t const* uuid, char8_t const* shortcut, char8_t const
   return Customer(std::vector<std::u8string>{uuid, shortcut, name, u8"kontakt@fjord.dk", u8"11223344", u8"c/o Tårnet",
                                              u8"Rundkørslen 221B", u8"Langtvæk", u8"1717 Vrissenbjerg", u8"55667788",
                                              u8"n1", u8"n2"});
-}
-
-Customer new_customer(char8_t const* shortcut, char8_t const* name)
-{
-  Customer customer;
-  customer.assign_uuid();
-  customer.shortcut = shortcut;
-  customer.name = name;
-  return customer;
 }
 
 // Same fields, different uuids: different customers, exactly one first.

@@ -11,7 +11,6 @@
 #include "ravnbok_engine/book.hpp"
 #include "ravnbok_engine/daybook_check.hpp"
 #include "ravnbok_engine/daybook_entry.hpp"
-#include "ravnbok_engine/general_settings.hpp"
 #include "ravnbok_engine/journal.hpp"
 #include "ravnbok_engine/journal_entry.hpp"
 #include "ravnbok_engine/number_or_invoice.hpp"
@@ -94,12 +93,9 @@ namespace testalot {
 
 void testalot_journal(std::u8string_view program_path)
 {
-  internal::Throwaway_user_folder folder(program_path);
-  Layout const chart = internal::read_chart(internal::journal_chart);
-  Vat_codes const vat_codes = internal::read_vat_codes();
-  General_settings const general;
-  Temporary_settings permissions;
-  Book book = internal::create_book(folder.user_files(), general, permissions, chart, vat_codes);
+  internal::Throwaway_book_fixture fixture(program_path, internal::journal_chart);
+  Temporary_settings& permissions = fixture.permissions;
+  Book book = fixture.create_book();
   // The book reads the permissions at each check, so the dates of these
   // lines play no part until the age of a voucher is the point.
   permissions.allow_late_entries = true;
@@ -171,7 +167,7 @@ void testalot_journal(std::u8string_view program_path)
   // Read back from the files: close the book, releasing its lock, and open
   // it again.
   book = Book();
-  book = Book(folder.user_files(), general, permissions, internal::book_name);
+  book = fixture.open_book();
   Journal const& journal = book.cget_journal();
 
   verify("commitday3", journal.account_has_transactions(book, Account_number(1000)), true);

@@ -60,48 +60,51 @@ static_assert(sizeof journal_chart - 1 == 354 && sizeof book_chart - 1 == 374 &&
 
 inline std::u8string const book_name = u8"verdensfirmaet 2024";
 
-// A user folder named by a fresh UUID, so that two processes never meet;
-// the installation is found from the program's path as at start-up.
-class Throwaway_user_folder {
+// A user folder named by a fresh UUID, so that two processes never meet, with
+// what a book needs; the installation is found from the program's path as at
+// start-up. The book made here refers to the settings, so they must outlive
+// it: declare the book after the fixture.
+class Throwaway_book_fixture {
 public:
-  explicit Throwaway_user_folder(std::u8string_view program_path)
+  Throwaway_book_fixture(std::u8string_view program_path, char const* chart_text)
       : folder_(quorix::Process_tempdir::get() / quorix::UUID_generator::generate()),
         installation_(program_path, folder_, version, short_version),
-        user_files_(folder_, version, short_version)
+        user_files_(folder_, version, short_version),
+        chart_(read<quorix::Layout>(chart_text)),
+        vat_codes_(read<quorix::Vat_codes>(vat_codes_text))
   {
   }
 
-  quorix::Ravnbok_user_files& user_files() { return user_files_; }
+  // 13 December 2023 to 1 April 2025, debtor accounting off, nothing posted.
+  quorix::Book create_book()
+  {
+    return quorix::Book(user_files_, general_, permissions, book_name, quorix::Simple_date("13.12.23"),
+                        quorix::Simple_date("1.4.25"), chart_, vat_codes_, {}, quorix::Customers(), {}, {},
+                        quorix::Book::Debtor_accounting_info(), quorix::Company_information());
+  }
+  // The book read back from its folder; the caller has let go of its lock.
+  quorix::Book open_book() { return quorix::Book(user_files_, general_, permissions, book_name); }
+
+  // The book reads them at each operation.
+  quorix::Temporary_settings permissions;
 
 private:
+  template <typename T>
+  static T read(char const* text)
+  {
+    std::istringstream in{std::string(text)};
+    return T(in);
+  }
+
   static inline std::u8string const version = u8"dummyversionstring";
   static inline std::u8string const short_version = u8"dummyshortversionstring";
 
   std::filesystem::path folder_;
   quorix::Ravnbok_installation_files installation_;
   quorix::Ravnbok_user_files user_files_;
+  quorix::Layout const chart_;
+  quorix::Vat_codes const vat_codes_;
+  quorix::General_settings const general_;
 };
-
-inline quorix::Layout read_chart(char const* text)
-{
-  std::istringstream in{std::string(text)};
-  return quorix::Layout(in);
-}
-
-inline quorix::Vat_codes read_vat_codes()
-{
-  std::istringstream in{std::string(vat_codes_text)};
-  return quorix::Vat_codes(in);
-}
-
-// 13 December 2023 to 1 April 2025, debtor accounting off, nothing posted.
-inline quorix::Book create_book(quorix::Ravnbok_user_files& user_files, quorix::General_settings const& general,
-                                quorix::Temporary_settings const& permissions, quorix::Layout const& chart,
-                                quorix::Vat_codes const& vat_codes)
-{
-  return quorix::Book(user_files, general, permissions, book_name, quorix::Simple_date("13.12.23"),
-                      quorix::Simple_date("1.4.25"), chart, vat_codes, {}, quorix::Customers(), {}, {},
-                      quorix::Book::Debtor_accounting_info(), quorix::Company_information());
-}
 
 }  // namespace testalot::internal
