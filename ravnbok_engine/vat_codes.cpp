@@ -60,26 +60,26 @@ Vat_codes::Table read_table(std::istream& in)
       logging::Log_debug() << "momskodelæsning: skip record";
       continue;
     }
-    Vat_spec spec;
-    spec.code = normalize::trimmed_uppercase(row[0]);
-    spec.vat_account = row[1];
-    spec.percentage = read_number(row[3]);
-    if (spec.code == no_vat_code)
+    Vat_spec rule;
+    rule.code = normalize::trimmed_uppercase(row[0]);
+    rule.vat_account = row[1];
+    rule.percentage = read_number(row[3]);
+    if (rule.code == no_vat_code)
       throw std::runtime_error("momskode '-' er reserveret til specielle formål og kan ikke benyttes");
-    if (auto const known = table.find(spec.code);
-        known != table.end() && known->second.begin()->vat_account != spec.vat_account)
+    if (auto const known = table.find(rule.code);
+        known != table.end() && known->second.begin()->vat_account != rule.vat_account)
       throw std::runtime_error("Momskonto er forskellig fra tidligere definitioner for denne momskode");
-    if (utf_convert::ucs_length(spec.code) > Vat_spec::max_vat_code_length())
-      throw std::runtime_error(composer() << "Momskode \"" << spec.code << "\" er for lang; max "
+    if (utf_convert::ucs_length(rule.code) > Vat_spec::max_vat_code_length())
+      throw std::runtime_error(composer() << "Momskode \"" << rule.code << "\" er for lang; max "
                                           << Vat_spec::max_vat_code_length() << " tegn");
     // The writer leaves out an empty comment, so a rule without one comes
     // back as five fields: its factor is still there and must survive.
-    if (row.size() >= 5) spec.deduction_factor = read_number(row[4]);
-    if (row.size() >= 6) spec.comment = row[5];
-    spec.valid_from = Simple_date(row[2]);
+    if (row.size() >= 5) rule.deduction_factor = read_number(row[4]);
+    if (row.size() >= 6) rule.comment = row[5];
+    rule.valid_from = Simple_date(row[2]);
 
-    auto const code = spec.code;
-    table[code].insert(std::move(spec));
+    auto const code = rule.code;
+    table[code].insert(std::move(rule));
     ++inserted;
   }
   if (reader.bad()) throw std::runtime_error("Læsefejl");
@@ -88,7 +88,7 @@ Vat_codes::Table read_table(std::istream& in)
     logging::Log_debug() << "antal momskoder indlæst: " << inserted << ", specs_per_code.size() : " << table.size();
     for (auto const& [code, specs] : table) {
       logging::Log_debug() << "Vat code " << code << ", specs size " << specs.size();
-      for (auto const& spec : specs) logging::Log_debug() << to_u8string(spec);
+      for (auto const& rule : specs) logging::Log_debug() << to_u8string(rule);
     }
     logging::Log_debug() << "vat read";
   }
@@ -118,21 +118,21 @@ bool Vat_spec::operator<(Vat_spec const& other) const
   return valid_from < other.valid_from;
 }
 
-std::string to_string(Vat_spec const& spec)
+std::string to_string(Vat_spec const& rule)
 {
   composer text;
-  text << spec.code;
-  if (spec.comment.empty())
+  text << rule.code;
+  if (rule.comment.empty())
     text << ": ";
   else
-    text << "(" << spec.comment << "): ";
-  text << number_text(spec.percentage) << "%";
-  if (spec.deduction_factor != 1) text << ", fradragsfaktor " << factor_text(spec.deduction_factor);
-  text << ", gyldig fra " << spec.valid_from.iso() << ", momskonto \"" << spec.vat_account << '"';
+    text << "(" << rule.comment << "): ";
+  text << number_text(rule.percentage) << "%";
+  if (rule.deduction_factor != 1) text << ", fradragsfaktor " << factor_text(rule.deduction_factor);
+  text << ", gyldig fra " << rule.valid_from.iso() << ", momskonto \"" << rule.vat_account << '"';
   return text;
 }
 
-std::u8string to_u8string(Vat_spec const& spec) { return string_to_u8string(to_string(spec)); }
+std::u8string to_u8string(Vat_spec const& rule) { return string_to_u8string(to_string(rule)); }
 
 Vat_codes::Vat_codes(std::istream& in) : specs_per_code(read_table(in)) {}
 
@@ -145,10 +145,10 @@ std::ostream& operator<<(std::ostream& out, Vat_codes const& codes)
                      csv::danish_traits());
   if (!writer) throw std::runtime_error("Skrivefejl");
   for (auto const& [code, specs] : codes.specs_per_code) {
-    for (auto const& spec : specs) {
-      writer.put({spec.code, spec.vat_account, spec.valid_from.iso_u8string(),
-                  string_to_u8string(number_text(spec.percentage)),
-                  string_to_u8string(number_text(spec.deduction_factor)), spec.comment});
+    for (auto const& rule : specs) {
+      writer.put({rule.code, rule.vat_account, rule.valid_from.iso_u8string(),
+                  string_to_u8string(number_text(rule.percentage)),
+                  string_to_u8string(number_text(rule.deduction_factor)), rule.comment});
       if (!writer) throw std::runtime_error("Skrivefejl");
     }
   }
@@ -165,9 +165,9 @@ Vat_spec Vat_codes::get_vat_spec(std::u8string const& code, Simple_date date) co
   if (specs == specs_per_code.end())
     throw std::runtime_error(composer() << "Momskode \"" << code << "\" er ikke defineret");
 
-  for (auto const& spec : specs->second) {
-    if (date < spec.valid_from) break;
-    result = spec;
+  for (auto const& rule : specs->second) {
+    if (date < rule.valid_from) break;
+    result = rule;
   }
   return result;
 }

@@ -30,8 +30,8 @@ struct Vat_spec {
   bool operator<(Vat_spec const& other) const;
 };
 
-std::string to_string(Vat_spec const& spec);
-std::u8string to_u8string(Vat_spec const& spec);
+std::string to_string(Vat_spec const& rule);
+std::u8string to_u8string(Vat_spec const& rule);
 
 class Vat_codes {
 public:

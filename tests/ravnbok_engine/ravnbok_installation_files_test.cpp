@@ -215,9 +215,9 @@ TEST_F(Shipped_resources, DefaultVatCodesHaveTheDanishRatesAndAccountsInEveryCha
     SCOPED_TRACE(entry.path().filename().string());
     Layout const layout(entry.path());
     for (auto const& [code, specs] : codes.all_specs())
-      for (auto const& spec : specs)
-        EXPECT_TRUE(layout.get_account_description(spec.vat_account).is_liability_account())
-            << as_charptr(code.c_str()) << ": " << as_charptr(spec.vat_account.c_str());
+      for (auto const& rule : specs)
+        EXPECT_TRUE(layout.get_account_description(rule.vat_account).is_liability_account())
+            << as_charptr(code.c_str()) << ": " << as_charptr(rule.vat_account.c_str());
     for (auto const& [number, account] : layout.cget_account_descriptions()) {
       if (!account.get_vat_code().empty()) {
         EXPECT_TRUE(codes.code_exists(account.get_vat_code())) << number.to_string();

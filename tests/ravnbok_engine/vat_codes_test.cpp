@@ -45,7 +45,7 @@ std::vector<std::string> descriptions(Vat_codes const& codes)
 {
   std::vector<std::string> lines;
   for (auto const& [code, specs] : codes.all_specs())
-    for (auto const& spec : specs) lines.push_back(to_string(spec));
+    for (auto const& rule : specs) lines.push_back(to_string(rule));
   return lines;
 }
 
@@ -173,10 +173,10 @@ TEST(Vat_codes, WrittenTableReadsBackWithEveryFactor)
 TEST(Vat_codes, RulesSortByDanishCollationThenDate)
 {
   auto const rule = [](std::u8string const& code, int year) {
-    Vat_spec spec;
-    spec.code = code;
-    spec.valid_from = Simple_date(year, 1, 1);
-    return spec;
+    Vat_spec rule;
+    rule.code = code;
+    rule.valid_from = Simple_date(year, 1, 1);
+    return rule;
   };
   std::set<Vat_spec> const rules{rule(u8"Å", 2000), rule(u8"Ø", 2000), rule(u8"Æ", 2000), rule(u8"Z", 2000),
                                  rule(u8"Z", 1999), rule(u8"b", 2000), rule(u8"B", 2000), rule(u8"Z", 1999),
