@@ -1,10 +1,10 @@
 #include "quorix/timestamp.hpp"
 
 #include <ctime>
-#include <stdexcept>
 
 #include <boost/date_time/posix_time/posix_time.hpp>
 
+#include "quorix/internal/clock.hpp"
 #include "quorix/oops.hpp"
 #include "quorix/u8string.hpp"
 
@@ -14,6 +14,7 @@ namespace {
 namespace pt = boost::posix_time;
 using std::chrono::floor;
 using std::chrono::seconds;
+using internal::local_broken_down;
 
 std::string extended(pt::ptime t) { return pt::to_iso_extended_string(t); }
 std::string basic(pt::ptime t) { return pt::to_iso_string(t); }
@@ -30,16 +31,9 @@ pt::ptime utc_of(time_point moment)
   return pt::from_time_t(std::chrono::system_clock::to_time_t(whole)) + pt::microseconds(fraction.count());
 }
 
-std::tm local_tm(std::time_t clock)
-{
-  std::tm out{};
-  if (!localtime_r(&clock, &out)) throw std::runtime_error("Konvertering af time_t til struct tm fejlede");
-  return out;
-}
-
 std::string pdf_date(std::time_t clock)
 {
-  std::tm const local = local_tm(clock);
+  std::tm const local = local_broken_down(clock);
   char buffer[32];
   std::string const text(buffer, std::strftime(buffer, sizeof buffer, "%Y%m%d%H%M%S%z", &local));
   // %z is "+hhmm": anything else means the zone or the format is broken.
@@ -63,10 +57,10 @@ std::u8string local() { return string_to_u8string(timestamp::local()); }
 std::string zulu(time_point moment) { return extended(pt::from_time_t(seconds_of(moment))) + "Z"; }
 std::string zulu_usec(time_point moment) { return extended(utc_of(moment)) + "Z"; }
 std::string zulu_usec_condensed(time_point moment) { return basic(utc_of(moment)) + "Z"; }
-std::string local(time_point moment) { return extended(pt::ptime_from_tm(local_tm(seconds_of(moment)))); }
+std::string local(time_point moment) { return extended(pt::ptime_from_tm(local_broken_down(seconds_of(moment)))); }
 std::string local_condensed(time_point moment)
 {
-  return basic(pt::ptime_from_tm(local_tm(seconds_of(moment)))).substr(0, 15);
+  return basic(pt::ptime_from_tm(local_broken_down(seconds_of(moment)))).substr(0, 15);
 }
 std::string adobe_pdf(time_point moment) { return pdf_date(seconds_of(moment)); }
 
