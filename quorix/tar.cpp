@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "quorix/composer.hpp"
+#include "quorix/internal/quoted_path.hpp"
 #include "quorix/internal/unique_fd.hpp"
 #include "quorix/internal/ustar_file_header.hpp"
 #include "quorix/logging.hpp"
@@ -20,6 +21,7 @@ namespace quorix::tar {
 namespace {
 
 namespace fs = std::filesystem;
+using internal::quoted_path;
 
 constexpr std::size_t copy_buffer_bytes = 262144;
 constexpr std::uintmax_t largest_entry_size = 8589934591;  // 11 octal digits
@@ -41,7 +43,7 @@ std::u8string entry_name(fs::path const& path, fs::path const& base_folder, bool
   auto const relative = fs::weakly_canonical(path).lexically_relative(fs::weakly_canonical(base_folder));
   if (relative.empty() || *relative.begin() == "..")
     throw std::runtime_error(
-        (composer() << "Intern fejl: " << in_quotes(path) << " ligger uden for " << in_quotes(base_folder))
+        (composer() << "Intern fejl: " << quoted_path(path) << " ligger uden for " << quoted_path(base_folder))
             .to_string());
   auto name = relative.generic_u8string();
   if (folder) name += u8'/';
@@ -69,7 +71,7 @@ ustar_file_header make_header(fs::path const& path, fs::path const& base_folder,
 
   if (folder) size = 0;
   if (size > largest_entry_size)
-    throw std::runtime_error((composer() << "Filen er for stor: " << in_quotes(path)).to_string());
+    throw std::runtime_error((composer() << "Filen er for stor: " << quoted_path(path)).to_string());
   for (int i = 10; i >= 0; --i, size >>= 3) header.size[i] = static_cast<char>('0' + (size & 7));
   header.size[11] = '\0';
 
@@ -90,14 +92,14 @@ void internal_add_file(std::ofstream& out, fs::path const& file, fs::path const&
                        std::atomic<bool> const* cancel)
 {
   auto const open_failed = [&] {
-    return std::runtime_error((composer() << "Kunne ikke åbne filen " << in_quotes(file)).to_string());
+    return std::runtime_error((composer() << "Kunne ikke åbne filen " << quoted_path(file)).to_string());
   };
   auto const add_failed = [&] {
-    return std::runtime_error((composer() << "Fejl under tilføjelse af filen " << in_quotes(file) << " til arkiv")
+    return std::runtime_error((composer() << "Fejl under tilføjelse af filen " << quoted_path(file) << " til arkiv")
                                   .to_string());
   };
   auto const read_failed = [&] {
-    return std::runtime_error((composer() << "Fejl under læsning af filen " << in_quotes(file)).to_string());
+    return std::runtime_error((composer() << "Fejl under læsning af filen " << quoted_path(file)).to_string());
   };
 
   // O_NONBLOCK keeps a FIFO from blocking the open; it means nothing for a
@@ -141,7 +143,7 @@ void write_folder_header(std::ofstream& out, fs::path const& folder, fs::path co
 {
   auto const add_failed = [&] {
     return std::runtime_error(
-        (composer() << "Fejl under tilføjelse af folder " << in_quotes(folder) << " til arkiv").to_string());
+        (composer() << "Fejl under tilføjelse af folder " << quoted_path(folder) << " til arkiv").to_string());
   };
   // A link to a folder is not followed: it could pull in files from
   // anywhere.
@@ -172,7 +174,7 @@ archive::archive(std::filesystem::path const& archive_file, std::filesystem::pat
   try {
     check_cancel(cancel_);
     if (!out_.is_open())
-      throw std::runtime_error((composer() << "Kunne ikke oprette filen " << in_quotes(archive_file_)).to_string());
+      throw std::runtime_error((composer() << "Kunne ikke oprette filen " << quoted_path(archive_file_)).to_string());
     if (!preamble_.empty()) {
       std::string text = "128\n" + preamble_ + "\nRemove first 128 bytes to get a standard tar file\n";
       if (text.size() > 127) throw std::runtime_error("noise too long");
@@ -232,7 +234,7 @@ void archive::commit()
 {
   if (committed_) return;
   auto const failed = [&] {
-    return std::runtime_error((composer() << "Fejl under behandling af filen " << in_quotes(archive_file_)).to_string());
+    return std::runtime_error((composer() << "Fejl under behandling af filen " << quoted_path(archive_file_)).to_string());
   };
   logging::Log_debug() << "tar::archive::commit write terminator";
   out_.write(null_block.data(), null_block.size());

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "quorix/composer.hpp"
+#include "quorix/internal/quoted_path.hpp"
 #include "quorix/internal/unique_fd.hpp"
 #include "quorix/internal/ustar_file_header.hpp"
 #include "quorix/logging.hpp"
@@ -19,6 +20,7 @@ namespace quorix::tar {
 namespace {
 
 namespace fs = std::filesystem;
+using internal::quoted_path;
 using logging::Log_debug;
 using logging::Log_error;
 using logging::Log_info;
@@ -113,16 +115,16 @@ void skip_bytes(std::istream& in, std::streamsize count, char const* short_text)
 void copy_data(std::istream& in, fs::path const& target, std::int64_t size, std::atomic<bool> const* cancel)
 {
   auto const cannot_create = [&] {
-    return error(composer() << "Kunne ikke oprette filen " << in_quotes(target));
+    return error(composer() << "Kunne ikke oprette filen " << quoted_path(target));
   };
   auto const write_failed = [&] {
-    return error(composer() << "Fejl ved skrivning af filen " << in_quotes(target));
+    return error(composer() << "Fejl ved skrivning af filen " << quoted_path(target));
   };
   // O_NOFOLLOW: an existing link at the target is not written through.
   unique_fd out(::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
   struct stat status {};
   if (!out.valid() || ::fstat(out.get(), &status) != 0 || !S_ISREG(status.st_mode)) throw cannot_create();
-  Log_debug() << "extract file: " << in_quotes(target) << " created; now extracting";
+  Log_debug() << "extract file: " << quoted_path(target) << " created; now extracting";
 
   std::vector<char> buffer(copy_buffer_bytes);
   for (std::int64_t remaining = size; remaining > 0;) {
@@ -252,14 +254,14 @@ void unpack(std::filesystem::path const& destination, std::filesystem::path cons
   Log_debug() << "tar::unpack archive " << archive_file;
   check_cancel(cancel);
   std::ifstream in(archive_file, std::ios::binary);
-  if (!in) throw error(composer() << "Filen " << in_quotes(archive_file) << " kan ikke læses");
+  if (!in) throw error(composer() << "Filen " << quoted_path(archive_file) << " kan ikke læses");
   try {
     position_at_tar_header(in);
     while (extract_file(in, destination, cancel)) {
     }
   } catch (std::exception const& e) {
-    Log_error() << "tar::unpack, file " << in_quotes(archive_file) << ": " << e.what();
-    throw error(composer() << "Fejl under behandling af filen " << in_quotes(archive_file) << ": " << e.what());
+    Log_error() << "tar::unpack, file " << quoted_path(archive_file) << ": " << e.what();
+    throw error(composer() << "Fejl under behandling af filen " << quoted_path(archive_file) << ": " << e.what());
   }
   Log_debug() << "tar::unpack done, archive " << archive_file;
 }

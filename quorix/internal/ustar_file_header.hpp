@@ -4,11 +4,7 @@
 
 #include <cstddef>
 #include <cstring>
-#include <filesystem>
 #include <span>
-#include <stdexcept>
-#include <string>
-#include <string_view>
 
 namespace quorix::tar {
 
@@ -83,8 +79,5 @@ static_assert(offsetof(ustar_file_header, chksum) == 148);
 static_assert(offsetof(ustar_file_header, typeflag) == 156);
 static_assert(offsetof(ustar_file_header, magic) == 257);
 static_assert(offsetof(ustar_file_header, prefix) == 345);
-
-// A path as messages show it: its bytes in double quotes, nothing escaped.
-inline std::string in_quotes(std::filesystem::path const& path) { return '"' + path.string() + '"'; }
 
 }  // namespace quorix::tar
