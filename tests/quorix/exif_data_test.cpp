@@ -12,6 +12,7 @@
 
 #include "quorix/filetype.hpp"
 #include "quorix/logging.hpp"
+#include "tests/support/log_capture.hpp"
 #include "tests/support/test_support.hpp"
 
 using namespace quorix;
@@ -155,45 +156,13 @@ std::string camera_jpeg(bool big_endian)
   return jpeg(jfif(0x0101) + app1_exif(w.block({ifd0, exif})) + frame(0xFFC0, 3000, 4000, 3));
 }
 
-struct Logged {
-  std::string line;
-  severity_level level;
-};
-
-std::vector<Logged>& logged()
-{
-  static std::vector<Logged> lines;
-  return lines;
-}
-
-void capture(std::string const& line, severity_level level)
-{
-  logged().push_back({line, level});
-}
-
 // Every line at every level is composed and kept for the test's length.
 class Exif : public testing::Test {
 protected:
-  void SetUp() override
-  {
-    logged().clear();
-    logging_control::control.add_log_function(capture);
-    set_log_level(severity_level::debug);
-  }
-  void TearDown() override
-  {
-    logging_control::control.remove_log_function(capture);
-    set_log_level(severity_level::info);
-    logged().clear();
-  }
-  static std::vector<std::string> warnings()
-  {
-    std::vector<std::string> texts;
-    for (auto const& l : logged())
-      if (l.level == severity_level::warning) texts.push_back(l.line);
-    return texts;
-  }
-  static bool warned(std::string_view text)
+  void SetUp() override { set_log_level(severity_level::debug); }
+  void TearDown() override { set_log_level(severity_level::info); }
+  std::vector<std::string> warnings() const { return log.at(severity_level::warning); }
+  bool warned(std::string_view text) const
   {
     for (auto const& w : warnings())
       if (w.find(text) != std::string::npos) return true;
@@ -206,6 +175,7 @@ protected:
     return Exif_data(path);
   }
 
+  test_support::Log_capture log;
   Temp_dir dir;
   std::filesystem::path const path = dir / "bilag.jpg";
 };
@@ -345,7 +315,7 @@ TEST_F(Exif, WarnsAndGoesOnPastWhatItCannotUse)
   };
   for (auto const& c : cases) {
     SCOPED_TRACE(c.what);
-    logged().clear();
+    log.clear();
     Exif_data data;
     ASSERT_NO_THROW(data = read(c.bytes));
     EXPECT_TRUE(data.is_jpeg);
@@ -369,7 +339,7 @@ TEST_F(Exif, StopsAtDirectoriesItCannotReachOrHasSeen)
   EXPECT_TRUE(warned("failed to read ifd entry number 1"));
 
   // The Exif directory links back to IFD0.
-  logged().clear();
+  log.clear();
   std::string looped = w.block({{w.short_entry(orientation, 8)}, {w.long_entry(0x8769, 8)}});
   data = read(app1(looped));
   EXPECT_EQ(data.orientation, 8);
@@ -377,7 +347,7 @@ TEST_F(Exif, StopsAtDirectoriesItCannotReachOrHasSeen)
   EXPECT_TRUE(warned("exif directory at 14H already scanned; link not followed"));
 
   // A chain of directories deeper than any camera writes.
-  logged().clear();
+  log.clear();
   std::vector<std::vector<Entry>> chain(30, std::vector<Entry>{w.short_entry(0xA001, 1)});
   chain.back() = {text_entry(date_time_original, "2023:06:01 14:30:00")};
   data = read(app1(w.block(chain)));
@@ -386,14 +356,14 @@ TEST_F(Exif, StopsAtDirectoriesItCannotReachOrHasSeen)
   EXPECT_TRUE(warned("exif directories linked deeper than 8"));
 
   // The first directory lies outside the file.
-  logged().clear();
+  log.clear();
   std::string outside = std::string("MM\0\x2A", 4) + w.u32(0x7FFFFFF0);
   data = read(app1(outside));
   EXPECT_EQ(data.frame_width, 64);
   EXPECT_TRUE(warned("failed to read first directory entry in ifd"));
 
   // Scanning is bounded however many directories and entries a file offers.
-  logged().clear();
+  log.clear();
   std::string many_segments;
   for (int i = 0; i < 70; ++i) many_segments += app1_exif(w.block({{w.short_entry(orientation, 1 + i % 8)}}));
   data = read(jpeg(many_segments + frame(0xFFC0, 48, 64, 3)));
@@ -401,7 +371,7 @@ TEST_F(Exif, StopsAtDirectoriesItCannotReachOrHasSeen)
   EXPECT_EQ(data.frame_width, 64);
   EXPECT_TRUE(warned("too many exif directories or entries"));
 
-  logged().clear();
+  log.clear();
   std::string huge = std::string("MM\0\x2A", 4) + w.u32(8) + w.u16(9000);
   for (int i = 0; i < 9000; ++i)
     huge += w.u16(i < 8999 ? 0xA001 : orientation) + w.u16(short_format) + w.u32(1) + w.u32(0x00060000);
@@ -569,7 +539,7 @@ TEST_F(Exif, SurvivesTruncatedAndDamagedFiles)
   }
   set_log_level(severity_level::warning);
   auto const exercise = [&](std::string const& bytes) {
-    logged().clear();
+    log.clear();
     write_file(path, bytes);
     EXPECT_NO_THROW(get_filetype(path));
     try {

@@ -12,6 +12,7 @@
 
 #include "quorix/composer.hpp"
 #include "quorix/logging.hpp"
+#include "tests/support/log_capture.hpp"
 #include "tests/support/test_support.hpp"
 
 using namespace quorix;
@@ -325,11 +326,6 @@ TEST(Money, DanishFormInEveryOutput)
   EXPECT_EQ((-Money(92233720368547758LL)).to_string(), "-92.233.720.368.547.758,00");
 }
 
-namespace {
-std::string last_log_line;
-void keep_line(std::string const& line, logging::severity_level) { last_log_line = line; }
-}  // namespace
-
 TEST(Money, StreamComposerAndLogLineWriteTheSameText)
 {
   Money const money(-1234.56);
@@ -338,8 +334,8 @@ TEST(Money, StreamComposerAndLogLineWriteTheSameText)
   EXPECT_EQ(out.str(), "-1.234,56");
   EXPECT_EQ((composer() << money).to_string(), "-1.234,56");
 
-  logging::logging_control::control.add_log_function(keep_line);
+  test_support::Log_capture log;
   logging::Log_info() << "sum " << money;
-  logging::logging_control::control.remove_log_function(keep_line);
-  EXPECT_TRUE(last_log_line.ends_with("] sum -1.234,56[$]")) << last_log_line;
+  ASSERT_FALSE(log.lines().empty());
+  EXPECT_TRUE(log.lines().back().text.ends_with("] sum -1.234,56[$]")) << log.lines().back().text;
 }

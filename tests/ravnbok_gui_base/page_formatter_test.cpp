@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/ravnbok_gui_base/recording_driver.hpp"
+#include "tests/support/log_capture.hpp"
 
 using namespace quorix;
 using print_test::Events;
@@ -89,7 +90,7 @@ TEST(Page_formatter, PrintsNothingWithoutTextOrRoom)
 {
   EXPECT_TRUE(format([](Page_formatter& f) { f.add_heading(u8"Overskrift"); }).empty());
 
-  print_test::Log_capture log;
+  test_support::Log_capture log;
   EXPECT_TRUE(format([](Page_formatter& f) { f << "tekst\n"; }, 52).empty());
   EXPECT_TRUE(log.contains("~Page_formatter: Intern fejl: for lille linjebredde"));
   EXPECT_EQ(format([](Page_formatter& f) { f << "tekst\n"; }, 53).size(), 1u);

@@ -1,5 +1,4 @@
-// A printer driver that records what reaches it, one event per text, and a
-// capture of the error lines logged meanwhile.
+// A printer driver that records what reaches it, one event per text.
 #pragma once
 
 #include <memory>
@@ -7,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "quorix/logging.hpp"
 #include "quorix/u8string.hpp"
 #include "ravnbok_gui_base/printer_driver.hpp"
 #include "ravnbok_gui_base/text_printer.hpp"
@@ -62,30 +60,5 @@ inline std::vector<std::vector<std::string>> pages_of(Events const& events)
   }
   return pages;
 }
-
-// Collects the log lines written while it lives.
-class Log_capture {
-public:
-  Log_capture() { quorix::logging::logging_control::control.add_log_function(&Log_capture::sink); }
-  ~Log_capture()
-  {
-    quorix::logging::logging_control::control.remove_log_function(&Log_capture::sink);
-    lines().clear();
-  }
-  static std::vector<std::string>& lines()
-  {
-    static std::vector<std::string> captured;
-    return captured;
-  }
-  bool contains(std::string const& text) const
-  {
-    for (auto const& line : lines())
-      if (line.find(text) != std::string::npos) return true;
-    return false;
-  }
-
-private:
-  static void sink(std::string const& line, quorix::logging::severity_level) { lines().push_back(line); }
-};
 
 }  // namespace print_test

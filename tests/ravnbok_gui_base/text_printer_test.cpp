@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/ravnbok_gui_base/recording_driver.hpp"
+#include "tests/support/log_capture.hpp"
 
 using namespace quorix;
 using print_test::Events;
@@ -99,7 +100,7 @@ TEST(Text_printer, WithoutOpenOutputWritesGoNowhere)
 
 TEST(Text_printer, ADriverErrorLeavesThePrinterFailed)
 {
-  print_test::Log_capture log;
+  test_support::Log_capture log;
   Events events;
   {
     auto printer = print_test::recording_printer(events, 80, 30, 1);

@@ -12,6 +12,7 @@
 #include "quorix/money.hpp"
 #include "quorix/simple_date.hpp"
 #include "ravnbok_engine/invoice_number.hpp"
+#include "tests/support/log_capture.hpp"
 
 using namespace quorix;
 
@@ -43,17 +44,6 @@ struct Unprintable {
   bool operator==(Unprintable const&) const { return false; }
 };
 std::ostream& operator<<(std::ostream&, Unprintable const&) { throw std::runtime_error("cannot render"); }
-
-struct Captured {
-  std::string line;
-  logging::severity_level level;
-};
-std::vector<Captured>& captured()
-{
-  static std::vector<Captured> lines;
-  return lines;
-}
-void capture(std::string const& line, logging::severity_level level) { captured().push_back({line, level}); }
 
 }  // namespace
 
@@ -176,21 +166,21 @@ TEST(TestUtils, VerboseSettingDecidesWhatReachesStandardOutput)
 TEST(TestUtils, PassesAreLoggedAtDebugLevelAndFailuresAtErrorLevel)
 {
   auto& control = logging::logging_control::control;
-  control.add_log_function(capture);
+  test_support::Log_capture log;
   for (auto level : {logging::severity_level::info, logging::severity_level::debug}) {
     SCOPED_TRACE(static_cast<int>(level));
-    captured().clear();
+    log.clear();
     control.set_level(level);
     test_utils::verify("l1", 1, 1);
     test_utils::verify("l2", 1, 2);
-    ASSERT_EQ(captured().size(), level == logging::severity_level::debug ? 2u : 1u);
-    EXPECT_EQ(captured().back().level, logging::severity_level::error);
-    EXPECT_NE(captured().back().line.find("test l2 failed: lhs is \"1\", expected \"2\""), std::string::npos);
+    auto const& captured = log.lines();
+    ASSERT_EQ(captured.size(), level == logging::severity_level::debug ? 2u : 1u);
+    EXPECT_EQ(captured.back().level, logging::severity_level::error);
+    EXPECT_NE(captured.back().text.find("test l2 failed: lhs is \"1\", expected \"2\""), std::string::npos);
     if (level == logging::severity_level::debug) {
-      EXPECT_EQ(captured().front().level, logging::severity_level::debug);
-      EXPECT_NE(captured().front().line.find("test l1 passed"), std::string::npos);
+      EXPECT_EQ(captured.front().level, logging::severity_level::debug);
+      EXPECT_NE(captured.front().text.find("test l1 passed"), std::string::npos);
     }
   }
   control.set_level(logging::severity_level::info);
-  control.remove_log_function(capture);
 }

@@ -5,14 +5,13 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
-#include <vector>
 
 #include <gtest/gtest.h>
 
-#include "quorix/logging.hpp"
 #include "quorix/simple_date_time.hpp"
 #include "ravnbok_engine/process_tempdir.hpp"
 #include "selftest/test_utils.hpp"
+#include "tests/support/log_capture.hpp"
 #include "tests/support/test_support.hpp"
 
 using namespace quorix;
@@ -36,13 +35,6 @@ class Testalot_with_tempdir : public testing::Test {
 protected:
   Process_tempdir tempdir_{u8"ravnbok-temp-"};
 };
-
-std::vector<std::string>& logged()
-{
-  static std::vector<std::string> lines;
-  return lines;
-}
-void log_to_list(std::string const& line, logging::severity_level) { logged().push_back(line); }
 
 }  // namespace
 
@@ -100,12 +92,11 @@ TEST_F(Testalot_with_tempdir, Book) { expect_group_passes([] { testalot::testalo
 TEST_F(Testalot_with_tempdir, PowerOnSelfTestPassesAndSaysSo)
 {
   if (!test_utils::failures.empty()) GTEST_SKIP() << "an earlier test in this process left failures";
-  auto& control = logging::logging_control::control;
-  control.add_log_function(log_to_list);
+  test_support::Log_capture log;
   EXPECT_NO_THROW(testalot::power_on_self_test(u8"ravnbok"));
-  control.remove_log_function(log_to_list);
-  ASSERT_FALSE(logged().empty());
-  EXPECT_NE(logged().back().find("POST: all tests passed!"), std::string::npos) << logged().back();
+  auto const& logged = log.lines();
+  ASSERT_FALSE(logged.empty());
+  EXPECT_NE(logged.back().text.find("POST: all tests passed!"), std::string::npos) << logged.back().text;
 }
 
 TEST_F(Testalot_with_tempdir, PowerOnSelfTestRefusesAfterOneFailedCheck)
