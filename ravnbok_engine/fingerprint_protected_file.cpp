@@ -10,13 +10,14 @@
 #include "quorix/composer.hpp"
 #include "quorix/logging.hpp"
 #include "quorix/oops.hpp"
+#include "ravnbok_engine/internal/quoted_path.hpp"
 #include "ravnbok_engine/internal/system_calls.hpp"
 
 namespace quorix {
 
-namespace {
+using internal::quoted;
 
-std::string quoted(std::filesystem::path const& path) { return '"' + path.native() + '"'; }
+namespace {
 
 // What the user can act on; the log gets the system's own text.
 std::string reason(int error)
