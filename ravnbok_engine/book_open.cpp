@@ -3,17 +3,17 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <stdexcept>
 #include <system_error>
-#include <unistd.h>
 
 #include "quorix/composer.hpp"
 #include "quorix/logging.hpp"
 #include "ravnbok_engine/book.hpp"
 #include "ravnbok_engine/fingerprint_protected_file.hpp"
+#include "ravnbok_engine/internal/file_beside.hpp"
 #include "ravnbok_engine/internal/quoted_path.hpp"
 #include "ravnbok_engine/internal/stored_text.hpp"
+#include "ravnbok_engine/internal/sync_folder.hpp"
 #include "ravnbok_engine/internal/system_calls.hpp"
 #include "ravnbok_engine/on_scope_exit.hpp"
 #include "ravnbok_engine/ravnbok_user_files.hpp"
@@ -63,24 +63,14 @@ void copy_folder_content(fs::path const& from, fs::path const& to)
   throw std::runtime_error(message);
 }
 
-// Makes a swap or rename in the folder durable; it has happened already, so
-// a failure is only logged.
-void sync_folder(fs::path const& folder)
-{
-  int const fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0 || system_calls::fsync(fd) != 0)
-    logging::Log_warning() << "could not sync " << quoted(folder) << ": " << std::strerror(errno);
-  if (fd >= 0) ::close(fd);
-}
-
 // Afterwards `folder` holds what `staged` held and `staged` the old folder.
 // One atomic swap where the system has it; otherwise the old folder steps
 // aside and comes back when the new one cannot take its place.
 void replace_folder(fs::path const& staged, fs::path const& folder)
 {
-  auto const parent = folder.parent_path().empty() ? fs::path(".") : folder.parent_path();
+  auto const parent = internal::folder_of(folder);
   if (system_calls::exchange(staged.c_str(), folder.c_str()) == 0) {
-    sync_folder(parent);
+    internal::sync_folder(parent);
     return;
   }
   if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) throw_replace_error(folder, errno);
@@ -97,7 +87,7 @@ void replace_folder(fs::path const& staged, fs::path const& folder)
     throw_replace_error(folder, error);
   }
   if (::rename(aside.c_str(), staged.c_str()) != 0) fs::remove_all(aside, ignored);
-  sync_folder(parent);
+  internal::sync_folder(parent);
 }
 
 // A file is read whole by its reader through the guarded stream; whatever

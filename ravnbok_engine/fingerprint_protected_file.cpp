@@ -1,6 +1,5 @@
 #include "ravnbok_engine/fingerprint_protected_file.hpp"
 
-#include <atomic>
 #include <cstring>
 #include <exception>
 #include <optional>
@@ -10,12 +9,17 @@
 #include "quorix/composer.hpp"
 #include "quorix/logging.hpp"
 #include "quorix/oops.hpp"
+#include "ravnbok_engine/internal/file_beside.hpp"
 #include "ravnbok_engine/internal/quoted_path.hpp"
+#include "ravnbok_engine/internal/sync_folder.hpp"
 #include "ravnbok_engine/internal/system_calls.hpp"
 
 namespace quorix {
 
+using internal::folder_of;
+using internal::name_beside;
 using internal::quoted;
+using internal::sync_folder;
 
 namespace {
 
@@ -47,26 +51,11 @@ std::string reason(int error)
   throw std::runtime_error(text);
 }
 
-std::filesystem::path folder_of(std::filesystem::path const& path)
-{
-  auto folder = path.parent_path();
-  return folder.empty() ? std::filesystem::path(".") : folder;
-}
-
-// A name of its own beside the target, so that the rename that puts it in
-// place never crosses a file system.
-std::filesystem::path temporary_beside(std::filesystem::path const& target)
-{
-  static std::atomic<unsigned long> serial{0};
-  return folder_of(target) / ("~" + target.filename().native() + "." + std::to_string(::getpid()) + "-" +
-                              std::to_string(++serial) + ".tmp");
-}
-
 // A descriptor on a new temporary file beside the target, or -1 with errno.
 int create_temporary(std::filesystem::path const& target, std::filesystem::path& temporary)
 {
   for (int attempt = 0; attempt < 100; ++attempt) {
-    temporary = temporary_beside(target);
+    temporary = name_beside(target, ".tmp");
     int const fd = system_calls::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
@@ -124,20 +113,6 @@ void put_in_place(std::filesystem::path const& temporary, std::filesystem::path 
     remove_quietly(temporary);
     throw_file_error(write_failure, target, error);
   }
-}
-
-// Makes the renames durable. They are already visible, so a failure here is
-// logged, not reported as a failed write.
-void sync_folder(std::filesystem::path const& folder)
-{
-  int const fd = system_calls::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  bool ok = fd >= 0 && system_calls::fsync(fd) == 0;
-  int error = errno;
-  if (fd >= 0 && system_calls::close(fd) != 0 && ok) {
-    ok = false;
-    error = errno;
-  }
-  if (!ok) logging::Log_error() << "sync of folder \"" << folder.native() << "\" failed: " << std::strerror(error);
 }
 
 // The file's bytes, or nothing when it does not exist; throws on other errors.
