@@ -10,6 +10,7 @@
 #include "quorix/logging.hpp"
 #include "ravnbok_engine/book.hpp"
 #include "ravnbok_engine/fingerprint_protected_file.hpp"
+#include "ravnbok_engine/internal/copy_folder.hpp"
 #include "ravnbok_engine/internal/file_beside.hpp"
 #include "ravnbok_engine/internal/quoted_path.hpp"
 #include "ravnbok_engine/internal/stored_text.hpp"
@@ -24,35 +25,6 @@ namespace fs = std::filesystem;
 using internal::quoted;
 
 namespace {
-
-void copy_folder_content_unwrapped(fs::path const& from, fs::path const& to)
-{
-  for (auto const& entry : fs::directory_iterator(from)) {
-    auto const status = entry.symlink_status();
-    auto const target = to / entry.path().filename();
-    if (fs::is_directory(status)) {
-      fs::create_directory(target);
-      copy_folder_content_unwrapped(entry.path(), target);
-    } else if (fs::is_regular_file(status)) {
-      fs::copy_file(entry.path(), target, fs::copy_options::none);
-    } else {
-      logging::Log_warning() << "not copied (not a plain file or folder): " << quoted(entry.path());
-    }
-  }
-}
-
-// Plain files and folders only, nothing overwritten. A link in a folder that
-// came from outside (an unpacked backup) would otherwise bring into the book,
-// and later into its backups, whatever it points at.
-void copy_folder_content(fs::path const& from, fs::path const& to)
-{
-  try {
-    copy_folder_content_unwrapped(from, to);
-  } catch (fs::filesystem_error const& e) {
-    throw std::runtime_error(composer() << "Fejl ved kopiering af folderen " << quoted(from) << " til "
-                                        << quoted(to) << ": " << e.code().message());
-  }
-}
 
 [[noreturn]] void throw_replace_error(fs::path const& folder, int error)
 {
@@ -208,7 +180,7 @@ Book::Book(Ravnbok_user_files& user_files, General_settings const& general_setti
     owner = user_files.new_book_folder(name);
     book_folder = owner.get_book_folder();
     paths = Book_paths(book_folder);
-    copy_folder_content(folder, book_folder);
+    internal::copy_folder(folder, book_folder);
     read();
 
     if (!read_only) {
@@ -242,7 +214,7 @@ void Book::upgrade_folder()
     std::error_code ignored_too;
     fs::remove_all(staging, ignored_too);
   });
-  copy_folder_content(book_folder, staging);
+  internal::copy_folder(book_folder, staging);
   int const version = metadata.get_file_layout_version();
   logging::Log_info() << "upgrading book \"" << book_name << "\" from file version " << version;
   Book_paths const target(staging);
