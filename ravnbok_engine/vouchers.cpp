@@ -233,11 +233,10 @@ void Vouchers::commit(Book const& book, Journal& journal, Daybook_vouchers& dayb
       std::string check;
       if (fs::exists(fs::symlink_status(target))) {
         // An earlier posting that failed after the copy: the same bytes go on.
-        if (!fs::is_regular_file(fs::symlink_status(target)) ||
-            file_fingerprint::get_fingerprint(target) != file_fingerprint::get_fingerprint(source))
+        if (fs::is_regular_file(fs::symlink_status(target))) check = file_fingerprint::get_fingerprint(target);
+        if (check.empty() || check != file_fingerprint::get_fingerprint(source))
           throw std::runtime_error(composer() << "Der findes allerede en anden fil med navnet " << in_quotes(name));
         logging::Log_info() << "Vouchers::commit: " << in_quotes(name) << " is there already with the same content";
-        check = file_fingerprint::get_fingerprint(target);
       } else {
         rollback.keep(voucher_folder);
         fs::create_directory(voucher_folder);
