@@ -1,9 +1,12 @@
 #include "ravnbok_engine/fingerprint_protected_file.hpp"
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
+#include <fstream>
 #include <optional>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <vector>
 
 #include "quorix/composer.hpp"
@@ -123,10 +126,15 @@ std::optional<std::string> read_if_present(std::filesystem::path const& path)
     if (errno == ENOENT) return std::nullopt;
     throw_file_error("Kunne ikke åbne filen", path, errno);
   }
+  constexpr std::size_t block = 64 * 1024;
   std::string bytes;
-  char block[512];
+  struct stat status {};
+  if (::fstat(fd, &status) == 0 && status.st_size > 0) bytes.reserve(static_cast<std::size_t>(status.st_size) + block);
   for (;;) {
-    ssize_t const n = ::read(fd, block, sizeof block);
+    auto const size = bytes.size();
+    bytes.resize(size + block);
+    ssize_t const n = ::read(fd, bytes.data() + size, block);
+    bytes.resize(size + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       int const error = errno;
@@ -134,10 +142,37 @@ std::optional<std::string> read_if_present(std::filesystem::path const& path)
       throw_file_error("Fejl under læsning af filen", path, error);
     }
     if (n == 0) break;
-    bytes.append(block, static_cast<std::size_t>(n));
   }
   ::close(fd);
   return bytes;
+}
+
+std::string fingerprint_of(std::string_view bytes)
+{
+  MD5Sum sum;
+  sum.update(file_fingerprint::ravnbok_salt);
+  sum.update(bytes);
+  return sum.finalize();
+}
+
+// The fingerprint the sibling holds, or nothing (logged) when there is no
+// sibling to read.
+std::optional<std::string> stored_fingerprint(std::filesystem::path const& path)
+{
+  auto const sibling_path = file_fingerprint::fingerprint_path(path);
+  std::ifstream sibling(sibling_path, std::ios::binary);
+  if (!sibling.is_open()) {
+    logging::Log_error() << "validate_fingerprint: Failed to open " << quoted(sibling_path);
+    return std::nullopt;
+  }
+  std::string stored;
+  sibling >> stored;
+  return stored;
+}
+
+[[noreturn]] void throw_check_failed(std::filesystem::path const& path)
+{
+  throw std::runtime_error(composer() << "Konsistenscheck fejlede for filen " << quoted(path));
 }
 
 constexpr std::string_view write_failure_text = "Fejl ved skrivning af filen";
@@ -167,15 +202,9 @@ void update_fingerprint_file(std::filesystem::path const& path)
 bool validate_fingerprint(std::filesystem::path const& path, bool accept_missing)
 {
   try {
-    auto const sibling_path = fingerprint_path(path);
-    std::ifstream sibling(sibling_path, std::ios::binary);
-    if (!sibling.is_open()) {
-      logging::Log_error() << "validate_fingerprint: Failed to open " << quoted(sibling_path);
-      return accept_missing;
-    }
-    std::string stored;
-    sibling >> stored;
-    return stored == get_fingerprint(path);
+    auto const stored = stored_fingerprint(path);
+    if (!stored) return accept_missing;
+    return *stored == get_fingerprint(path);
   } catch (std::exception const& e) {
     logging::Log_error() << "validate_fingerprint: exception: " << e.what();
     return false;
@@ -367,13 +396,26 @@ void fingerprint_protected_ofile::commit()
   sync_folder(folder_of(path_));
 }
 
-fingerprint_protected_ifile::fingerprint_protected_ifile(std::filesystem::path path, unsigned int mode,
+// Text and binary mode read alike on this system, so the mode asks for nothing.
+fingerprint_protected_ifile::fingerprint_protected_ifile(std::filesystem::path path, unsigned int /*mode*/,
                                                          bool accept_missing)
+    : std::istream(nullptr)
 {
-  if (!file_fingerprint::validate_fingerprint(path, accept_missing))
-    throw std::runtime_error(composer() << "Konsistenscheck fejlede for filen " << quoted(path));
-  open(path, static_cast<std::ios::openmode>(mode) | std::ios::in);
-  if (!is_open()) throw std::runtime_error("filen kunne ikke åbnes");
+  auto const stored = stored_fingerprint(path);
+  if (!stored && !accept_missing) throw_check_failed(path);
+  std::optional<std::string> bytes;
+  try {
+    bytes = read_if_present(path);
+    if (stored && !bytes) throw std::runtime_error(composer() << "Kunne ikke åbne filen " << path.native());
+  } catch (std::exception const& e) {
+    if (!stored) throw std::runtime_error("filen kunne ikke åbnes");
+    logging::Log_error() << "validate_fingerprint: exception: " << e.what();
+    throw_check_failed(path);
+  }
+  if (stored && *stored != fingerprint_of(*bytes)) throw_check_failed(path);
+  if (!bytes) throw std::runtime_error("filen kunne ikke åbnes");
+  bytes_.str(std::move(*bytes));
+  rdbuf(&bytes_);
 }
 
 }  // namespace quorix

@@ -139,7 +139,8 @@ std::int64_t bytes_read(fs::path const& folder)
   return total;
 }
 
-// Every file is read once for its checksum and once by its reader.
+// Every file is read once: a data file is checked and parsed from memory, a
+// voucher file only fingerprinted.
 void BookOpen(benchmark::State& state)
 {
   auto& b = bench_book();
