@@ -16,7 +16,14 @@
 
 namespace quorix::internal {
 
-inline std::u8string in_quotes(std::u8string_view text) { return u8"\"" + std::u8string(text) + u8"\""; }
+// Built by appending: a literal added to a temporary string draws a false
+// -Wrestrict warning from g++ 12 in optimised builds.
+inline std::u8string in_quotes(std::u8string_view text)
+{
+  std::u8string quoted;
+  quoted.reserve(text.size() + 2);
+  return quoted.append(1, u8'"').append(text).append(1, u8'"');
+}
 
 // The last components of the folder's entries; the listing's error passes
 // through, so a missing folder stops the opening.
