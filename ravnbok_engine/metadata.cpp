@@ -7,6 +7,7 @@
 #include "quorix/bounded_int.hpp"
 #include "quorix/composer.hpp"
 #include "quorix/key_value.hpp"
+#include "quorix/logging.hpp"
 #include "quorix/md5sum.hpp"
 #include "quorix/oops.hpp"
 #include "quorix/timestamp.hpp"
