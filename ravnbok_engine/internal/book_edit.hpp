@@ -1,8 +1,10 @@
-// One change of a book that writes some of its files and then stamps it.
-// Before anything is written the files are kept aside and the members the
-// change touches are remembered, so that a change failing at any write
-// leaves the folder and the book in memory as they were: a book whose
-// master data no longer matched its journal or chart would not open again.
+// One change of a book's frame (name, period, flags, debtor settings) that
+// writes some of its files and then stamps it. Before anything is written
+// the files are kept aside and the members the change touches are
+// remembered, so that a change failing at any write leaves the folder and
+// the book in memory as they were: a book whose master data no longer
+// matched its journal or chart would not open again. Changes of the book's
+// parts are made on copies instead (book_change.hpp).
 #pragma once
 
 #include <filesystem>
