@@ -25,10 +25,6 @@ public:
   // Keeps the named files and, since every change ends with the stamp, the
   // master data and lineage with their files and the changed flag.
   Edit(Book& book, std::initializer_list<std::filesystem::path> files)
-      : Edit(book, std::vector<std::filesystem::path>(files))
-  {
-  }
-  Edit(Book& book, std::vector<std::filesystem::path> const& files)
   {
     for (auto const& file : files) rollback_->keep_guarded(file);
     rollback_->keep_guarded(book.paths.metadata());
