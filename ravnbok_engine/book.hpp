@@ -227,9 +227,6 @@ public:
   // when there are none.
   Money get_balance_for_customer(std::string const& customer_uuid) const;
 
-  // The undo of a change that failed part-way (internal/book_edit.hpp).
-  class Edit;
-
   // Checking and posting. A check changes nothing. A posting and every other
   // change below is made on copies of the parts it touches and writes all
   // their files, or puts back the old ones: when it fails, the book in
@@ -282,8 +279,15 @@ public:
   void rename_voucher(Voucher_record const& record, std::u8string new_name);
 
 private:
-  // One change on copies of the parts it touches, written and taken whole.
+  // The two ways a change is undone when a write fails. A Change works on
+  // copies of the parts it touches and the book takes them only once every
+  // file is written (internal/book_change.hpp). An Edit changes the book's
+  // own members and puts back their old values (internal/book_edit.hpp):
+  // the frame (name, period, flags) has no part to copy, a rename steps out
+  // into the index, and lifting the write protection of an older book
+  // upgrades the whole folder from the members.
   class Change;
+  class Edit;
   // Moves the store's numbered files in as one change of their own.
   void commit_vouchers(Daybook_vouchers& vouchers, std::set<Daybook_voucher_record>& committed);
 

@@ -7,6 +7,7 @@
 #include "quorix/composer.hpp"
 #include "quorix/oops.hpp"
 #include "ravnbok_engine/book.hpp"
+#include "ravnbok_engine/internal/book_change.hpp"
 #include "ravnbok_engine/internal/book_edit.hpp"
 
 namespace quorix {
@@ -73,32 +74,21 @@ void Book::change_next_invoice_number(Invoice_number number)
   if (!number.is_valid()) throw std::runtime_error("Ugyldig værdi for næste fakturanummer");
   auto const old_number = debtor_accounting_info.next_invoice_number;
   if (number == old_number) return;
-  Edit edit(*this, {paths.journal()});
-  edit.keep(debtor_accounting_info);
-  edit.keep(journal);
-  edit.run([&] {
-    debtor_accounting_info.next_invoice_number = number;
-    metadata.set_next_invoice_number(number);
-    journal.add_comment(*this,
-                        u8"Næste fakturanummer ændret fra " + old_number.to_u8string() + u8" til " +
-                            number.to_u8string(),
-                        no_voucher());
-    save(journal);
-    save_metadata_and_update_lineage();
-  });
+  Change change(*this);
+  change.set_next_invoice_number(number);
+  change.journal().add_comment(
+      *this, u8"Næste fakturanummer ændret fra " + old_number.to_u8string() + u8" til " + number.to_u8string(),
+      no_voucher());
+  change.commit();
 }
 
 void Book::update_company_information(Company_information const& information)
 {
   oops::precondition(is_valid(), "update_company_information", "is_valid()");
   check_not_read_only();
-  Edit edit(*this, {paths.company_information()});
-  edit.keep(company_information);
-  edit.run([&] {
-    company_information = information;
-    save(company_information);
-    save_metadata_and_update_lineage();
-  });
+  Change change(*this);
+  change.company_information() = information;
+  change.commit();
 }
 
 void Book::add_customer(Customer const& customer)
@@ -117,18 +107,11 @@ void Book::add_customers(std::vector<Customer> const& new_customers)
 {
   oops::precondition(is_valid(), "add_customers", "is_valid()");
   check_not_read_only();
-  auto changed = customers;
-  for (auto const& customer : new_customers) changed.add(customer);
-  Edit edit(*this, {paths.customers(), paths.journal()});
-  edit.keep(journal);
-  edit.run([&] {
-    for (auto const& customer : new_customers)
-      journal.add_comment(*this, u8"Ny kunde '" + customer.name + u8"'", no_voucher());
-    save(changed);
-    save(journal);
-    save_metadata_and_update_lineage();
-  });
-  customers = std::move(changed);
+  Change change(*this);
+  for (auto const& customer : new_customers) change.customers().add(customer);
+  for (auto const& customer : new_customers)
+    change.journal().add_comment(*this, u8"Ny kunde '" + customer.name + u8"'", no_voucher());
+  change.commit();
 }
 
 void Book::update_customer(Customer const& customer)
@@ -139,19 +122,11 @@ void Book::update_customer(Customer const& customer)
                      "customers.uuid_exists ( customer.internal_uuid )");
   check_not_read_only();
   auto const old_name = customers.name_from_uuid(customer.internal_uuid);
-  auto changed = customers;
-  changed.update(customer);
-  Edit edit(*this, {paths.customers(), paths.journal()});
-  edit.keep(journal);
-  edit.run([&] {
-    save(changed);
-    if (customer.name != old_name) {
-      journal.add_comment(*this, u8"Kunde '" + old_name + u8"'->'" + customer.name + u8"'", no_voucher());
-      save(journal);
-    }
-    save_metadata_and_update_lineage();
-  });
-  customers = std::move(changed);
+  Change change(*this);
+  change.customers().update(customer);
+  if (customer.name != old_name)
+    change.journal().add_comment(*this, u8"Kunde '" + old_name + u8"'->'" + customer.name + u8"'", no_voucher());
+  change.commit();
 }
 
 void Book::delete_customers(std::vector<Customer> const& list)
@@ -164,18 +139,11 @@ void Book::delete_customers(std::vector<Customer> const& list)
         throw std::runtime_error(composer() << "Kunde '" << customer.name
                                             << "' kan ikke slettes, da der er registreret fakturaer hørende til "
                                                "denne kunde");
-  auto changed = customers;
-  for (auto const& customer : list) changed.erase(customer);
-  Edit edit(*this, {paths.customers(), paths.journal()});
-  edit.keep(journal);
-  edit.run([&] {
-    for (auto const& customer : list)
-      journal.add_comment(*this, u8"Slettet kunde '" + customer.name + u8"'", no_voucher());
-    save(changed);
-    save(journal);
-    save_metadata_and_update_lineage();
-  });
-  customers = std::move(changed);
+  Change change(*this);
+  for (auto const& customer : list) change.customers().erase(customer);
+  for (auto const& customer : list)
+    change.journal().add_comment(*this, u8"Slettet kunde '" + customer.name + u8"'", no_voucher());
+  change.commit();
 }
 
 void Book::add_product(Product const& product)
@@ -188,18 +156,14 @@ void Book::add_products(std::vector<Product> const& list)
 {
   oops::precondition(is_valid(), "add_products", "is_valid()");
   check_not_read_only();
-  auto changed = products;
+  Change change(*this);
+  auto& changed = change.products();
   for (auto const& product : list) {
     must_have_shortcut(product);
     must_not_exist(changed, product);
     changed.push_back(product);
   }
-  Edit edit(*this, {paths.products()});
-  edit.run([&] {
-    save(changed);
-    save_metadata_and_update_lineage();
-  });
-  products = std::move(changed);
+  change.commit();
 }
 
 void Book::update_product(Product const& product)
@@ -207,17 +171,13 @@ void Book::update_product(Product const& product)
   oops::precondition(is_valid(), "update_product", "is_valid()");
   check_not_read_only();
   must_have_shortcut(product);
-  auto changed = products;
+  Change change(*this);
+  auto& changed = change.products();
   changed.erase(changed.begin() + static_cast<std::ptrdiff_t>(must_exist_by_uuid(changed, product)));
   // The shortcut may stay the product's own, but not become another's.
   must_not_exist(changed, product);
   changed.push_back(product);
-  Edit edit(*this, {paths.products()});
-  edit.run([&] {
-    save(changed);
-    save_metadata_and_update_lineage();
-  });
-  products = std::move(changed);
+  change.commit();
 }
 
 void Book::delete_product(Product const& product)
@@ -230,15 +190,11 @@ void Book::delete_products(std::vector<Product> const& list)
 {
   oops::precondition(is_valid(), "delete_products", "is_valid()");
   check_not_read_only();
-  auto changed = products;
+  Change change(*this);
+  auto& changed = change.products();
   for (auto const& product : list)
     changed.erase(changed.begin() + static_cast<std::ptrdiff_t>(must_exist_by_uuid(changed, product)));
-  Edit edit(*this, {paths.products()});
-  edit.run([&] {
-    save(changed);
-    save_metadata_and_update_lineage();
-  });
-  products = std::move(changed);
+  change.commit();
 }
 
 std::vector<Invoice_balance> Book::get_invoice_balance_list() const

@@ -13,6 +13,7 @@
 #include "quorix/composer.hpp"
 #include "quorix/oops.hpp"
 #include "ravnbok_engine/book.hpp"
+#include "ravnbok_engine/internal/book_change.hpp"
 #include "ravnbok_engine/internal/book_edit.hpp"
 #include "ravnbok_engine/internal/stored_text.hpp"
 #include "ravnbok_engine/temporary_settings.hpp"
@@ -67,15 +68,9 @@ void Book::add_account(Account_description const& account)
   oops::precondition(is_valid(), "add_account", "is_valid()");
   check_chart_may_change();
   check_account_for_invoice_number_prefix(account);
-  auto changed = layout;
-  changed.add_account(account);
-  Edit edit(*this, {paths.layout()});
-  edit.keep(layout);
-  edit.run([&] {
-    layout = std::move(changed);
-    save(layout);
-    save_metadata_and_update_lineage();
-  });
+  Change change(*this);
+  change.layout().add_account(account);
+  change.commit();
 }
 
 void Book::add_accounts(std::vector<Account_description> const& accounts)
@@ -83,15 +78,9 @@ void Book::add_accounts(std::vector<Account_description> const& accounts)
   oops::precondition(is_valid(), "add_accounts", "is_valid()");
   check_chart_may_change();
   for (auto const& account : accounts) check_account_for_invoice_number_prefix(account);
-  auto changed = layout;
-  for (auto const& account : accounts) changed.add_account(account);
-  Edit edit(*this, {paths.layout()});
-  edit.keep(layout);
-  edit.run([&] {
-    layout = std::move(changed);
-    save(layout);
-    save_metadata_and_update_lineage();
-  });
+  Change change(*this);
+  for (auto const& account : accounts) change.layout().add_account(account);
+  change.commit();
 }
 
 void Book::update_account(Account_description const& account)
@@ -112,15 +101,9 @@ void Book::update_account(Account_description const& account)
   if (!account.is_proper_account() && existing.is_proper_account() && journal.account_has_transactions(*this, number))
     throw std::runtime_error("Kontotypen kan ikke ændres til tekst- eller sumkonto, da der er posteringer på kontoen");
 
-  auto changed = layout;
-  changed.update_account(account);
-  Edit edit(*this, {paths.layout()});
-  edit.keep(layout);
-  edit.run([&] {
-    layout = std::move(changed);
-    save(layout);
-    save_metadata_and_update_lineage();
-  });
+  Change change(*this);
+  change.layout().update_account(account);
+  change.commit();
 }
 
 void Book::delete_account(Account_number account_number)
@@ -131,13 +114,9 @@ void Book::delete_account(Account_number account_number)
     throw std::runtime_error(" Denne konto må ikke slettes, da den benyttes som debitorsamlekonto");
   if (journal.account_has_transactions(*this, account_number))
     throw std::runtime_error("Kontoen kan ikke slettes, da der er posteringer på kontoen.");
-  Edit edit(*this, {paths.layout()});
-  edit.keep(layout);
-  edit.run([&] {
-    layout.delete_account(account_number);
-    save(layout);
-    save_metadata_and_update_lineage();
-  });
+  Change change(*this);
+  change.layout().delete_account(account_number);
+  change.commit();
 }
 
 std::string Book::layout_sanity_check() const { return layout.layout_sanity_check(); }
@@ -166,13 +145,9 @@ void Book::refresh_vat_codes(std::filesystem::path vat_codes_file)
 {
   oops::precondition(is_valid(), "refresh_vat_codes", "is_valid()");
   Vat_codes refreshed(vat_codes_file);
-  Edit edit(*this, {paths.vat_codes()});
-  edit.keep(vat_codes);
-  edit.run([&] {
-    vat_codes = std::move(refreshed);
-    save(vat_codes);
-    save_metadata_and_update_lineage();
-  });
+  Change change(*this);
+  change.vat_codes() = std::move(refreshed);
+  change.commit();
 }
 
 void Book::change_dates(Simple_date first_day, Simple_date last_day)

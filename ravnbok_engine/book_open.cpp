@@ -3,17 +3,18 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <stdexcept>
 #include <system_error>
-#include <unistd.h>
 
 #include "quorix/composer.hpp"
 #include "quorix/logging.hpp"
 #include "ravnbok_engine/book.hpp"
 #include "ravnbok_engine/fingerprint_protected_file.hpp"
+#include "ravnbok_engine/internal/copy_folder.hpp"
+#include "ravnbok_engine/internal/file_beside.hpp"
 #include "ravnbok_engine/internal/quoted_path.hpp"
 #include "ravnbok_engine/internal/stored_text.hpp"
+#include "ravnbok_engine/internal/sync_folder.hpp"
 #include "ravnbok_engine/internal/system_calls.hpp"
 #include "ravnbok_engine/on_scope_exit.hpp"
 #include "ravnbok_engine/ravnbok_user_files.hpp"
@@ -25,35 +26,6 @@ using internal::quoted;
 
 namespace {
 
-void copy_folder_content_unwrapped(fs::path const& from, fs::path const& to)
-{
-  for (auto const& entry : fs::directory_iterator(from)) {
-    auto const status = entry.symlink_status();
-    auto const target = to / entry.path().filename();
-    if (fs::is_directory(status)) {
-      fs::create_directory(target);
-      copy_folder_content_unwrapped(entry.path(), target);
-    } else if (fs::is_regular_file(status)) {
-      fs::copy_file(entry.path(), target, fs::copy_options::none);
-    } else {
-      logging::Log_warning() << "not copied (not a plain file or folder): " << quoted(entry.path());
-    }
-  }
-}
-
-// Plain files and folders only, nothing overwritten. A link in a folder that
-// came from outside (an unpacked backup) would otherwise bring into the book,
-// and later into its backups, whatever it points at.
-void copy_folder_content(fs::path const& from, fs::path const& to)
-{
-  try {
-    copy_folder_content_unwrapped(from, to);
-  } catch (fs::filesystem_error const& e) {
-    throw std::runtime_error(composer() << "Fejl ved kopiering af folderen " << quoted(from) << " til "
-                                        << quoted(to) << ": " << e.code().message());
-  }
-}
-
 [[noreturn]] void throw_replace_error(fs::path const& folder, int error)
 {
   std::string const message = composer() << "Regnskabsfolderen " << quoted(folder)
@@ -63,24 +35,14 @@ void copy_folder_content(fs::path const& from, fs::path const& to)
   throw std::runtime_error(message);
 }
 
-// Makes a swap or rename in the folder durable; it has happened already, so
-// a failure is only logged.
-void sync_folder(fs::path const& folder)
-{
-  int const fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0 || system_calls::fsync(fd) != 0)
-    logging::Log_warning() << "could not sync " << quoted(folder) << ": " << std::strerror(errno);
-  if (fd >= 0) ::close(fd);
-}
-
 // Afterwards `folder` holds what `staged` held and `staged` the old folder.
 // One atomic swap where the system has it; otherwise the old folder steps
 // aside and comes back when the new one cannot take its place.
 void replace_folder(fs::path const& staged, fs::path const& folder)
 {
-  auto const parent = folder.parent_path().empty() ? fs::path(".") : folder.parent_path();
+  auto const parent = internal::folder_of(folder);
   if (system_calls::exchange(staged.c_str(), folder.c_str()) == 0) {
-    sync_folder(parent);
+    internal::sync_folder(parent);
     return;
   }
   if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) throw_replace_error(folder, errno);
@@ -97,7 +59,7 @@ void replace_folder(fs::path const& staged, fs::path const& folder)
     throw_replace_error(folder, error);
   }
   if (::rename(aside.c_str(), staged.c_str()) != 0) fs::remove_all(aside, ignored);
-  sync_folder(parent);
+  internal::sync_folder(parent);
 }
 
 // A file is read whole by its reader through the guarded stream; whatever
@@ -218,7 +180,7 @@ Book::Book(Ravnbok_user_files& user_files, General_settings const& general_setti
     owner = user_files.new_book_folder(name);
     book_folder = owner.get_book_folder();
     paths = Book_paths(book_folder);
-    copy_folder_content(folder, book_folder);
+    internal::copy_folder(folder, book_folder);
     read();
 
     if (!read_only) {
@@ -252,7 +214,7 @@ void Book::upgrade_folder()
     std::error_code ignored_too;
     fs::remove_all(staging, ignored_too);
   });
-  copy_folder_content(book_folder, staging);
+  internal::copy_folder(book_folder, staging);
   int const version = metadata.get_file_layout_version();
   logging::Log_info() << "upgrading book \"" << book_name << "\" from file version " << version;
   Book_paths const target(staging);

@@ -13,7 +13,7 @@
 #include "quorix/u8string.hpp"
 #include "ravnbok_engine/book.hpp"
 #include "ravnbok_engine/file_rollback.hpp"
-#include "ravnbok_engine/ravnbok_user_files.hpp"
+#include "ravnbok_engine/internal/book_change.hpp"
 #include "ravnbok_engine/valid_filename.hpp"
 
 namespace quorix {
@@ -30,108 +30,6 @@ bool has_numbered_files(Daybook_vouchers const& vouchers)
 }
 
 }  // namespace
-
-// The parts a change touches are copied on first use. commit() writes each
-// copied part and then the stamp, with every old file kept until the last
-// write is done; only then does the book take the copies, by moves that
-// cannot fail. A Change given up without commit() puts the old files back.
-class Book::Change {
-public:
-  explicit Change(Book& book) : book_(book), metadata_(book.metadata) {}
-
-  Journal& journal() { return copied(journal_, book_.journal); }
-  std::vector<Journaled_daybook_entry>& posted() { return copied(posted_, book_.journaled_daybook_entries); }
-  std::vector<Daybook_entry>& daybook() { return copied(daybook_, book_.daybook); }
-  std::vector<Daybook_entry>& post_close() { return copied(post_close_, book_.post_close_daybook_entries); }
-  std::map<Invoice_number, Invoice>& invoices() { return copied(invoices_, book_.invoices); }
-  Vouchers& vouchers() { return copied(vouchers_, book_.vouchers); }
-  // A daybook voucher store, the book's own or another one.
-  Daybook_vouchers& daybook_vouchers(Daybook_vouchers& store)
-  {
-    oops::precondition(store_ == nullptr || store_ == &store, "daybook_vouchers", "one store per change");
-    store_ = &store;
-    return copied(store_copy_, store);
-  }
-  void set_next_invoice_number(Invoice_number number)
-  {
-    next_invoice_number_ = number;
-    metadata_.set_next_invoice_number(number);
-  }
-  File_rollback& rollback() { return rollback_; }
-
-  void commit(bool stamp = true)
-  {
-    auto const& paths = book_.paths;
-    auto const write = [this](fs::path const& path, auto const& value) {
-      rollback_.keep_guarded(path);
-      book_.save(value);
-    };
-    if (invoices_) write(paths.invoices(), *invoices_);
-    if (journal_) write(paths.journal(), *journal_);
-    if (posted_) write(paths.journaled_daybook_entries(), *posted_);
-    if (daybook_) write(paths.daybook(), *daybook_);
-    if (post_close_) {
-      rollback_.keep_guarded(paths.post_close_daybook_entries());
-      book_.save(*post_close_, paths.post_close_daybook_entries());
-    }
-    if (vouchers_) vouchers_->save(rollback_);
-    if (store_copy_) store_copy_->save(rollback_);
-    std::optional<Lineage> lineage;
-    if (stamp) {
-      metadata_.set_file_layout_version(current_file_version);
-      metadata_.set_ravnbok_version(book_.get_user_files().get_short_version_string());
-      auto const now = Simple_date_time::now();
-      rollback_.keep_guarded(paths.metadata());
-      metadata_ = save_fingerprint_protected_metadata(std::move(metadata_), paths.metadata(), now);
-      rollback_.keep_guarded(paths.lineage());
-      lineage = update_fingerprint_protected_lineage(book_.lineage, now, metadata_.get_current_uuid(), paths.lineage());
-    }
-    rollback_.commit();
-
-    take(journal_, book_.journal);
-    take(posted_, book_.journaled_daybook_entries);
-    take(daybook_, book_.daybook);
-    take(post_close_, book_.post_close_daybook_entries);
-    take(invoices_, book_.invoices);
-    take(vouchers_, book_.vouchers);
-    if (store_copy_) *store_ = std::move(*store_copy_);
-    if (next_invoice_number_) book_.debtor_accounting_info.next_invoice_number = *next_invoice_number_;
-    if (lineage) {
-      book_.metadata = std::move(metadata_);
-      book_.lineage = std::move(*lineage);
-      book_.book_changed = true;
-      logging::Log_debug() << "book '" << book_.book_name << "' metadata saved";
-      book_.metadata.debug_log();
-    }
-  }
-
-private:
-  template <typename T>
-  static T& copied(std::optional<T>& copy, T const& original)
-  {
-    if (!copy) copy = original;
-    return *copy;
-  }
-
-  template <typename T>
-  static void take(std::optional<T>& copy, T& original)
-  {
-    if (copy) original = std::move(*copy);
-  }
-
-  Book& book_;
-  File_rollback rollback_;
-  Metadata metadata_;
-  std::optional<Invoice_number> next_invoice_number_;
-  std::optional<Journal> journal_;
-  std::optional<std::vector<Journaled_daybook_entry>> posted_;
-  std::optional<std::vector<Daybook_entry>> daybook_;
-  std::optional<std::vector<Daybook_entry>> post_close_;
-  std::optional<std::map<Invoice_number, Invoice>> invoices_;
-  std::optional<Vouchers> vouchers_;
-  Daybook_vouchers* store_ = nullptr;
-  std::optional<Daybook_vouchers> store_copy_;
-};
 
 std::vector<Accounting_entry> Book::check(std::vector<Daybook_entry> const& lines, std::ostream* warnings) const
 {

@@ -19,6 +19,7 @@
 #include "ravnbok_engine/file_rollback.hpp"
 #include "ravnbok_engine/fingerprint_protected_file.hpp"
 #include "ravnbok_engine/internal/plain_file_name.hpp"
+#include "ravnbok_engine/internal/quoted_path.hpp"
 #include "ravnbok_engine/internal/voucher_list.hpp"
 #include "ravnbok_engine/vouchers.hpp"
 
@@ -29,8 +30,7 @@ namespace fs = std::filesystem;
 namespace {
 
 using internal::in_quotes;
-
-std::u8string path_in_quotes(fs::path const& path) { return in_quotes(path.u8string()); }
+using internal::quoted;
 
 struct normalize_result {
   bool truncated = false;
@@ -108,7 +108,7 @@ bool operator==(Daybook_voucher_record const& a, Daybook_voucher_record const& b
 std::ostream& operator<<(std::ostream& out, Daybook_voucher_record const& record)
 {
   return out << "(dvr " << record.transaction_number << ", " << record.sequence << ", "
-             << path_in_quotes(record.original_filename) << ", " << in_quotes(record.storage_filename) << ")";
+             << quoted(record.original_filename) << ", " << in_quotes(record.storage_filename) << ")";
 }
 
 Daybook_vouchers::Daybook_vouchers(fs::path list_file_path, fs::path voucher_folder_path, int file_version)
@@ -194,7 +194,7 @@ void Daybook_vouchers::save() const
   make_folder();
   fingerprint_protected_ofile out(list_file, std::ios::binary | std::ios::trunc);
   if (!out.is_open())
-    throw std::runtime_error(composer() << "kladdebilagsfil " << path_in_quotes(list_file) << " kunne ikke oprettes");
+    throw std::runtime_error(composer() << "kladdebilagsfil " << quoted(list_file) << " kunne ikke oprettes");
   csv::Writer writer(out, {u8"bilagsnummer", u8"sekvens", u8"oprindeligt filnavn", u8"lagringsfilnavm"},
                      csv::danish_traits());
   for (auto const& record : voucher_list) {
@@ -225,7 +225,7 @@ void Daybook_vouchers::make_folder() const
   std::error_code error;
   fs::create_directory(voucher_folder, error);
   if (error)
-    throw std::runtime_error(composer() << "Kladdebilagsfolder " << path_in_quotes(voucher_folder)
+    throw std::runtime_error(composer() << "Kladdebilagsfolder " << quoted(voucher_folder)
                                         << " kunne ikke oprettes: " << error.message());
 }
 

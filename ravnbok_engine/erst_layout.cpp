@@ -1,11 +1,11 @@
 #include "ravnbok_engine/erst_layout.hpp"
 
-#include <fstream>
 #include <stdexcept>
 #include <utility>
 
 #include "quorix/composer.hpp"
 #include "quorix/csv.hpp"
+#include "ravnbok_engine/internal/plain_input_file.hpp"
 #include "ravnbok_engine/layout.hpp"
 #include "ravnbok_engine/number_decoders.hpp"
 
@@ -16,19 +16,6 @@ namespace {
 constexpr std::u8string_view assets_label = u8"AKTIVER";
 constexpr std::u8string_view liabilities_label = u8"PASSIVER";
 constexpr std::u8string_view rounding_errors_label = u8"Øreafrunding/kassedifferencer";
-
-ERST_layout read_chart(std::filesystem::path const& file)
-{
-  try {
-    std::ifstream in(file);
-    if (!in.is_open()) throw std::runtime_error("filen kunne ikke åbnes");
-    return ERST_layout(in);
-  } catch (std::exception const& e) {
-    throw std::runtime_error(composer() << "Fejl ved læsning af fil med ERST kontoplan, \"" << file.u8string()
-                                        << "\":\n"
-                                        << e.what());
-  }
-}
 
 // Each special line is named once in the chart.
 void take_special(ERST_account_description const& line, std::u8string_view label, bounded_int<1, 9999, 0>& number)
@@ -96,7 +83,10 @@ ERST_layout::ERST_layout(std::istream& in)
   must_be_found(rounding_errors_account, rounding_errors_label);
 }
 
-ERST_layout::ERST_layout(std::filesystem::path const& file) : ERST_layout(read_chart(file)) {}
+ERST_layout::ERST_layout(std::filesystem::path const& file)
+    : ERST_layout(internal::read_plain_file<ERST_layout>(file, "Fejl ved læsning af fil med ERST kontoplan, "))
+{
+}
 
 void ERST_layout::read(std::filesystem::path const& file) { el = ERST_layout(file); }
 

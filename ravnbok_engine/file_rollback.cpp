@@ -1,6 +1,5 @@
 #include "ravnbok_engine/file_rollback.hpp"
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <set>
@@ -14,6 +13,7 @@
 #include "quorix/logging.hpp"
 #include "quorix/oops.hpp"
 #include "ravnbok_engine/fingerprint_protected_file.hpp"
+#include "ravnbok_engine/internal/file_beside.hpp"
 #include "ravnbok_engine/internal/quoted_path.hpp"
 #include "ravnbok_engine/internal/sync_folder.hpp"
 #include "ravnbok_engine/internal/system_calls.hpp"
@@ -24,15 +24,6 @@ namespace fs = std::filesystem;
 using internal::quoted;
 
 namespace {
-
-// In the same folder, so that putting it back is one rename.
-fs::path old_file_beside(fs::path const& path)
-{
-  static std::atomic<unsigned long> serial{0};
-  auto const folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
-  return folder / ("~" + path.filename().native() + "." + std::to_string(::getpid()) + "-" +
-                   std::to_string(++serial) + ".keep");
-}
 
 // File systems without hard links (those of memory sticks) get a copy.
 bool links_unsupported(int error)
@@ -79,7 +70,8 @@ void File_rollback::keep(fs::path const& path)
   if (S_ISDIR(status.st_mode)) return;
 
   for (int attempt = 1;; ++attempt) {
-    auto const old = old_file_beside(path);
+    // In the same folder, so that putting it back is one rename.
+    auto const old = internal::name_beside(path, ".keep");
     if (system_calls::link(path.c_str(), old.c_str()) == 0) {
       kept_.push_back({path, old});
       return;
@@ -128,7 +120,7 @@ void File_rollback::roll_back() noexcept
       logging::Log_error() << "could not put back " << quoted(kept->path) << " from " << quoted(kept->old) << ": "
                            << std::strerror(errno);
     }
-    folders.insert(kept->path.parent_path().empty() ? fs::path(".") : kept->path.parent_path());
+    folders.insert(internal::folder_of(kept->path));
   }
   for (auto const& folder : folders) internal::sync_folder(folder);
   kept_.clear();

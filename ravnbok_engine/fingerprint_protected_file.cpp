@@ -1,22 +1,30 @@
 #include "ravnbok_engine/fingerprint_protected_file.hpp"
 
-#include <atomic>
+#include <algorithm>
 #include <cstring>
 #include <exception>
+#include <fstream>
 #include <optional>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <vector>
 
 #include "quorix/composer.hpp"
 #include "quorix/logging.hpp"
 #include "quorix/oops.hpp"
+#include "ravnbok_engine/internal/file_beside.hpp"
+#include "ravnbok_engine/internal/quoted_path.hpp"
+#include "ravnbok_engine/internal/sync_folder.hpp"
 #include "ravnbok_engine/internal/system_calls.hpp"
 
 namespace quorix {
 
-namespace {
+using internal::folder_of;
+using internal::name_beside;
+using internal::quoted;
+using internal::sync_folder;
 
-std::string quoted(std::filesystem::path const& path) { return '"' + path.native() + '"'; }
+namespace {
 
 // What the user can act on; the log gets the system's own text.
 std::string reason(int error)
@@ -46,26 +54,11 @@ std::string reason(int error)
   throw std::runtime_error(text);
 }
 
-std::filesystem::path folder_of(std::filesystem::path const& path)
-{
-  auto folder = path.parent_path();
-  return folder.empty() ? std::filesystem::path(".") : folder;
-}
-
-// A name of its own beside the target, so that the rename that puts it in
-// place never crosses a file system.
-std::filesystem::path temporary_beside(std::filesystem::path const& target)
-{
-  static std::atomic<unsigned long> serial{0};
-  return folder_of(target) / ("~" + target.filename().native() + "." + std::to_string(::getpid()) + "-" +
-                              std::to_string(++serial) + ".tmp");
-}
-
 // A descriptor on a new temporary file beside the target, or -1 with errno.
 int create_temporary(std::filesystem::path const& target, std::filesystem::path& temporary)
 {
   for (int attempt = 0; attempt < 100; ++attempt) {
-    temporary = temporary_beside(target);
+    temporary = name_beside(target, ".tmp");
     int const fd = system_calls::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
@@ -125,20 +118,6 @@ void put_in_place(std::filesystem::path const& temporary, std::filesystem::path 
   }
 }
 
-// Makes the renames durable. They are already visible, so a failure here is
-// logged, not reported as a failed write.
-void sync_folder(std::filesystem::path const& folder)
-{
-  int const fd = system_calls::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  bool ok = fd >= 0 && system_calls::fsync(fd) == 0;
-  int error = errno;
-  if (fd >= 0 && system_calls::close(fd) != 0 && ok) {
-    ok = false;
-    error = errno;
-  }
-  if (!ok) logging::Log_error() << "sync of folder \"" << folder.native() << "\" failed: " << std::strerror(error);
-}
-
 // The file's bytes, or nothing when it does not exist; throws on other errors.
 std::optional<std::string> read_if_present(std::filesystem::path const& path)
 {
@@ -147,10 +126,15 @@ std::optional<std::string> read_if_present(std::filesystem::path const& path)
     if (errno == ENOENT) return std::nullopt;
     throw_file_error("Kunne ikke åbne filen", path, errno);
   }
+  constexpr std::size_t block = 64 * 1024;
   std::string bytes;
-  char block[512];
+  struct stat status {};
+  if (::fstat(fd, &status) == 0 && status.st_size > 0) bytes.reserve(static_cast<std::size_t>(status.st_size) + block);
   for (;;) {
-    ssize_t const n = ::read(fd, block, sizeof block);
+    auto const size = bytes.size();
+    bytes.resize(size + block);
+    ssize_t const n = ::read(fd, bytes.data() + size, block);
+    bytes.resize(size + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       int const error = errno;
@@ -158,10 +142,37 @@ std::optional<std::string> read_if_present(std::filesystem::path const& path)
       throw_file_error("Fejl under læsning af filen", path, error);
     }
     if (n == 0) break;
-    bytes.append(block, static_cast<std::size_t>(n));
   }
   ::close(fd);
   return bytes;
+}
+
+std::string fingerprint_of(std::string_view bytes)
+{
+  MD5Sum sum;
+  sum.update(file_fingerprint::ravnbok_salt);
+  sum.update(bytes);
+  return sum.finalize();
+}
+
+// The fingerprint the sibling holds, or nothing (logged) when there is no
+// sibling to read.
+std::optional<std::string> stored_fingerprint(std::filesystem::path const& path)
+{
+  auto const sibling_path = file_fingerprint::fingerprint_path(path);
+  std::ifstream sibling(sibling_path, std::ios::binary);
+  if (!sibling.is_open()) {
+    logging::Log_error() << "validate_fingerprint: Failed to open " << quoted(sibling_path);
+    return std::nullopt;
+  }
+  std::string stored;
+  sibling >> stored;
+  return stored;
+}
+
+[[noreturn]] void throw_check_failed(std::filesystem::path const& path)
+{
+  throw std::runtime_error(composer() << "Konsistenscheck fejlede for filen " << quoted(path));
 }
 
 constexpr std::string_view write_failure_text = "Fejl ved skrivning af filen";
@@ -191,15 +202,9 @@ void update_fingerprint_file(std::filesystem::path const& path)
 bool validate_fingerprint(std::filesystem::path const& path, bool accept_missing)
 {
   try {
-    auto const sibling_path = fingerprint_path(path);
-    std::ifstream sibling(sibling_path, std::ios::binary);
-    if (!sibling.is_open()) {
-      logging::Log_error() << "validate_fingerprint: Failed to open " << quoted(sibling_path);
-      return accept_missing;
-    }
-    std::string stored;
-    sibling >> stored;
-    return stored == get_fingerprint(path);
+    auto const stored = stored_fingerprint(path);
+    if (!stored) return accept_missing;
+    return *stored == get_fingerprint(path);
   } catch (std::exception const& e) {
     logging::Log_error() << "validate_fingerprint: exception: " << e.what();
     return false;
@@ -391,13 +396,26 @@ void fingerprint_protected_ofile::commit()
   sync_folder(folder_of(path_));
 }
 
-fingerprint_protected_ifile::fingerprint_protected_ifile(std::filesystem::path path, unsigned int mode,
+// Text and binary mode read alike on this system, so the mode asks for nothing.
+fingerprint_protected_ifile::fingerprint_protected_ifile(std::filesystem::path path, unsigned int /*mode*/,
                                                          bool accept_missing)
+    : std::istream(nullptr)
 {
-  if (!file_fingerprint::validate_fingerprint(path, accept_missing))
-    throw std::runtime_error(composer() << "Konsistenscheck fejlede for filen " << quoted(path));
-  open(path, static_cast<std::ios::openmode>(mode) | std::ios::in);
-  if (!is_open()) throw std::runtime_error("filen kunne ikke åbnes");
+  auto const stored = stored_fingerprint(path);
+  if (!stored && !accept_missing) throw_check_failed(path);
+  std::optional<std::string> bytes;
+  try {
+    bytes = read_if_present(path);
+    if (stored && !bytes) throw std::runtime_error(composer() << "Kunne ikke åbne filen " << path.native());
+  } catch (std::exception const& e) {
+    if (!stored) throw std::runtime_error("filen kunne ikke åbnes");
+    logging::Log_error() << "validate_fingerprint: exception: " << e.what();
+    throw_check_failed(path);
+  }
+  if (stored && *stored != fingerprint_of(*bytes)) throw_check_failed(path);
+  if (!bytes) throw std::runtime_error("filen kunne ikke åbnes");
+  bytes_.str(std::move(*bytes));
+  rdbuf(&bytes_);
 }
 
 }  // namespace quorix

@@ -5,9 +5,10 @@
 #pragma once
 
 #include <filesystem>
-#include <fstream>
+#include <istream>
 #include <memory>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -70,14 +71,20 @@ private:
   int uncaught_at_start_;
 };
 
-// Reads a data file whose sibling has been checked first.
-class fingerprint_protected_ifile : public std::ifstream {
+// Reads a data file whose sibling has been checked first. The file is read
+// from disk once: the stream gives exactly the bytes that were checked.
+class fingerprint_protected_ifile : public std::istream {
 public:
   // Throws std::runtime_error "Konsistenscheck fejlede for filen" with the
   // path when the check fails, "filen kunne ikke åbnes" when the file then
   // does not open.
   fingerprint_protected_ifile(std::filesystem::path path, unsigned int mode, bool accept_missing);
   ~fingerprint_protected_ifile() override = default;
+  fingerprint_protected_ifile(fingerprint_protected_ifile const&) = delete;
+  fingerprint_protected_ifile& operator=(fingerprint_protected_ifile const&) = delete;
+
+private:
+  std::stringbuf bytes_;
 };
 
 }  // namespace quorix

@@ -255,7 +255,6 @@ void Journal::add_comment(Book const& book, std::u8string const& text, Transacti
 {
   if (transaction_number.is_valid() && !transaction_number_used(transaction_number))
     internal_error("Tilføjelse af kommentar til ikke-eksisterende bilag!");
-  check_room_for(1);
   add_numbered({Sequence_number(), timestamp_and_user_string(book), transaction_number, Simple_date::today(),
                 internal::stored_text(text), Account_or_invoice_number(), Money()});
 }

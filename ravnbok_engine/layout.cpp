@@ -1,6 +1,5 @@
 #include "ravnbok_engine/layout.hpp"
 
-#include <fstream>
 #include <iterator>
 #include <ostream>
 #include <stdexcept>
@@ -10,6 +9,7 @@
 #include "quorix/normalize.hpp"
 #include "quorix/oops.hpp"
 #include "quorix/utf_convert.hpp"
+#include "ravnbok_engine/internal/plain_input_file.hpp"
 #include "ravnbok_engine/invoice_number.hpp"
 
 namespace quorix {
@@ -21,18 +21,6 @@ std::u8string key_of(std::u8string const& text) { return normalize::trimmed_lowe
 [[noreturn]] void refuse_name(std::u8string const& text, bounded_int<1, 99999, 0> owner)
 {
   throw std::runtime_error(composer() << "Navnet \"" << text << "\" er allerede brugt til konto " << owner);
-}
-
-Layout read_chart(std::filesystem::path const& file)
-{
-  try {
-    std::ifstream in(file);
-    if (!in.is_open()) throw std::runtime_error("filen kunne ikke åbnes");
-    return Layout(in);
-  } catch (std::exception const& e) {
-    throw std::runtime_error(composer() << "Fejl ved læsning af fil med kontoplan, \"" << file.u8string() << "\":\n"
-                                        << e.what());
-  }
 }
 
 }  // namespace
@@ -58,7 +46,10 @@ Layout::Layout(std::istream& in)
   if (reader.bad()) throw std::runtime_error("Fejl ved læsning af kontoplan");
 }
 
-Layout::Layout(std::filesystem::path const& file) : Layout(read_chart(file)) {}
+Layout::Layout(std::filesystem::path const& file)
+    : Layout(internal::read_plain_file<Layout>(file, "Fejl ved læsning af fil med kontoplan, "))
+{
+}
 
 std::ostream& operator<<(std::ostream& out, Layout const& layout)
 {

@@ -10,12 +10,13 @@
 #include "quorix/oops.hpp"
 #include "ravnbok_engine/fingerprint_protected_file.hpp"
 #include "ravnbok_engine/internal/plain_output_file.hpp"
+#include "ravnbok_engine/internal/quoted_path.hpp"
 
 namespace quorix {
 
-namespace {
+using internal::quoted;
 
-std::string quoted(std::filesystem::path const& path) { return '"' + path.native() + '"'; }
+namespace {
 
 std::istream& open_plain(std::ifstream& in, std::filesystem::path const& path)
 {

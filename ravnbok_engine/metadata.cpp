@@ -7,6 +7,7 @@
 #include "quorix/bounded_int.hpp"
 #include "quorix/composer.hpp"
 #include "quorix/key_value.hpp"
+#include "quorix/logging.hpp"
 #include "quorix/md5sum.hpp"
 #include "quorix/oops.hpp"
 #include "quorix/timestamp.hpp"
@@ -14,14 +15,15 @@
 #include "quorix/uuid_generator.hpp"
 #include "ravnbok_engine/fingerprint_protected_file.hpp"
 #include "ravnbok_engine/internal/plain_output_file.hpp"
+#include "ravnbok_engine/internal/quoted_path.hpp"
 
 namespace quorix {
+
+using internal::quoted;
 
 namespace {
 
 std::u8string flag_text(bool flag) { return flag ? u8"ja" : u8"nej"; }
-
-std::string quoted(std::filesystem::path const& path) { return '"' + path.native() + '"'; }
 
 // Reads a stamp, naming the label in a failure the way the caller asks.
 Simple_date_time read_stamp(std::u8string const& text, std::string_view before_label, std::u8string const& label)

@@ -11,10 +11,15 @@
 #include <string>
 #include <string_view>
 
-#include "quorix/logging.hpp"
 #include "quorix/simple_date.hpp"
 #include "quorix/simple_date_time.hpp"
 #include "ravnbok_engine/invoice_number.hpp"
+
+// Declared alone: the log's header is heavy, and the book's header, which
+// every view includes, includes this one.
+namespace quorix::logging {
+enum class severity_level;
+}
 
 namespace quorix {
 

@@ -143,11 +143,9 @@ std::vector<std::u8string> Ravnbok_user_files::get_book_names() const
   return names;
 }
 
-bool Ravnbok_user_files::exists(std::u8string const& name) const
-{
-  auto const names = get_book_names();
-  return std::find(names.begin(), names.end(), name) != names.end();
-}
+// The sorted names hold what the index holds; sorting them in Danish order
+// would only cost.
+bool Ravnbok_user_files::exists(std::u8string const& name) const { return book_exists(name); }
 
 bool Ravnbok_user_files::book_exists(std::u8string const& name) const
 {

@@ -18,6 +18,7 @@
 #include "ravnbok_engine/book_owner.hpp"
 #include "ravnbok_engine/book_paths.hpp"
 #include "ravnbok_engine/general_settings.hpp"
+#include "ravnbok_engine/internal/copy_folder.hpp"
 #include "ravnbok_engine/internal/quoted_path.hpp"
 #include "ravnbok_engine/metadata.hpp"
 #include "ravnbok_engine/temporary_settings.hpp"
@@ -57,18 +58,11 @@ fs::path unused_name(fs::path const& parent, std::string const& prefix)
   }
 }
 
-// Plain files and folders only: whatever a link in the source points at
-// stays out of the book.
 void copy_book_folder(fs::path const& from, fs::path const& to)
 {
   if (!fs::is_directory(fs::symlink_status(from)))
     throw std::runtime_error(composer() << "Folderen " << quoted(from) << " findes ikke");
-  try {
-    fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::skip_symlinks);
-  } catch (fs::filesystem_error const& e) {
-    throw std::runtime_error(composer() << "Fejl ved kopiering af folderen " << quoted(from) << " til " << quoted(to)
-                                        << ": " << e.code().message());
-  }
+  internal::copy_folder(from, to);
 }
 
 // Reads and checks the book in `folder` as opening it would, and leaves its

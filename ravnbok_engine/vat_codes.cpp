@@ -1,7 +1,6 @@
 #include "ravnbok_engine/vat_codes.hpp"
 
 #include <algorithm>
-#include <fstream>
 #include <iomanip>
 #include <locale>
 #include <sstream>
@@ -14,6 +13,7 @@
 #include "quorix/logging.hpp"
 #include "quorix/normalize.hpp"
 #include "quorix/utf_convert.hpp"
+#include "ravnbok_engine/internal/plain_input_file.hpp"
 
 namespace quorix {
 
@@ -95,18 +95,6 @@ Vat_codes::Table read_table(std::istream& in)
   return table;
 }
 
-Vat_codes read_file(std::filesystem::path const& file)
-{
-  try {
-    std::ifstream in(file);
-    if (!in.is_open()) throw std::runtime_error("filen kunne ikke åbnes");
-    return Vat_codes(in);
-  } catch (std::exception const& e) {
-    throw std::runtime_error(composer() << "Fejl ved læsning af fil med momskoder, \"" << file.u8string() << "\":\n"
-                                        << e.what());
-  }
-}
-
 }  // namespace
 
 bool Vat_spec::operator<(Vat_spec const& other) const
@@ -136,7 +124,10 @@ std::u8string to_u8string(Vat_spec const& rule) { return string_to_u8string(to_s
 
 Vat_codes::Vat_codes(std::istream& in) : specs_per_code(read_table(in)) {}
 
-Vat_codes::Vat_codes(std::filesystem::path const& file) : Vat_codes(read_file(file)) {}
+Vat_codes::Vat_codes(std::filesystem::path const& file)
+    : Vat_codes(internal::read_plain_file<Vat_codes>(file, "Fejl ved læsning af fil med momskoder, "))
+{
+}
 
 std::ostream& operator<<(std::ostream& out, Vat_codes const& codes)
 {

@@ -22,6 +22,7 @@
 #include "ravnbok_engine/file_rollback.hpp"
 #include "ravnbok_engine/fingerprint_protected_file.hpp"
 #include "ravnbok_engine/internal/plain_file_name.hpp"
+#include "ravnbok_engine/internal/quoted_path.hpp"
 #include "ravnbok_engine/internal/sync_folder.hpp"
 #include "ravnbok_engine/internal/system_calls.hpp"
 #include "ravnbok_engine/internal/voucher_list.hpp"
@@ -33,6 +34,7 @@ namespace quorix {
 namespace fs = std::filesystem;
 
 using internal::in_quotes;
+using internal::quoted;
 
 namespace {
 
@@ -66,7 +68,7 @@ std::optional<Decorated_name> take_apart(std::u8string const& name)
 
 [[noreturn]] void throw_copy_error(fs::path const& target, int error)
 {
-  throw std::runtime_error(composer() << "Bilagsfilen " << in_quotes(target.u8string()) << " kunne ikke skrives: "
+  throw std::runtime_error(composer() << "Bilagsfilen " << quoted(target) << " kunne ikke skrives: "
                                       << std::strerror(error));
 }
 
@@ -76,7 +78,7 @@ std::string copy_to_new_file(fs::path const& source, fs::path const& target)
 {
   int const in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0)
-    throw std::runtime_error(composer() << "Filen " << in_quotes(source.u8string())
+    throw std::runtime_error(composer() << "Filen " << quoted(source)
                                         << " kunne ikke åbnes: " << std::strerror(errno));
   int const out = system_calls::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (out < 0) {
@@ -179,12 +181,12 @@ void Vouchers::save() const
   std::error_code error;
   fs::create_directory(voucher_folder, error);
   if (error)
-    throw std::runtime_error(composer() << "Bilagsfolder " << in_quotes(voucher_folder.u8string())
+    throw std::runtime_error(composer() << "Bilagsfolder " << quoted(voucher_folder)
                                         << " kunne ikke oprettes: " << error.message());
   fingerprint_protected_ofile out(list_file, std::ios::out | std::ios::trunc);
   // Reported by itself: an empty list would otherwise fail without a word.
   if (!out.is_open())
-    throw std::runtime_error(composer() << "bilagsfil " << in_quotes(list_file.u8string()) << " kunne ikke oprettes");
+    throw std::runtime_error(composer() << "bilagsfil " << quoted(list_file) << " kunne ikke oprettes");
   csv::Writer writer(out, {u8"bilagsnummer", u8"filnavn", u8"check"}, csv::danish_traits());
   for (auto const& record : voucher_list) {
     writer.put({record.transaction_number.to_u8string(), record.filename, string_to_u8string(record.check)});
@@ -231,11 +233,10 @@ void Vouchers::commit(Book const& book, Journal& journal, Daybook_vouchers& dayb
       std::string check;
       if (fs::exists(fs::symlink_status(target))) {
         // An earlier posting that failed after the copy: the same bytes go on.
-        if (!fs::is_regular_file(fs::symlink_status(target)) ||
-            file_fingerprint::get_fingerprint(target) != file_fingerprint::get_fingerprint(source))
+        if (fs::is_regular_file(fs::symlink_status(target))) check = file_fingerprint::get_fingerprint(target);
+        if (check.empty() || check != file_fingerprint::get_fingerprint(source))
           throw std::runtime_error(composer() << "Der findes allerede en anden fil med navnet " << in_quotes(name));
         logging::Log_info() << "Vouchers::commit: " << in_quotes(name) << " is there already with the same content";
-        check = file_fingerprint::get_fingerprint(target);
       } else {
         rollback.keep(voucher_folder);
         fs::create_directory(voucher_folder);

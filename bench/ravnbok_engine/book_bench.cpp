@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 
@@ -139,7 +140,8 @@ std::int64_t bytes_read(fs::path const& folder)
   return total;
 }
 
-// Every file is read once for its checksum and once by its reader.
+// Every file is read once: a data file is checked and parsed from memory, a
+// voucher file only fingerprinted.
 void BookOpen(benchmark::State& state)
 {
   auto& b = bench_book();

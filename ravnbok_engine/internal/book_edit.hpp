@@ -1,8 +1,10 @@
-// One change of a book that writes some of its files and then stamps it.
-// Before anything is written the files are kept aside and the members the
-// change touches are remembered, so that a change failing at any write
-// leaves the folder and the book in memory as they were: a book whose
-// master data no longer matched its journal or chart would not open again.
+// One change of a book's frame (name, period, flags, debtor settings) that
+// writes some of its files and then stamps it. Before anything is written
+// the files are kept aside and the members the change touches are
+// remembered, so that a change failing at any write leaves the folder and
+// the book in memory as they were: a book whose master data no longer
+// matched its journal or chart would not open again. Changes of the book's
+// parts are made on copies instead (book_change.hpp).
 #pragma once
 
 #include <filesystem>
@@ -23,10 +25,6 @@ public:
   // Keeps the named files and, since every change ends with the stamp, the
   // master data and lineage with their files and the changed flag.
   Edit(Book& book, std::initializer_list<std::filesystem::path> files)
-      : Edit(book, std::vector<std::filesystem::path>(files))
-  {
-  }
-  Edit(Book& book, std::vector<std::filesystem::path> const& files)
   {
     for (auto const& file : files) rollback_->keep_guarded(file);
     rollback_->keep_guarded(book.paths.metadata());

@@ -12,10 +12,18 @@
 #include "quorix/composer.hpp"
 #include "quorix/csv.hpp"
 #include "ravnbok_engine/fingerprint_protected_file.hpp"
+#include "ravnbok_engine/internal/quoted_path.hpp"
 
 namespace quorix::internal {
 
-inline std::u8string in_quotes(std::u8string_view text) { return u8"\"" + std::u8string(text) + u8"\""; }
+// Built by appending: a literal added to a temporary string draws a false
+// -Wrestrict warning from g++ 12 in optimised builds.
+inline std::u8string in_quotes(std::u8string_view text)
+{
+  std::u8string quoted;
+  quoted.reserve(text.size() + 2);
+  return quoted.append(1, u8'"').append(text).append(1, u8'"');
+}
 
 // The last components of the folder's entries; the listing's error passes
 // through, so a missing folder stops the opening.
@@ -46,7 +54,7 @@ void read_voucher_list(std::filesystem::path const& list_file, std::string_view 
       throw std::runtime_error(composer() << line_prefix << line << ": " << e.what());
     }
   }
-  if (reader.bad()) throw std::runtime_error(composer() << read_error << in_quotes(list_file.u8string()));
+  if (reader.bad()) throw std::runtime_error(composer() << read_error << quoted(list_file));
 }
 
 }  // namespace quorix::internal

@@ -1,0 +1,146 @@
+// One change of a book's parts, made on copies: each part is copied when the
+// change first touches it, commit() writes every copied part and then the
+// stamp, with every old file kept until the last write is done, and only
+// then does the book take the copies, by moves that cannot fail. A Change
+// given up without commit() puts the old files back and leaves the book as
+// it was. Changes of the book's frame (name, period, flags), which must act
+// on the book's own members, are Book::Edit's (book_edit.hpp).
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "quorix/logging.hpp"
+#include "quorix/oops.hpp"
+#include "ravnbok_engine/book.hpp"
+#include "ravnbok_engine/file_rollback.hpp"
+#include "ravnbok_engine/ravnbok_user_files.hpp"
+
+namespace quorix {
+
+class Book::Change {
+public:
+  explicit Change(Book& book) : book_(book), metadata_(book.metadata) {}
+  Change(Change const&) = delete;
+  Change& operator=(Change const&) = delete;
+
+  Layout& layout() { return copied(layout_, book_.layout); }
+  Vat_codes& vat_codes() { return copied(vat_codes_, book_.vat_codes); }
+  Customers& customers() { return copied(customers_, book_.customers); }
+  std::vector<Product>& products() { return copied(products_, book_.products); }
+  Company_information& company_information() { return copied(company_information_, book_.company_information); }
+  Journal& journal() { return copied(journal_, book_.journal); }
+  std::vector<Journaled_daybook_entry>& posted() { return copied(posted_, book_.journaled_daybook_entries); }
+  std::vector<Daybook_entry>& daybook() { return copied(daybook_, book_.daybook); }
+  std::vector<Daybook_entry>& post_close() { return copied(post_close_, book_.post_close_daybook_entries); }
+  std::map<Invoice_number, Invoice>& invoices() { return copied(invoices_, book_.invoices); }
+  Vouchers& vouchers() { return copied(vouchers_, book_.vouchers); }
+  // A daybook voucher store, the book's own or another one.
+  Daybook_vouchers& daybook_vouchers(Daybook_vouchers& store)
+  {
+    oops::precondition(store_ == nullptr || store_ == &store, "daybook_vouchers", "one store per change");
+    store_ = &store;
+    return copied(store_copy_, store);
+  }
+  void set_next_invoice_number(Invoice_number number)
+  {
+    next_invoice_number_ = number;
+    metadata_.set_next_invoice_number(number);
+  }
+  File_rollback& rollback() { return rollback_; }
+
+  // Without the stamp the book keeps its identity.
+  void commit(bool stamp = true)
+  {
+    namespace fs = std::filesystem;
+    auto const& paths = book_.paths;
+    auto const write = [this](fs::path const& path, auto const& value) {
+      rollback_.keep_guarded(path);
+      book_.save(value);
+    };
+    if (layout_) write(paths.layout(), *layout_);
+    if (vat_codes_) write(paths.vat_codes(), *vat_codes_);
+    if (customers_) write(paths.customers(), *customers_);
+    if (products_) write(paths.products(), *products_);
+    if (company_information_) write(paths.company_information(), *company_information_);
+    if (invoices_) write(paths.invoices(), *invoices_);
+    if (journal_) write(paths.journal(), *journal_);
+    if (posted_) write(paths.journaled_daybook_entries(), *posted_);
+    if (daybook_) write(paths.daybook(), *daybook_);
+    if (post_close_) {
+      rollback_.keep_guarded(paths.post_close_daybook_entries());
+      book_.save(*post_close_, paths.post_close_daybook_entries());
+    }
+    if (vouchers_) vouchers_->save(rollback_);
+    if (store_copy_) store_copy_->save(rollback_);
+    std::optional<Lineage> lineage;
+    if (stamp) {
+      metadata_.set_file_layout_version(current_file_version);
+      metadata_.set_ravnbok_version(book_.get_user_files().get_short_version_string());
+      auto const now = Simple_date_time::now();
+      rollback_.keep_guarded(paths.metadata());
+      metadata_ = save_fingerprint_protected_metadata(std::move(metadata_), paths.metadata(), now);
+      rollback_.keep_guarded(paths.lineage());
+      lineage = update_fingerprint_protected_lineage(book_.lineage, now, metadata_.get_current_uuid(), paths.lineage());
+    }
+    rollback_.commit();
+
+    take(layout_, book_.layout);
+    take(vat_codes_, book_.vat_codes);
+    take(customers_, book_.customers);
+    take(products_, book_.products);
+    take(company_information_, book_.company_information);
+    take(journal_, book_.journal);
+    take(posted_, book_.journaled_daybook_entries);
+    take(daybook_, book_.daybook);
+    take(post_close_, book_.post_close_daybook_entries);
+    take(invoices_, book_.invoices);
+    take(vouchers_, book_.vouchers);
+    if (store_copy_) *store_ = std::move(*store_copy_);
+    if (next_invoice_number_) book_.debtor_accounting_info.next_invoice_number = *next_invoice_number_;
+    if (lineage) {
+      book_.metadata = std::move(metadata_);
+      book_.lineage = std::move(*lineage);
+      book_.book_changed = true;
+      logging::Log_debug() << "book '" << book_.book_name << "' metadata saved";
+      book_.metadata.debug_log();
+    }
+  }
+
+private:
+  template <typename T>
+  static T& copied(std::optional<T>& copy, T const& original)
+  {
+    if (!copy) copy = original;
+    return *copy;
+  }
+
+  template <typename T>
+  static void take(std::optional<T>& copy, T& original)
+  {
+    if (copy) original = std::move(*copy);
+  }
+
+  Book& book_;
+  File_rollback rollback_;
+  Metadata metadata_;
+  std::optional<Invoice_number> next_invoice_number_;
+  std::optional<Layout> layout_;
+  std::optional<Vat_codes> vat_codes_;
+  std::optional<Customers> customers_;
+  std::optional<std::vector<Product>> products_;
+  std::optional<Company_information> company_information_;
+  std::optional<Journal> journal_;
+  std::optional<std::vector<Journaled_daybook_entry>> posted_;
+  std::optional<std::vector<Daybook_entry>> daybook_;
+  std::optional<std::vector<Daybook_entry>> post_close_;
+  std::optional<std::map<Invoice_number, Invoice>> invoices_;
+  std::optional<Vouchers> vouchers_;
+  Daybook_vouchers* store_ = nullptr;
+  std::optional<Daybook_vouchers> store_copy_;
+};
+
+}  // namespace quorix

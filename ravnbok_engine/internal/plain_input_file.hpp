@@ -1,0 +1,29 @@
+// A value read from a plain file (no checksum sibling), such as an installed
+// chart or a VAT code file the user picks: whatever goes wrong is reported
+// with the file's role and path.
+#pragma once
+
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string_view>
+
+#include "quorix/composer.hpp"
+#include "ravnbok_engine/internal/quoted_path.hpp"
+
+namespace quorix::internal {
+
+// `failure` names the file's role: "Fejl ved læsning af fil med kontoplan, ".
+template <typename T>
+T read_plain_file(std::filesystem::path const& file, std::string_view failure)
+{
+  try {
+    std::ifstream in(file);
+    if (!in.is_open()) throw std::runtime_error("filen kunne ikke åbnes");
+    return T(in);
+  } catch (std::exception const& e) {
+    throw std::runtime_error(composer() << failure << quoted(file) << ":\n" << e.what());
+  }
+}
+
+}  // namespace quorix::internal
