@@ -7,6 +7,13 @@
 
 namespace quorix::internal {
 
-inline std::u8string quoted_path(std::filesystem::path const& path) { return u8"\"" + path.u8string() + u8"\""; }
+// Appended, not u8"\"" + text: g++ 12 warns falsely (-Wrestrict) on the latter.
+inline std::u8string quoted_path(std::filesystem::path const& path)
+{
+  std::u8string text(1, u8'"');
+  text += path.u8string();
+  text += u8'"';
+  return text;
+}
 
 }  // namespace quorix::internal
