@@ -10,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/ravnbok_engine/bench_chart.hpp"
 #include "quorix/csv.hpp"
 #include "quorix/u8string.hpp"
 #include "ravnbok_engine/fingerprint_protected_file.hpp"
@@ -22,26 +23,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int account_count = 300;
+using bench::account_count;
 constexpr int posting_count = 100'000;
 constexpr int voucher_file_count = 1'000;
 // About the size of a scanned receipt.
 constexpr std::size_t voucher_file_bytes = 100 * 1024;
 std::u8string const book_name = u8"Benchmark";
 
-int account_number(int i) { return 1000 + 10 * i; }
-
-Layout chart()
-{
-  std::ostringstream file;
-  file << "Kontonummer;Tekst;Kontotype;Genvej;Momskode;Sum fra;Saldo i kladdevindue;ERST kontonummer\n";
-  for (int i = 0; i < account_count; ++i) {
-    file << account_number(i) << ";Konto " << i << ";" << "ioap"[i % 4] << "\n";
-    if (i % 60 == 59) file << account_number(i) + 5 << ";Sum " << i << ";s" << "ioap"[i % 4] << ";;;1000\n";
-  }
-  std::istringstream in(file.str());
-  return Layout(in);
-}
+using bench::account_number;
+using bench::chart;
 
 Vat_codes vat_codes()
 {

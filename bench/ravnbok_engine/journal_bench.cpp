@@ -11,34 +11,20 @@
 #include <benchmark/benchmark.h>
 
 #include "ravnbok_engine/book.hpp"
+#include "bench/ravnbok_engine/bench_chart.hpp"
 #include "ravnbok_engine/layout.hpp"
 
 using namespace quorix;
 
 namespace {
 
-constexpr int account_count = 300;
+using bench::account_count;
 constexpr int entry_count = 100'000;
 Simple_date const first_day(2024, 1, 1);
 Simple_date const last_day(2024, 12, 31);
 
-int account_number(int i) { return 1000 + 10 * i; }
-
-// 300 accounts to post on, and a sum line after every 60 of them.
-Layout const& chart()
-{
-  static Layout const layout = [] {
-    std::ostringstream file;
-    file << "Kontonummer;Tekst;Kontotype;Genvej;Momskode;Sum fra;Saldo i kladdevindue;ERST kontonummer\n";
-    for (int i = 0; i < account_count; ++i) {
-      file << account_number(i) << ";Konto " << i << ";" << "ioap"[i % 4] << "\n";
-      if (i % 60 == 59) file << account_number(i) + 5 << ";Sum " << i << ";s" << "ioap"[i % 4] << ";;;1000\n";
-    }
-    std::istringstream in(file.str());
-    return Layout(in);
-  }();
-  return layout;
-}
+using bench::account_number;
+using bench::chart;
 
 // Removed when the program ends.
 struct Temporary_file {
