@@ -16,7 +16,6 @@
 #include <unistd.h>
 
 #include "quorix/csv.hpp"
-#include "quorix/md5sum.hpp"
 #include "quorix/u8string.hpp"
 #include "ravnbok_engine/fingerprint_protected_file.hpp"
 #include "ravnbok_engine/general_settings.hpp"
@@ -364,9 +363,7 @@ TEST_F(Book_test, NewBookWritesEveryFileWithItsChecksumAndOneComment)
     SCOPED_TRACE(path.string());
     ASSERT_TRUE(fs::is_regular_file(path));
     // md5sum of the salt followed by the file is what the sibling holds.
-    auto const sum = run_command("(printf '%s' '" + std::string(file_checksum_salt) + "'; cat '" + path.string() +
-                                 "') | md5sum");
-    EXPECT_EQ(read_file(file_fingerprint::fingerprint_path(path)), sum.substr(0, 32));
+    EXPECT_EQ(read_file(file_fingerprint::fingerprint_path(path)), test_support::md5sum_of_salted(path));
   }
   EXPECT_TRUE(fs::is_directory(folder / "bilag"));
   EXPECT_TRUE(fs::is_directory(folder / "kladdebilag"));

@@ -11,6 +11,7 @@
 #include "tests/support/test_support.hpp"
 
 using namespace quorix;
+using test_support::md5sum_of_salted;
 using test_support::read_file;
 using test_support::Temp_dir;
 using test_support::write_file;
@@ -36,16 +37,6 @@ std::set<std::string> names_in(std::filesystem::path const& folder)
   std::set<std::string> names;
   for (auto const& entry : std::filesystem::directory_iterator(folder)) names.insert(entry.path().filename());
   return names;
-}
-
-std::string md5sum_of_salted(std::filesystem::path const& path)
-{
-  int status = -1;
-  auto const output = test_support::run_command(
-      "(printf '%s' '" + std::string(file_fingerprint::ravnbok_salt) + "'; cat '" + path.string() + "') | md5sum",
-      &status);
-  EXPECT_EQ(status, 0);
-  return output.substr(0, 32);
 }
 
 // Text long enough to take several writes of the stream's buffer.

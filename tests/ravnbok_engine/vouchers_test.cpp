@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "quorix/md5sum.hpp"
 #include "quorix/u8path.hpp"
 #include "tests/ravnbok_engine/voucher_fixtures.hpp"
 #include "tests/support/test_support.hpp"
@@ -25,9 +24,7 @@ protected:
   // What md5sum says of the salt followed by the file.
   std::string md5sum_of(std::string const& name) const
   {
-    auto const output = test_support::run_command("(printf '%s' '" + std::string(file_checksum_salt) + "'; cat '" +
-                                                  (folder / name).string() + "') | md5sum");
-    return output.substr(0, 32);
+    return test_support::md5sum_of_salted(folder / name);
   }
 
   test_support::Temp_dir dir;

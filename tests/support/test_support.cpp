@@ -11,6 +11,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "quorix/md5sum.hpp"
+
 namespace test_support {
 
 Temp_dir::Temp_dir()
@@ -79,6 +81,17 @@ std::string run_command(std::string const& command, int* status)
   int const raw = ::pclose(pipe);
   if (status) *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
   return output;
+}
+
+std::string md5sum_of_salted(std::filesystem::path const& file)
+{
+  // The pipe reports only md5sum's status, so a missing file is caught here.
+  if (!std::filesystem::is_regular_file(file)) throw std::runtime_error("no file " + file.string());
+  int status = -1;
+  auto const output = run_command(
+      "(printf '%s' '" + std::string(quorix::file_checksum_salt) + "'; cat '" + file.string() + "') | md5sum", &status);
+  if (status != 0 || output.size() < 32) throw std::runtime_error("md5sum failed on " + file.string());
+  return output.substr(0, 32);
 }
 
 std::string hex(std::string_view bytes)

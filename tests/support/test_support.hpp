@@ -61,6 +61,10 @@ void write_file(std::filesystem::path const& path, std::string_view bytes);
 // exit status goes to *status when given.
 std::string run_command(std::string const& command, int* status = nullptr);
 
+// What md5sum says of the books' checksum salt followed by the file: the
+// 32 hex digits a checksum sibling must hold.
+std::string md5sum_of_salted(std::filesystem::path const& file);
+
 // Bytes written as hexadecimal pairs ("e6 f8"), for readable comparisons.
 std::string hex(std::string_view bytes);
 
