@@ -16,6 +16,7 @@
 #include "ravnbok_engine/layout.hpp"
 #include "ravnbok_engine/temporary_settings.hpp"
 #include "ravnbok_engine/vat_codes.hpp"
+#include "ravnbok_engine/vat_split.hpp"
 
 namespace quorix {
 
@@ -212,11 +213,12 @@ private:
     gross -= credit;
     gross += debit;
 
-    Money vat;
+    Vat_split split{gross, Money()};
     Account_or_invoice_number vat_account;
     if (!entry.vat_code.empty() && entry.vat_code != u8"-")
-      compute_vat(entry, line, date, account, description, gross, vat, vat_account);
-    Money const net = gross - vat;
+      split = compute_vat(entry, line, date, account, description, gross, vat_account);
+    Money const net = split.net;
+    Money const vat = split.vat;
 
     auto const plain_voucher = static_cast<Journal::Transaction_number>(number);
     if (warnings && !net.is_null() && account.is_regular()) {
@@ -239,9 +241,9 @@ private:
     add_posting(entry, number, date, contra, -gross);
   }
 
-  void compute_vat(Daybook_entry const& entry, std::uint32_t line, Simple_date date, Account_or_invoice_number account,
-                   Account_description const& description, Money gross, Money& vat,
-                   Account_or_invoice_number& vat_account) const
+  Vat_split compute_vat(Daybook_entry const& entry, std::uint32_t line, Simple_date date,
+                        Account_or_invoice_number account, Account_description const& description, Money gross,
+                        Account_or_invoice_number& vat_account) const
   {
     if (account.is_invoice()) throw Error("Momskode kan ikke anvendes for fakturakonti", 0);
     if (!description.is_operating_account()) throw Error("Momskode kan kun angives for driftkonti", line);
@@ -250,10 +252,8 @@ private:
     if (entry.vat_code != description.get_vat_code())
       throw Error(composer() << "Momskode " << entry.vat_code << " kan ikke anvendes for konto " << account, line);
     auto const rule = vat_codes.get_vat_spec(entry.vat_code, date);
-    double const percentage = rule.percentage;
-    if (percentage == 0) return;
-    vat = gross * (percentage / (percentage + 100));
-    vat *= static_cast<double>(rule.deduction_factor);
+    auto const split = split_vat(gross, rule);
+    if (split.vat.empty()) return split;
     // Only an account that takes postings, and not the debtor control
     // account, whose entries must all name an invoice: the journal file
     // holding anything else could not be read again.
@@ -263,6 +263,7 @@ private:
                              << "\" findes ikke",
                   line);
     vat_account = target.get_account_number();
+    return split;
   }
 
   Account_or_invoice_number check_contra_account(Daybook_entry const& entry, std::uint32_t line,
