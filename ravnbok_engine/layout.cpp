@@ -1,5 +1,6 @@
 #include "ravnbok_engine/layout.hpp"
 
+#include <algorithm>
 #include <iterator>
 #include <ostream>
 #include <stdexcept>
@@ -133,10 +134,22 @@ Account_description Layout::get_account_description(Account_or_invoice_number nu
   return get_account_description(static_cast<Account_number>(number));
 }
 
+Account_description const* Layout::find_account_description(std::u8string const& text) const
+{
+  bool const digits = !text.empty() && std::all_of(text.begin(), text.end(), [](char8_t c) { return c >= u8'0' && c <= u8'9'; });
+  if (digits)
+    if (auto const account = account_descriptions.find(Account_number(text)); account != account_descriptions.end())
+      return &account->second;
+  auto number = lookup_name(text);
+  if (!number.is_valid()) number = Account_number(text);
+  auto const account = account_descriptions.find(number);
+  return account == account_descriptions.end() ? nullptr : &account->second;
+}
+
 Account_description Layout::get_account_description(std::u8string const& text) const
 {
-  if (auto const number = lookup_name(text); number.is_valid()) return get_account_description(number);
-  return get_account_description(Account_number(text));
+  auto const* account = find_account_description(text);
+  return account ? *account : Account_description();
 }
 
 Account_description Layout::get_account_description(std::string const& text) const

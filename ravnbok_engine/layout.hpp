@@ -33,8 +33,12 @@ public:
   // The default (invalid) description when there is no such account.
   Account_description get_account_description(Account_number number) const;
   Account_description get_account_description(Account_or_invoice_number number) const;
-  // A name or shortcut first, then the text read as a number.
+  // A text of digits names the account of that number when there is one, so a
+  // shortcut spelt like another account's number never takes its postings;
+  // otherwise a name or shortcut, then the text read as a number.
   Account_description get_account_description(std::u8string const& text) const;
+  // The same lookup without a copy; null when no account answers to the text.
+  Account_description const* find_account_description(std::u8string const& text) const;
   Account_description get_account_description(std::string const& text) const;
 
   Account_number lookup_name(std::u8string const& text) const;

@@ -14,15 +14,6 @@
 
 namespace quorix {
 
-namespace {
-
-bool is_digits(std::u8string const& text)
-{
-  return !text.empty() && std::all_of(text.begin(), text.end(), [](char8_t c) { return c >= u8'0' && c <= u8'9'; });
-}
-
-}  // namespace
-
 std::u8string const& cell(Daybook_entry const& row, Daybook_column column)
 {
   switch (column) {
@@ -59,14 +50,7 @@ Money amount_in_cell(std::u8string const& text)
 
 Account_description const* find_account_in_cell(Layout const& layout, std::u8string const& text)
 {
-  auto const& accounts = layout.cget_account_descriptions();
-  if (is_digits(text))
-    if (auto const account = accounts.find(Layout::Account_number(text)); account != accounts.end())
-      return &account->second;
-  auto number = layout.lookup_name(text);
-  if (!number.is_valid()) number = Layout::Account_number(text);
-  auto const account = accounts.find(number);
-  return account == accounts.end() ? nullptr : &account->second;
+  return layout.find_account_description(text);
 }
 
 Account_description account_in_cell(Layout const& layout, std::u8string const& text)

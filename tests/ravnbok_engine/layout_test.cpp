@@ -169,8 +169,13 @@ TEST(Layout, LookupByNameShortcutOrNumber)
   for (auto const* text : {u8"B", u8"bAnk", u8"  b  "})
     EXPECT_EQ(layout.get_account_description(std::u8string(text)).get_account_number().get_value(), 1000);
   EXPECT_EQ(layout.get_account_description(u8"1010").get_account_name(), u8"Kasse");
-  // A name made of digits wins over the number.
-  EXPECT_EQ(layout.get_account_description(std::string("1000")).get_account_number().get_value(), 1020);
+  // A shortcut spelt like another account's number once took that account's
+  // postings: "1000" typed in a daybook was posted to 1020. The number wins.
+  EXPECT_EQ(layout.get_account_description(std::string("1000")).get_account_number().get_value(), 1000);
+  EXPECT_EQ(layout.get_account_or_invoice_number(u8"1000", false), Number(1000));
+  // Where no account has the number, the digits are still a name.
+  auto const only_name = read("1010;Kasse;a\n1020;1000;a\n");
+  EXPECT_EQ(only_name.get_account_description(u8"1000").get_account_number().get_value(), 1020);
   EXPECT_EQ(layout.get_account_description(u8"1030 ekstra").get_account_name(), u8"Overskrift");
   EXPECT_FALSE(layout.get_account_description(u8"ukendt").is_valid());
   EXPECT_FALSE(layout.lookup_name(u8"Overskrift").is_valid());
