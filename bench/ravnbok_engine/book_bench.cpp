@@ -99,7 +99,10 @@ struct Bench_book {
   // The data files and the voucher files, as the shell names them.
   std::string files() const
   {
-    return "'" + folder.string() + "'/*.csv '" + folder.string() + "'/bilag/*";
+    // Built by appending: g++ 12 warns falsely on a chain of string additions.
+    std::string text = "'";
+    text.append(folder.string()).append("'/*.csv '").append(folder.string()).append("'/bilag/*");
+    return text;
   }
 
   static fs::path made(fs::path const& folder)
