@@ -1,0 +1,23 @@
+#include <benchmark/benchmark.h>
+
+#include "bench/ravnbok_gui/report_bench_book.hpp"
+#include "ravnbok_gui/registers/journal_model.hpp"
+
+using namespace quorix;
+
+namespace {
+
+void JournalRows(benchmark::State& state)
+{
+  auto const& book = bench::report_book();
+  Journal_panel_context context;
+  context.sort_order = static_cast<Journal_panel_context::Sort_order>(state.range(0));
+  Journal_columns const columns(false);
+  for (auto _ : state)
+    benchmark::DoNotOptimize(journal_rows(book.cget_journal(), book.cget_layout(), book.cget_vouchers(), context,
+                                          columns));
+}
+// Posting order, then voucher order (a sorted copy first).
+BENCHMARK(JournalRows)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
