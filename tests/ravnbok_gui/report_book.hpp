@@ -20,8 +20,8 @@ using namespace quorix;
 
 inline Layout chart(std::string const& rows)
 {
-  std::istringstream file("Kontonummer;Tekst;Kontotype;Genvej;Momskode;Sum fra;Saldo i kladdevindue;ERST kontonummer\n" +
-                          rows);
+  std::istringstream file(
+      "Kontonummer;Tekst;Kontotype;Genvej;Momskode;Sum fra;Saldo i kladdevindue;ERST kontonummer\n" + rows);
   return Layout(file);
 }
 

@@ -20,13 +20,11 @@ using Sort_order = Journal_panel_context::Sort_order;
 
 constexpr char8_t const stamp[] = u8"2024-03-03T10:00:00Z|bo|bo@ravn.dk|mac";
 
-Journal_entry entry(long long sequence, std::string const& voucher, std::string const& date, std::string const& account,
-                    std::string const& amount, std::u8string const& text = u8"tekst")
+Journal_entry entry(long long sequence, std::string const& voucher, std::string const& date,
+                    std::string const& account, std::string const& amount, std::u8string const& text = u8"tekst")
 {
-  return {Sequence_number(sequence), stamp,
-          Transaction_or_invoice_number(voucher), Simple_date(date),
-          text, Account_or_invoice_number(account),
-          Money(amount)};
+  return {Sequence_number(sequence), stamp, Transaction_or_invoice_number(voucher), Simple_date(date),
+          text, Account_or_invoice_number(account), Money(amount)};
 }
 
 // A zero posting on an expense and an income account, an invoice, a
@@ -34,9 +32,10 @@ Journal_entry entry(long long sequence, std::string const& voucher, std::string 
 Journal journal()
 {
   Journal j;
-  for (auto const& e : {entry(1, "7", "2024-02-01", "1000", "-100,00", u8"Salg"), entry(2, "7", "2024-02-01", "5820", "100,00"),
-                        entry(3, "3", "2024-01-15", "1100", "0,00"), entry(4, "3", "2024-01-15", "1000", "0,00"),
-                        entry(5, "F12", "2024-03-01", "F12", "125,00"), entry(6, "F12", "2024-03-01", "1000", "-125,00"),
+  for (auto const& e : {entry(1, "7", "2024-02-01", "1000", "-100,00", u8"Salg"),
+                        entry(2, "7", "2024-02-01", "5820", "100,00"), entry(3, "3", "2024-01-15", "1100", "0,00"),
+                        entry(4, "3", "2024-01-15", "1000", "0,00"), entry(5, "F12", "2024-03-01", "F12", "125,00"),
+                        entry(6, "F12", "2024-03-01", "1000", "-125,00"),
                         entry(7, "7", "2024-03-02", "", "", u8"Bilag omdøbt"),
                         entry(8, "8", "2024-03-03", "9999", "5,00"), entry(9, "8", "2024-03-03", "5820", "-5,00")})
     j.add(e);

@@ -17,11 +17,11 @@ TEST(Vat_codes_text, OneLinePerDatedRuleUnderTheBooksName)
                           "REP;6320;2000-01-01;25;0,25;\n"
                           "REP;6320;2024-07-01;25;0,5;\n");
   Vat_codes const codes(file);
-  auto const lines = vat_code_lines(codes);
-  ASSERT_EQ(lines.size(), 3u);
-  EXPECT_EQ(lines[0], to_u8string(codes.all_specs().begin()->second.begin().operator*()));
+  // Codes in the table's order, each code's rules by date.
   EXPECT_EQ(vat_codes_text(u8"Ravn", codes),
-            u8"Momskoder for regnskabet Ravn\n\n" + lines[0] + u8"\n" + lines[1] + u8"\n" + lines[2] + u8"\n");
-  EXPECT_NE(lines[0], lines[1]);
-  EXPECT_NE(lines[1].find(u8"gyldig fra 2024-07-01"), std::u8string::npos);
+            u8"Momskoder for regnskabet Ravn\n\n"
+            u8"REP: 25%, fradragsfaktor 0,250000, gyldig fra 2000-01-01, momskonto \"6320\"\n"
+            u8"REP: 25%, fradragsfaktor 0,500000, gyldig fra 2024-07-01, momskonto \"6320\"\n"
+            u8"S(Salgsmoms): 25%, gyldig fra 2000-01-01, momskonto \"6310\"\n");
+  EXPECT_EQ(vat_code_lines(codes).size(), 3u);
 }

@@ -107,9 +107,10 @@ TEST(Balance_rows, DebitAndCreditReportWithHeadingsTotalsAndBlankLines)
   };
   auto const report = fill(period());
   EXPECT_EQ(texts(report), expected);
-  std::vector<Account> const accounts = {Account(),     Account(1010), Account(1100), Account(), Account(), Account(),
-                                         Account(),     Account(1420), Account(),     Account(), Account(), Account(5820),
-                                         Account(5830), Account(6000), Account(),     Account()};
+  // Only the rows of proper accounts name an account.
+  std::vector<Account> accounts(expected.size());
+  for (auto const& [row, number] : {std::pair{1, 1010}, {2, 1100}, {7, 1420}, {11, 5820}, {12, 5830}, {13, 6000}})
+    accounts[static_cast<std::size_t>(row)] = Account(number);
   EXPECT_EQ(report.accounts, accounts);
 }
 
