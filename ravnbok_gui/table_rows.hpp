@@ -5,6 +5,7 @@
 // forms are all the one text.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,10 @@ struct Table_cell {
 };
 
 using Table_row = std::vector<Table_cell>;
+
+// Receives the rows of a long list one at a time, so that a grid stores
+// them once, in its own cells; the row is valid only during the call.
+using Row_sink = std::function<void(Table_row const&)>;
 
 // Where a fill puts the cursor.
 struct Cell_position {

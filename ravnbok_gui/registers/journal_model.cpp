@@ -14,16 +14,17 @@ namespace {
 
 using Sort_order = Journal_panel_context::Sort_order;
 
-void put(Table_row& row, long column, std::u8string text, bool valid = true)
+void put(Table_row& row, long column, std::u8string_view text, bool valid = true)
 {
   if (column < 0) return;
   auto& cell = row[static_cast<std::size_t>(column)];
-  cell.text = std::move(text);
+  cell.text.assign(text);
   cell.valid = valid;
 }
 
-Table_row journal_row(Journal_entry const& entry, Layout const& layout, Vouchers const& vouchers,
-                      Journal_columns const& columns)
+// Fills every cell of the row, which is reused from entry to entry.
+void journal_row(Journal_entry const& entry, Layout const& layout, Vouchers const& vouchers,
+                 Journal_columns const& columns, Table_row& row)
 {
   static Account_description const not_in_chart;
   auto const& accounts = layout.cget_account_descriptions();
@@ -33,19 +34,22 @@ Table_row journal_row(Journal_entry const& entry, Layout const& layout, Vouchers
     if (found != accounts.end()) account = &found->second;
   }
 
-  Table_row row(columns.specs.size());
+  for (auto& cell : row) {
+    cell.text.clear();
+    cell.valid = true;
+  }
   put(row, columns.voucher_column, entry.transaction_number.to_u8string());
   put(row, columns.date_column, entry.date.iso_u8string());
   put(row, columns.text_column, entry.text);
-  auto account_text = entry.account.to_u8string();
+  auto const account_text = entry.account.to_u8string();
+  put(row, columns.account_column, account_text);
   put(row, columns.account_name_column, entry.account.is_invoice() ? account_text : account->get_account_name());
-  put(row, columns.account_column, std::move(account_text));
   if (columns.signed_amount_column >= 0) {
     put(row, columns.signed_amount_column, entry.amount.to_u8string(true));
   } else {
-    DK split(entry.account.is_invoice() || account->is_debit_account(), entry.amount);
-    put(row, columns.debit_column, std::move(split.debit));
-    put(row, columns.credit_column, std::move(split.credit));
+    DK const split(entry.account.is_invoice() || account->is_debit_account(), entry.amount);
+    put(row, columns.debit_column, split.debit);
+    put(row, columns.credit_column, split.credit);
   }
   if (int const files = vouchers.number_vouchers_for(entry.transaction_number); files > 0) {
     put(row, columns.files_column, string_to_u8string(std::to_string(files)));
@@ -54,7 +58,6 @@ Table_row journal_row(Journal_entry const& entry, Layout const& layout, Vouchers
   }
   put(row, columns.post_column, entry.sequence_number.to_u8string());
   put(row, columns.posted_column, entry.timestamp);
-  return row;
 }
 
 }  // namespace
@@ -98,37 +101,42 @@ Journal_columns::Journal_columns(bool signed_amounts)
   add(posted_column, u8"", u8"bogført", left, -15);
 }
 
-Journal_fill journal_rows(std::vector<Journal_entry> const& entries, Layout const& layout, Vouchers const& vouchers,
-                          Journal_panel_context& context, Journal_columns const& columns)
+Cell_position journal_rows(std::vector<Journal_entry> const& entries, Layout const& layout, Vouchers const& vouchers,
+                           Journal_panel_context& context, Journal_columns const& columns, Row_sink const& add_row)
 {
-  Journal_fill fill;
-  fill.rows.reserve(entries.size());
+  Cell_position cursor;
+  Table_row row(columns.specs.size());
   bool found = false;
+  long index = 0;
   for (auto const& entry : entries) {
-    fill.rows.push_back(journal_row(entry, layout, vouchers, columns));
-    if (found) continue;
-    found = context.transaction_number.is_valid() ? entry.transaction_number == context.transaction_number
-                                                  : entry.sequence_number == context.post_number;
-    if (found) fill.cursor.row = static_cast<long>(fill.rows.size()) - 1;
+    journal_row(entry, layout, vouchers, columns, row);
+    add_row(row);
+    if (!found) {
+      found = context.transaction_number.is_valid() ? entry.transaction_number == context.transaction_number
+                                                    : entry.sequence_number == context.post_number;
+      if (found) cursor.row = index;
+    }
+    ++index;
   }
   context.transaction_number = {};
-  return fill;
+  return cursor;
 }
 
-Journal_fill journal_rows(Journal const& journal, Layout const& layout, Vouchers const& vouchers,
-                          Journal_panel_context& context, Journal_columns const& columns)
+Cell_position journal_rows(Journal const& journal, Layout const& layout, Vouchers const& vouchers,
+                           Journal_panel_context& context, Journal_columns const& columns, Row_sink const& add_row)
 {
   auto const& all = journal.get_all_entries();
+  auto const rows = [&](std::vector<Journal_entry> const& entries) {
+    return journal_rows(entries, layout, vouchers, context, columns, add_row);
+  };
   switch (context.sort_order) {
-  case Sort_order::voucher_order:
-    return journal_rows(Journal::sort_by_transaction_number(all), layout, vouchers, context, columns);
-  case Sort_order::date_order: return journal_rows(Journal::sort_by_date(all), layout, vouchers, context, columns);
-  case Sort_order::amount_order: return journal_rows(Journal::sort_by_amount(all), layout, vouchers, context, columns);
-  case Sort_order::account_order:
-    return journal_rows(Journal::sort_by_account_number(all), layout, vouchers, context, columns);
+  case Sort_order::voucher_order: return rows(Journal::sort_by_transaction_number(all));
+  case Sort_order::date_order: return rows(Journal::sort_by_date(all));
+  case Sort_order::amount_order: return rows(Journal::sort_by_amount(all));
+  case Sort_order::account_order: return rows(Journal::sort_by_account_number(all));
   case Sort_order::posting_order: break;
   }
-  return journal_rows(all, layout, vouchers, context, columns);
+  return rows(all);
 }
 
 Journal_menu_offer journal_menu_offer(std::u8string const& account_cell, std::u8string const& voucher_cell)

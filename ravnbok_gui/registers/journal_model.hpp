@@ -61,20 +61,16 @@ struct Journal_columns {
   friend bool operator==(Journal_columns const&, Journal_columns const&) = default;
 };
 
-struct Journal_fill {
-  std::vector<Table_row> rows;
-  // The first row of the requested voucher, else the row of the remembered
-  // entry, else 0; always column 0.
-  Cell_position cursor;
-};
-
-// The rows of the entries as given. Consumes the context's voucher request.
-// A voucher without files shows "--" marked not valid, so that it stands out.
-Journal_fill journal_rows(std::vector<Journal_entry> const& entries, Layout const& layout, Vouchers const& vouchers,
-                          Journal_panel_context& context, Journal_columns const& columns);
+// Hands the row of each entry, in the order given, to the sink; returns
+// where the cursor goes: the first row of the requested voucher, else the
+// row of the remembered entry, else row 0, always in column 0. Consumes the
+// context's voucher request. A voucher without files shows "--" marked not
+// valid, so that it stands out.
+Cell_position journal_rows(std::vector<Journal_entry> const& entries, Layout const& layout, Vouchers const& vouchers,
+                           Journal_panel_context& context, Journal_columns const& columns, Row_sink const& add_row);
 // The same for the whole journal in the context's order.
-Journal_fill journal_rows(Journal const& journal, Layout const& layout, Vouchers const& vouchers,
-                          Journal_panel_context& context, Journal_columns const& columns);
+Cell_position journal_rows(Journal const& journal, Layout const& layout, Vouchers const& vouchers,
+                           Journal_panel_context& context, Journal_columns const& columns, Row_sink const& add_row);
 
 // What the right-click menu offers besides "&Bilagsfiler", from the cells
 // of the cursor row: the invoice when the voucher is an invoice number, the

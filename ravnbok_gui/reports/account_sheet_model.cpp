@@ -111,20 +111,27 @@ public:
   Compare_matcher(Entries const& sheet, Entries compare, Account_sheet_panel_context const& context)
       : compare_(std::move(compare))
   {
-    for (auto const& entry : sheet)
-      if (in_period(entry, context)) ++postings_left_[{entry.date, entry.transaction_number}];
+    // Only the days and vouchers the compare account has are counted.
+    for (auto const& entry : compare_) postings_left_.emplace(Voucher_day{entry.date, entry.transaction_number}, 0);
+    for (auto const& entry : sheet) {
+      if (!in_period(entry, context)) continue;
+      auto const day = postings_left_.find({entry.date, entry.transaction_number});
+      if (day != postings_left_.end()) ++day->second;
+    }
   }
 
   // The compare entry beside the posting, if any, then those to show in
   // rows of their own after it.
   std::pair<Journal_entry const*, std::vector<Journal_entry const*>> take(Journal_entry const& posting)
   {
+    auto const day = postings_left_.find({posting.date, posting.transaction_number});
+    if (day == postings_left_.end()) return {};
     std::vector<Journal_entry const*> open;
     for_each_on_day(compare_, posting.date, posting.transaction_number, [&](Journal_entry const& match) {
       if (!used_.contains(&match)) open.push_back(&match);
     });
     // Later postings of the day and voucher get the rest, one each.
-    bool const last = --postings_left_[{posting.date, posting.transaction_number}] == 0;
+    bool const last = --day->second == 0;
     Journal_entry const* beside = nullptr;
     std::vector<Journal_entry const*> own_rows;
     for (auto const* match : open) {

@@ -18,6 +18,11 @@ namespace {
 using Texts = std::vector<std::u8string>;
 using Sort_order = Journal_panel_context::Sort_order;
 
+struct Journal_fill {
+  std::vector<Table_row> rows;
+  Cell_position cursor;
+};
+
 constexpr char8_t const stamp[] = u8"2024-03-03T10:00:00Z|bo|bo@ravn.dk|mac";
 
 Journal_entry entry(long long sequence, std::string const& voucher, std::string const& date,
@@ -60,7 +65,10 @@ protected:
 
   Journal_fill fill(Journal_panel_context& context)
   {
-    return journal_rows(journal_, layout_, vouchers, context, Journal_columns(context.signed_amounts));
+    Journal_fill result;
+    result.cursor = journal_rows(journal_, layout_, vouchers, context, Journal_columns(context.signed_amounts),
+                                 [&result](Table_row const& row) { result.rows.push_back(row); });
+    return result;
   }
 
   test_support::Temp_dir dir;
