@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "ravnbok_gui/reports/erst_report.hpp"
+#include "ravnbok_gui/reports/erst_report_model.hpp"
 
 namespace quorix {
 

@@ -1,4 +1,4 @@
-#include "ravnbok_gui/reports/erst_report.hpp"
+#include "ravnbok_gui/reports/erst_report_model.hpp"
 
 #include <stdexcept>
 #include <utility>

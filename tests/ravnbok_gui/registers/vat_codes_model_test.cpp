@@ -1,4 +1,4 @@
-#include "ravnbok_gui/registers/vat_codes_text.hpp"
+#include "ravnbok_gui/registers/vat_codes_model.hpp"
 
 #include <sstream>
 
