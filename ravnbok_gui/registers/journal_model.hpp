@@ -1,0 +1,86 @@
+// The rows of the journal view: every posted entry in one of five orders,
+// with its account's name, its amount signed or split into debit and
+// credit, and how many voucher files its voucher has; where the cursor
+// goes after a fill; and what the right-click menu of a row offers. The
+// view's remembered state, which the main window keeps, lives here too.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ravnbok_engine/journal_entry.hpp"
+#include "ravnbok_engine/number_or_invoice.hpp"
+#include "ravnbok_gui/table_rows.hpp"
+
+namespace quorix {
+
+class Journal;
+class Layout;
+class Vouchers;
+
+struct Journal_panel_context {
+  // The values are fixed: the drop-down list shows them in another order.
+  enum class Sort_order { posting_order = 0, date_order = 1, voucher_order = 2, amount_order = 3, account_order = 4 };
+
+  Sort_order sort_order = Sort_order::posting_order;
+  // A one-shot request to put the cursor on the voucher's first row; every
+  // fill empties it.
+  Transaction_or_invoice_number transaction_number;
+  // The entry the cursor was last on.
+  Sequence_number post_number;
+  bool signed_amounts = false;
+};
+
+// The drop-down list's entries in their order, and the title ending of each.
+struct Journal_order_choice {
+  std::u8string_view text;
+  Journal_panel_context::Sort_order order;
+  std::u8string_view title_ending;
+};
+extern Journal_order_choice const journal_order_choices[5];
+std::u8string_view journal_title_ending(Journal_panel_context::Sort_order order);
+
+// 9 columns with signed amounts, else 10.
+struct Journal_columns {
+  explicit Journal_columns(bool signed_amounts);
+
+  long voucher_column = -1;
+  long date_column = -1;
+  long text_column = -1;
+  long account_column = -1;
+  long account_name_column = -1;
+  long signed_amount_column = -1;
+  long debit_column = -1;
+  long credit_column = -1;
+  long files_column = -1;
+  long post_column = -1;
+  long posted_column = -1;
+  std::vector<Column_spec> specs;
+
+  friend bool operator==(Journal_columns const&, Journal_columns const&) = default;
+};
+
+// Hands the row of each entry, in the order given, to the sink; returns
+// where the cursor goes: the first row of the requested voucher, else the
+// row of the remembered entry, else row 0, always in column 0. Consumes the
+// context's voucher request. A voucher without files shows "--" marked not
+// valid, so that it stands out.
+Cell_position journal_rows(std::vector<Journal_entry> const& entries, Layout const& layout, Vouchers const& vouchers,
+                           Journal_panel_context& context, Journal_columns const& columns, Row_sink const& add_row);
+// The same for the whole journal in the context's order.
+Cell_position journal_rows(Journal const& journal, Layout const& layout, Vouchers const& vouchers,
+                           Journal_panel_context& context, Journal_columns const& columns, Row_sink const& add_row);
+
+// What the right-click menu offers besides "&Bilagsfiler", from the cells
+// of the cursor row: the invoice when the voucher is an invoice number, the
+// account when the account is not one.
+struct Journal_menu_offer {
+  bool invoice = false;
+  bool account = false;
+
+  friend bool operator==(Journal_menu_offer const&, Journal_menu_offer const&) = default;
+};
+Journal_menu_offer journal_menu_offer(std::u8string const& account_cell, std::u8string const& voucher_cell);
+
+}  // namespace quorix

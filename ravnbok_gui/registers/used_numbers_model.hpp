@@ -1,0 +1,28 @@
+// The voucher and invoice numbers a journal uses, compressed into runs of
+// consecutive numbers, so that gaps in the numbering show at a glance. A run
+// never crosses from voucher numbers to invoice numbers.
+#pragma once
+
+#include <set>
+#include <vector>
+
+#include "ravnbok_engine/number_or_invoice.hpp"
+#include "ravnbok_gui/table_rows.hpp"
+
+namespace quorix {
+
+struct Number_run {
+  Transaction_or_invoice_number first;
+  Transaction_or_invoice_number last;
+
+  friend bool operator==(Number_run const&, Number_run const&) = default;
+};
+
+// In the set's order: voucher numbers, then invoice numbers.
+std::vector<Number_run> used_number_runs(std::set<Transaction_or_invoice_number> const& used);
+
+// "fra nummer", "til nummer" and an empty column that takes the spare width.
+std::vector<Column_spec> used_number_columns();
+std::vector<Table_row> used_number_rows(std::vector<Number_run> const& runs);
+
+}  // namespace quorix

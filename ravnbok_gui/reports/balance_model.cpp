@@ -1,0 +1,154 @@
+#include "ravnbok_gui/reports/balance_model.hpp"
+
+#include <utility>
+
+#include "ravnbok_engine/book.hpp"
+#include "ravnbok_gui/reports/dk.hpp"
+
+namespace quorix {
+
+namespace {
+
+using Account_number = Balance_table_context::Account_number;
+
+enum class Row_kind { account, heading, total, blank };
+
+// A row as the walk of the chart makes it; the account travels with the
+// row, so that nothing has to be read back from the cells.
+struct Report_row {
+  Row_kind kind;
+  Account_description const* account;
+  Table_row cells;
+};
+
+class Report_builder {
+public:
+  Report_builder(Balance_table_context const& context, Balance_columns const& columns)
+      : context_(context), columns_(columns)
+  {
+  }
+
+  void add(Row_kind kind, Account_description const& account, Money movement, Money balance)
+  {
+    auto& row = rows_.emplace_back(Report_row{kind, &account, Table_row(columns_.specs.size())});
+    put(row.cells, columns_.account_column, account.get_account_number().to_u8string());
+    put(row.cells, columns_.account_name_column, account.get_account_name());
+    if (kind == Row_kind::heading) return;
+    if (context_.signed_amounts) {
+      put(row.cells, columns_.signed_movement_column, movement.to_u8string(true));
+      put(row.cells, columns_.signed_balance_column, balance.to_u8string(true));
+      return;
+    }
+    auto movement_split = DK(account, movement);
+    auto balance_split = DK(account, balance);
+    put(row.cells, columns_.movement_debit_column, std::move(movement_split.debit));
+    put(row.cells, columns_.movement_credit_column, std::move(movement_split.credit));
+    put(row.cells, columns_.balance_debit_column, std::move(balance_split.debit));
+    put(row.cells, columns_.balance_credit_column, std::move(balance_split.credit));
+  }
+
+  void add_blank() { rows_.push_back(Report_row{Row_kind::blank, nullptr, Table_row(columns_.specs.size())}); }
+
+  std::vector<Report_row>& rows() { return rows_; }
+
+  static void put(Table_row& row, long column, std::u8string text)
+  {
+    if (column >= 0) row[static_cast<std::size_t>(column)].text = std::move(text);
+  }
+
+private:
+  Balance_table_context const& context_;
+  Balance_columns const& columns_;
+  std::vector<Report_row> rows_;
+};
+
+Cell_position place_cursor(Balance_fill const& fill, Balance_table_context const& context, long column_count)
+{
+  auto const row_count = static_cast<long>(fill.rows.size());
+  long const column = 1 <= context.cursor_column && context.cursor_column < column_count
+                          ? static_cast<long>(context.cursor_column)
+                          : 0;
+  if (context.cursor_account.is_valid()) {
+    for (long row = 0; row < row_count; ++row) {
+      auto const account = fill.accounts[static_cast<std::size_t>(row)];
+      if (account.is_valid() && account >= context.cursor_account) return {row, column};
+    }
+  }
+  if (0 <= context.cursor_row && context.cursor_row < row_count) return {static_cast<long>(context.cursor_row), column};
+  return {};
+}
+
+}  // namespace
+
+Balance_columns::Balance_columns(Balance_table_context const& context)
+{
+  auto const add = [this](long& position, std::u8string top, std::u8string bottom, Column_alignment alignment,
+                          int width) {
+    position = static_cast<long>(specs.size());
+    specs.push_back({std::move(top), std::move(bottom), alignment, width});
+  };
+  using enum Column_alignment;
+  add(account_column, u8"", u8"konto", right, 9);
+  add(account_name_column, u8"", u8"kontonavn", left, -25);
+  if (context.signed_amounts) {
+    if (!context.hide_movement) add(signed_movement_column, u8"bevægelse", u8"", right, 14);
+    add(signed_balance_column, u8"saldo", u8"", right, 14);
+  } else {
+    if (!context.hide_movement) {
+      add(movement_debit_column, u8"bevægelse", u8"debet", right, 13);
+      add(movement_credit_column, u8"bevægelse", u8"kredit", right, 13);
+    }
+    add(balance_debit_column, u8"saldo", u8"debet", right, 13);
+    add(balance_credit_column, u8"saldo", u8"kredit", right, 13);
+  }
+}
+
+Balance_fill balance_rows(Book const& book, Balance_table_context const& context, Balance_columns const& columns)
+{
+  auto const& layout = book.cget_layout();
+  auto const& journal = book.cget_journal();
+  bool const headings_and_totals = !context.hide_text_and_sum_accounts;
+  Report_builder builder(context, columns);
+  Removable_tracker tracker;
+
+  for (auto const& [number, account] : layout.cget_account_descriptions()) {
+    Money movement;
+    Money balance;
+    if (account.is_proper_account()) {
+      journal.get_account_movement_and_balance(book, Account_or_invoice_number(number), context.date_from,
+                                               context.date_to, &movement, &balance);
+      if (balance.is_valid() || context.show_all_accounts) builder.add(Row_kind::account, account, movement, balance);
+    } else if (account.is_text_account()) {
+      if (headings_and_totals) builder.add(Row_kind::heading, account, movement, balance);
+    } else if (account.is_sum_account() && headings_and_totals) {
+      auto const start = account.get_sum_from();
+      auto const start_account = layout.get_account_description(start);
+      bool const starts_at_heading = !start_account.is_valid() || start_account.is_text_account();
+      journal.get_account_movement_and_balance(book, Account_or_invoice_number(number), context.date_from,
+                                               context.date_to, &movement, &balance);
+      if (balance.is_valid() || context.show_all_accounts) {
+        builder.add(Row_kind::total, account, movement, balance);
+        if (context.blank_line_after_sum_accounts) builder.add_blank();
+        if (starts_at_heading) tracker.not_removable(start);
+      } else if (starts_at_heading) {
+        tracker.maybe_removable(start);
+      }
+    }
+  }
+
+  Balance_fill fill;
+  auto& rows = builder.rows();
+  fill.rows.reserve(rows.size());
+  fill.accounts.reserve(rows.size());
+  for (auto& row : rows) {
+    if (row.kind == Row_kind::heading && tracker.is_removable(row.account->get_account_number())) continue;
+    if (row.kind == Row_kind::heading) Report_builder::put(row.cells, columns.account_column, u8"");
+    if (row.kind == Row_kind::total) Report_builder::put(row.cells, columns.account_column, u8"*");
+    fill.accounts.push_back(row.kind == Row_kind::account ? row.account->get_account_number() : Account_number());
+    fill.rows.push_back(std::move(row.cells));
+  }
+  fill.cursor = place_cursor(fill, context, static_cast<long>(columns.specs.size()));
+  return fill;
+}
+
+}  // namespace quorix

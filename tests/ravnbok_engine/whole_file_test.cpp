@@ -1,0 +1,123 @@
+#include "ravnbok_engine/whole_file.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "ravnbok_engine/internal/system_calls.hpp"
+#include "tests/support/test_support.hpp"
+
+using namespace quorix;
+
+namespace {
+
+std::vector<std::string> names_in(std::filesystem::path const& folder)
+{
+  std::vector<std::string> names;
+  for (auto const& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string const old_bytes = "gammel;fil\n";
+std::string const new_bytes(100'000, 'n');
+
+}  // namespace
+
+TEST(Whole_file, WritesNewFilesAndReplacesOldOnes)
+{
+  test_support::Temp_dir folder;
+  write_whole_file(folder / "ny.csv", "a;b\n");
+  EXPECT_EQ(test_support::read_file(folder / "ny.csv"), "a;b\n");
+  write_whole_file(folder / "ny.csv", "");
+  EXPECT_EQ(test_support::read_file(folder / "ny.csv"), "");
+  EXPECT_EQ(names_in(folder.path()), std::vector<std::string>{"ny.csv"});
+}
+
+// Every call that can fail, failing in turn: the old file stays as it was
+// and no temporary file is left.
+TEST(Whole_file, AFailingCallLeavesTheOldFileAndNoTemporary)
+{
+  test_support::Temp_dir folder;
+  auto const target = folder / "indberetning.csv";
+  int failures = 0;
+  for (int n = 1;; ++n) {
+    SCOPED_TRACE(n);
+    test_support::write_file(target, old_bytes);
+    int call = 0;
+    bool failed = false;
+    {
+      system_calls::scoped_fault_hook hook([&](system_calls::call) { return ++call == n ? ENOSPC : 0; });
+      try {
+        write_whole_file(target, new_bytes);
+      } catch (std::runtime_error const& e) {
+        failed = true;
+        EXPECT_TRUE(std::string(e.what()).ends_with("\": der er ikke mere plads på disken")) << e.what();
+      }
+    }
+    EXPECT_EQ(names_in(folder.path()), std::vector<std::string>{"indberetning.csv"});
+    if (call < n) {
+      // Past the last call: the folder sync may fail quietly, nothing else.
+      EXPECT_FALSE(failed);
+      EXPECT_EQ(test_support::read_file(target), new_bytes);
+      break;
+    }
+    if (failed) {
+      ++failures;
+      EXPECT_EQ(test_support::read_file(target), old_bytes);
+    } else {
+      EXPECT_EQ(test_support::read_file(target), new_bytes);
+    }
+  }
+  EXPECT_GE(failures, 5);
+}
+
+// The process stopped before each call in turn: the file is the old one or
+// the new one, never a part of either.
+TEST(Whole_file, AStopAtAnyCallLeavesTheOldFileOrTheNew)
+{
+  test_support::Temp_dir folder;
+  auto const target = folder / "indberetning.csv";
+  for (int n = 1;; ++n) {
+    SCOPED_TRACE(n);
+    test_support::write_file(target, old_bytes);
+    pid_t const child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      int call = 0;
+      system_calls::hook() = [&](system_calls::call) -> int {
+        if (++call == n) ::_exit(3);
+        return 0;
+      };
+      write_whole_file(target, new_bytes);
+      ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    auto const bytes = test_support::read_file(target);
+    EXPECT_TRUE(bytes == old_bytes || bytes == new_bytes);
+    if (WEXITSTATUS(status) == 0) {
+      EXPECT_EQ(bytes, new_bytes);
+      break;
+    }
+    EXPECT_EQ(WEXITSTATUS(status), 3);
+    for (auto const& name : names_in(folder.path()))
+      if (name != "indberetning.csv") std::filesystem::remove(folder / name);
+  }
+}
+
+TEST(Whole_file, ReasonsInDanish)
+{
+  EXPECT_EQ(file_error_reason(EACCES), "adgang nægtet");
+  EXPECT_EQ(file_error_reason(EROFS), "disken er skrivebeskyttet");
+  EXPECT_TRUE(file_error_reason(EBADF).starts_with("systemfejl 9 ("));
+}

@@ -1,0 +1,224 @@
+#include "ravnbok_gui/reports/account_sheet_model.hpp"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/ravnbok_gui/report_book.hpp"
+
+using namespace quorix;
+using report_test::posting;
+
+namespace {
+
+using Account = Account_sheet_panel_context::Account_number;
+
+Layout sheet_chart()
+{
+  return report_test::chart(
+      "1000;Salg;i\n1100;Varekøb;o\n5600;Debitorer;a;&deb\n5820;Bank;a\n5830;Kasse;a\n6000;Moms;p\n");
+}
+
+// Voucher 3 posts twice on 1100 against one VAT line; voucher 4 twice
+// against two; voucher 5 clears the VAT account to zero.
+Book const& book()
+{
+  static Book const b = report_test::book_of(
+      sheet_chart(),
+      {
+          posting("1", "2024-01-10", "1000", "-100,00", "Salg januar"), posting("1", "2024-01-10", "5820", "100,00"),
+          posting("2", "2024-02-10", "1100", "40,00"), posting("2", "2024-02-10", "6000", "10,00"),
+          posting("2", "2024-02-10", "5820", "-50,00"),
+          posting("3", "2024-03-10", "1100", "20,00"), posting("3", "2024-03-10", "1100", "5,00"),
+          posting("3", "2024-03-10", "6000", "6,25"), posting("3", "2024-03-10", "5820", "-31,25"),
+          posting("4", "2024-04-10", "1100", "30,00"), posting("4", "2024-04-10", "1100", "10,00"),
+          posting("4", "2024-04-10", "6000", "7,50"), posting("4", "2024-04-10", "6000", "2,50"),
+          posting("4", "2024-04-10", "5820", "-50,00"),
+          posting("5", "2024-05-10", "6000", "-26,25"), posting("5", "2024-05-10", "5820", "26,25"),
+          posting("F12", "2024-06-01", "F12", "125,00"), posting("F12", "2024-06-01", "1000", "-100,00"),
+          posting("F12", "2024-06-01", "6000", "-25,00"),
+      },
+      {true, Account(5600), Invoice_number(13)});
+  return b;
+}
+
+Account_sheet_panel_context context_for(long long account, std::string const& from = "", std::string const& to = "",
+                                        bool signed_amounts = true)
+{
+  Account_sheet_panel_context context;
+  context.account = Account(account);
+  context.date_from = Simple_date(from, Simple_date::nothrow);
+  context.date_to = Simple_date(to, Simple_date::nothrow);
+  context.signed_amounts = signed_amounts;
+  return context;
+}
+
+Account_sheet_panel_context compared(Account_sheet_panel_context context, long long compare_account)
+{
+  context.use_compare_account = true;
+  context.compare_account = Account(compare_account);
+  return context;
+}
+
+Account_sheet_fill fill(Account_sheet_panel_context const& context)
+{
+  return account_sheet_rows(book(), context, Account_sheet_columns(context));
+}
+
+std::vector<std::u8string> column(Account_sheet_fill const& sheet, long index)
+{
+  std::vector<std::u8string> texts;
+  for (auto const& row : sheet.rows) texts.push_back(row[static_cast<std::size_t>(index)].text);
+  return texts;
+}
+
+std::vector<std::u8string> texts(Table_row const& row)
+{
+  std::vector<std::u8string> result;
+  for (auto const& cell : row) result.push_back(cell.text);
+  return result;
+}
+
+using Texts = std::vector<std::u8string>;
+
+}  // namespace
+
+TEST(Account_sheet_columns, FollowTheFlags)
+{
+  auto context = context_for(5820);
+  Account_sheet_columns const plain(context_for(5820, "", "", false));
+  ASSERT_EQ(plain.specs.size(), 9u);
+  EXPECT_EQ(plain.amount_to_column, 3);
+  EXPECT_EQ(plain.signed_amount_column, -1);
+  EXPECT_EQ(plain.specs[6], (Column_spec{u8"saldo", u8"kredit", Column_alignment::right, 13}));
+  EXPECT_EQ(plain.specs[8], (Column_spec{u8"post-", u8"dato", Column_alignment::left, -15}));
+
+  Account_sheet_columns const signed_columns(context);
+  EXPECT_EQ(signed_columns.specs.size(), 7u);
+  EXPECT_EQ(signed_columns.compare_account_column, -1);
+  EXPECT_EQ(signed_columns.specs[2], (Column_spec{u8"", u8"tekst", Column_alignment::left, -25}));
+
+  Account_sheet_columns const with_compare(compared(context, 1100));
+  ASSERT_EQ(with_compare.specs.size(), 8u);
+  EXPECT_EQ(with_compare.compare_account_column, 5);
+  EXPECT_EQ(with_compare.specs[5], (Column_spec{u8"konto", u8"1100", Column_alignment::right, 14}));
+  EXPECT_EQ(with_compare.sequence_number_column, 6);
+}
+
+TEST(Account_sheet_rows, OpeningRowCarriesTheBalanceBeforeThePeriod)
+{
+  auto const sheet = fill(context_for(5820, "2024-02-01", "2024-12-31"));
+  ASSERT_EQ(sheet.rows.size(), 5u);
+  EXPECT_EQ(texts(sheet.rows[0]), (Texts{u8"", u8"2024-02-01", u8"", u8"", u8"100,00", u8"", u8""}));
+  EXPECT_EQ(texts(sheet.rows[1]), (Texts{u8"2", u8"2024-02-10", u8"tekst", u8"-50,00", u8"50,00", u8"5",
+                                         u8"2024-12-31T10:00:00Z|bo|bo@ravn.dk|mac"}));
+  EXPECT_EQ(column(sheet, 4), (Texts{u8"100,00", u8"50,00", u8"18,75", u8"-31,25", u8"-5,00"}));
+}
+
+TEST(Account_sheet_rows, PeriodBoundsAndAccountsWithoutEntries)
+{
+  // No entries at all: no rows, not even an opening row.
+  EXPECT_TRUE(fill(context_for(5830, "2024-02-01", "2024-12-31")).rows.empty());
+  EXPECT_TRUE(fill(context_for(0, "2024-02-01", "2024-12-31")).rows.empty());
+
+  // Every entry before the period: only the opening row.
+  auto const before = fill(context_for(1000, "2024-07-01", "2024-12-31"));
+  ASSERT_EQ(before.rows.size(), 1u);
+  EXPECT_EQ(before.rows[0][4].text, u8"-200,00");
+
+  // No lower bound: no opening row; entries after the upper bound left out.
+  auto const open_start = fill(context_for(1000, "", "2024-03-31"));
+  EXPECT_EQ(column(open_start, 0), (Texts{u8"1"}));
+  EXPECT_EQ(column(fill(context_for(1000)), 4), (Texts{u8"-100,00", u8"-200,00"}));
+
+  // The debtor account's sheet holds the postings on invoice numbers.
+  EXPECT_EQ(column(fill(context_for(5600)), 3), (Texts{u8"125,00"}));
+}
+
+TEST(Account_sheet_rows, DebitAndCreditTextsFollowTheAccount)
+{
+  auto const vat = fill(context_for(6000, "", "", false));
+  ASSERT_EQ(vat.rows.size(), 6u);
+  // The liability's zero balance stands in the credit column.
+  EXPECT_EQ(texts(vat.rows[4]), (Texts{u8"5", u8"2024-05-10", u8"tekst", u8"", u8"26,25", u8"", u8"0,00", u8"15",
+                                       u8"2024-12-31T10:00:00Z|bo|bo@ravn.dk|mac"}));
+  EXPECT_EQ(vat.rows[5][4].text, u8"25,00");
+  EXPECT_EQ(vat.rows[5][6].text, u8"25,00");
+
+  // An invoice as voucher shows as "F" and its number.
+  EXPECT_EQ(column(fill(context_for(1000, "", "", false)), 0), (Texts{u8"1", u8"F12"}));
+}
+
+TEST(Account_sheet_rows, CompareEntriesBesideTheirPostingAndAfterTheLast)
+{
+  auto const context = compared(context_for(5820, "2024-02-01", "2024-12-31"), 1100);
+  auto const sheet = fill(context);
+  Account_sheet_columns const columns(context);
+  // Voucher 3 has two 1100 lines for one bank line: the second gets a row
+  // of its own, with empty amount and balance cells.
+  EXPECT_EQ(column(sheet, columns.compare_account_column),
+            (Texts{u8"", u8"40,00", u8"20,00", u8"5,00", u8"30,00", u8"10,00", u8""}));
+  EXPECT_EQ(texts(sheet.rows[3]), (Texts{u8"3", u8"2024-03-10", u8"tekst", u8"", u8"", u8"5,00", u8"7",
+                                         u8"2024-12-31T10:00:00Z|bo|bo@ravn.dk|mac"}));
+  // Voucher 1 lies before the period: its compare entries are not shown.
+  EXPECT_EQ(fill(compared(context_for(5820, "2024-02-01", "2024-12-31"), 1000)).rows.size(), 5u);
+}
+
+// Two postings of one voucher on one day each took every compare entry of
+// that voucher and day, so the VAT lines were shown twice.
+TEST(Account_sheet_rows, CompareEntriesAreShownOnceAcrossPostingsOfOneVoucher)
+{
+  auto const context = compared(context_for(1100), 6000);
+  auto const sheet = fill(context);
+  Account_sheet_columns const columns(context);
+  EXPECT_EQ(column(sheet, columns.transaction_number_column), (Texts{u8"2", u8"3", u8"3", u8"4", u8"4"}));
+  EXPECT_EQ(column(sheet, columns.signed_amount_column), (Texts{u8"40,00", u8"20,00", u8"5,00", u8"30,00", u8"10,00"}));
+  EXPECT_EQ(column(sheet, columns.compare_account_column),
+            (Texts{u8"10,00", u8"6,25", u8"", u8"7,50", u8"2,50"}));
+
+  // The other way round: one posting, two compare entries.
+  auto const reverse = compared(context_for(6000, "", "2024-04-30"), 1100);
+  EXPECT_EQ(column(fill(reverse), Account_sheet_columns(reverse).compare_account_column),
+            (Texts{u8"40,00", u8"20,00", u8"5,00", u8"30,00", u8"10,00"}));
+}
+
+TEST(Account_sheet_rows, CursorReturnsToItsCellOrHome)
+{
+  auto context = context_for(5820, "2024-02-01", "2024-12-31");
+  context.row = 4;
+  context.column = 6;
+  EXPECT_EQ(fill(context).cursor, (Cell_position{4, 6}));
+  context.column = 7;
+  EXPECT_EQ(fill(context).cursor, (Cell_position{0, 0}));
+  context.column = 1;
+  context.row = 5;
+  EXPECT_EQ(fill(context).cursor, (Cell_position{0, 0}));
+}
+
+TEST(Account_sheet_model, ContextAndDayMatching)
+{
+  auto a = context_for(5820, "2024-01-01", "2024-12-31");
+  auto b = a;
+  b.row = 7;
+  b.signed_amounts = false;
+  b.compare_account = Account(1100);
+  EXPECT_TRUE(a.same_as(b));
+  b.date_to = Simple_date(2024, 6, 30);
+  EXPECT_FALSE(a.same_as(b));
+  EXPECT_EQ(Account_sheet_panel_context(Account_or_invoice_number(std::string("F12"))).account, Account());
+  EXPECT_EQ(Account_sheet_panel_context(Account_or_invoice_number(Account(1100))).account, Account(1100));
+
+  auto const entries = book().cget_journal().get_account_entries(book(), Account(6000));
+  auto const day = entries_for_date_and_transaction_number(entries, Simple_date(2024, 4, 10),
+                                                           Transaction_or_invoice_number(std::string("4")));
+  ASSERT_EQ(day.size(), 2u);
+  EXPECT_EQ(day.begin()->amount, Money(u8"7,50"));
+  EXPECT_TRUE(entries_for_date_and_transaction_number(entries, Simple_date(2024, 6, 1),
+                                                      Transaction_or_invoice_number(std::string("12")))
+                  .empty());
+  EXPECT_EQ(entries_for_date_and_transaction_number(entries, Simple_date(2024, 6, 1),
+                                                    Transaction_or_invoice_number(std::string("F12")))
+                .size(),
+            1u);
+}
