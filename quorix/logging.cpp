@@ -200,6 +200,11 @@ void Log_object::emit() noexcept
   });
 }
 
+Log_sink::~Log_sink()
+{
+  if (function_) ignore_error([this] { logging_control::control.remove_log_function(function_); });
+}
+
 void set_log_level(severity_level level) { logging_control::control.set_level(level); }
 
 void open_log(std::filesystem::path const& path, unsigned int mode) { logging_control::control.open_log(path, mode); }

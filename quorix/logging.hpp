@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 
 #include <gsl/pointers>
 
@@ -130,6 +131,23 @@ private:
   severity_level level_;
   std::u8string_view tag_;
   std::unique_ptr<composer> text_;
+};
+
+// Holds one sink function or none; destroyed holding one, it removes it from
+// the control, so a sink never outlives what it writes to.
+class Log_sink {
+public:
+  Log_sink() noexcept = default;
+  explicit Log_sink(gsl::not_null<log_function> function) : function_(function)
+  {
+    logging_control::control.add_log_function(function);
+  }
+  Log_sink(Log_sink&& other) noexcept : function_(std::exchange(other.function_, nullptr)) {}
+  Log_sink& operator=(Log_sink&&) = delete;
+  ~Log_sink();
+
+private:
+  log_function function_ = nullptr;
 };
 
 void set_log_level(severity_level level);

@@ -1,6 +1,7 @@
 #include "ravnbok_engine/ravnbok_user_files.hpp"
 
 #include <algorithm>
+#include <fstream>
 #include <set>
 #include <stdexcept>
 
@@ -255,6 +256,8 @@ void Ravnbok_user_files::read_settings()
   if (!fs::exists(settings_path_)) return;
   logging::Log_debug() << "Reading settings from " << quoted(settings_path_);
   try {
+    // The checked reader names any file it cannot open alike; the log says which.
+    if (!std::ifstream(settings_path_, std::ios::binary)) throw std::runtime_error("Kunne ikke åbne filen med indstillinger");
     fingerprint_protected_ifile in(settings_path_, std::ios::binary, true);
     key_value::operator>>(in, settings_);
   } catch (std::exception const& e) {

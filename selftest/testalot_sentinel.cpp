@@ -6,7 +6,7 @@
 #include "quorix/md5sum.hpp"
 #include "quorix/oops.hpp"
 #include "quorix/sentinel.hpp"
-#include "ravnbok_engine/process_tempdir.hpp"
+#include "selftest/internal/process_folder.hpp"
 #include "selftest/test_utils.hpp"
 #include "selftest/testalot.hpp"
 
@@ -16,10 +16,7 @@ namespace testalot {
 
 void testalot_sentinel()
 {
-  auto const& folder = Process_tempdir::get();
-  // Never the current folder: an empty path would put the lock file there.
-  oops::precondition(!folder.empty() && std::filesystem::is_directory(folder), "testalot_sentinel",
-                     "std::filesystem::is_directory(Process_tempdir::get())");
+  auto const& folder = internal::process_folder("testalot_sentinel");
   auto const guarded = folder / "testfil";
   auto const lock_file = folder / "~testfil.lock";
 

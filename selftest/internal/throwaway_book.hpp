@@ -14,7 +14,7 @@
 #include "ravnbok_engine/book.hpp"
 #include "ravnbok_engine/general_settings.hpp"
 #include "ravnbok_engine/layout.hpp"
-#include "ravnbok_engine/process_tempdir.hpp"
+#include "selftest/internal/process_folder.hpp"
 #include "ravnbok_engine/ravnbok_installation_files.hpp"
 #include "ravnbok_engine/ravnbok_user_files.hpp"
 #include "ravnbok_engine/temporary_settings.hpp"
@@ -67,7 +67,7 @@ inline std::u8string const book_name = u8"verdensfirmaet 2024";
 class Throwaway_book_fixture {
 public:
   Throwaway_book_fixture(std::u8string_view program_path, char const* chart_text)
-      : folder_(quorix::Process_tempdir::get() / quorix::UUID_generator::generate()),
+      : folder_(process_folder("Throwaway_book_fixture") / quorix::UUID_generator::generate()),
         installation_(program_path, folder_, version, short_version),
         user_files_(folder_, version, short_version),
         chart_(read<quorix::Layout>(chart_text)),

@@ -228,6 +228,25 @@ TEST(LoggingControl, WithoutFileOrSinkNothingIsOn)
   EXPECT_FALSE(control.log_level(fatal));
 }
 
+// A sink leaves with its holder, moved or not, and an empty holder leaves
+// nothing behind.
+TEST(LoggingControl, SinkIsRemovedWhenItsHolderGoes)
+{
+  using enum severity_level;
+  auto& control = logging_control::control;
+  control.set_level(debug);
+  { Log_sink const empty; }
+  EXPECT_FALSE(control.log_level(fatal));
+  {
+    Log_sink first(capture);
+    EXPECT_TRUE(control.log_level(debug));
+    Log_sink const second(std::move(first));
+    EXPECT_TRUE(control.log_level(debug));
+  }
+  EXPECT_FALSE(control.log_level(fatal));
+  control.set_level(info);
+}
+
 TEST(LoggingControl, LogFileIsAppendedToAndClosedWithALine)
 {
   Temp_dir dir;

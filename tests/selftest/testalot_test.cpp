@@ -68,9 +68,14 @@ TEST_F(Testalot_with_tempdir, SentinelLeavesNothingBehind)
   EXPECT_TRUE(std::filesystem::is_empty(Process_tempdir::get()));
 }
 
-TEST(Testalot, SentinelNeedsTheProcessTemporaryFolder)
+// Without it the groups would write their lock files and books into the
+// current folder.
+TEST(Testalot, GroupsThatWriteNeedTheProcessTemporaryFolder)
 {
-  EXPECT_EXIT(testalot::testalot_sentinel(), testing::ExitedWithCode(1), "is_directory\\(Process_tempdir::get\\(\\)\\)");
+  void (*const groups[])() = {testalot::testalot_sentinel, [] { testalot::testalot_journal(u8"ravnbok"); },
+                              [] { testalot::testalot_book(u8"ravnbok"); }};
+  for (auto* group : groups)
+    EXPECT_EXIT(group(), testing::ExitedWithCode(1), "is_directory\\(Process_tempdir::get\\(\\)\\)");
 }
 
 TEST(Testalot, Md5) { expect_group_passes(testalot::testalot_md5); }

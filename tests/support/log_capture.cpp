@@ -3,7 +3,6 @@
 namespace test_support {
 namespace {
 
-using quorix::logging::logging_control;
 using quorix::logging::severity_level;
 
 // Sinks run under the log's lock, so the list needs no lock of its own.
@@ -17,17 +16,10 @@ void keep(std::string const& line, severity_level level) { captured().push_back(
 
 }  // namespace
 
-Log_capture::Log_capture()
-{
-  captured().clear();
-  logging_control::control.add_log_function(keep);
-}
+// Emptied before the sink is registered; the next capture empties it again.
+Log_capture::Log_capture() : sink_((captured().clear(), keep)) {}
 
-Log_capture::~Log_capture()
-{
-  logging_control::control.remove_log_function(keep);
-  captured().clear();
-}
+Log_capture::~Log_capture() { captured().clear(); }
 
 std::vector<Log_capture::Line> const& Log_capture::lines() const { return captured(); }
 

@@ -28,6 +28,9 @@ public:
   std::vector<std::string> at(quorix::logging::severity_level level) const;
   bool contains(std::string_view text) const;
   void clear();
+
+private:
+  quorix::logging::Log_sink sink_;
 };
 
 }  // namespace test_support
