@@ -42,6 +42,8 @@ void add_lower_right_resize_area();
 
 namespace detail {
 
+inline constexpr double loop_wake_seconds = 0.1;
+
 // Dialogues are top-level windows: none may become the child of a group
 // that happens to be open while it is built.
 class Outside_current_group {
@@ -64,7 +66,9 @@ void run_dialogue_until(std::function<bool()> const& killed, Args&&... args)
   if (killed && killed()) return;
   dialogue->show();
   while (dialogue->shown()) {
-    Fl::wait();
+    // Bounded: a time-out that hides the dialogue removes its keep-alive
+    // tick, and an unbounded wait would then sleep until the next X event.
+    Fl::wait(loop_wake_seconds);
     if (killed && killed()) dialogue->hide();
   }
 }

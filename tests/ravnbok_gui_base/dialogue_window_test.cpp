@@ -1,5 +1,7 @@
 #include "ravnbok_gui_base/dialogue_window.hpp"
 
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <string>
@@ -71,6 +73,19 @@ TEST_F(Dialogue_test, NoTimeoutMeansNoAutoClose)
   });
   run_dialogue<Probe>(-1.0, nullptr);
   EXPECT_TRUE(still_shown);
+}
+
+// A time-out that hid the dialogue took its keep-alive tick along, and the
+// loop then slept until some X event came, which might be never.
+TEST_F(Dialogue_test, DialogueHiddenByATimeOutEndsItsLoop)
+{
+  alarm(30);  // a hang ends the test instead of the suite's run
+  Fl::add_timeout(0.3, [](void*) {
+    shown_window("Prøve")->hide();
+    pump();  // nothing left for the loop to wake on
+  });
+  run_dialogue<Probe>(-1.0, nullptr);
+  alarm(0);
 }
 
 // A window destroyed without being hidden left its keep-alive tick armed,

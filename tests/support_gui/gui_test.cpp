@@ -16,6 +16,7 @@
 // Fontconfig, under FLTK's Xft fonts, keeps its font cache for the whole
 // process by design; that is no leak of ours.
 extern "C" char const* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+extern "C" char const* __lsan_default_options() { return "print_suppressions=0"; }
 
 namespace test_support {
 namespace {

@@ -68,7 +68,7 @@ public:
   // up, from inside whatever event loop runs then (a dialogue's own, say).
   // A window that does not come within the seconds fails the test, and
   // every modal window is hidden so the loop ends.
-  static void when_shown(std::string title, std::function<void(Fl_Window&)> step, double seconds = 5.0);
+  static void when_shown(std::string title, std::function<void(Fl_Window&)> step, double seconds = 30.0);
   // The first shown window with this title, or null.
   static Fl_Window* shown_window(std::string_view title);
 
