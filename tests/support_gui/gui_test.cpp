@@ -166,10 +166,11 @@ int Gui_test::press_key(Fl_Window& window, int key, int state, std::string_view 
 
 void Gui_test::click(Fl_Widget& widget)
 {
-  auto* const window = widget.window() ? widget.window() : widget.as_window();
-  Fl::e_x = widget.x() + widget.w() / 2;
-  Fl::e_y = widget.y() + widget.h() / 2;
-  if (widget.as_window()) Fl::e_x = widget.w() / 2, Fl::e_y = widget.h() / 2;
+  // A window's own middle is in its own coordinates.
+  auto* const own = widget.as_window();
+  auto* const window = own ? own : widget.window();
+  Fl::e_x = (own ? 0 : widget.x()) + widget.w() / 2;
+  Fl::e_y = (own ? 0 : widget.y()) + widget.h() / 2;
   Fl::e_x_root = window->x() + Fl::e_x;
   Fl::e_y_root = window->y() + Fl::e_y;
   Fl::e_keysym = FL_Button + FL_LEFT_MOUSE;
