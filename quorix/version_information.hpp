@@ -17,6 +17,8 @@ struct Version_information {
   }
 
   static char8_t const* internal_name() { return u8"Ravnbok"; }
+  // Named where the program asks the user to report a fault.
+  static char8_t const* support_address() { return u8"support@ravnbok.dk"; }
 };
 
 }  // namespace quorix

@@ -4,16 +4,12 @@
 
 #include "quorix/composer.hpp"
 #include "quorix/logging.hpp"
+#include "quorix/u8string.hpp"
+#include "quorix/version_information.hpp"
 #include "selftest/test_utils.hpp"
 #include "selftest/testalot.hpp"
 
 namespace testalot {
-
-namespace {
-
-constexpr char const* support_address = "support@ravnbok.dk";
-
-}  // namespace
 
 void power_on_self_test(std::u8string_view program_path)
 {
@@ -36,7 +32,8 @@ void power_on_self_test(std::u8string_view program_path)
       throw std::runtime_error((composer() << "POST: " << test_utils::failures.size() << " tests failed").to_string());
     logging::Log_info() << "POST: all tests passed!";
   } catch (std::exception const& e) {
-    throw std::runtime_error(std::string("Fejl ved intern test - kontakt venligst ") + support_address +
+    throw std::runtime_error(std::string("Fejl ved intern test - kontakt venligst ") +
+                             as_charptr(Version_information::support_address()) +
                              ", tak.: " + e.what());
   }
 }

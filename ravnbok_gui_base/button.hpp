@@ -1,0 +1,54 @@
+// The buttons of every form. Each copies its label (an "&" marks the
+// underlined letter) and calls its action through common_callbacks::general;
+// the standard ones carry their standard key: Enter, Escape, Ctrl+P.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include <FL/Fl_Button.H>
+
+namespace quorix {
+
+class Button : public Fl_Button {
+public:
+  // A null action does nothing when pressed; a shortcut of 0 is none. The
+  // action must outlive the button.
+  Button(int x, int y, int w, int h, std::u8string const& label, std::function<void()>* action, int shortcut = 0);
+  Button(int x, int y, int w, int h, std::u8string const& label, std::function<void()>* action, char shortcut);
+  // The button keeps its own copy of the action.
+  Button(int x, int y, int w, int h, std::u8string const& label, std::function<void()> action, int shortcut = 0);
+
+private:
+  std::function<void()> own_action;
+};
+
+// Answers the Enter key.
+class Return_button : public Button {
+public:
+  Return_button(int x, int y, int w, int h, std::u8string const& label, std::function<void()>* action);
+  Return_button(int x, int y, int w, int h, std::u8string const& label, std::function<void()> action);
+};
+
+class OK_button : public Return_button {
+public:
+  static constexpr char8_t const* default_label = u8"OK (Enter)";
+  OK_button(int x, int y, int w, int h, std::function<void()>* action = nullptr);
+};
+
+// Answers the Escape key.
+class Cancel_button : public Button {
+public:
+  static constexpr char8_t const* default_label = u8"Fortryd (Esc)";
+  Cancel_button(int x, int y, int w, int h, std::function<void()>* action);
+  Cancel_button(int x, int y, int w, int h, std::u8string const& label, std::function<void()>* action);
+};
+
+// Answers Ctrl+P, the Command-P of the Mac.
+class Print_button : public Button {
+public:
+  static std::u8string default_label();
+  Print_button(int x, int y, int w, int h, std::function<void()>* action, std::u8string const& label = default_label());
+};
+
+}  // namespace quorix

@@ -1,0 +1,71 @@
+#include "ravnbok_gui_base/extended_dispatcher.hpp"
+
+#include <deque>
+#include <exception>
+
+#include <FL/Fl.H>
+#include <FL/Fl_Window.H>
+#include <FL/names.h>
+
+#include "quorix/logging.hpp"
+#include "quorix/oops.hpp"
+
+namespace quorix {
+namespace {
+
+std::deque<std::function<void()>> post_dispatch_actions;
+
+// Set by the first escaped exception: the internal-error dialogue's own loop
+// passes here too, and a second fault must not start a second report.
+bool dispatch_reported = false;
+bool timeout_reported = false;
+
+void reset_cursor()
+{
+  if (auto* const window = Fl::first_window()) window->cursor(FL_CURSOR_DEFAULT);
+}
+
+std::string_view event_name(int event)
+{
+  constexpr int names = static_cast<int>(sizeof fl_eventnames / sizeof fl_eventnames[0]);
+  return event >= 0 && event < names ? fl_eventnames[event] : "unknown event";
+}
+
+}  // namespace
+
+int Extended_dispatcher::dispatch(int event, Fl_Window* window)
+{
+  try {
+    return Fl::handle_(event, window);
+  } catch (std::exception const& e) {
+    if (dispatch_reported) return 1;
+    dispatch_reported = true;
+    reset_cursor();
+    logging::Log_fatal() << "dispatcher: " << e.what() << ", event was " << event_name(event) << "(" << event << ")";
+    internal_error("my_dispatcher", std::string_view(e.what()));
+  }
+}
+
+void Extended_dispatcher::post(std::function<void()> action)
+{
+  post_dispatch_actions.push_back(std::move(action));
+  Fl::add_timeout(0.0, timeout_handler, nullptr);
+}
+
+void Extended_dispatcher::timeout_handler(void*)
+{
+  if (post_dispatch_actions.empty()) internal_error("Extended dispatcher: nothing queued");
+  auto const action = std::move(post_dispatch_actions.front());
+  post_dispatch_actions.pop_front();
+  try {
+    if (action) action();
+  } catch (std::exception const& e) {
+    if (timeout_reported) return;
+    timeout_reported = true;
+    reset_cursor();
+    logging::Log_fatal() << "dispatcher, timeout_handler: " << e.what();
+    internal_error("dispatcher timeout_handler", std::string_view(e.what()));
+  }
+}
+
+}  // namespace quorix

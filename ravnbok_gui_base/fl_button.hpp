@@ -1,0 +1,27 @@
+// Check boxes (FLButton<Fl_Check_Button>) and radio buttons
+// (FLButton<Fl_Radio_Round_Button>) with a copied label and the program's
+// one callback.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "quorix/u8string.hpp"
+#include "ravnbok_gui_base/common_callbacks.hpp"
+
+namespace quorix {
+
+template <typename B>
+class FLButton : public B {
+public:
+  FLButton(int x, int y, int w, int h, std::u8string const& label = {}, std::function<void()>* action = nullptr,
+           int shortcut = 0)
+      : B(x, y, w, h)
+  {
+    if (!label.empty()) this->copy_label(as_charptr(label.c_str()));
+    if (action) this->callback(common_callbacks::general, action);
+    if (shortcut != 0) this->shortcut(shortcut);
+  }
+};
+
+}  // namespace quorix

@@ -1,0 +1,114 @@
+#include "ravnbok_gui_base/platform.hpp"
+
+#include <optional>
+#include <system_error>
+
+#include <FL/Fl.H>
+
+#include "quorix/logging.hpp"
+#include "quorix/u8path.hpp"
+#include "quorix/utf_convert.hpp"
+
+namespace quorix {
+namespace {
+
+constexpr std::u8string_view command_sign = u8"⌘";
+
+int hex_value(char c)
+{
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Null for a malformed escape or an encoded NUL, which no path can hold.
+std::optional<std::string> percent_decoded(std::string_view text)
+{
+  std::string bytes;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '%') {
+      bytes += text[i];
+      continue;
+    }
+    if (i + 2 >= text.size()) return std::nullopt;
+    int const high = hex_value(text[i + 1]);
+    int const low = hex_value(text[i + 2]);
+    if (high < 0 || low < 0 || (high == 0 && low == 0)) return std::nullopt;
+    bytes += static_cast<char>(high * 16 + low);
+    i += 2;
+  }
+  return bytes;
+}
+
+// The local path a dropped line names, or null when it names none.
+std::optional<std::string> local_path_of(std::string_view line)
+{
+  constexpr std::string_view file_scheme = "file://";
+  constexpr std::string_view local_host = "localhost";
+  if (!line.starts_with(file_scheme)) {
+    if (line.find("://") != std::string_view::npos) return std::nullopt;
+    return std::string(line);
+  }
+  line.remove_prefix(file_scheme.size());
+  if (line.starts_with(local_host)) line.remove_prefix(local_host.size());
+  // Anything between "file://" and the path names another machine.
+  if (!line.starts_with('/')) return std::nullopt;
+  return percent_decoded(line);
+}
+
+}  // namespace
+
+double screen_scaling() { return 1.0; }
+
+int platform_menu_bar_height(int button_height) { return button_height; }
+
+std::u8string command_key_text(std::u8string_view text)
+{
+  std::u8string result;
+  for (std::size_t at = 0; at < text.size();) {
+    if (!text.substr(at).starts_with(command_sign)) {
+      result += text[at++];
+      continue;
+    }
+    at += command_sign.size();
+    if (at < text.size() && text[at] == u8'?') {
+      result += u8"F1";
+      ++at;
+    } else {
+      result += u8"Ctrl+";
+    }
+  }
+  return result;
+}
+
+std::vector<std::filesystem::path> dropped_files(std::string_view lines)
+{
+  std::vector<std::filesystem::path> files;
+  while (!lines.empty()) {
+    auto const end = lines.find('\n');
+    auto line = lines.substr(0, end);
+    lines.remove_prefix(end == std::string_view::npos ? lines.size() : end + 1);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    if (line.empty() || line.starts_with('#')) continue;
+    auto const path_text = local_path_of(line);
+    std::error_code error;
+    if (!path_text || path_text->empty() || path_text->front() != '/') {
+      logging::Log_warning() << "dropped item skipped, not a local path: " << line;
+    } else if (auto const path = u8path(*path_text); !std::filesystem::is_regular_file(path, error)) {
+      logging::Log_warning() << "dropped item skipped, not an existing file: " << line;
+    } else {
+      files.push_back(path);
+    }
+  }
+  return files;
+}
+
+void use_fltk_file_chooser() { Fl::option(Fl::OPTION_FNFC_USES_GTK, false); }
+
+void choose_file_chooser_from_environment()
+{
+  if (!utf_convert::u8getenv("RAVNBOK_FLTK_FILE_CHOOSER").empty()) use_fltk_file_chooser();
+}
+
+}  // namespace quorix

@@ -1,0 +1,50 @@
+// The one place of the GUI that knows it runs on Linux under X11 with FLTK
+// 1.3: the menu bar inside the main window, Ctrl where the program's texts
+// say Command (⌘), F1 for help, files dropped as a text/uri-list and the
+// choice of FLTK's own file chooser.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <FL/Enumerations.H>
+
+namespace quorix {
+
+// The screen's scaling factor for the look and feel. FLTK 1.3 on X11 draws in
+// device pixels and has no scaling of its own, so this is 1.0.
+double screen_scaling();
+
+// There is no system menu bar: the menu is a bar inside the main window, as
+// high as a button.
+int platform_menu_bar_height(int button_height);
+
+// A Command shortcut: Ctrl on Linux, never the Super key.
+constexpr int command_key(int key) { return FL_COMMAND | key; }
+
+// Help is Command-? on the Mac; F1 here.
+inline constexpr int help_key = FL_F + 1;
+
+// The text with each Command key written the Linux way: "Udskriv (⌘P)"
+// becomes "Udskriv (Ctrl+P)" and "(⌘?)", the help key, becomes "(F1)".
+std::u8string command_key_text(std::u8string_view text);
+
+// The existing regular files named by dropped lines (X11 delivers a
+// text/uri-list): "file://" or "file://localhost" is stripped and the rest
+// percent-decoded; a line without a scheme is taken as a path. Comment and
+// empty lines are passed over; anything else that names no existing regular
+// file is logged and skipped.
+std::vector<std::filesystem::path> dropped_files(std::string_view lines);
+
+// FLTK's own file chooser instead of GTK's: tests and runs under a virtual
+// display drive it with key events.
+void use_fltk_file_chooser();
+
+// Switches to FLTK's chooser when the environment variable
+// RAVNBOK_FLTK_FILE_CHOOSER is set and not empty, as the end-to-end harness
+// does; otherwise leaves FLTK's choice alone.
+void choose_file_chooser_from_environment();
+
+}  // namespace quorix

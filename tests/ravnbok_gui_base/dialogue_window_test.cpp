@@ -1,0 +1,177 @@
+#include "ravnbok_gui_base/dialogue_window.hpp"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include <FL/Fl.H>
+#include <gtest/gtest.h>
+
+#include "ravnbok_gui_base/button.hpp"
+#include "ravnbok_gui_base/button_group.hpp"
+#include "ravnbok_gui_base/common_callbacks.hpp"
+#include "ravnbok_gui_base/widget_factory.hpp"
+#include "tests/support_gui/gui_test.hpp"
+
+using namespace quorix;
+
+namespace {
+
+using Dialogue_test = test_support::Gui_test;
+
+// Counts how often it is shown and exposes the addresses its time-outs carry.
+class Probe : public Dialogue_window {
+public:
+  Probe(double timeout, int* shown) : Dialogue_window(u8"Prøve", false, timeout), shown_(shown) { end(); }
+  void show() override
+  {
+    if (shown_) ++*shown_;
+    Dialogue_window::show();
+  }
+  void* close_data() { return &close_action; }
+  void* keepalive_data() { return &keepalive_action; }
+
+private:
+  int* shown_;
+};
+
+}  // namespace
+
+TEST_F(Dialogue_test, WindowKeepsItsOwnCopyOfTheTitle)
+{
+  auto title = std::make_unique<std::u8string>(u8"Ravnbok - Vælg regnskab");
+  auto& window = make_window<Window>(100, 50, *title);
+  title.reset();
+  EXPECT_STREQ(window.label(), "Ravnbok - Vælg regnskab");
+  window.set_window_title(u8"Kassekladde");
+  EXPECT_STREQ(window.label(), "Kassekladde");
+}
+
+TEST_F(Dialogue_test, DialogueClosesItselfAfterItsTimeout)
+{
+  bool modal_while_shown = false;
+  when_shown("Prøve", [&](Fl_Window& w) { modal_while_shown = Fl::modal() == &w; });
+  auto const start = std::chrono::steady_clock::now();
+  int shown = 0;
+  run_dialogue<Probe>(0.3, &shown);
+  EXPECT_EQ(shown, 1);
+  EXPECT_TRUE(modal_while_shown);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
+}
+
+TEST_F(Dialogue_test, NoTimeoutMeansNoAutoClose)
+{
+  static bool still_shown;
+  still_shown = false;
+  Fl::add_timeout(0.4, [](void*) {
+    auto* const window = shown_window("Prøve");
+    still_shown = window != nullptr;
+    if (window) window->hide();
+  });
+  run_dialogue<Probe>(-1.0, nullptr);
+  EXPECT_TRUE(still_shown);
+}
+
+// A time-out that hid the dialogue took its keep-alive tick along, and the
+// loop then slept until some X event came, which might be never.
+TEST_F(Dialogue_test, DialogueHiddenByATimeOutEndsItsLoop)
+{
+  alarm(30);  // a hang ends the test instead of the suite's run
+  Fl::add_timeout(0.3, [](void*) {
+    shown_window("Prøve")->hide();
+    pump();  // nothing left for the loop to wake on
+  });
+  run_dialogue<Probe>(-1.0, nullptr);
+  alarm(0);
+}
+
+// A window destroyed without being hidden left its keep-alive tick armed,
+// and the tick then called into freed memory.
+TEST_F(Dialogue_test, WindowDestroyedUnshownLeavesNoTimeout)
+{
+  auto probe = std::make_unique<Probe>(0.05, nullptr);
+  void* const close = probe->close_data();
+  void* const keepalive = probe->keepalive_data();
+  EXPECT_TRUE(Fl::has_timeout(common_callbacks::timer, close));
+  EXPECT_TRUE(Fl::has_timeout(common_callbacks::timer, keepalive));
+  probe.reset();
+  EXPECT_FALSE(Fl::has_timeout(common_callbacks::timer, close));
+  EXPECT_FALSE(Fl::has_timeout(common_callbacks::timer, keepalive));
+  Fl::wait(0.2);
+}
+
+TEST_F(Dialogue_test, KillFlagAlreadySetShowsNothing)
+{
+  std::atomic<bool> const killed{true};
+  int shown = 0;
+  run_killable_dialogue<Probe>(&killed, -1.0, &shown);
+  run_killable_dialogue<Probe>([] { return true; }, -1.0, &shown);
+  EXPECT_EQ(shown, 0);
+  Fl::wait(0.2);
+}
+
+TEST_F(Dialogue_test, WorkerFlagClosesTheDialogueWithoutAnyEvent)
+{
+  std::atomic<bool> done{false};
+  std::thread worker([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    done = true;
+  });
+  int shown = 0;
+  run_killable_dialogue<Probe>(&done, -1.0, &shown);
+  worker.join();
+  EXPECT_EQ(shown, 1);
+
+  int polls = 0;
+  run_killable_dialogue<Probe>([&] { return ++polls > 3; }, -1.0, &shown);
+  EXPECT_EQ(shown, 2);
+}
+
+TEST_F(Dialogue_test, DialogueIsNoChildOfTheGroupOpenWhileItRuns)
+{
+  auto& window = make_window<Window>(100, 50, u8"Ravnbok");
+  when_shown("Prøve", [](Fl_Window& w) { w.hide(); });
+  run_dialogue<Probe>(-1.0, nullptr);
+  EXPECT_EQ(Fl_Group::current(), &window);
+  EXPECT_EQ(window.children(), 0);
+  window.end();
+}
+
+TEST_F(Dialogue_test, SizesComeFromTheLookAndFeel)
+{
+  auto& lines = make_window<Dialogue_window>(4, u8"Linjer", false, -1.0);
+  lines.end();
+  EXPECT_EQ(lines.w(), look_and_feel.dialogue_width);
+  EXPECT_EQ(lines.h(), 4 * look_and_feel.line_step);
+  EXPECT_EQ(lines.inner, (Area{look_and_feel.margin_x, 0, lines.w() - 2 * look_and_feel.margin_x, lines.h()}));
+  auto& standard = make_window<Dialogue_window>(u8"Standard", false, -1.0);
+  standard.end();
+  EXPECT_EQ(standard.h(), look_and_feel.dialogue_height);
+  standard.size(standard.w() + 20, standard.h());
+  standard.begin();
+  standard.recalc_inner();
+  standard.end();
+  EXPECT_EQ(standard.inner.w, look_and_feel.dialogue_width + 20 - 2 * look_and_feel.margin_x);
+}
+
+TEST_F(Dialogue_test, ResizingMovesAndStretchesNothing)
+{
+  auto& dialogue = make_window<Dialogue_window>(u8"Størrelse", true, -1.0);
+  Widget_factory const f;
+  auto const strip = f.create<Button_group>(0, 40, dialogue.w(), 60);
+  auto const in_strip = f.create<Button>(10, 50, 80, f.bh(), u8"Luk", nullptr);
+  strip->end();
+  auto const button = f.create<Button>(10, 10, 80, f.bh(), u8"OK", nullptr);
+  dialogue.end();
+  show(dialogue);
+  dialogue.size(dialogue.w() + 200, dialogue.h() + 100);
+  pump();
+  EXPECT_EQ(button->x(), 10);
+  EXPECT_EQ(button->w(), 80);
+  EXPECT_EQ(in_strip->x(), 10);
+  EXPECT_EQ(in_strip->y(), 50);
+  EXPECT_EQ(in_strip->w(), 80);
+}

@@ -1,0 +1,67 @@
+#include "ravnbok_gui_base/platform.hpp"
+
+#include <gtest/gtest.h>
+
+#include "quorix/u8path.hpp"
+#include "tests/support/log_capture.hpp"
+#include "tests/support/test_support.hpp"
+
+using namespace quorix;
+
+TEST(Platform, CommandKeysAreWrittenWithCtrl)
+{
+  struct Case {
+    std::u8string_view mac, ctrl_form;
+  };
+  constexpr Case cases[] = {
+      {u8"Udskriv (⌘P)", u8"Udskriv (Ctrl+P)"},
+      {u8"Kassekladde (⌘2)", u8"Kassekladde (Ctrl+2)"},
+      {u8"Hjælp (⌘?)", u8"Hjælp (F1)"},
+      {u8"⌘A ⌘C", u8"Ctrl+A Ctrl+C"},
+      {u8"Bogfør kladden (F10)", u8"Bogfør kladden (F10)"},
+      {u8"", u8""},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(as_charptr(c.mac.data()));
+    EXPECT_EQ(command_key_text(c.mac), c.ctrl_form);
+  }
+  EXPECT_EQ(command_key('p'), FL_CTRL | 'p');
+  EXPECT_EQ(help_key, FL_F + 1);
+}
+
+TEST(Platform, DroppedLinesBecomeExistingFiles)
+{
+  test_support::Temp_dir const dir;
+  auto const spaced = dir.path() / "bilag 12 æøå%.pdf";
+  auto const plain = dir.path() / "kvittering.jpg";
+  test_support::write_file(spaced, "x");
+  test_support::write_file(plain, "y");
+  std::string const folder = dir.path().string();
+  std::string const encoded_folder = [&] {
+    std::string text;
+    for (char c : folder) text += c == ' ' ? std::string("%20") : std::string(1, c);
+    return text;
+  }();
+  test_support::Log_capture const log;
+  auto const files = dropped_files(
+      "# a comment\r\n"
+      "file://" + encoded_folder + "/bilag%2012%20%C3%A6%C3%B8%C3%A5%25.pdf\r\n"
+      "file://localhost" + encoded_folder + "/kvittering.jpg\r\n" +
+      folder + "/kvittering.jpg\n"
+      "\n"
+      "file://" + encoded_folder + "/mangler.pdf\n"
+      "file://" + encoded_folder + "\n"
+      "file://fjern.example/etc/passwd\n"
+      "https://example.com/a.pdf\n"
+      "file://" + encoded_folder + "/bilag%2\n"
+      "file:///etc/passwd%00.pdf\n"
+      "kvittering.jpg");
+  ASSERT_EQ(files.size(), 3u);
+  EXPECT_EQ(files[0], spaced);
+  EXPECT_EQ(files[1], plain);
+  EXPECT_EQ(files[2], plain);
+  auto const skipped = log.at(logging::severity_level::warning);
+  EXPECT_EQ(skipped.size(), 7u);
+  EXPECT_TRUE(log.contains("dropped item skipped, not an existing file: file://" + encoded_folder + "/mangler.pdf"));
+  EXPECT_TRUE(log.contains("dropped item skipped, not a local path: file://fjern.example/etc/passwd"));
+}

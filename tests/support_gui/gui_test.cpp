@@ -1,0 +1,209 @@
+#include "tests/support_gui/gui_test.hpp"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+
+#include <FL/x.H>
+
+#include "quorix/non_negative_double.hpp"
+#include "ravnbok_gui_base/look_and_feel.hpp"
+#include "ravnbok_gui_base/platform.hpp"
+
+// Fontconfig, under FLTK's Xft fonts, keeps its font cache for the whole
+// process by design; that is no leak of ours.
+extern "C" char const* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+extern "C" char const* __lsan_default_options() { return "print_suppressions=0"; }
+
+namespace test_support {
+namespace {
+
+struct Pending_step {
+  std::string title;
+  std::function<void(Fl_Window&)> step;
+  std::chrono::steady_clock::time_point deadline;
+};
+
+void try_step(void* data)
+{
+  auto* const pending = static_cast<Pending_step*>(data);
+  if (auto* const window = Gui_test::shown_window(pending->title)) {
+    std::unique_ptr<Pending_step> const done(pending);
+    done->step(*window);
+    return;
+  }
+  if (std::chrono::steady_clock::now() < pending->deadline) {
+    Fl::repeat_timeout(0.02, try_step, data);
+    return;
+  }
+  std::unique_ptr<Pending_step> const done(pending);
+  ADD_FAILURE() << "no window \"" << done->title << "\" was shown";
+  while (auto* const modal = Fl::modal()) modal->hide();
+}
+
+std::string test_name()
+{
+  auto const* const info = ::testing::UnitTest::GetInstance()->current_test_info();
+  if (!info) return "no-test";
+  std::string name = std::string(info->test_suite_name()) + "." + info->name();
+  for (auto& c : name)
+    if (c == '/') c = '_';
+  return name;
+}
+
+}  // namespace
+
+void use_program_look_and_feel(double zoom)
+{
+  using namespace quorix;
+  look_and_feel = Look_and_feel(0, 12, non_negative_double(screen_scaling(), non_negative_double()),
+                                non_negative_double(zoom, non_negative_double()), colour::black,
+                                Colour{212, 227, 247}, colour::white, {});
+  look_and_feel.init_fltk_colours();
+  use_fltk_file_chooser();
+}
+
+std::filesystem::path screenshot_folder()
+{
+  if (auto const* const folder = std::getenv("RAVNBOK_SCREENSHOT_DIR"); folder && *folder) return folder;
+  return std::filesystem::current_path() / "screenshots";
+}
+
+bool save_screenshot(std::filesystem::path const& file, Fl_Window* window)
+{
+  fl_open_display();
+  XSync(fl_display, False);
+  ::Window const drawable = window && window->shown() ? fl_xid(window) : RootWindow(fl_display, fl_screen);
+  XWindowAttributes attributes;
+  if (!XGetWindowAttributes(fl_display, drawable, &attributes)) return false;
+  XImage* const image =
+      XGetImage(fl_display, drawable, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
+  if (!image) return false;
+  std::error_code error;
+  std::filesystem::create_directories(file.parent_path(), error);
+  std::ofstream out(file, std::ios::binary);
+  out << "P6\n" << image->width << " " << image->height << "\n255\n";
+  auto const channel = [](unsigned long pixel, unsigned long mask) {
+    if (mask == 0) return char(0);
+    int shift = 0;
+    while (!((mask >> shift) & 1)) ++shift;
+    unsigned long const top = mask >> shift;
+    return static_cast<char>(((pixel >> shift) & top) * 255 / top);
+  };
+  for (int y = 0; y < image->height; ++y)
+    for (int x = 0; x < image->width; ++x) {
+      unsigned long const pixel = XGetPixel(image, x, y);
+      char const rgb[3] = {channel(pixel, image->red_mask), channel(pixel, image->green_mask),
+                           channel(pixel, image->blue_mask)};
+      out.write(rgb, 3);
+    }
+  XDestroyImage(image);
+  return static_cast<bool>(out);
+}
+
+void Gui_test::SetUp() { use_program_look_and_feel(); }
+
+void Gui_test::TearDown()
+{
+  if (HasFailure()) {
+    int n = 0;
+    for (auto* window = Fl::first_window(); window; window = Fl::next_window(window)) {
+      auto const file = screenshot_folder() / (test_name() + "-" + std::to_string(++n) + ".ppm");
+      if (save_screenshot(file, window)) std::cerr << "screenshot: " << file << "\n";
+    }
+  }
+  for (auto& window : windows_) window->hide();
+  windows_.clear();
+  pump();
+}
+
+void Gui_test::show(Fl_Window& window)
+{
+  window.show();
+  for (int round = 0; round < 100 && !window.visible(); ++round) Fl::wait(0.01);
+  pump();
+}
+
+void Gui_test::pump()
+{
+  fl_open_display();
+  for (int round = 0; round < 50; ++round) {
+    Fl::flush();
+    XSync(fl_display, False);
+    if (!XPending(fl_display)) break;
+    Fl::check();
+  }
+  Fl::check();
+}
+
+bool Gui_test::run_until(std::function<bool()> const& done, double seconds)
+{
+  auto const deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    Fl::wait(0.01);
+  }
+  return true;
+}
+
+int Gui_test::press_key(Fl_Window& window, int key, int state, std::string_view text)
+{
+  static std::string event_text;
+  event_text = std::string(text);
+  Fl::e_keysym = key;
+  Fl::e_state = state;
+  Fl::e_text = event_text.data();
+  Fl::e_length = static_cast<int>(event_text.size());
+  int const used = Fl::handle(FL_KEYBOARD, &window);
+  Fl::e_state = 0;
+  Fl::e_length = 0;
+  pump();
+  return used;
+}
+
+void Gui_test::click(Fl_Widget& widget)
+{
+  // A window's own middle is in its own coordinates.
+  auto* const own = widget.as_window();
+  auto* const window = own ? own : widget.window();
+  Fl::e_x = (own ? 0 : widget.x()) + widget.w() / 2;
+  Fl::e_y = (own ? 0 : widget.y()) + widget.h() / 2;
+  Fl::e_x_root = window->x() + Fl::e_x;
+  Fl::e_y_root = window->y() + Fl::e_y;
+  Fl::e_keysym = FL_Button + FL_LEFT_MOUSE;
+  Fl::e_clicks = 0;
+  Fl::e_is_click = 1;
+  Fl::e_state = FL_BUTTON1;
+  Fl::handle(FL_PUSH, window);
+  Fl::e_state = 0;
+  Fl::handle(FL_RELEASE, window);
+  pump();
+}
+
+void Gui_test::when_shown(std::string title, std::function<void(Fl_Window&)> step, double seconds)
+{
+  auto const deadline =
+      std::chrono::steady_clock::now() +
+      std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
+  Fl::add_timeout(0.02, try_step, new Pending_step{std::move(title), std::move(step), deadline});
+}
+
+Fl_Window* Gui_test::shown_window(std::string_view title)
+{
+  for (auto* window = Fl::first_window(); window; window = Fl::next_window(window))
+    if (window->shown() && window->label() && title == window->label()) return window;
+  return nullptr;
+}
+
+std::filesystem::path Gui_test::screenshot(Fl_Window& window, std::string const& name)
+{
+  pump();
+  auto const file = screenshot_folder() / (test_name() + "-" + name + ".ppm");
+  EXPECT_TRUE(save_screenshot(file, &window)) << file;
+  return file;
+}
+
+}  // namespace test_support

@@ -1,0 +1,82 @@
+// A GoogleTest fixture for tests of windows under the virtual display that
+// scripts/test starts: it builds the measured look and feel, owns the
+// windows a test makes, sends them events through FLTK's whole event path
+// and saves a screenshot of every shown window when a test fails.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <FL/Fl.H>
+#include <FL/Fl_Window.H>
+#include <gtest/gtest.h>
+
+namespace test_support {
+
+// The look and feel as start-up builds it, at this zoom; FLTK's own file
+// chooser; the program's colours.
+void use_program_look_and_feel(double zoom = 1.0);
+
+// Saves the window (the whole screen when null) as a binary PPM file;
+// false when it could not.
+bool save_screenshot(std::filesystem::path const& file, Fl_Window* window = nullptr);
+
+// RAVNBOK_SCREENSHOT_DIR, else "screenshots" in the working folder.
+std::filesystem::path screenshot_folder();
+
+class Gui_test : public ::testing::Test {
+public:
+  void SetUp() override;
+  void TearDown() override;
+
+  // A window the fixture owns and destroys after the test (after its
+  // screenshot, when the test failed). Build its children, then end() it.
+  template <typename W, typename... Args>
+  W& make_window(Args&&... args)
+  {
+    auto window = std::make_unique<W>(std::forward<Args>(args)...);
+    auto& result = *window;
+    windows_.push_back(std::move(window));
+    return result;
+  }
+
+  // Shows the window and returns once it is mapped and drawn.
+  static void show(Fl_Window& window);
+  // Handles every pending event, time-out and redraw.
+  static void pump();
+  // Runs FLTK until done() holds or the seconds pass; returns done().
+  static bool run_until(std::function<bool()> const& done, double seconds = 5.0);
+
+  // A key as X delivers it: to the focus widget and its parents, then as a
+  // shortcut to the whole window. Returns whether a widget used it.
+  static int press_key(Fl_Window& window, int key, int state = 0, std::string_view text = {});
+  static int press_return(Fl_Window& window) { return press_key(window, FL_Enter, 0, "\r"); }
+  static int press_escape(Fl_Window& window) { return press_key(window, FL_Escape, 0, "\033"); }
+  static int press_tab(Fl_Window& window, bool shift = false)
+  {
+    return press_key(window, FL_Tab, shift ? FL_SHIFT : 0, "\t");
+  }
+  // A left click in the middle of the widget: push, then release.
+  static void click(Fl_Widget& widget);
+
+  // Runs the step on the first shown window with this title once it is
+  // up, from inside whatever event loop runs then (a dialogue's own, say).
+  // A window that does not come within the seconds fails the test, and
+  // every modal window is hidden so the loop ends.
+  static void when_shown(std::string title, std::function<void(Fl_Window&)> step, double seconds = 30.0);
+  // The first shown window with this title, or null.
+  static Fl_Window* shown_window(std::string_view title);
+
+  // Saves the window as <test name>-<name>.ppm in the screenshot folder.
+  static std::filesystem::path screenshot(Fl_Window& window, std::string const& name);
+
+private:
+  std::vector<std::unique_ptr<Fl_Window>> windows_;
+};
+
+}  // namespace test_support
