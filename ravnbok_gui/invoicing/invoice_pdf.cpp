@@ -172,8 +172,7 @@ Print_box template_box(Paper const& paper, Monospaced_font const& font, Page_are
 // own name only when it is whole and on the disk. Otherwise it goes.
 class Unplaced_file {
 public:
-  explicit Unplaced_file(fs::path target)
-      : target_(std::move(target)), temporary_(target_.parent_path() / ("~" + UUID_generator::generate() + ".tmp"))
+  explicit Unplaced_file(fs::path target) : target_(std::move(target)), temporary_(target_.parent_path() / temporary_name())
   {
   }
   ~Unplaced_file()
@@ -203,6 +202,13 @@ public:
   }
 
 private:
+  static std::string temporary_name()
+  {
+    std::string name(1, '~');
+    name.append(UUID_generator::generate()).append(".tmp");
+    return name;
+  }
+
   [[noreturn]] void fail(int error) const
   {
     throw std::runtime_error(composer() << "Filen '" << target_.u8string() << "' kunne ikke skrives: "
