@@ -1,7 +1,9 @@
 #include "ravnbok_engine/vat_codes.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 #include <iomanip>
+#include <limits>
 #include <locale>
 #include <sstream>
 #include <stdexcept>
@@ -30,13 +32,26 @@ float read_number(std::u8string text)
   return std::stof(u8string_to_string(text));
 }
 
+std::string number_text(float number, int precision)
+{
+  std::ostringstream out;
+  out.imbue(std::locale::classic());
+  out << std::setprecision(precision) << number;
+  return out.str();
+}
+
+// Six significant digits, as a stream writes them, unless these read back as
+// another number: then as many as it takes, so that a saved table reads back
+// the same.
 std::string number_text(float number)
 {
   temporary_locale const classic(std::locale::classic());
-  std::ostringstream out;
-  out.imbue(std::locale::classic());
-  out << number;
-  return out.str();
+  auto text = number_text(number, 6);
+  for (int precision = 7; precision <= std::numeric_limits<float>::max_digits10; ++precision) {
+    if (std::strtof(text.c_str(), nullptr) == number) break;
+    text = number_text(number, precision);
+  }
+  return text;
 }
 
 std::string factor_text(float factor)
@@ -114,7 +129,7 @@ std::string to_string(Vat_spec const& rule)
     text << ": ";
   else
     text << "(" << rule.comment << "): ";
-  text << number_text(rule.percentage) << "%";
+  text << number_text(rule.percentage, 6) << "%";
   if (rule.deduction_factor != 1) text << ", fradragsfaktor " << factor_text(rule.deduction_factor);
   text << ", gyldig fra " << rule.valid_from.iso() << ", momskonto \"" << rule.vat_account << '"';
   return text;
