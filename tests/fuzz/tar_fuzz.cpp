@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -28,8 +29,8 @@ fs::path const& scratch()
   return path;
 }
 
-// Relative path to content; folders have the content "/".
-using Tree = std::map<std::string, std::string>;
+// Relative path to content; folders have none.
+using Tree = std::map<std::string, std::optional<std::string>>;
 
 Tree tree_of(fs::path const& folder)
 {
@@ -38,10 +39,10 @@ Tree tree_of(fs::path const& folder)
     auto const name = entry.path().lexically_relative(folder).string();
     if (entry.is_symlink()) fuzz::fail("a link was made: " + name);
     if (entry.is_directory()) {
-      tree[name] = "/";
+      tree.emplace(name, std::nullopt);
     } else {
       std::ifstream in(entry.path(), std::ios::binary);
-      tree[name] = std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+      tree.emplace(name, std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
     }
   }
   return tree;
