@@ -38,6 +38,14 @@ public:
   static std::unique_ptr<Text_printer> get_pdf_text_printer(std::filesystem::path const& file,
                                                             int characters_per_line, Orientation orientation);
 
+  // Asks for a printer and returns a text printer that prints on it when it
+  // is destroyed; one without output when the user cancelled.
+  static std::unique_ptr<Text_printer> platform_user_select(int characters_per_line, Orientation orientation);
+
+  // The print dialogue: printer or PDF file, and the orientation. Empty when
+  // nothing is to be printed.
+  static std::unique_ptr<Text_printer> user_select_pdf_or_printer(int characters_per_line, Orientation orientation);
+
   // The folder in which the PDF file chooser opens.
   static std::filesystem::path pdf_output_directory;
 
