@@ -30,7 +30,7 @@ std::filesystem::path private_temporary_folder()
 
 std::u8string readable(std::string const& output)
 {
-  return sanitize::trim(sanitize::copy_valid_utf8(output, std::numeric_limits<int>::max()));
+  return sanitize::trim_trailing(sanitize::copy_valid_utf8(output, std::numeric_limits<int>::max()), u8" \t\r\n");
 }
 
 std::u8string failure_text(Program_run const& run)

@@ -11,6 +11,7 @@
 #include "quorix/u8string.hpp"
 #include "ravnbok_gui_base/choice_dialogue.hpp"
 #include "ravnbok_gui_base/common_callbacks.hpp"
+#include "ravnbok_gui_base/platform.hpp"
 
 namespace quorix {
 namespace {
@@ -47,6 +48,7 @@ bool is_existing_folder(std::filesystem::path const& folder)
 Chooser_answer run_chooser(Chooser_request const& request)
 {
   Menu_callbacks_blocker const blocker;
+  danish_file_chooser_texts();
   Fl_Native_File_Chooser chooser(request.type);
   chooser.options(request.options);
   chooser.title(as_charptr(request.title.c_str()));

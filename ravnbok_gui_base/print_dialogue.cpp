@@ -25,7 +25,8 @@ Print_dialogue::Print_dialogue(Parameters& parameters_)
   Widget_factory const factory;
   Place place;
   place.space_down();
-  portrait_check = factory.create<FLButton<Fl_Check_Button>>(&place, factory.general(), factory.bh(),
+  // Wide enough that a click on any of the label's words ticks it.
+  portrait_check = factory.create<FLButton<Fl_Check_Button>>(&place, factory.wide(), factory.bh(),
                                                              u8"Stående papirorientering");
   portrait_check->value(parameters.orientation == Text_printer::portrait ? 1 : 0);
   place.next_line();

@@ -14,13 +14,14 @@ namespace quorix {
 namespace {
 
 // A menu entry's text treats "/" as a submenu, "\" as an escape, a leading
-// "_" as a divider and "&" as a shortcut mark; a name is shown as it is.
+// "_" as a divider, "&" as a shortcut mark and "@" as a symbol; a name is
+// shown as it is.
 std::string menu_text(std::string const& name)
 {
   std::string text;
   for (char const c : name) {
     if (c == '/' || c == '\\' || c == '_') text += '\\';
-    if (c == '&') text += '&';
+    if (c == '&' || c == '@') text += c;
     text += c;
   }
   return text;
@@ -42,7 +43,8 @@ Select_printer_dialogue::Select_printer_dialogue(Result& result_)
   place.space_down();
   if (!printer_names.empty()) {
     printer_choice = factory.create<Fl_Choice>(&place, 4 * factory.general(), factory.bh());
-    for (auto const& name : printer_names) printer_choice->add(menu_text(name).c_str());
+    // The one-argument add() would also split a name at "|".
+    for (auto const& name : printer_names) printer_choice->add(menu_text(name).c_str(), 0, nullptr, nullptr, 0);
     auto const chosen = std::find(printer_names.begin(), printer_names.end(), printers.default_printer_name());
     printer_choice->value(chosen == printer_names.end() ? 0 : static_cast<int>(chosen - printer_names.begin()));
   }
