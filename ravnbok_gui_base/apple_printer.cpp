@@ -17,7 +17,6 @@
 namespace quorix {
 namespace {
 
-constexpr char8_t const* print_error_title = u8"Fejl ved udskrift";
 
 // The print file must never land in a shared or predictable place; without
 // the process's own folder there is nowhere safe to put it.
@@ -93,7 +92,7 @@ void Apple_printer_driver::print_file() const
   }
   auto const text = failure_text(run);
   logging::Log_error() << "printing failed: " << to_string_view(text);
-  alert(print_error_title, text);
+  alert(Text_printer::error_title, text);
 }
 
 Apple_printer::Apple_printer(int characters_per_line, Orientation orientation)

@@ -8,6 +8,7 @@
 #include <FL/fl_draw.H>
 
 #include "quorix/ignore_error.hpp"
+#include "quorix/logging.hpp"
 #include "quorix/oops.hpp"
 #include "quorix/u8string.hpp"
 #include "quorix/utf_convert.hpp"
@@ -69,6 +70,7 @@ Choice_dialogue::Choice_dialogue(std::u8string const& title, std::u8string const
       done2([this] { done(2); }),
       done3([this] { done(3); })
 {
+  logging::Log_trace() << "Choice_dialogue " << __FILE__ << ":" << __LINE__;
   oops::precondition(iconchar.empty() || utf_convert::ucs_length(iconchar) == 1, "Choice_dialogue",
                      "iconchar_.empty() || utf_convert::ucs_length(iconchar_) == 1");
   if (result) *result = 0;

@@ -10,11 +10,6 @@
 #include "ravnbok_gui_base/widget_factory.hpp"
 
 namespace quorix {
-namespace {
-
-constexpr char8_t const* print_error_title = u8"Fejl ved udskrift";
-
-}  // namespace
 
 Print_dialogue::Print_dialogue(Parameters& parameters_)
     : Dialogue_window(5, u8"Ravnbok - udskrift", true, -1), parameters(parameters_),
@@ -48,7 +43,7 @@ void Print_dialogue::print_selected()
   } catch (std::exception const& e) {
     logging::Log_error() << "print_selected exception " << e.what();
     parameters.printer.reset();
-    alert(print_error_title, e);
+    alert(Text_printer::error_title, e);
   }
   hide();
 }
@@ -67,7 +62,7 @@ void Print_dialogue::pdf_selected()
   } catch (std::exception const& e) {
     logging::Log_error() << "pdf_selected exception " << e.what();
     parameters.printer.reset();
-    alert(print_error_title, e);
+    alert(Text_printer::error_title, e);
   }
   hide();
 }

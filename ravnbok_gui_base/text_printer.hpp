@@ -18,6 +18,9 @@ class Text_printer : public std::ostream {
 public:
   enum Orientation { landscape = 0, portrait = 1 };
 
+  // The title of every alert about output that could not be made or sent.
+  static constexpr char8_t const* error_title = u8"Fejl ved udskrift";
+
   class Implementation;
 
   // A text printer without output: it accepts writes and prints nothing.
