@@ -1,5 +1,6 @@
 #include "ravnbok_gui_base/apple_printer.hpp"
 
+#include <cerrno>
 #include <cstring>
 #include <exception>
 #include <limits>
@@ -16,7 +17,6 @@
 
 namespace quorix {
 namespace {
-
 
 // The print file must never land in a shared or predictable place; without
 // the process's own folder there is nowhere safe to put it.
