@@ -59,6 +59,21 @@ Extent multi_line_measure(std::u8string_view text)
 
 Extent largest_text_area() { return multi_line_measure(std::u8string(57, u8'm') + std::u8string(14, u8'\n')); }
 
+std::function<bool()> killed_by(std::atomic<bool> const* kill)
+{
+  if (!kill) return {};
+  return [kill] { return kill->load(); };
+}
+
+// A box with one button and no answer: a message or an alert.
+void show_notice(std::u8string const& title, std::u8string const& text, char8_t const* button, char8_t const* icon,
+                 Colour_set colours, double timeout_seconds, std::function<bool()> killed)
+{
+  if (killed && killed()) return;
+  run_killable_dialogue<Choice_dialogue>(std::move(killed), title, text, button, u8"", u8"", nullptr, icon, colours,
+                                         timeout_seconds);
+}
+
 }  // namespace
 
 Choice_dialogue::Choice_dialogue(std::u8string const& title, std::u8string const& text, std::u8string const& button1_,
@@ -175,17 +190,13 @@ int user_choice(std::u8string const& text, std::u8string const& button1, std::u8
 void message(std::u8string const& title, std::u8string const& text, double timeout_seconds,
              std::atomic<bool> const* kill)
 {
-  if (kill && kill->load()) return;
-  run_killable_dialogue<Choice_dialogue>(kill, title, text, u8"OK", u8"", u8"", nullptr, u8"i",
-                                         look_and_feel.colours.information, timeout_seconds);
+  message(title, text, timeout_seconds, killed_by(kill));
 }
 
 void message(std::u8string const& title, std::u8string const& text, double timeout_seconds,
              std::function<bool()> killed)
 {
-  if (killed && killed()) return;
-  run_killable_dialogue<Choice_dialogue>(std::move(killed), title, text, u8"OK", u8"", u8"", nullptr, u8"i",
-                                         look_and_feel.colours.information, timeout_seconds);
+  show_notice(title, text, u8"OK", u8"i", look_and_feel.colours.information, timeout_seconds, std::move(killed));
 }
 
 void message(std::u8string const& text, double timeout_seconds, std::atomic<bool> const* kill)
@@ -196,17 +207,13 @@ void message(std::u8string const& text, double timeout_seconds, std::atomic<bool
 void alert(std::u8string const& title, std::u8string const& text, double timeout_seconds,
            std::atomic<bool> const* kill)
 {
-  if (kill && kill->load()) return;
-  run_killable_dialogue<Choice_dialogue>(kill, title, text, u8"Luk", u8"", u8"", nullptr, u8"!",
-                                         look_and_feel.colours.warning, timeout_seconds);
+  alert(title, text, timeout_seconds, killed_by(kill));
 }
 
 void alert(std::u8string const& title, std::u8string const& text, double timeout_seconds,
            std::function<bool()> killed)
 {
-  if (killed && killed()) return;
-  run_killable_dialogue<Choice_dialogue>(std::move(killed), title, text, u8"Luk", u8"", u8"", nullptr, u8"!",
-                                         look_and_feel.colours.warning, timeout_seconds);
+  show_notice(title, text, u8"Luk", u8"!", look_and_feel.colours.warning, timeout_seconds, std::move(killed));
 }
 
 void alert(std::u8string const& title, std::u8string const& text, std::chrono::duration<float> timeout,
