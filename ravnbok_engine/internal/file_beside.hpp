@@ -1,6 +1,6 @@
 // Names in a file's own folder: where a file is kept aside or written before
 // it takes the file's place, so that the rename between them never crosses
-// a file system.
+// a file system. Such names begin with "~", which no file of a book does.
 #pragma once
 
 #include <atomic>
@@ -25,6 +25,16 @@ inline std::filesystem::path name_beside(std::filesystem::path const& path, std:
   static std::atomic<unsigned long> serial{0};
   return folder_of(path) / ("~" + path.filename().native() + "." + std::to_string(::getpid()) + "-" +
                             std::to_string(++serial) + std::string(suffix));
+}
+
+inline constexpr std::string_view staged_suffix = ".tmp";
+inline constexpr std::string_view kept_suffix = ".keep";
+
+// A name made by name_beside for a file written or kept by a change: left
+// behind only by a change that was stopped.
+inline bool is_scratch_name(std::string_view name)
+{
+  return name.starts_with('~') && (name.ends_with(staged_suffix) || name.ends_with(kept_suffix));
 }
 
 }  // namespace quorix::internal

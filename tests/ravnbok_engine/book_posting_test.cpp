@@ -336,7 +336,9 @@ TEST_F(Posting_test, ADaybookPostingStoppedAtAnyStepLeavesTheBookAsItWas)
   }
 }
 
-TEST_F(Posting_test, AnInvoiceIsPostedWholeOrNotAtAllAndItsFilesFollowAsAChangeOfTheirOwn)
+// An invoice posted without its document would be a posting whose voucher
+// the book never holds: the invoice and its files are one change.
+TEST_F(Posting_test, AnInvoiceIsPostedWithItsFilesWholeOrNotAtAll)
 {
   std::optional<Book> book = create();
   Daybook_vouchers files(dir / "faktura.csv", dir / "faktura", 0);
@@ -347,7 +349,7 @@ TEST_F(Posting_test, AnInvoiceIsPostedWholeOrNotAtAllAndItsFilesFollowAsAChangeO
   auto const dir_before = tree(dir.path());
   Book_state const state_before(*book);
 
-  int posted_without_file = 0;
+  int failures = 0;
   int n = 1;
   for (;; ++n) {
     SCOPED_TRACE(n);
@@ -366,37 +368,33 @@ TEST_F(Posting_test, AnInvoiceIsPostedWholeOrNotAtAllAndItsFilesFollowAsAChangeO
       }
     }
     if (!met) break;
-    if (!failed) {
-      // A fault the posting lives with; undone for the next try.
-      ASSERT_TRUE(files.empty());
-      book.reset();
-      put_back(home.path(), home_before);
-      put_back(dir.path(), dir_before);
-      files = files_as_given;
-      book = open();
-      continue;
-    }
-    ASSERT_EQ(tree(dir.path()), dir_before);
-    if (!committed) {
+    if (failed) {
+      ++failures;
+      ASSERT_FALSE(committed);
+      ASSERT_EQ(tree(dir.path()), dir_before);
       ASSERT_EQ(tree(home.path()), home_before);
       ASSERT_TRUE(Book_state(*book) == state_before);
       continue;
     }
-    // Posted and stamped, while the PDF still waits in the dialogue's store.
-    ++posted_without_file;
+    // Posted with its document, whatever became of the dialogue's scratch
+    // store after that; undone for the next try.
+    ASSERT_TRUE(committed);
+    ASSERT_TRUE(files.empty());
     ASSERT_EQ(book->get_next_invoice_number(), Invoice_number(2));
-    ASSERT_TRUE(book->cget_vouchers().get_list().empty());
+    ASSERT_EQ(book->cget_vouchers().get_list().size(), 1u);
     Book_state const posted_state(*book);
     book.reset();
     ASSERT_TRUE(Book_state(open()) == posted_state);
     put_back(home.path(), home_before);
+    put_back(dir.path(), dir_before);
+    files = files_as_given;
     book = open();
   }
-  EXPECT_GT(posted_without_file, 50);
-  EXPECT_GT(n, posted_without_file + 50);
+  EXPECT_GT(failures, 50);
   EXPECT_TRUE(files.empty());
   ASSERT_EQ(book->cget_vouchers().get_list().size(), 1u);
   EXPECT_EQ(book->cget_vouchers().get_list().begin()->filename, u8"bilag 00F1-1 faktura.pdf");
+  EXPECT_FALSE(fs::exists(dir / "faktura" / files_as_given.get_list().begin()->storage_filename));
 }
 
 TEST_F(Posting_test, AVoucherFileLeftByAnEarlierPostingIsTakenWhenItsContentIsTheSame)
