@@ -64,7 +64,8 @@ bool same_file(fs::path const& a, fs::path const& b)
 }
 
 // A file or a whole folder; a path that is not there is gone already.
-bool remove_path(fs::path const& path) noexcept
+// Recovery goes through the seam, so that a test can stop it too.
+bool remove_path(fs::path const& path, bool through_seam = false) noexcept
 {
   struct stat status {};
   if (::lstat(path.c_str(), &status) != 0) return errno == ENOENT;
@@ -74,7 +75,8 @@ bool remove_path(fs::path const& path) noexcept
     if (error) logging::Log_error() << "could not remove " << quoted(path) << ": " << error.message();
     return !error;
   }
-  if (::unlink(path.c_str()) == 0 || errno == ENOENT) return true;
+  if ((through_seam ? system_calls::unlink(path.c_str()) : ::unlink(path.c_str())) == 0 || errno == ENOENT)
+    return true;
   logging::Log_error() << "could not remove " << quoted(path) << ": " << std::strerror(errno);
   return false;
 }
@@ -233,7 +235,7 @@ void File_commit::commit()
         if (!entry.kept.empty() && !entry.staged.empty()) remove_path(entry.kept);
       }
       remove_path(record_);
-    } else if (!undo(entries_)) {
+    } else if (!undo(entries_, false)) {
       logging::Log_error() << "a failed change could not be undone; " << quoted(record_) << " is left for later";
       throw;
     } else {
@@ -323,7 +325,7 @@ void File_commit::apply()
   }
 }
 
-bool File_commit::undo(std::vector<Entry> const& entries) noexcept
+bool File_commit::undo(std::vector<Entry> const& entries, bool through_seam) noexcept
 {
   bool whole = true;
   std::set<fs::path> folders;
@@ -333,17 +335,18 @@ bool File_commit::undo(std::vector<Entry> const& entries) noexcept
         // A kept file that is still the target was never replaced: a rename
         // between two links of one file would do nothing.
         if (same_file(entry->kept, entry->target)) {
-          whole = remove_path(entry->kept) && whole;
-        } else if (::rename(entry->kept.c_str(), entry->target.c_str()) != 0) {
+          whole = remove_path(entry->kept, through_seam) && whole;
+        } else if ((through_seam ? system_calls::rename(entry->kept.c_str(), entry->target.c_str())
+                                 : ::rename(entry->kept.c_str(), entry->target.c_str())) != 0) {
           logging::Log_error() << "could not put back " << quoted(entry->target) << " from " << quoted(entry->kept)
                                << ": " << std::strerror(errno);
           whole = false;
         }
       }
     } else if (!entry->staged.empty()) {
-      whole = remove_path(entry->target) && whole;
+      whole = remove_path(entry->target, through_seam) && whole;
     }
-    if (!entry->staged.empty()) whole = remove_path(entry->staged) && whole;
+    if (!entry->staged.empty()) whole = remove_path(entry->staged, through_seam) && whole;
     folders.insert(folder_of(entry->target));
   }
   for (auto const& folder : folders) internal::sync_folder(folder);
@@ -408,13 +411,13 @@ void File_commit::recover(fs::path const& record,
     for (auto const& entry : entries) targets.push_back(entry.target);
     before(targets);
   }
-  if (!undo(entries)) {
+  if (!undo(entries, true)) {
     std::string const message = composer() << "En afbrudt ændring i folderen " << quoted(folder)
                                            << " kunne ikke gøres om";
     logging::Log_error() << message;
     throw std::runtime_error(message);
   }
-  if (::unlink(record.c_str()) != 0 && errno != ENOENT)
+  if (system_calls::unlink(record.c_str()) != 0 && errno != ENOENT)
     logging::Log_error() << "could not remove " << quoted(record) << ": " << std::strerror(errno);
   internal::sync_folder(folder);
   logging::Log_warning() << "undid a change that was stopped before it was complete: " << entries.size()

@@ -74,8 +74,9 @@ private:
   void write_record() const;
   void apply();
   // Puts every target back as it was and removes the staged files; false
-  // when a step failed (logged).
-  static bool undo(std::vector<Entry> const& entries) noexcept;
+  // when a step failed (logged). A failed commit undoes itself by the plain
+  // calls, a recovery through the seam, where a test can stop it as well.
+  static bool undo(std::vector<Entry> const& entries, bool through_seam) noexcept;
   static std::vector<Entry> read_record(std::filesystem::path const& record);
 
   std::filesystem::path record_;

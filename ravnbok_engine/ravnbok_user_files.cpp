@@ -126,23 +126,32 @@ void Ravnbok_user_files::internal_clean_up(std::vector<Index_entry> const& entri
 {
   std::set<std::string> indexed;
   for (auto const& entry : entries) indexed.insert(std::to_string(entry.folder_number));
-  int removed = File_commit::sweep(user_file_dir_, "index.csv.");
+  std::vector<fs::path> scratch;
+  std::vector<fs::path> unindexed;
   std::error_code error;
   for (auto const& entry : fs::directory_iterator(user_file_dir_, error)) {
     auto const name = entry.path().filename().native();
-    if (is_book_folder_scratch(name)) {
-      std::error_code ignored;
-      if (fs::remove_all(entry.path(), ignored) > 0) ++removed;
-      continue;
-    }
-    if (!is_folder_number(name) || indexed.contains(name)) continue;
-    if (!fs::exists(fs::symlink_status(entry.path() / new_folder_mark))) continue;
-    std::error_code busy;
-    Sentinel const held(entry.path(), busy, 1);
-    if (busy) continue;
-    logging::Log_warning() << "removing " << quoted(entry.path()) << ", left by a book creation that was stopped";
+    if (is_book_folder_scratch(name))
+      scratch.push_back(entry.path());
+    else if (is_folder_number(name) && !indexed.contains(name) && fs::is_directory(entry.symlink_status()))
+      unindexed.push_back(entry.path());
+  }
+  int removed = File_commit::sweep(user_file_dir_, "index.csv.");
+  for (auto const& path : scratch) {
     std::error_code ignored;
-    fs::remove_all(entry.path(), ignored);
+    if (fs::remove_all(path, ignored) > 0) ++removed;
+  }
+  for (auto const& folder : unindexed) {
+    // Stopped before its mark was made, a creation leaves an empty folder.
+    std::error_code unreadable;
+    bool const left = fs::exists(fs::symlink_status(folder / new_folder_mark)) || fs::is_empty(folder, unreadable);
+    if (!left || unreadable) continue;
+    std::error_code busy;
+    Sentinel const held(folder, busy, 1);
+    if (busy) continue;
+    logging::Log_warning() << "removing " << quoted(folder) << ", left by a book creation that was stopped";
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
     ++removed;
   }
   if (removed > 0) logging::Log_info() << "removed " << removed << " files left by stopped changes of the index";

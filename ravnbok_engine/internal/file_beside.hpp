@@ -18,12 +18,14 @@ inline std::filesystem::path folder_of(std::filesystem::path const& path)
   return folder.empty() ? std::filesystem::path(".") : folder;
 }
 
-// "~", the file's name, the process and a serial number, then the suffix:
-// no two calls of one process, nor two processes, give the same name.
+// "~" (unless the name has it already), the file's name, the process and a
+// serial number, then the suffix: no two calls of one process, nor two
+// processes, give the same name.
 inline std::filesystem::path name_beside(std::filesystem::path const& path, std::string_view suffix)
 {
   static std::atomic<unsigned long> serial{0};
-  return folder_of(path) / ("~" + path.filename().native() + "." + std::to_string(::getpid()) + "-" +
+  auto const name = path.filename().native();
+  return folder_of(path) / ((name.starts_with('~') ? "" : "~") + name + "." + std::to_string(::getpid()) + "-" +
                             std::to_string(++serial) + std::string(suffix));
 }
 
