@@ -28,7 +28,7 @@ void write_book_file(fs::path const& path, std::string_view failure, File_commit
 {
   try {
     fingerprint_protected_ofile out(path, std::ios::binary | std::ios::trunc);
-    if (!out.is_open()) throw std::runtime_error("filen kunne ikke oprettes");
+    out.require_open("filen kunne ikke oprettes");
     write(out);
     if (change)
       out.commit(*change);

@@ -229,8 +229,7 @@ void Daybook_vouchers::save(File_commit& change) const
 {
   make_folder();
   fingerprint_protected_ofile out(list_file, std::ios::binary | std::ios::trunc);
-  if (!out.is_open())
-    throw std::runtime_error(composer() << "kladdebilagsfil " << quoted(list_file) << " kunne ikke oprettes");
+  out.require_open(composer() << "kladdebilagsfil " << quoted(list_file) << " kunne ikke oprettes");
   csv::Writer writer(out, {u8"bilagsnummer", u8"sekvens", u8"oprindeligt filnavn", u8"lagringsfilnavm"},
                      csv::danish_traits());
   for (auto const& record : voucher_list) {

@@ -37,9 +37,10 @@ constexpr std::string_view record_suffix = ".intent";
 
 [[noreturn]] void throw_step_error(std::string_view what, fs::path const& path, int error)
 {
-  std::string const message = composer() << what << ' ' << quoted(path) << ": " << internal::system_error_text(error);
+  auto const reason = internal::system_error_text(error);
+  std::string const message = composer() << what << ' ' << quoted(path) << ": " << reason;
   logging::Log_error() << message << " [" << std::strerror(error) << ']';
-  throw std::runtime_error(message);
+  throw internal::File_error(message, reason);
 }
 
 // File systems without hard links (those of memory sticks) get a copy.

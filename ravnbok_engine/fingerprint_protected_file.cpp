@@ -32,12 +32,14 @@ namespace {
 {
   composer text;
   text << what << ' ' << quoted(path);
-  if (error != 0) text << ": " << internal::system_error_text(error);
-  if (error != 0)
-    logging::Log_error() << text.to_string() << " [" << std::strerror(error) << ']';
-  else
+  if (error == 0) {
     logging::Log_error() << text.to_string();
-  throw std::runtime_error(text);
+    throw std::runtime_error(text);
+  }
+  auto const reason = internal::system_error_text(error);
+  text << ": " << reason;
+  logging::Log_error() << text.to_string() << " [" << std::strerror(error) << ']';
+  throw internal::File_error(text, reason);
 }
 
 // A descriptor on a new temporary file beside the target, or -1 with errno.
@@ -320,6 +322,14 @@ fingerprint_protected_ofile::~fingerprint_protected_ofile()
 }
 
 bool fingerprint_protected_ofile::is_open() const { return buffer_->is_open(); }
+
+void fingerprint_protected_ofile::require_open(std::string const& message) const
+{
+  if (buffer_->is_open()) return;
+  if (buffer_->error() == 0) throw std::runtime_error(message);
+  auto const reason = internal::system_error_text(buffer_->error());
+  throw internal::File_error(message + ": " + reason, reason);
+}
 
 void fingerprint_protected_ofile::commit()
 {

@@ -57,6 +57,9 @@ public:
   fingerprint_protected_ofile& operator=(fingerprint_protected_ofile const&) = delete;
 
   bool is_open() const;
+  // Throws the message when the file did not open, with the cause, such as
+  // a full disk, when the system gave one.
+  void require_open(std::string const& message) const;
 
   // Flushes and syncs the data, writes the sibling the same way, then puts
   // both in place as one change. Throws std::runtime_error with a Danish

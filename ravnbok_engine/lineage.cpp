@@ -115,7 +115,7 @@ Lineage update_fingerprint_protected_lineage(Lineage lineage, Simple_date_time u
 {
   try {
     fingerprint_protected_ofile out(path, std::ios::binary | std::ios::trunc);
-    if (!out.is_open()) throw std::runtime_error("filen kunne ikke oprettes");
+    out.require_open("filen kunne ikke oprettes");
     lineage.update(update_time, current_uuid, out);
     if (change)
       out.commit(*change);

@@ -218,8 +218,7 @@ Metadata save_fingerprint_protected_metadata(Metadata metadata, std::filesystem:
 {
   try {
     fingerprint_protected_ofile out(path, std::ios::binary | std::ios::trunc);
-    if (!out.is_open())
-      throw std::runtime_error(composer() << "metadata: filen '" << path.native() << "' kunne ikke oprettes");
+    out.require_open(composer() << "metadata: filen '" << path.native() << "' kunne ikke oprettes");
     metadata.save(out, save_time);
     if (change)
       out.commit(*change);

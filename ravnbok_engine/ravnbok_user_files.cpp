@@ -52,6 +52,16 @@ bool is_folder_number(std::string const& name)
          std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+// With the cause when the system gave one, such as a full disk.
+std::runtime_error index_write_error(fs::path const& index, std::exception const& e)
+{
+  composer message;
+  message << "Fejl under skrivning af indexfil " << quoted(index);
+  if (auto const* failure = dynamic_cast<internal::File_error const*>(&e)) message << ": " << failure->reason();
+  logging::Log_error() << message.to_string() << " (" << e.what() << ')';
+  return std::runtime_error(message);
+}
+
 [[noreturn]] void throw_folder_error(fs::path const& folder, int error)
 {
   std::string const message = composer() << "Regnskabsfolderen " << quoted(folder) << " kunne ikke oprettes: "
@@ -201,7 +211,7 @@ void Ravnbok_user_files::internal_put_index(std::vector<Index_entry> const& entr
   std::stable_sort(sorted.begin(), sorted.end());
   try {
     fingerprint_protected_ofile out(index_path_, std::ios::binary);
-    if (!out.is_open()) throw std::runtime_error("filen kunne ikke oprettes");
+    out.require_open("filen kunne ikke oprettes");
     csv::Writer writer(out, index_header(version_information_), csv::danish_traits());
     for (auto const& entry : sorted) writer.put(entry.to_fields());
     if (!writer) throw std::runtime_error("Skrivefejl");
@@ -210,9 +220,7 @@ void Ravnbok_user_files::internal_put_index(std::vector<Index_entry> const& entr
     else
       out.commit();
   } catch (std::exception const& e) {
-    std::string const message = composer() << "Fejl under skrivning af indexfil " << quoted(index_path_);
-    logging::Log_error() << message << ": " << e.what();
-    throw std::runtime_error(message);
+    throw index_write_error(index_path_, e);
   }
 }
 
@@ -405,9 +413,7 @@ void Ravnbok_user_files::Index_change::commit()
   try {
     files_.commit();
   } catch (std::exception const& e) {
-    std::string const message = composer() << "Fejl under skrivning af indexfil " << quoted(user_files_.index_path_);
-    logging::Log_error() << message << ": " << e.what();
-    throw std::runtime_error(message);
+    throw index_write_error(user_files_.index_path_, e);
   }
 }
 
@@ -434,7 +440,7 @@ void Ravnbok_user_files::save_settings()
 {
   Sentinel const lock(settings_path_, settings_lock_attempts);
   fingerprint_protected_ofile out(settings_path_, std::ios::binary);
-  if (!out.is_open()) throw std::runtime_error("Kunne ikke opdatere fil med indstillinger");
+  out.require_open("Kunne ikke opdatere fil med indstillinger");
   key_value::operator<<(out, settings_);
   out.commit();
 }

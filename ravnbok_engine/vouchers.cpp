@@ -180,8 +180,7 @@ void Vouchers::save(File_commit& change) const
   make_folder(voucher_folder);
   fingerprint_protected_ofile out(list_file, std::ios::out | std::ios::trunc);
   // Reported by itself: an empty list would otherwise fail without a word.
-  if (!out.is_open())
-    throw std::runtime_error(composer() << "bilagsfil " << quoted(list_file) << " kunne ikke oprettes");
+  out.require_open(composer() << "bilagsfil " << quoted(list_file) << " kunne ikke oprettes");
   csv::Writer writer(out, {u8"bilagsnummer", u8"filnavn", u8"check"}, csv::danish_traits());
   for (auto const& record : voucher_list) {
     writer.put({record.transaction_number.to_u8string(), record.filename, string_to_u8string(record.check)});

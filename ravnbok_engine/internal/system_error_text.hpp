@@ -5,7 +5,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "quorix/composer.hpp"
 
@@ -26,5 +28,19 @@ inline std::string system_error_text(int error)
   default: return composer() << "systemfejl " << error << " (" << std::strerror(error) << ')';
   }
 }
+
+// A step on a file that failed: the whole message, and the cause alone for
+// a caller that tells of the file in words of its own.
+class File_error : public std::runtime_error {
+public:
+  File_error(std::string const& message, std::string reason)
+      : std::runtime_error(message), reason_(std::move(reason))
+  {
+  }
+  std::string const& reason() const { return reason_; }
+
+private:
+  std::string reason_;
+};
 
 }  // namespace quorix::internal

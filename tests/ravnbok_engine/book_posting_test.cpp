@@ -432,6 +432,37 @@ TEST_F(Posting_test, AVoucherFileLeftByAnEarlierPostingIsTakenWhenItsContentIsTh
   }
 }
 
+// A voucher file that cannot be copied into the book, on a full disk, is
+// told of in Danish like every other file, and nothing changes.
+TEST_F(Posting_test, AVoucherFileThatCannotBeCopiedIsToldOfInDanish)
+{
+  auto book = create();
+  auto const folder = folder_of(book);
+  auto const receipt = input("kvittering.pdf");
+  auto const full_disk = [](system_calls::call c) { return c == system_calls::call::write ? ENOSPC : 0; };
+  {
+    auto const before = tree(home.path());
+    system_calls::scoped_fault_hook hook(full_disk);
+    EXPECT_THROW_MSG(book.add_daybook_voucher(number("1"), receipt), std::runtime_error,
+                     "Bilagsfilen \"" + receipt.string() +
+                         "\" kunne ikke gemmes i regnskabet: der er ikke mere plads på disken");
+    EXPECT_EQ(tree(home.path()), before);
+  }
+  book.add_daybook_voucher(number("1"), receipt);
+  auto const before = tree(home.path());
+  bool posted = false;
+  std::set<Daybook_voucher_record> moved;
+  system_calls::scoped_fault_hook hook(full_disk);
+  EXPECT_THROW_MSG(book.commit_daybook_and_vouchers(
+                       {{u8"1", u8"2024-03-08", u8"Varekøb", u8"1100", u8"K", u8"500,00", u8"", u8"b"}}, posted, moved),
+                   std::runtime_error,
+                   "Fejl under kopiering af \"kvittering.pdf\":\nBilagsfilen \"" +
+                       (folder / "bilag" / "bilag 0001-1 kvittering.pdf").string() +
+                       "\" kunne ikke skrives: der er ikke mere plads på disken");
+  EXPECT_FALSE(posted);
+  EXPECT_EQ(tree(home.path()), before);
+}
+
 TEST_F(Posting_test, CheckingRefusesWhatCannotBePostedAndChangesNothing)
 {
   auto book = create();

@@ -260,7 +260,8 @@ TEST_F(Restore_test, SystemRestoreLeavesTheCurrentBooksAsTheyWereWhenAnythingFai
   {
     system_calls::scoped_fault_hook const hook([](system_calls::call c) { return c == system_calls::call::rename ? EIO : 0; });
     EXPECT_THROW_MSG(user_files_.restore_system(unpacked.get_user_files_folder()), std::runtime_error,
-                     "Fejl under skrivning af indexfil " + quoted(user_dir_ / "index.csv"));
+                     "Fejl under skrivning af indexfil " + quoted(user_dir_ / "index.csv") +
+                         ": I/O-fejl på disken");
   }
   EXPECT_EQ(user_folder(), before);
 
