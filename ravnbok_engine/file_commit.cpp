@@ -34,11 +34,14 @@ namespace {
 constexpr std::string_view record_heading = "ravnbok intent 1";
 constexpr std::string_view record_end = "end";
 constexpr std::string_view record_suffix = ".intent";
+constexpr std::string_view keep_failure = " kunne ikke gemmes";
 
-[[noreturn]] void throw_step_error(std::string_view what, fs::path const& path, int error)
+// What, the path in quotes, what follows it, and the cause.
+[[noreturn]] void throw_step_error(std::string_view what, fs::path const& path, int error,
+                                   std::string_view after = {})
 {
   auto const reason = internal::system_error_text(error);
-  std::string const message = composer() << what << ' ' << quoted(path) << ": " << reason;
+  std::string const message = composer() << what << ' ' << quoted(path) << after << ": " << reason;
   logging::Log_error() << message << " [" << std::strerror(error) << ']';
   throw internal::File_error(message, reason);
 }
@@ -256,7 +259,7 @@ void File_commit::keep_old_files()
   for (auto& entry : entries_) {
     struct stat status {};
     if (::lstat(entry.target.c_str(), &status) != 0) {
-      if (errno != ENOENT) throw_step_error("Den hidtidige udgave af filen", entry.target, errno);
+      if (errno != ENOENT) throw_step_error("Den hidtidige udgave af filen", entry.target, errno, keep_failure);
       continue;
     }
     entry.existed = true;
@@ -273,9 +276,10 @@ void File_commit::keep_old_files()
       }
       int const error = errno;
       if (error == EEXIST && attempt < 100) continue;
-      if (!links_unsupported(error)) throw_step_error("Den hidtidige udgave af filen", entry.target, error);
+      if (!links_unsupported(error))
+        throw_step_error("Den hidtidige udgave af filen", entry.target, error, keep_failure);
       if (auto const failure = internal::copy_to_new_file(entry.target, kept))
-        throw_step_error("Den hidtidige udgave af filen", entry.target, failure->error);
+        throw_step_error("Den hidtidige udgave af filen", entry.target, failure->error, keep_failure);
       entry.kept = kept;
       break;
     }
@@ -319,7 +323,7 @@ void File_commit::apply()
   for (auto const& entry : entries_) {
     if (entry.staged.empty()) {
       if (entry.existed && system_calls::rename(entry.target.c_str(), entry.kept.c_str()) != 0)
-        throw_step_error("Kunne ikke slette", entry.target, errno);
+        throw_step_error("Filen", entry.target, errno, " kunne ikke slettes");
     } else if (system_calls::rename(entry.staged.c_str(), entry.target.c_str()) != 0) {
       throw_step_error("Fejl ved skrivning af filen", entry.target, errno);
     }

@@ -97,9 +97,12 @@ struct Bench_book {
   }
 
   // The data files and the voucher files, as the shell names them.
+  // Built by appending: a literal added to a temporary string draws a false
+  // -Wrestrict warning from g++ 12 in optimised builds.
   std::string files() const
   {
-    return "'" + folder.string() + "'/*.csv '" + folder.string() + "'/bilag/*";
+    std::string text;
+    return text.append("'").append(folder.string()).append("'/*.csv '").append(folder.string()).append("'/bilag/*");
   }
 
   static fs::path made(fs::path const& folder)
