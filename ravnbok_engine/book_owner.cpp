@@ -2,9 +2,9 @@
 
 #include <utility>
 
+#include "quorix/logging.hpp"
 #include "quorix/oops.hpp"
 #include "quorix/simple_date_time.hpp"
-#include "quorix/logging.hpp"
 #include "ravnbok_engine/book_paths.hpp"
 #include "ravnbok_engine/file_commit.hpp"
 #include "ravnbok_engine/internal/quoted_path.hpp"

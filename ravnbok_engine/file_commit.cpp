@@ -6,7 +6,6 @@
 #include <fstream>
 #include <iterator>
 #include <set>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <sys/stat.h>
@@ -44,13 +43,6 @@ constexpr std::string_view keep_failure = " kunne ikke gemmes";
   std::string const message = composer() << what << ' ' << quoted(path) << after << ": " << reason;
   logging::Log_error() << message << " [" << std::strerror(error) << ']';
   throw internal::File_error(message, reason);
-}
-
-// File systems without hard links (those of memory sticks) get a copy.
-bool links_unsupported(int error)
-{
-  return error == EPERM || error == EXDEV || error == EMLINK || error == ENOTSUP || error == EOPNOTSUPP ||
-         error == ENOSYS;
 }
 
 bool present(fs::path const& path)
@@ -193,6 +185,13 @@ void File_commit::replace(fs::path const& target, fs::path const& staged)
 {
   oops::precondition(!done_, "replace", "!done_");
   oops::precondition(folder_of(target) == folder_of(staged), "replace", "staged beside target");
+  // Written twice in one change: the later version is the one that counts.
+  for (auto& entry : entries_) {
+    if (entry.target != target || entry.staged.empty()) continue;
+    remove_path(entry.staged);
+    entry.staged = staged;
+    return;
+  }
   entries_.push_back({target, staged, {}, false});
 }
 
@@ -276,7 +275,7 @@ void File_commit::keep_old_files()
       }
       int const error = errno;
       if (error == EEXIST && attempt < 100) continue;
-      if (!links_unsupported(error))
+      if (!internal::links_unsupported(error))
         throw_step_error("Den hidtidige udgave af filen", entry.target, error, keep_failure);
       if (auto const failure = internal::copy_to_new_file(entry.target, kept))
         throw_step_error("Den hidtidige udgave af filen", entry.target, failure->error, keep_failure);

@@ -96,8 +96,7 @@ void stage_link(fs::path const& source, fs::path const& target, File_commit& cha
     return;
   }
   int const error = errno;
-  if (error != EPERM && error != EXDEV && error != EMLINK && error != ENOTSUP && error != EOPNOTSUPP &&
-      error != ENOSYS)
+  if (!internal::links_unsupported(error))
     throw std::runtime_error(composer() << "Bilagsfilen " << quoted(target) << " kunne ikke skrives: "
                                         << internal::system_error_text(error));
   stage_copy(source, target, change);

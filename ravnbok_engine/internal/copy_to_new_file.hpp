@@ -17,6 +17,14 @@
 
 namespace quorix::internal {
 
+// File systems without hard links (those of memory sticks) refuse a second
+// name for a file with one of these; a copy serves in its place.
+inline bool links_unsupported(int error)
+{
+  return error == EPERM || error == EXDEV || error == EMLINK || error == ENOTSUP || error == EOPNOTSUPP ||
+         error == ENOSYS;
+}
+
 struct Copy_failure {
   // Reading the source failed, not writing the copy.
   bool reading = false;
