@@ -7,7 +7,7 @@
 namespace quorix {
 
 Ravnbok_user_files::All_books_lock::All_books_lock(gsl::not_null<Ravnbok_user_files*> user_files)
-    : index_lock_(user_files->index_path_, index_lock_attempts)
+    : index_lock_(user_files->lock_index())
 {
   index_rows_ = user_files->internal_get_index();
   owners_.reserve(index_rows_.size());

@@ -5,7 +5,10 @@
 #include "quorix/composer.hpp"
 #include "quorix/logging.hpp"
 #include "quorix/oops.hpp"
+#include "ravnbok_engine/file_commit.hpp"
 #include "ravnbok_engine/fingerprint_protected_file.hpp"
+#include "ravnbok_engine/internal/book_change.hpp"
+#include "ravnbok_engine/internal/book_edit.hpp"
 #include "ravnbok_engine/internal/quoted_path.hpp"
 #include "ravnbok_engine/internal/stored_text.hpp"
 #include "ravnbok_engine/ravnbok_user_files.hpp"
@@ -17,17 +20,20 @@ using internal::quoted;
 
 namespace {
 
-// One data file of the folder, written whole through the guarded stream. Any
-// failure, the writer's own included, is reported with the file's role and
-// path; the old file then stays as it was.
+// One data file of the folder, written whole through the guarded stream, on
+// its own or into a change. Any failure, the writer's own included, is
+// reported with the file's role and path; the old file then stays as it was.
 template <typename Write>
-void write_book_file(fs::path const& path, std::string_view failure, Write&& write)
+void write_book_file(fs::path const& path, std::string_view failure, File_commit* change, Write&& write)
 {
   try {
     fingerprint_protected_ofile out(path, std::ios::binary | std::ios::trunc);
-    if (!out.is_open()) throw std::runtime_error("filen kunne ikke oprettes");
+    out.require_open("filen kunne ikke oprettes");
     write(out);
-    out.commit();
+    if (change)
+      out.commit(*change);
+    else
+      out.commit();
   } catch (std::exception const& e) {
     std::string const message = composer() << failure << quoted(path) << ": " << e.what();
     logging::Log_error() << message;
@@ -35,65 +41,72 @@ void write_book_file(fs::path const& path, std::string_view failure, Write&& wri
   }
 }
 
-void save_layout(fs::path const& path, Layout const& layout)
+void save_layout(fs::path const& path, Layout const& layout, File_commit* change)
 {
-  write_book_file(path, "Fejl ved skrivning af kontoplan til filen ", [&](std::ostream& out) { out << layout; });
+  write_book_file(path, "Fejl ved skrivning af kontoplan til filen ", change,
+                  [&](std::ostream& out) { out << layout; });
   logging::Log_debug() << "layout saved to " << quoted(path);
 }
 
-void save_vat_codes(fs::path const& path, Vat_codes const& vat_codes)
+void save_vat_codes(fs::path const& path, Vat_codes const& vat_codes, File_commit* change)
 {
-  write_book_file(path, "Fejl ved skrivning af momskoder til filen ", [&](std::ostream& out) { out << vat_codes; });
+  write_book_file(path, "Fejl ved skrivning af momskoder til filen ", change,
+                  [&](std::ostream& out) { out << vat_codes; });
   logging::Log_debug() << "vat codes saved to " << quoted(path);
 }
 
-void save_daybook(fs::path const& path, std::vector<Daybook_entry> const& daybook)
+void save_daybook(fs::path const& path, std::vector<Daybook_entry> const& daybook, File_commit* change)
 {
   logging::Log_debug() << "saving daybook to " << path.native();
-  write_book_file(path, "Fejl ved skrivning af kassekladde til filen ", [&](std::ostream& out) { out << daybook; });
+  write_book_file(path, "Fejl ved skrivning af kassekladde til filen ", change,
+                  [&](std::ostream& out) { out << daybook; });
   logging::Log_debug() << "daybook saved to " << quoted(path);
 }
 
-void save_journal(fs::path const& path, Journal const& journal)
+void save_journal(fs::path const& path, Journal const& journal, File_commit* change)
 {
   logging::Log_debug() << "saving journal";
-  write_book_file(path, "Fejl ved skrivning af posteringer til filen ", [&](std::ostream& out) { out << journal; });
+  write_book_file(path, "Fejl ved skrivning af posteringer til filen ", change,
+                  [&](std::ostream& out) { out << journal; });
   logging::Log_debug() << "journal saved to " << quoted(path);
 }
 
-void save_journaled_daybook_entries(fs::path const& path, std::vector<Journaled_daybook_entry> const& entries)
+void save_journaled_daybook_entries(fs::path const& path, std::vector<Journaled_daybook_entry> const& entries,
+                                    File_commit* change)
 {
   logging::Log_debug() << "saving journaled daybook entries";
-  write_book_file(path, "Fejl ved skrivning af bogførte kladdeposteringer til filen ",
+  write_book_file(path, "Fejl ved skrivning af bogførte kladdeposteringer til filen ", change,
                   [&](std::ostream& out) { out << entries; });
   logging::Log_debug() << "journaled daybook entries saved to " << quoted(path);
 }
 
-void save_customers(fs::path const& path, Customers const& customers)
+void save_customers(fs::path const& path, Customers const& customers, File_commit* change)
 {
   logging::Log_debug() << "saving customers to " << path.native();
-  write_book_file(path, "Fejl ved skrivning af kunderegister til filen ",
+  write_book_file(path, "Fejl ved skrivning af kunderegister til filen ", change,
                   [&](std::ostream& out) { out << customers; });
   logging::Log_debug() << "customers saved";
 }
 
-void save_products(fs::path const& path, std::vector<Product> const& products)
+void save_products(fs::path const& path, std::vector<Product> const& products, File_commit* change)
 {
   logging::Log_debug() << "saving products to " << path.native();
-  write_book_file(path, "Fejl ved skrivning af vareregister til filen ", [&](std::ostream& out) { out << products; });
+  write_book_file(path, "Fejl ved skrivning af vareregister til filen ", change,
+                  [&](std::ostream& out) { out << products; });
   logging::Log_debug() << "products saved";
 }
 
-void save_invoices(fs::path const& path, std::map<Invoice_number, Invoice> const& invoices)
+void save_invoices(fs::path const& path, std::map<Invoice_number, Invoice> const& invoices, File_commit* change)
 {
   logging::Log_debug() << "saving invoices to " << path.native();
-  write_book_file(path, "Fejl ved skrivning af fakturaliste til filen ", [&](std::ostream& out) { out << invoices; });
+  write_book_file(path, "Fejl ved skrivning af fakturaliste til filen ", change,
+                  [&](std::ostream& out) { out << invoices; });
   logging::Log_debug() << "invoices saved";
 }
 
-void save_company_information(fs::path const& path, Company_information const& information)
+void save_company_information(fs::path const& path, Company_information const& information, File_commit* change)
 {
-  write_book_file(path, "Fejl ved skrivning af firmadata til filen ",
+  write_book_file(path, "Fejl ved skrivning af firmadata til filen ", change,
                   [&](std::ostream& out) { out << information; });
   logging::Log_debug() << "company information saved to " << quoted(path);
 }
@@ -183,31 +196,31 @@ void Book::check_not_closed() const
 void Book::save(Journal const& value) const
 {
   oops::precondition(is_valid(), "save", "is_valid()");
-  save_journal(paths.journal(), value);
+  save_journal(paths.journal(), value, change_in_progress);
 }
 
 void Book::save(Layout const& value) const
 {
   oops::precondition(is_valid(), "save", "is_valid()");
-  save_layout(paths.layout(), value);
+  save_layout(paths.layout(), value, change_in_progress);
 }
 
 void Book::save(Customers const& value) const
 {
   oops::precondition(is_valid(), "save", "is_valid()");
-  save_customers(paths.customers(), value);
+  save_customers(paths.customers(), value, change_in_progress);
 }
 
 void Book::save(std::vector<Product> const& value) const
 {
   oops::precondition(is_valid(), "save", "is_valid()");
-  save_products(paths.products(), value);
+  save_products(paths.products(), value, change_in_progress);
 }
 
 void Book::save(Vat_codes const& value) const
 {
   oops::precondition(is_valid(), "save", "is_valid()");
-  save_vat_codes(paths.vat_codes(), value);
+  save_vat_codes(paths.vat_codes(), value, change_in_progress);
 }
 
 void Book::save(std::vector<Daybook_entry> const& value) const { save(value, paths.daybook()); }
@@ -215,51 +228,71 @@ void Book::save(std::vector<Daybook_entry> const& value) const { save(value, pat
 void Book::save(std::vector<Journaled_daybook_entry> const& value) const
 {
   oops::precondition(is_valid(), "save", "is_valid()");
-  save_journaled_daybook_entries(paths.journaled_daybook_entries(), value);
+  save_journaled_daybook_entries(paths.journaled_daybook_entries(), value, change_in_progress);
 }
 
 void Book::save(std::vector<Daybook_entry> const& value, fs::path const& path) const
 {
   oops::precondition(is_valid(), "save", "is_valid()");
-  save_daybook(path, value);
+  save_daybook(path, value, change_in_progress);
 }
 
 void Book::save(std::map<Invoice_number, Invoice> const& value) const
 {
   oops::precondition(is_valid(), "save", "is_valid()");
-  save_invoices(paths.invoices(), value);
+  save_invoices(paths.invoices(), value, change_in_progress);
 }
 
 void Book::save(Company_information const& value) const
 {
   oops::precondition(is_valid(), "save", "is_valid()");
-  save_company_information(paths.company_information(), value);
+  save_company_information(paths.company_information(), value, change_in_progress);
 }
 
-void Book::save_all() { save_all_in(paths, daybook_vouchers, vouchers); }
+fs::path Book::change_record() const { return File_commit::record_beside(paths.metadata()); }
 
-void Book::save_all_in(Book_paths const& target, Daybook_vouchers const& target_daybook_vouchers,
-                       Vouchers const& target_vouchers)
+void Book::save_all()
 {
   oops::precondition(is_valid(), "save_all", "is_valid()");
-  save_layout(target.layout(), layout);
-  save_vat_codes(target.vat_codes(), vat_codes);
-  save_daybook(target.daybook(), daybook);
-  save_journal(target.journal(), journal);
-  save_journaled_daybook_entries(target.journaled_daybook_entries(), journaled_daybook_entries);
-  save_daybook(target.post_close_daybook_entries(), post_close_daybook_entries);
-  save_customers(target.customers(), customers);
-  save_products(target.products(), products);
-  save_invoices(target.invoices(), invoices);
-  save_company_information(target.company_information(), company_information);
-  save_metadata_and_update_lineage_in(target);
-  target_daybook_vouchers.save();
-  target_vouchers.save();
+  if (change_in_progress) {
+    save_all_in(paths, daybook_vouchers, vouchers, *change_in_progress);
+    return;
+  }
+  Edit edit(*this);
+  edit.run([this] { save_all_in(paths, daybook_vouchers, vouchers, *change_in_progress); });
 }
 
-void Book::save_metadata_and_update_lineage() { save_metadata_and_update_lineage_in(paths); }
+void Book::save_all_in(Book_paths const& target, Daybook_vouchers const& target_daybook_vouchers,
+                       Vouchers const& target_vouchers, File_commit& files)
+{
+  oops::precondition(is_valid(), "save_all", "is_valid()");
+  save_layout(target.layout(), layout, &files);
+  save_vat_codes(target.vat_codes(), vat_codes, &files);
+  save_daybook(target.daybook(), daybook, &files);
+  save_journal(target.journal(), journal, &files);
+  save_journaled_daybook_entries(target.journaled_daybook_entries(), journaled_daybook_entries, &files);
+  save_daybook(target.post_close_daybook_entries(), post_close_daybook_entries, &files);
+  save_customers(target.customers(), customers, &files);
+  save_products(target.products(), products, &files);
+  save_invoices(target.invoices(), invoices, &files);
+  save_company_information(target.company_information(), company_information, &files);
+  save_metadata_and_update_lineage_in(target, files);
+  target_daybook_vouchers.save(files);
+  target_vouchers.save(files);
+}
 
-void Book::save_metadata_and_update_lineage_in(Book_paths const& target)
+void Book::save_metadata_and_update_lineage()
+{
+  oops::precondition(is_valid(), "save_metadata_and_update_lineage", "is_valid()");
+  if (change_in_progress) {
+    save_metadata_and_update_lineage_in(paths, *change_in_progress);
+    return;
+  }
+  Edit edit(*this);
+  edit.run([this] { save_metadata_and_update_lineage_in(paths, *change_in_progress); });
+}
+
+void Book::save_metadata_and_update_lineage_in(Book_paths const& target, File_commit& files)
 {
   oops::precondition(is_valid(), "save_metadata_and_update_lineage", "is_valid()");
   book_changed = true;
@@ -267,31 +300,26 @@ void Book::save_metadata_and_update_lineage_in(Book_paths const& target)
   metadata.set_file_layout_version(current_file_version);
   metadata.set_ravnbok_version(get_user_files().get_short_version_string());
   auto const now = Simple_date_time::now();
-  metadata = save_fingerprint_protected_metadata(metadata, target.metadata(), now);
+  metadata = save_fingerprint_protected_metadata(metadata, target.metadata(), now, &files);
   logging::Log_debug() << "book '" << book_name << "' metadata saved";
   metadata.debug_log();
-  update_lineage_in(target, now, metadata.get_current_uuid());
+  lineage = update_fingerprint_protected_lineage(lineage, now, metadata.get_current_uuid(), target.lineage(), &files);
 }
 
 void Book::update_lineage(Simple_date_time update_time, std::u8string const& current_uuid)
 {
-  update_lineage_in(paths, update_time, current_uuid);
-}
-
-void Book::update_lineage_in(Book_paths const& target, Simple_date_time update_time,
-                             std::u8string const& current_uuid)
-{
   oops::precondition(is_valid(), "update_lineage", "is_valid()");
-  lineage = update_fingerprint_protected_lineage(lineage, update_time, current_uuid, target.lineage());
+  lineage =
+      update_fingerprint_protected_lineage(lineage, update_time, current_uuid, paths.lineage(), change_in_progress);
 }
 
 void Book::add_journal_comment(std::u8string const& text, Transaction_or_invoice_number number)
 {
   oops::precondition(is_valid(), "add_journal_comment", "is_valid()");
   check_not_read_only();
-  journal.add_comment(*this, text, number);
-  save(journal);
-  save_metadata_and_update_lineage();
+  Change change(*this);
+  change.journal().add_comment(*this, text, number);
+  change.commit();
 }
 
 }  // namespace quorix

@@ -36,6 +36,7 @@ namespace quorix {
 
 struct General_settings;
 struct Temporary_settings;
+class File_commit;
 class Ravnbok_user_files;
 
 class Book {
@@ -150,7 +151,8 @@ public:
 
   // Each writes the value given, the book's own or a copy about to be
   // swapped in, to its file; the book itself does not change. A failure
-  // throws std::runtime_error naming the file.
+  // throws std::runtime_error naming the file. Inside a change of the book
+  // the file goes in with the rest of the change.
   void save(Journal const& value) const;
   void save(Layout const& value) const;
   void save(Customers const& value) const;
@@ -162,12 +164,12 @@ public:
   void save(std::map<Invoice_number, Invoice> const& value) const;
   void save(Company_information const& value) const;
 
-  // Rewrites every file of the folder from the members; the first failure
-  // ends it, and the master data is stamped only after every data file.
+  // Rewrites every file of the folder from the members, the stamp included,
+  // as one change: all of it or, on any failure, none.
   void save_all();
   // The stamp that closes every change: marks the book changed, gives it a
   // new identity and time of update in "stamdata.csv" and appends both to
-  // "slægtslinje.csv".
+  // "slægtslinje.csv", the two together.
   void save_metadata_and_update_lineage();
   void update_lineage(Simple_date_time update_time, std::u8string const& current_uuid);
   // A stamped comment line in the journal; an invalid number names no
@@ -250,10 +252,9 @@ public:
   // daybook, to be mended.
   void commit_daybook_and_vouchers(std::vector<Daybook_entry> const& entries, Daybook_vouchers& vouchers,
                                    bool& daybook_committed, std::set<Daybook_voucher_record>& committed_vouchers);
-  // Posts the invoice's lines, records the invoice and takes the next
-  // invoice number; then, as a change of its own, moves the store's files
-  // in. invoice_committed is true once the first part is written, so a
-  // failure of the files alone does not hide a posted invoice.
+  // Posts the invoice's lines, records the invoice, takes the next invoice
+  // number and moves the store's numbered files in, all as one change;
+  // invoice_committed is true once it is made.
   void commit_invoice(Invoice const& invoice, std::vector<Daybook_entry> const& entries, Daybook_vouchers& vouchers,
                       bool issued, bool& invoice_committed);
   // Stores the lines as the daybook when they differ from it.
@@ -279,29 +280,30 @@ public:
   void rename_voucher(Voucher_record const& record, std::u8string new_name);
 
 private:
-  // The two ways a change is undone when a write fails. A Change works on
-  // copies of the parts it touches and the book takes them only once every
-  // file is written (internal/book_change.hpp). An Edit changes the book's
-  // own members and puts back their old values (internal/book_edit.hpp):
-  // the frame (name, period, flags) has no part to copy, a rename steps out
-  // into the index, and lifting the write protection of an older book
-  // upgrades the whole folder from the members.
+  // The two ways a change is made, each one commit of files that a crash
+  // leaves wholly done or wholly undone (file_commit.hpp). A Change works
+  // on copies of the parts it touches and the book takes them only once
+  // the commit is made (internal/book_change.hpp). An Edit changes the
+  // book's own members and puts back their old values when the commit
+  // fails (internal/book_edit.hpp): the frame (name, period, flags) has no
+  // part to copy, a rename reaches into the index, and lifting the write
+  // protection of an older book upgrades the whole folder from the members.
   class Change;
   class Edit;
-  // Moves the store's numbered files in as one change of their own.
-  void commit_vouchers(Daybook_vouchers& vouchers, std::set<Daybook_voucher_record>& committed);
+  // The record of the book folder's changes; every change of the folder is
+  // recovered from it under the book's lock.
+  std::filesystem::path change_record() const;
 
 private:
   void read();
   // Brings a book of an older file version to the current one without ever
   // leaving the folder half written.
   void upgrade_folder();
-  // Every file written into the target folder, the voucher lists by the
-  // stores given, which belong to that folder.
+  // Every file written into the target folder as part of the commit, the
+  // voucher lists by the stores given, which belong to that folder.
   void save_all_in(Book_paths const& target, Daybook_vouchers const& target_daybook_vouchers,
-                   Vouchers const& target_vouchers);
-  void save_metadata_and_update_lineage_in(Book_paths const& target);
-  void update_lineage_in(Book_paths const& target, Simple_date_time update_time, std::u8string const& current_uuid);
+                   Vouchers const& target_vouchers, File_commit& files);
+  void save_metadata_and_update_lineage_in(Book_paths const& target, File_commit& files);
 
   Ravnbok_user_files* user_files = nullptr;
   General_settings const* general_settings = nullptr;
@@ -330,6 +332,8 @@ private:
   Company_information company_information;
   Book_paths paths;
   bool book_changed = false;
+  // The commit that the book's files join while a change runs.
+  File_commit* change_in_progress = nullptr;
 };
 
 }  // namespace quorix

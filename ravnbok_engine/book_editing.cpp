@@ -14,6 +14,7 @@
 #include "quorix/oops.hpp"
 #include "ravnbok_engine/book.hpp"
 #include "ravnbok_engine/internal/book_change.hpp"
+#include "ravnbok_engine/index_change.hpp"
 #include "ravnbok_engine/internal/book_edit.hpp"
 #include "ravnbok_engine/internal/stored_text.hpp"
 #include "ravnbok_engine/temporary_settings.hpp"
@@ -170,7 +171,7 @@ void Book::change_dates(Simple_date first_day, Simple_date last_day)
     throw std::runtime_error(composer() << "Slutdato for regnskabet kan ikke ændres til " << last_day.iso() << "\n"
                                         << "da der findes posteringer frem til " << latest_posting.iso());
 
-  Edit edit(*this, {paths.journal()});
+  Edit edit(*this);
   edit.keep(date_from);
   edit.keep(date_to);
   edit.keep(journal);
@@ -201,22 +202,24 @@ void Book::rename(std::u8string const& new_name)
   if (name == book_name) return;
   check_not_read_only();
 
+  // The index names the book that stamdata.csv names, and a book whose two
+  // names differ does not open: both change in one commit.
+  Ravnbok_user_files::Index_change index(get_user_files());
+  index.rename(owner.get_book_name(), name);
   auto const old_name = book_name;
-  Edit edit(*this, {paths.journal()});
+  Edit edit(*this, index.files());
   edit.keep(book_name);
   edit.keep(journal);
   edit.run([&] {
-    owner.rename_book_in_index(name);
-    // The index names the book that stamdata.csv names: a book whose two
-    // names differ does not open.
-    edit.on_failure([this, old_name] { owner.rename_book_in_index(old_name); });
     book_name = name;
     metadata.set_book_name(name);
     journal.add_comment(*this, u8"Regnskabets navn ændret fra '" + old_name + u8"' til '" + name + u8"'",
                         Transaction_or_invoice_number());
     save(journal);
     save_metadata_and_update_lineage();
+    index.stage_index();
   });
+  owner.renamed(name);
 }
 
 std::u8string Book::compose_new_book_name() const
@@ -263,7 +266,7 @@ void Book::set_read_only(bool flag)
   oops::precondition(is_valid(), "set_read_only", "is_valid()");
   if (flag == read_only) return;
   int const file_version = metadata.get_file_layout_version();
-  Edit edit(*this, {paths.journal()});
+  Edit edit(*this);
   edit.keep(read_only);
   edit.keep(journal);
   edit.run([&] {
@@ -287,7 +290,7 @@ void Book::set_closed()
 {
   oops::precondition(is_valid(), "set_closed", "is_valid()");
   if (closed) return;
-  Edit edit(*this, {});
+  Edit edit(*this);
   edit.keep(closed);
   edit.run([&] {
     closed = true;

@@ -9,7 +9,9 @@
 #include "quorix/composer.hpp"
 #include "quorix/logging.hpp"
 #include "ravnbok_engine/book.hpp"
+#include "ravnbok_engine/file_commit.hpp"
 #include "ravnbok_engine/fingerprint_protected_file.hpp"
+#include "ravnbok_engine/internal/book_edit.hpp"
 #include "ravnbok_engine/internal/copy_folder.hpp"
 #include "ravnbok_engine/internal/file_beside.hpp"
 #include "ravnbok_engine/internal/quoted_path.hpp"
@@ -118,11 +120,12 @@ Book::Book(Ravnbok_user_files& user_files, General_settings const& general_setti
     vouchers = Vouchers(paths.vouchers(), paths.vouchers_folder(), 0);
     journal.add_comment(*this, u8"Regnskab oprettet", Transaction_or_invoice_number());
     save_all();
+    // Until its index row is written the folder is nobody's book.
+    owner.commit();
   } catch (std::exception const& e) {
     logging::Log_error() << "Book() exception: " << e.what();
     throw;
   }
-  owner.commit();
 }
 
 Book::Book(Ravnbok_user_files& user_files, General_settings const& general_settings,
@@ -184,19 +187,22 @@ Book::Book(Ravnbok_user_files& user_files, General_settings const& general_setti
     read();
 
     if (!read_only) {
-      journal.add_comment(*this, u8"Indlæst fra sikkerhedskopi", Transaction_or_invoice_number());
-      if (metadata.get_file_layout_version() != current_file_version) {
-        save_all();
-      } else {
-        save(journal);
-        save_metadata_and_update_lineage();
-      }
+      Edit edit(*this);
+      edit.run([this] {
+        journal.add_comment(*this, u8"Indlæst fra sikkerhedskopi", Transaction_or_invoice_number());
+        if (metadata.get_file_layout_version() != current_file_version) {
+          save_all();
+        } else {
+          save(journal);
+          save_metadata_and_update_lineage();
+        }
+      });
     }
+    owner.commit();
   } catch (std::exception const& e) {
     logging::Log_error() << "Book() exception: " << e.what();
     throw;
   }
-  owner.commit();
 }
 
 void Book::upgrade_folder()
@@ -218,8 +224,10 @@ void Book::upgrade_folder()
   int const version = metadata.get_file_layout_version();
   logging::Log_info() << "upgrading book \"" << book_name << "\" from file version " << version;
   Book_paths const target(staging);
+  File_commit files(File_commit::record_beside(target.metadata()));
   save_all_in(target, Daybook_vouchers(target.daybook_vouchers(), target.daybook_vouchers_folder(), version),
-              Vouchers(target.vouchers(), target.vouchers_folder(), version));
+              Vouchers(target.vouchers(), target.vouchers_folder(), version), files);
+  files.commit();
   replace_folder(staging, book_folder);
 }
 

@@ -2,10 +2,12 @@
 
 #include <utility>
 
-#include "quorix/ignore_error.hpp"
+#include "quorix/logging.hpp"
 #include "quorix/oops.hpp"
 #include "quorix/simple_date_time.hpp"
 #include "ravnbok_engine/book_paths.hpp"
+#include "ravnbok_engine/file_commit.hpp"
+#include "ravnbok_engine/internal/quoted_path.hpp"
 #include "ravnbok_engine/lineage.hpp"
 #include "ravnbok_engine/metadata.hpp"
 #include "ravnbok_engine/ravnbok_user_files.hpp"
@@ -13,6 +15,23 @@
 namespace quorix {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// Before anyone reads the folder: every change that was stopped is undone,
+// and what stopped changes left, in the folder and its voucher folders, goes.
+void recover(fs::path const& folder)
+{
+  File_commit::recover_folder(folder);
+  Book_paths const paths(folder);
+  int const removed = File_commit::sweep(folder) + File_commit::sweep(paths.vouchers_folder()) +
+                      File_commit::sweep(paths.daybook_vouchers_folder());
+  if (removed > 0)
+    logging::Log_info() << "removed " << removed << " files left by a stopped change in "
+                        << internal::quoted(folder);
+}
+
+}  // namespace
 
 Book_owner::Book_owner(Ravnbok_user_files* user_files, std::u8string const& book_name, fs::path const& book_folder,
                        bool committed)
@@ -22,6 +41,7 @@ Book_owner::Book_owner(Ravnbok_user_files* user_files, std::u8string const& book
       folder_lock_(book_folder, 1),
       committed_(committed)
 {
+  recover(book_folder_);
 }
 
 Book_owner::Book_owner(Book_owner&& other) noexcept
@@ -47,7 +67,15 @@ Book_owner::~Book_owner()
 {
   if (book_name_.empty() || committed_) return;
   oops::precondition(user_files_ != nullptr, "~Book_owner", "user_files != nullptr");
-  ignore_error([this] { user_files_->remove_book_folder(book_name_, folder_lock_); });
+  user_files_->discard_new_book_folder(book_folder_, folder_lock_);
+}
+
+void Book_owner::commit()
+{
+  if (committed_) return;
+  oops::precondition(user_files_ != nullptr, "commit", "user_files != nullptr");
+  user_files_->index_new_book(*this);
+  committed_ = true;
 }
 
 fs::path Book_owner::get_metadata_path() const { return Book_paths(book_folder_).metadata(); }

@@ -1,6 +1,7 @@
 // The exclusive hold on one book folder, across processes and threads: the
 // folder's lock for as long as the owner lives, and, for a folder only just
-// made, its removal with its index row unless the creator commits it.
+// made, its index row once the creator commits it, else its removal. Whoever
+// takes the lock first finishes what a stopped change left in the folder.
 #pragma once
 
 #include <filesystem>
@@ -19,7 +20,9 @@ public:
   // Owns nothing; committed, so it removes nothing.
   Book_owner() = default;
   // Locks the folder with one attempt: Sentinel::lock_failed when anybody
-  // else holds it.
+  // else holds it. Then undoes every change of the folder that was stopped
+  // and removes the files such changes leave; std::runtime_error when that
+  // fails.
   Book_owner(Ravnbok_user_files* user_files, std::u8string const& book_name, std::filesystem::path const& book_folder,
              bool committed);
   Book_owner(Book_owner&& other) noexcept;
@@ -29,8 +32,10 @@ public:
   Book_owner& operator=(Book_owner const&) = delete;
   ~Book_owner();
 
-  // The folder is complete: it stays when the owner goes.
-  void commit() { committed_ = true; }
+  // The folder is complete and on disk: it gets its index row and stays
+  // when the owner goes. Throws, leaving the owner uncommitted, when the
+  // row cannot be written or the name was taken meanwhile.
+  void commit();
 
   std::filesystem::path get_book_folder() const { return book_folder_; }
   std::u8string get_book_name() const { return book_name_; }
@@ -43,6 +48,8 @@ public:
 
   // The owner's name follows only when the index took the new name.
   void rename_book_in_index(std::u8string const& new_name);
+  // The index took the new name in a change of the caller's.
+  void renamed(std::u8string const& new_name) { book_name_ = new_name; }
 
   // Whether the book was updated after its last backup, or never backed up.
   bool book_changed_since_last_backup() const;

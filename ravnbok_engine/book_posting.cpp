@@ -12,8 +12,9 @@
 #include "quorix/oops.hpp"
 #include "quorix/u8string.hpp"
 #include "ravnbok_engine/book.hpp"
-#include "ravnbok_engine/file_rollback.hpp"
+#include "ravnbok_engine/file_commit.hpp"
 #include "ravnbok_engine/internal/book_change.hpp"
+#include "ravnbok_engine/internal/book_edit.hpp"
 #include "ravnbok_engine/valid_filename.hpp"
 
 namespace quorix {
@@ -99,8 +100,10 @@ void Book::commit_daybook_and_vouchers(std::vector<Daybook_entry> const& entries
   }
 
   std::set<Daybook_voucher_record> moved;
-  if (has_numbered_files(vouchers))
-    change.vouchers().commit(*this, change.journal(), change.daybook_vouchers(vouchers), moved, change.rollback());
+  if (has_numbered_files(vouchers)) {
+    auto& store = change.daybook_vouchers(vouchers);
+    change.vouchers().commit(*this, change.journal(), store, moved, change.files(), change.store_files());
+  }
   change.daybook().clear();
   change.commit();
   committed_vouchers = std::move(moved);
@@ -118,36 +121,27 @@ void Book::commit_invoice(Invoice const& invoice, std::vector<Daybook_entry> con
   check_not_read_only();
   check_daybook_vouchers_filenames(vouchers.get_list());
 
-  {
-    Change change(*this);
-    auto const customer = customers.from_uuid(invoice.customer_uuid);
-    Transaction_or_invoice_number const number(invoice.invoice_number);
-    auto& journal_copy = change.journal();
-    journal_copy.add(*this, entries, vouchers, change.posted(), invoices, invoice.invoice_number, vat_codes,
-                     date_from, date_to, *general_settings, *temporary_settings);
-    journal_copy.add_comment(*this,
-                             (issued ? u8"udstedt til " : u8"registreret for ") + customer.name + u8", (" +
-                                 string_to_u8string(customer.internal_uuid) + u8")",
-                             number);
-    add_invoice(change.invoices(), invoice);
-    change.set_next_invoice_number(debtor_accounting_info.next_invoice_number.next());
-    change.commit();
-  }
-  invoice_committed = true;
-
-  std::set<Daybook_voucher_record> dropped;
-  commit_vouchers(vouchers, dropped);
-}
-
-void Book::commit_vouchers(Daybook_vouchers& vouchers, std::set<Daybook_voucher_record>& committed)
-{
-  committed.clear();
-  if (!has_numbered_files(vouchers)) return;
+  // The invoice and its files are one change: a posted invoice always has
+  // its document among the posted files.
   Change change(*this);
+  auto const customer = customers.from_uuid(invoice.customer_uuid);
+  Transaction_or_invoice_number const number(invoice.invoice_number);
+  auto& journal_copy = change.journal();
+  journal_copy.add(*this, entries, vouchers, change.posted(), invoices, invoice.invoice_number, vat_codes, date_from,
+                   date_to, *general_settings, *temporary_settings);
+  journal_copy.add_comment(*this,
+                           (issued ? u8"udstedt til " : u8"registreret for ") + customer.name + u8", (" +
+                               string_to_u8string(customer.internal_uuid) + u8")",
+                           number);
+  add_invoice(change.invoices(), invoice);
+  change.set_next_invoice_number(debtor_accounting_info.next_invoice_number.next());
   std::set<Daybook_voucher_record> moved;
-  change.vouchers().commit(*this, change.journal(), change.daybook_vouchers(vouchers), moved, change.rollback());
+  if (has_numbered_files(vouchers)) {
+    auto& store = change.daybook_vouchers(vouchers);
+    change.vouchers().commit(*this, journal_copy, store, moved, change.files(), change.store_files());
+  }
   change.commit();
-  committed = std::move(moved);
+  invoice_committed = true;
 }
 
 void Book::update_daybook(std::vector<Daybook_entry> const& entries)
@@ -176,9 +170,10 @@ void Book::transfer_post_close_daybook_entries(fs::path const& target)
 {
   oops::precondition(is_valid(), "transfer_post_close_daybook_entries", "is_valid()");
   if (post_close_daybook_entries.empty()) return;
-  Change change(*this);
-  change.rollback().keep_guarded(target);
+  // The target lies outside the book, so it is written first, as a change
+  // of its own: a stop before the book's change leaves the lines in both.
   save(post_close_daybook_entries, target);
+  Change change(*this);
   change.post_close().clear();
   // A write-protected book is emptied all the same, but keeps its identity.
   change.commit(!read_only);
@@ -199,8 +194,9 @@ Daybook_vouchers::add_result Book::add_daybook_voucher(Transaction_or_invoice_nu
 {
   oops::precondition(is_valid(), "add_daybook_voucher", "is_valid()");
   check_not_read_only();
-  auto const result = daybook_vouchers.add(number, file);
-  save_metadata_and_update_lineage();
+  Change change(*this);
+  auto const result = change.daybook_vouchers(daybook_vouchers).add(number, file, change.files());
+  change.commit();
   return result;
 }
 
@@ -208,8 +204,9 @@ void Book::remove_daybook_voucher(Daybook_voucher_record const& record)
 {
   oops::precondition(is_valid(), "remove_daybook_voucher", "is_valid()");
   check_not_read_only();
-  daybook_vouchers.remove(record);
-  save_metadata_and_update_lineage();
+  Change change(*this);
+  change.daybook_vouchers(daybook_vouchers).remove_no_save(record, change.files());
+  change.commit();
 }
 
 Daybook_voucher_record Book::change_daybook_voucher_transaction_number(Daybook_voucher_record const& record,
@@ -217,8 +214,11 @@ Daybook_voucher_record Book::change_daybook_voucher_transaction_number(Daybook_v
 {
   oops::precondition(is_valid(), "change_daybook_voucher_transaction_number", "is_valid()");
   check_not_read_only();
-  save_metadata_and_update_lineage();
-  return daybook_vouchers.change_transaction_number(record, number);
+  Change change(*this);
+  auto const changed = change.daybook_vouchers(daybook_vouchers).change_transaction_number(record, number,
+                                                                                          change.files());
+  change.commit();
+  return changed;
 }
 
 Daybook_voucher_record Book::change_daybook_voucher_original_filename(Daybook_voucher_record const& record,
@@ -226,8 +226,11 @@ Daybook_voucher_record Book::change_daybook_voucher_original_filename(Daybook_vo
 {
   oops::precondition(is_valid(), "change_daybook_voucher_original_filename", "is_valid()");
   check_not_read_only();
-  save_metadata_and_update_lineage();
-  return daybook_vouchers.change_original_filename(record, new_name);
+  Change change(*this);
+  auto const changed =
+      change.daybook_vouchers(daybook_vouchers).change_original_filename(record, new_name, change.files());
+  change.commit();
+  return changed;
 }
 
 void Book::export_daybook_vouchers(fs::path const& folder) const
@@ -241,7 +244,7 @@ void Book::rename_voucher(Voucher_record const& record, std::u8string new_name)
   // The journal comment that records a rename is a change like any other.
   check_not_read_only();
   Change change(*this);
-  if (!change.vouchers().rename_voucher(*this, change.journal(), record, std::move(new_name), change.rollback()))
+  if (!change.vouchers().rename_voucher(*this, change.journal(), record, std::move(new_name), change.files()))
     return;
   change.commit();
 }

@@ -16,10 +16,13 @@
 #include "quorix/sanitize.hpp"
 #include "quorix/u8path.hpp"
 #include "quorix/uuid_generator.hpp"
-#include "ravnbok_engine/file_rollback.hpp"
+#include "ravnbok_engine/file_commit.hpp"
 #include "ravnbok_engine/fingerprint_protected_file.hpp"
+#include "ravnbok_engine/internal/copy_to_new_file.hpp"
+#include "ravnbok_engine/internal/make_folder.hpp"
 #include "ravnbok_engine/internal/plain_file_name.hpp"
 #include "ravnbok_engine/internal/quoted_path.hpp"
+#include "ravnbok_engine/internal/system_error_text.hpp"
 #include "ravnbok_engine/internal/voucher_list.hpp"
 #include "ravnbok_engine/vouchers.hpp"
 
@@ -83,6 +86,14 @@ int read_sequence(std::u8string const& text)
   if (!value || *value < std::numeric_limits<int>::min() || *value > std::numeric_limits<int>::max())
     throw std::runtime_error(composer() << "ugyldigt sekvensnummer " << in_quotes(text));
   return static_cast<int>(*value);
+}
+
+// Deleted outside the program: the record has no file left to keep.
+void report_deleted_outside(Daybook_voucher_record const& gone)
+{
+  recoverable_error((composer() << "Kladdebilagsfilen " << in_quotes(gone.storage_filename) << " hørende til bilag "
+                                << gone.transaction_number << " var slettet uden for Ravnbok")
+                        .to_string());
 }
 
 void require_plain(std::u8string const& name, std::string_view what)
@@ -152,6 +163,14 @@ Daybook_vouchers::Daybook_vouchers(fs::path list_file_path, fs::path voucher_fol
 
 Daybook_vouchers::add_result Daybook_vouchers::add(Transaction_or_invoice_number number, fs::path const& source)
 {
+  add_result result;
+  alone([&](File_commit& change) { result = add(number, source, change); });
+  return result;
+}
+
+Daybook_vouchers::add_result Daybook_vouchers::add(Transaction_or_invoice_number number, fs::path const& source,
+                                                   File_commit& change)
+{
   oops::precondition(folder_valid(), "add", "folder_valid()");
   logging::Log_debug() << "Daybook_vouchers::add " << number << ", " << source;
   auto const normalized = check_and_build_normalized_filename(source);
@@ -160,9 +179,18 @@ Daybook_vouchers::add_result Daybook_vouchers::add(Transaction_or_invoice_number
   // A store opened for a new book or an invoice has no folder until its
   // first save; its first file must not fail for that.
   make_folder();
-  fs::copy_file(source, voucher_folder / storage);
+  auto const target = voucher_folder / storage;
+  auto const staged = File_commit::staging_name(target);
+  if (auto const failure = internal::copy_to_new_file(source, staged)) {
+    if (failure->reading)
+      throw std::runtime_error(composer() << "Filen " << quoted(source) << " kunne ikke læses: "
+                                          << internal::system_error_text(failure->error));
+    throw std::runtime_error(composer() << "Bilagsfilen " << quoted(source) << " kunne ikke gemmes i regnskabet: "
+                                        << internal::system_error_text(failure->error));
+  }
+  change.replace(target, staged);
   voucher_list.insert({number, highest_sequence_number_for(number) + 1, normalized.normalized_name, storage});
-  save();
+  save(change);
   return {normalized.truncated, normalized.normalized_name.stem().u8string()};
 }
 
@@ -191,10 +219,17 @@ int Daybook_vouchers::highest_sequence_number_for(Transaction_or_invoice_number 
 void Daybook_vouchers::save() const
 {
   logging::Log_trace() << "Daybook_vouchers::save enter " << __FILE__ << ':' << __LINE__;
+  File_commit change(change_record());
+  save(change);
+  change.commit();
+  logging::Log_trace() << "Daybook_vouchers::save exit " << __FILE__ << ':' << __LINE__;
+}
+
+void Daybook_vouchers::save(File_commit& change) const
+{
   make_folder();
   fingerprint_protected_ofile out(list_file, std::ios::binary | std::ios::trunc);
-  if (!out.is_open())
-    throw std::runtime_error(composer() << "kladdebilagsfil " << quoted(list_file) << " kunne ikke oprettes");
+  out.require_open(composer() << "kladdebilagsfil " << quoted(list_file) << " kunne ikke oprettes");
   csv::Writer writer(out, {u8"bilagsnummer", u8"sekvens", u8"oprindeligt filnavn", u8"lagringsfilnavm"},
                      csv::danish_traits());
   for (auto const& record : voucher_list) {
@@ -203,15 +238,22 @@ void Daybook_vouchers::save() const
     if (!writer) throw std::runtime_error("Skrivefejl ved opdatering af kladdebilagsliste");
   }
   if (!writer) throw std::runtime_error("Skrivefejl ved opdatering af kladdebilagsliste");
-  out.commit();
-  logging::Log_trace() << "Daybook_vouchers::save exit " << __FILE__ << ':' << __LINE__;
+  out.commit(change);
 }
 
-void Daybook_vouchers::save(File_rollback& rollback) const
+fs::path Daybook_vouchers::change_record() const { return File_commit::record_beside(list_file); }
+
+void Daybook_vouchers::alone(std::function<void(File_commit&)> const& change)
 {
-  rollback.keep(voucher_folder);
-  rollback.keep_guarded(list_file);
-  save();
+  auto const before = voucher_list;
+  try {
+    File_commit files(change_record());
+    change(files);
+    files.commit();
+  } catch (...) {
+    voucher_list = before;
+    throw;
+  }
 }
 
 fs::path Daybook_vouchers::stored_file(Daybook_voucher_record const& record) const
@@ -222,18 +264,18 @@ fs::path Daybook_vouchers::stored_file(Daybook_voucher_record const& record) con
 
 void Daybook_vouchers::make_folder() const
 {
-  std::error_code error;
-  fs::create_directory(voucher_folder, error);
-  if (error)
+  if (int const error = internal::make_folder(voucher_folder))
     throw std::runtime_error(composer() << "Kladdebilagsfolder " << quoted(voucher_folder)
-                                        << " kunne ikke oprettes: " << error.message());
+                                        << " kunne ikke oprettes: " << internal::system_error_text(error));
 }
 
 void Daybook_vouchers::remove(Daybook_voucher_record const& record)
 {
   logging::Log_trace() << "Daybook_vouchers::remove " << __FILE__ << ':' << __LINE__;
-  remove_no_save(record);
-  save();
+  alone([&](File_commit& change) {
+    remove_no_save(record, change);
+    save(change);
+  });
 }
 
 void Daybook_vouchers::remove_no_save(Daybook_voucher_record const& record)
@@ -247,15 +289,35 @@ void Daybook_vouchers::remove_no_save(Daybook_voucher_record const& record)
   bool const removed = fs::remove(path);
   auto const gone = *found;
   voucher_list.erase(found);
-  // Deleted outside the program: the record has no file left to keep.
-  if (!removed)
-    recoverable_error((composer() << "Kladdebilagsfilen " << in_quotes(gone.storage_filename) << " hørende til bilag "
-                                  << gone.transaction_number << " var slettet uden for Ravnbok")
-                          .to_string());
+  if (!removed) report_deleted_outside(gone);
+}
+
+void Daybook_vouchers::remove_no_save(Daybook_voucher_record const& record, File_commit& change)
+{
+  oops::precondition(folder_valid(), "remove_no_save", "folder_valid()");
+  auto const found = voucher_list.find(record);
+  oops::consistency_check(found != voucher_list.end(), "remove_no_save", "erased ==1");
+  auto const path = voucher_folder / found->storage_filename;
+  logging::Log_debug() << "Daybook_vouchers::remove_no_save " << path;
+  auto const gone = *found;
+  voucher_list.erase(found);
+  if (fs::exists(fs::symlink_status(path)))
+    change.remove(path);
+  else
+    report_deleted_outside(gone);
 }
 
 Daybook_voucher_record Daybook_vouchers::change_transaction_number(Daybook_voucher_record const& record,
                                                                    Transaction_or_invoice_number number)
+{
+  Daybook_voucher_record changed;
+  alone([&](File_commit& change) { changed = change_transaction_number(record, number, change); });
+  return changed;
+}
+
+Daybook_voucher_record Daybook_vouchers::change_transaction_number(Daybook_voucher_record const& record,
+                                                                   Transaction_or_invoice_number number,
+                                                                   File_commit& change)
 {
   oops::precondition(folder_valid(), "change_transaction_number", "folder_valid()");
   logging::Log_debug() << "Daybook_vouchers::change_transaction_number " << number << ' ' << record;
@@ -264,12 +326,20 @@ Daybook_voucher_record Daybook_vouchers::change_transaction_number(Daybook_vouch
   Daybook_voucher_record const changed{number, highest_sequence_number_for(number) + 1, record.original_filename,
                                        record.storage_filename};
   voucher_list.insert(changed);
-  save();
+  save(change);
   return changed;
 }
 
 Daybook_voucher_record Daybook_vouchers::change_original_filename(Daybook_voucher_record const& record,
                                                                   fs::path const& name)
+{
+  Daybook_voucher_record changed;
+  alone([&](File_commit& change) { changed = change_original_filename(record, name, change); });
+  return changed;
+}
+
+Daybook_voucher_record Daybook_vouchers::change_original_filename(Daybook_voucher_record const& record,
+                                                                  fs::path const& name, File_commit& change)
 {
   oops::precondition(folder_valid(), "change_original_filename", "folder_valid()");
   logging::Log_debug() << "Daybook_vouchers::change_original_filename " << record << " to " << name;
@@ -279,15 +349,17 @@ Daybook_voucher_record Daybook_vouchers::change_original_filename(Daybook_vouche
   oops::consistency_check(erased == 1, "change_original_filename", "erased == 1");
   Daybook_voucher_record const changed{record.transaction_number, record.sequence, new_name, record.storage_filename};
   voucher_list.insert(changed);
-  save();
+  save(change);
   return changed;
 }
 
 void Daybook_vouchers::clear()
 {
   logging::Log_trace() << "Daybook_vouchers::clear " << __FILE__ << ':' << __LINE__;
-  while (!voucher_list.empty()) remove_no_save(*voucher_list.begin());
-  save();
+  alone([&](File_commit& change) {
+    while (!voucher_list.empty()) remove_no_save(*voucher_list.begin(), change);
+    save(change);
+  });
 }
 
 int Daybook_vouchers::number_vouchers_for_transaction(Transaction_or_invoice_number number) const

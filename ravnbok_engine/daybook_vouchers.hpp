@@ -5,6 +5,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <ostream>
 #include <set>
 #include <string>
@@ -13,7 +14,7 @@
 
 namespace quorix {
 
-class File_rollback;
+class File_commit;
 
 struct Daybook_voucher_record {
   // Invalid while the line has no number yet.
@@ -50,28 +51,40 @@ public:
   // reported and deleted.
   Daybook_vouchers(std::filesystem::path list_file, std::filesystem::path voucher_folder, int file_version);
 
+  // Each change of the store below is one commit of its files, the list
+  // included, or goes into the caller's commit when one is given; a change
+  // that fails leaves the store as it was.
+
   // Copies the file in under a fresh storage name and saves the list. Only
   // PDF, JPEG, TIFF, PNG and WebP files are taken.
   add_result add(Transaction_or_invoice_number number, std::filesystem::path const& source);
+  add_result add(Transaction_or_invoice_number number, std::filesystem::path const& source, File_commit& change);
   // Copies in every file of a store with another folder, numbered after this
   // store's own files of each voucher; returns (false, "").
   add_result add(Daybook_vouchers const& other);
 
   int highest_sequence_number_for(Transaction_or_invoice_number number) const;
   void save() const;
-  // The same, with the list and a folder made for it kept by the rollback.
-  void save(File_rollback& rollback) const;
+  void save(File_commit& change) const;
+  // The record of the store's own commits, beside its list.
+  std::filesystem::path change_record() const;
   void remove(Daybook_voucher_record const& record);
   // Deletes the record's file; the list is not written.
   void remove_no_save(Daybook_voucher_record const& record);
+  // The file goes with the change; the list is not written.
+  void remove_no_save(Daybook_voucher_record const& record, File_commit& change);
   // The record moves to the next free sequence of the new number; the file
   // stays as it is.
   Daybook_voucher_record change_transaction_number(Daybook_voucher_record const& record,
                                                    Transaction_or_invoice_number number);
+  Daybook_voucher_record change_transaction_number(Daybook_voucher_record const& record,
+                                                   Transaction_or_invoice_number number, File_commit& change);
   // The new name is cleaned and cut like an added file's; the extension
   // stays the one of the file's type.
   Daybook_voucher_record change_original_filename(Daybook_voucher_record const& record,
                                                   std::filesystem::path const& name);
+  Daybook_voucher_record change_original_filename(Daybook_voucher_record const& record,
+                                                  std::filesystem::path const& name, File_commit& change);
   void clear();
   int number_vouchers_for_transaction(Transaction_or_invoice_number number) const;
   // An existing target is an error.
@@ -88,6 +101,9 @@ public:
 
 private:
   void make_folder() const;
+  // The change as a commit of its own; the list in memory is put back when
+  // it fails.
+  void alone(std::function<void(File_commit&)> const& change);
 
   std::filesystem::path list_file;
   std::filesystem::path voucher_folder;

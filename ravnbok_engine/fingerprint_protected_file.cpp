@@ -16,6 +16,8 @@
 #include "ravnbok_engine/internal/quoted_path.hpp"
 #include "ravnbok_engine/internal/sync_folder.hpp"
 #include "ravnbok_engine/internal/system_calls.hpp"
+#include "ravnbok_engine/internal/system_error_text.hpp"
+#include "ravnbok_engine/file_commit.hpp"
 
 namespace quorix {
 
@@ -26,32 +28,18 @@ using internal::sync_folder;
 
 namespace {
 
-// What the user can act on; the log gets the system's own text.
-std::string reason(int error)
-{
-  switch (error) {
-  case ENOSPC: return "der er ikke mere plads på disken";
-  case EDQUOT: return "diskkvoten er opbrugt";
-  case EFBIG: return "filen er blevet for stor";
-  case EIO: return "I/O-fejl på disken";
-  case EACCES:
-  case EPERM: return "adgang nægtet";
-  case EROFS: return "disken er skrivebeskyttet";
-  case ENOENT: return "folderen findes ikke";
-  default: return composer() << "systemfejl " << error << " (" << std::strerror(error) << ')';
-  }
-}
-
 [[noreturn]] void throw_file_error(std::string_view what, std::filesystem::path const& path, int error)
 {
   composer text;
   text << what << ' ' << quoted(path);
-  if (error != 0) text << ": " << reason(error);
-  if (error != 0)
-    logging::Log_error() << text.to_string() << " [" << std::strerror(error) << ']';
-  else
+  if (error == 0) {
     logging::Log_error() << text.to_string();
-  throw std::runtime_error(text);
+    throw std::runtime_error(text);
+  }
+  auto const reason = internal::system_error_text(error);
+  text << ": " << reason;
+  logging::Log_error() << text.to_string() << " [" << std::strerror(error) << ']';
+  throw internal::File_error(text, reason);
 }
 
 // A descriptor on a new temporary file beside the target, or -1 with errno.
@@ -63,21 +51,6 @@ int create_temporary(std::filesystem::path const& target, std::filesystem::path&
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   return -1;
-}
-
-bool write_all(int fd, char const* bytes, std::size_t count)
-{
-  while (count > 0) {
-    ssize_t const n = system_calls::write(fd, bytes, count);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (n == 0) errno = EIO;
-      return false;
-    }
-    bytes += n;
-    count -= static_cast<std::size_t>(n);
-  }
-  return true;
 }
 
 void remove_quietly(std::filesystem::path const& path)
@@ -94,7 +67,7 @@ std::filesystem::path write_temporary(std::filesystem::path const& target, std::
   std::filesystem::path temporary;
   int const fd = create_temporary(target, temporary);
   if (fd < 0) throw_file_error(open_failure, target, errno);
-  if (!write_all(fd, bytes.data(), bytes.size()) || system_calls::fsync(fd) != 0) {
+  if (!system_calls::write_all(fd, bytes.data(), bytes.size()) || system_calls::fsync(fd) != 0) {
     int const error = errno;
     ::close(fd);
     remove_quietly(temporary);
@@ -290,7 +263,7 @@ protected:
       pbump(static_cast<int>(count));
       return count;
     }
-    if (!write_all(fd_, bytes, n)) {
+    if (!system_calls::write_all(fd_, bytes, n)) {
       failed();
       return 0;
     }
@@ -312,7 +285,7 @@ private:
     if (fd_ < 0 || error_ != 0) return false;
     auto const n = static_cast<std::size_t>(pptr() - pbase());
     if (n > 0) {
-      if (!write_all(fd_, pbase(), n)) return failed();
+      if (!system_calls::write_all(fd_, pbase(), n)) return failed();
       sum_.update(std::string_view(pbase(), n));
     }
     setp(space_.data(), space_.data() + space_.size());
@@ -350,7 +323,22 @@ fingerprint_protected_ofile::~fingerprint_protected_ofile()
 
 bool fingerprint_protected_ofile::is_open() const { return buffer_->is_open(); }
 
+void fingerprint_protected_ofile::require_open(std::string const& message) const
+{
+  if (buffer_->is_open()) return;
+  if (buffer_->error() == 0) throw std::runtime_error(message);
+  auto const reason = internal::system_error_text(buffer_->error());
+  throw internal::File_error(message + ": " + reason, reason);
+}
+
 void fingerprint_protected_ofile::commit()
+{
+  File_commit change(File_commit::record_beside(path_));
+  commit(change);
+  change.commit();
+}
+
+void fingerprint_protected_ofile::commit(File_commit& change)
 {
   oops::precondition(!committed_, "commit", "!committed_");
   if (!buffer_->has_file()) {
@@ -368,32 +356,15 @@ void fingerprint_protected_ofile::commit()
     setstate(std::ios::badbit);
     throw_file_error(write_failure_text, path_, buffer_->error());
   }
-
-  // Both new files are complete on disk before either old one is touched.
-  // The sibling goes first: if the data file then cannot be renamed, the old
-  // sibling is put back from memory and the pair is the old pair again.
+  // Both new files are complete on disk before the change may put either
+  // in place; from here on the change removes them if it is not made.
   auto const sibling = file_fingerprint::fingerprint_path(path_);
-  auto const old_sibling = read_if_present(sibling);
   auto const sibling_temporary =
       write_temporary(sibling, buffer_->fingerprint(), "Kunne ikke oprette filen", write_failure_text);
-  put_in_place(sibling_temporary, sibling, write_failure_text);
-
-  if (system_calls::rename(buffer_->temporary().c_str(), path_.c_str()) != 0) {
-    int const error = errno;
-    try {
-      if (old_sibling)
-        put_in_place(write_temporary(sibling, *old_sibling, "Kunne ikke oprette filen", write_failure_text), sibling,
-                     write_failure_text);
-      else if (::unlink(sibling.c_str()) != 0)
-        throw std::runtime_error(std::strerror(errno));
-    } catch (std::exception const& e) {
-      logging::Log_error() << "could not put back the checksum of " << quoted(path_) << ": " << e.what();
-    }
-    throw_file_error(write_failure_text, path_, error);
-  }
+  change.replace(path_, buffer_->temporary());
   buffer_->release();
+  change.replace(sibling, sibling_temporary);
   committed_ = true;
-  sync_folder(folder_of(path_));
 }
 
 // Text and binary mode read alike on this system, so the mode asks for nothing.

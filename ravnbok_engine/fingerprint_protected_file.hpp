@@ -16,6 +16,8 @@
 
 namespace quorix {
 
+class File_commit;
+
 namespace file_fingerprint {
 
 inline constexpr std::string_view ravnbok_salt = file_checksum_salt;
@@ -40,8 +42,9 @@ bool validate_fingerprint(std::filesystem::path const& path, bool accept_missing
 
 // Writes a data file and its sibling. What is written goes to a temporary
 // file beside the data file; commit() puts it and its sibling in place of
-// the old ones. Until then, and whenever a step fails, the old data file and
-// old sibling stay exactly as they were.
+// the old ones as one change, or hands both to a larger change. Until then,
+// and whenever a step fails, the old data file and old sibling stay exactly
+// as they were, a crash included.
 class fingerprint_protected_ofile : public std::ostream {
 public:
   // Output always starts an empty file (the truncating modes of the callers);
@@ -54,11 +57,17 @@ public:
   fingerprint_protected_ofile& operator=(fingerprint_protected_ofile const&) = delete;
 
   bool is_open() const;
+  // Throws the message when the file did not open, with the cause, such as
+  // a full disk, when the system gave one.
+  void require_open(std::string const& message) const;
 
-  // Flushes and syncs the data, writes the sibling the same way, then
-  // renames both into place. Throws std::runtime_error with a Danish text
-  // naming the file when any step fails; the old files are then kept.
+  // Flushes and syncs the data, writes the sibling the same way, then puts
+  // both in place as one change. Throws std::runtime_error with a Danish
+  // text naming the file when any step fails; the old files are then kept.
   void commit();
+  // The same, but the two new files go in place with the rest of `change`,
+  // when it is committed.
+  void commit(File_commit& change);
 
   std::filesystem::path const& path() const { return path_; }
 

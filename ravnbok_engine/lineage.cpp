@@ -110,13 +110,17 @@ Lineage get_fingerprint_protected_lineage(std::filesystem::path const& path)
 }
 
 Lineage update_fingerprint_protected_lineage(Lineage lineage, Simple_date_time update_time,
-                                             std::u8string const& current_uuid, std::filesystem::path const& path)
+                                             std::u8string const& current_uuid, std::filesystem::path const& path,
+                                             File_commit* change)
 {
   try {
     fingerprint_protected_ofile out(path, std::ios::binary | std::ios::trunc);
-    if (!out.is_open()) throw std::runtime_error("filen kunne ikke oprettes");
+    out.require_open("filen kunne ikke oprettes");
     lineage.update(update_time, current_uuid, out);
-    out.commit();
+    if (change)
+      out.commit(*change);
+    else
+      out.commit();
     return lineage;
   } catch (std::exception const& e) {
     std::string const message = composer() << "Fejl ved skrivning af slægtslinje til filen " << quoted(path) << ": "

@@ -51,8 +51,10 @@ private:
 };
 
 Lineage get_fingerprint_protected_lineage(std::filesystem::path const& path);
-// Appends to a copy and writes it; the caller takes the result.
+// Appends to a copy and writes it, with the change when one is given; the
+// caller takes the result.
 Lineage update_fingerprint_protected_lineage(Lineage lineage, Simple_date_time update_time,
-                                             std::u8string const& current_uuid, std::filesystem::path const& path);
+                                             std::u8string const& current_uuid, std::filesystem::path const& path,
+                                             File_commit* change = nullptr);
 
 }  // namespace quorix

@@ -214,14 +214,16 @@ Metadata get_fingerprint_protected_metadata(std::filesystem::path const& path)
 }
 
 Metadata save_fingerprint_protected_metadata(Metadata metadata, std::filesystem::path const& path,
-                                             Simple_date_time save_time)
+                                             Simple_date_time save_time, File_commit* change)
 {
   try {
     fingerprint_protected_ofile out(path, std::ios::binary | std::ios::trunc);
-    if (!out.is_open())
-      throw std::runtime_error(composer() << "metadata: filen '" << path.native() << "' kunne ikke oprettes");
+    out.require_open(composer() << "metadata: filen '" << path.native() << "' kunne ikke oprettes");
     metadata.save(out, save_time);
-    out.commit();
+    if (change)
+      out.commit(*change);
+    else
+      out.commit();
     return metadata;
   } catch (std::exception const& e) {
     std::string const message = composer() << "Fejl ved skrivning af metadata til filen " << quoted(path) << ": "

@@ -23,6 +23,8 @@ enum class severity_level;
 
 namespace quorix {
 
+class File_commit;
+
 class Metadata {
 public:
   static inline std::u8string const book_name_label = u8"Regnskabsnavn";
@@ -125,9 +127,9 @@ public:
 
 Metadata get_fingerprint_protected_metadata(std::filesystem::path const& path);
 // Saves a copy and returns it stamped; the caller's own value changes only
-// by taking the result.
+// by taking the result. With a change, the file goes in with the change.
 Metadata save_fingerprint_protected_metadata(Metadata metadata, std::filesystem::path const& path,
-                                             Simple_date_time save_time);
+                                             Simple_date_time save_time, File_commit* change = nullptr);
 Metadata save_fingerprint_protected_metadata_no_uuid_update(Metadata metadata, std::filesystem::path const& path);
 
 // Reads a master-data time stamp: YYYY-MM-DDTHH:MM:SS in local time, or the

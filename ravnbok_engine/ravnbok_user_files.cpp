@@ -1,9 +1,13 @@
 #include "ravnbok_engine/ravnbok_user_files.hpp"
 
 #include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
 #include <fstream>
 #include <set>
 #include <stdexcept>
+#include <system_error>
+#include <unistd.h>
 
 #include "quorix/composer.hpp"
 #include "quorix/csv.hpp"
@@ -13,8 +17,14 @@
 #include "quorix/oops.hpp"
 #include "quorix/u8path.hpp"
 #include "quorix/u8string.hpp"
+#include "ravnbok_engine/file_commit.hpp"
 #include "ravnbok_engine/fingerprint_protected_file.hpp"
+#include "ravnbok_engine/index_change.hpp"
+#include "ravnbok_engine/internal/file_beside.hpp"
 #include "ravnbok_engine/internal/quoted_path.hpp"
+#include "ravnbok_engine/internal/sync_folder.hpp"
+#include "ravnbok_engine/internal/system_calls.hpp"
+#include "ravnbok_engine/internal/system_error_text.hpp"
 
 namespace quorix {
 
@@ -23,23 +33,42 @@ using internal::quoted;
 
 namespace {
 
-// Header and rows written and committed; false on any failure, the old file
-// then stays as it was.
-bool write_index_file(fs::path const& path, std::vector<std::u8string> const& header,
-                      std::vector<Ravnbok_user_files::Index_entry> const& entries) noexcept
+// In a new book folder until its index row is written with the same change
+// that removes it: a folder that holds it and that nobody holds was left by
+// a creation that was stopped.
+constexpr char const* new_folder_mark = "~ny";
+
+// "~7.", where the folder of book 7 was kept or staged.
+bool is_book_folder_scratch(std::string const& name)
 {
-  try {
-    fingerprint_protected_ofile out(path, std::ios::binary);
-    if (!out.is_open()) return false;
-    csv::Writer writer(out, header, csv::danish_traits());
-    for (auto const& entry : entries) writer.put(entry.to_fields());
-    if (!writer) return false;
-    out.commit();
-    return true;
-  } catch (std::exception const& e) {
-    logging::Log_error() << "writing " << quoted(path) << ": " << e.what();
-    return false;
-  }
+  if (!internal::is_scratch_name(name)) return false;
+  auto const dot = name.find('.');
+  return dot > 1 && std::all_of(name.begin() + 1, name.begin() + static_cast<long>(dot),
+                                [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool is_folder_number(std::string const& name)
+{
+  return !name.empty() && name.size() < 10 &&
+         std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// With the cause when the system gave one, such as a full disk.
+std::runtime_error index_write_error(fs::path const& index, std::exception const& e)
+{
+  composer message;
+  message << "Fejl under skrivning af indexfil " << quoted(index);
+  if (auto const* failure = dynamic_cast<internal::File_error const*>(&e)) message << ": " << failure->reason();
+  logging::Log_error() << message.to_string() << " (" << e.what() << ')';
+  return std::runtime_error(message);
+}
+
+[[noreturn]] void throw_folder_error(fs::path const& folder, int error)
+{
+  std::string const message = composer() << "Regnskabsfolderen " << quoted(folder) << " kunne ikke oprettes: "
+                                         << internal::system_error_text(error);
+  logging::Log_error() << message;
+  throw std::runtime_error(message);
 }
 
 }  // namespace
@@ -74,15 +103,70 @@ Ravnbok_user_files::Ravnbok_user_files(fs::path const& user_folder, std::u8strin
                      "std::filesystem::is_directory(user_file_dir)");
   {
     auto const lock = lock_index();
-    if (fs::exists(index_path_))
-      internal_get_index();
-    else if (!write_index_file(index_path_, index_header(version_information_), {}))
-      throw std::runtime_error(composer() << "Ravnbok indexfil " << quoted(index_path_) << " kunne ikke oprettes");
+    if (fs::exists(index_path_)) {
+      internal_clean_up(internal_get_index());
+    } else {
+      try {
+        internal_put_index({});
+      } catch (std::exception const&) {
+        throw std::runtime_error(composer() << "Ravnbok indexfil " << quoted(index_path_) << " kunne ikke oprettes");
+      }
+    }
   }
   read_settings();
 }
 
-Sentinel Ravnbok_user_files::lock_index() const { return Sentinel(index_path_, index_lock_attempts); }
+Sentinel Ravnbok_user_files::lock_index() const
+{
+  Sentinel lock(index_path_, index_lock_attempts);
+  // A stopped rename reached into the book's own files: they are put back
+  // under the book's lock too.
+  std::vector<Sentinel> books;
+  File_commit::recover(File_commit::record_beside(index_path_), [&](std::vector<fs::path> const& paths) {
+    std::set<fs::path> folders;
+    for (auto const& path : paths) {
+      auto const relative = path.lexically_relative(user_file_dir_);
+      if (std::distance(relative.begin(), relative.end()) > 1) folders.insert(user_file_dir_ / *relative.begin());
+    }
+    for (auto const& folder : folders) books.emplace_back(folder, 1);
+  });
+  return lock;
+}
+
+void Ravnbok_user_files::internal_clean_up(std::vector<Index_entry> const& entries) const
+{
+  std::set<std::string> indexed;
+  for (auto const& entry : entries) indexed.insert(std::to_string(entry.folder_number));
+  std::vector<fs::path> scratch;
+  std::vector<fs::path> unindexed;
+  std::error_code error;
+  for (auto const& entry : fs::directory_iterator(user_file_dir_, error)) {
+    auto const name = entry.path().filename().native();
+    if (is_book_folder_scratch(name))
+      scratch.push_back(entry.path());
+    else if (is_folder_number(name) && !indexed.contains(name) && fs::is_directory(entry.symlink_status()))
+      unindexed.push_back(entry.path());
+  }
+  int removed = File_commit::sweep(user_file_dir_, "index.csv.");
+  for (auto const& path : scratch) {
+    std::error_code ignored;
+    if (fs::remove_all(path, ignored) > 0) ++removed;
+  }
+  for (auto const& folder : unindexed) {
+    // Stopped before its mark was made, a creation leaves an empty folder.
+    std::error_code unreadable;
+    bool const left = fs::exists(fs::symlink_status(folder / new_folder_mark)) || fs::is_empty(folder, unreadable);
+    if (!left || unreadable) continue;
+    std::error_code busy;
+    Sentinel const held(folder, busy, 1);
+    if (busy) continue;
+    logging::Log_warning() << "removing " << quoted(folder) << ", left by a book creation that was stopped";
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+    ++removed;
+  }
+  if (removed > 0) logging::Log_info() << "removed " << removed << " files left by stopped changes of the index";
+}
 
 std::vector<std::u8string> Ravnbok_user_files::index_header(std::u8string const& version_information) const
 {
@@ -122,12 +206,23 @@ std::vector<Ravnbok_user_files::Index_entry> Ravnbok_user_files::internal_get_in
   return entries;
 }
 
-void Ravnbok_user_files::internal_put_index(std::vector<Index_entry> const& entries)
+void Ravnbok_user_files::internal_put_index(std::vector<Index_entry> const& entries, File_commit* change)
 {
   auto sorted = entries;
   std::stable_sort(sorted.begin(), sorted.end());
-  if (!write_index_file(index_path_, index_header(version_information_), sorted))
-    throw std::runtime_error(composer() << "Fejl under skrivning af indexfil " << quoted(index_path_));
+  try {
+    fingerprint_protected_ofile out(index_path_, std::ios::binary);
+    out.require_open("filen kunne ikke oprettes");
+    csv::Writer writer(out, index_header(version_information_), csv::danish_traits());
+    for (auto const& entry : sorted) writer.put(entry.to_fields());
+    if (!writer) throw std::runtime_error("Skrivefejl");
+    if (change)
+      out.commit(*change);
+    else
+      out.commit();
+  } catch (std::exception const& e) {
+    throw index_write_error(index_path_, e);
+  }
 }
 
 std::vector<Ravnbok_user_files::Index_entry> Ravnbok_user_files::get_index() const
@@ -158,26 +253,74 @@ Book_owner Ravnbok_user_files::new_book_folder(std::u8string const& name)
 {
   if (name.empty()) throw std::runtime_error("Regnskabets navn må ikke være tomt");
   auto const lock = lock_index();
-  auto entries = internal_get_index();
+  auto const entries = internal_get_index();
   std::set<int> used;
   for (auto const& entry : entries) {
     if (entry.book_name == name)
       throw std::runtime_error(composer() << "Et regnskab med navn\n\"" << name << "\"\n findes allerede");
     used.insert(entry.folder_number);
   }
-  // A numbered folder without a row is a leftover (a crash, a failed index
-  // write): its old files must not turn up in the new book.
+  internal_clean_up(entries);
+  // A numbered folder without a row and without the mark is not ours to
+  // take: its old files must not turn up in the new book.
   for (int number = 1;; ++number) {
     if (used.contains(number)) continue;
     auto const folder = user_file_dir_ / std::to_string(number);
-    if (fs::exists(fs::symlink_status(folder)) || !fs::create_directory(folder)) {
+    if (fs::exists(fs::symlink_status(folder))) {
       logging::Log_warning() << "new_book_folder: leaving the unindexed " << quoted(folder) << " alone";
       continue;
     }
-    entries.emplace_back(number, name);
-    internal_put_index(entries);
-    return Book_owner(this, name, folder, false);
+    if (system_calls::mkdir(folder.c_str(), 0777) != 0) {
+      if (errno == EEXIST) continue;
+      throw_folder_error(folder, errno);
+    }
+    // The mark is on disk before anything else goes into the folder.
+    auto const mark = folder / new_folder_mark;
+    int const fd = system_calls::open(mark.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    int error = errno;
+    if (fd >= 0 && system_calls::close(fd) == 0) {
+      int const sync = system_calls::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      if (sync >= 0 && system_calls::fsync(sync) == 0) {
+        ::close(sync);
+        internal::sync_folder(user_file_dir_);
+        return Book_owner(this, name, folder, false);
+      }
+      error = errno;
+      if (sync >= 0) ::close(sync);
+    } else if (fd >= 0) {
+      error = errno;
+    }
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+    throw_folder_error(folder, error);
   }
+}
+
+void Ravnbok_user_files::index_new_book(Book_owner const& owner)
+{
+  auto const folder = owner.get_book_folder();
+  auto const name = owner.get_book_name();
+  Index_change change(*this);
+  auto& entries = change.entries();
+  if (std::any_of(entries.begin(), entries.end(), [&](Index_entry const& e) { return e.book_name == name; }))
+    throw std::runtime_error(composer() << "Et regnskab med navn\n\"" << name << "\"\n findes allerede");
+  entries.emplace_back(std::stoi(folder.filename().native()), name);
+  change.files().remove(folder / new_folder_mark);
+  change.commit();
+}
+
+void Ravnbok_user_files::discard_new_book_folder(fs::path const& folder, Sentinel& held) noexcept
+{
+  // Aside first, under a name that the next start removes, so that a stop
+  // half way leaves nothing that looks like a book.
+  auto const aside = internal::name_beside(folder, internal::kept_suffix);
+  std::error_code error;
+  if (::rename(folder.c_str(), aside.c_str()) == 0)
+    fs::remove_all(aside, error);
+  else
+    fs::remove_all(folder, error);
+  if (error) logging::Log_error() << "could not remove the new folder " << quoted(folder) << ": " << error.message();
+  held = Sentinel();
 }
 
 Book_owner Ravnbok_user_files::get_book(std::u8string const& name)
@@ -200,27 +343,15 @@ fs::path Ravnbok_user_files::internal_get_book_folder(std::u8string const& name)
 
 void Ravnbok_user_files::rename_book_in_index(Book_owner const& owner, std::u8string const& new_name)
 {
-  // A nameless row could not be told from no book at all.
-  if (new_name.empty()) throw std::runtime_error("Regnskabets navn må ikke være tomt");
-  auto const lock = lock_index();
-  auto entries = internal_get_index();
-  auto const named = [&](std::u8string const& name) {
-    return std::find_if(entries.begin(), entries.end(), [&](Index_entry const& e) { return e.book_name == name; });
-  };
-  if (named(new_name) != entries.end())
-    throw std::runtime_error(composer() << "Et regnskab med navnet \"" << new_name << "\" findes allerede");
-  auto const row = named(owner.get_book_name());
-  if (row == entries.end())
-    throw std::runtime_error(composer() << "Intern fejl: Kunne ikke finde regnskabet \"" << owner.get_book_name()
-                                        << "\" i indeksfil");
-  row->book_name = new_name;
-  internal_put_index(entries);
+  Index_change change(*this);
+  change.rename(owner.get_book_name(), new_name);
+  change.commit();
 }
 
 void Ravnbok_user_files::remove_book_folder(std::u8string const& name, Sentinel& held)
 {
-  auto const lock = lock_index();
-  auto entries = internal_get_index();
+  Index_change change(*this);
+  auto& entries = change.entries();
   auto const row =
       std::find_if(entries.begin(), entries.end(), [&](Index_entry const& e) { return e.book_name == name; });
   if (row == entries.end()) {
@@ -230,10 +361,12 @@ void Ravnbok_user_files::remove_book_folder(std::u8string const& name, Sentinel&
   auto const folder = user_file_dir_ / row->folder_name();
   Sentinel here;
   if (held.is_void()) here = Sentinel(folder, 1);
-  fs::remove_all(folder);
-  held = Sentinel();
   entries.erase(row);
-  internal_put_index(entries);
+  // The folder and its row go together; the folder's files are deleted
+  // once the change is made.
+  change.files().remove(folder);
+  change.commit();
+  held = Sentinel();
 }
 
 void Ravnbok_user_files::remove_book_folder(std::u8string const& name)
@@ -250,9 +383,50 @@ void Ravnbok_user_files::best_effort_remove_book_folder(std::u8string const& nam
   }
 }
 
+Ravnbok_user_files::Index_change::Index_change(Ravnbok_user_files& user_files)
+    : user_files_(user_files),
+      lock_(user_files.lock_index()),
+      entries_(user_files.internal_get_index()),
+      files_(File_commit::record_beside(user_files.index_path_))
+{
+}
+
+void Ravnbok_user_files::Index_change::rename(std::u8string const& from, std::u8string const& to)
+{
+  // A nameless row could not be told from no book at all.
+  if (to.empty()) throw std::runtime_error("Regnskabets navn må ikke være tomt");
+  auto const named = [&](std::u8string const& name) {
+    return std::find_if(entries_.begin(), entries_.end(), [&](Index_entry const& e) { return e.book_name == name; });
+  };
+  if (named(to) != entries_.end())
+    throw std::runtime_error(composer() << "Et regnskab med navnet \"" << to << "\" findes allerede");
+  auto const row = named(from);
+  if (row == entries_.end())
+    throw std::runtime_error(composer() << "Intern fejl: Kunne ikke finde regnskabet \"" << from << "\" i indeksfil");
+  row->book_name = to;
+}
+
+void Ravnbok_user_files::Index_change::stage_index() { user_files_.internal_put_index(entries_, &files_); }
+
+void Ravnbok_user_files::Index_change::commit()
+{
+  stage_index();
+  try {
+    files_.commit();
+  } catch (std::exception const& e) {
+    throw index_write_error(user_files_.index_path_, e);
+  }
+}
+
 void Ravnbok_user_files::read_settings()
 {
   Sentinel const lock(settings_path_, settings_lock_attempts);
+  try {
+    File_commit::recover(File_commit::record_beside(settings_path_));
+    File_commit::sweep(user_file_dir_, "indstillinger.csv.");
+  } catch (std::exception const& e) {
+    logging::Log_error() << "Failed to read settings: " << e.what();
+  }
   if (!fs::exists(settings_path_)) return;
   logging::Log_debug() << "Reading settings from " << quoted(settings_path_);
   try {
@@ -269,7 +443,7 @@ void Ravnbok_user_files::save_settings()
 {
   Sentinel const lock(settings_path_, settings_lock_attempts);
   fingerprint_protected_ofile out(settings_path_, std::ios::binary);
-  if (!out.is_open()) throw std::runtime_error("Kunne ikke opdatere fil med indstillinger");
+  out.require_open("Kunne ikke opdatere fil med indstillinger");
   key_value::operator<<(out, settings_);
   out.commit();
 }

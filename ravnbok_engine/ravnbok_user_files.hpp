@@ -15,6 +15,7 @@
 #include "quorix/non_negative_double.hpp"
 #include "quorix/sentinel.hpp"
 #include "ravnbok_engine/book_owner.hpp"
+#include "ravnbok_engine/file_commit.hpp"
 
 namespace quorix {
 
@@ -40,6 +41,7 @@ public:
   };
 
   class All_books_lock;
+  class Index_change;
 
   static inline std::u8string const zoom_factor_key = u8"zoom";
   static inline std::u8string const latest_voucher_load_key = u8"læs_bilag";
@@ -51,23 +53,33 @@ public:
   static inline std::u8string const latest_invoice_save_key = u8"kopi_faktura";
   static inline std::u8string const autoback_key = u8"autokopi";
 
-  // The folder must exist. Creates a missing index and reads the settings;
-  // throws when the index is damaged or written by a newer version.
+  // The folder must exist. Undoes a change of the index that was stopped,
+  // removes what stopped changes left, creates a missing index and reads
+  // the settings; throws when the index is damaged or written by a newer
+  // version.
   Ravnbok_user_files(std::filesystem::path const& user_folder, std::u8string const& version_information,
                      std::u8string const& short_version);
   Ravnbok_user_files(Ravnbok_user_files const&) = delete;
   Ravnbok_user_files& operator=(Ravnbok_user_files const&) = delete;
   Ravnbok_user_files& operator=(Ravnbok_user_files&&) = default;
 
-  // Each of these takes the index lock for its whole run.
+  // Each of these takes the index lock for its whole run. Whoever takes it
+  // first undoes a change of the index that a stopped run left.
   std::vector<Index_entry> get_index() const;
   // In Danish order.
   std::vector<std::u8string> get_book_names() const;
   bool exists(std::u8string const& name) const;
   bool book_exists(std::u8string const& name) const;
-  // An uncommitted owner of a new, empty, locked folder with its index row:
-  // both go again unless the owner is committed.
+  // An uncommitted owner of a new, empty, locked folder that has no index
+  // row yet: committing the owner gives it one, else the folder goes again.
+  // A folder left by a creation that was stopped goes at the next one.
   Book_owner new_book_folder(std::u8string const& name);
+  // The row of an owner's new folder, as one change with the removal of
+  // the folder's mark; the name is refused when present by now.
+  void index_new_book(Book_owner const& owner);
+  // Removes a new folder that never got its row; `held` is its lock, void
+  // afterwards.
+  void discard_new_book_folder(std::filesystem::path const& folder, Sentinel& held) noexcept;
   Book_owner get_book(std::u8string const& name);
   void rename_book_in_index(Book_owner const& owner, std::u8string const& new_name);
   // `held` is the caller's lock on the book's folder, or void to lock it
@@ -111,7 +123,8 @@ public:
 
   // The caller of these holds the index lock.
   std::vector<Index_entry> internal_get_index() const;
-  void internal_put_index(std::vector<Index_entry> const& entries);
+  // With the change, when one is given.
+  void internal_put_index(std::vector<Index_entry> const& entries, File_commit* change = nullptr);
   Book_owner internal_get_book(std::u8string const& name);
   std::filesystem::path internal_get_book_folder(std::u8string const& name) const;
 
@@ -157,7 +170,12 @@ private:
   static constexpr int index_lock_attempts = 10;
   static constexpr int settings_lock_attempts = 10;
 
+  // Takes the index lock and undoes a stopped change of the index first,
+  // with the locks of the book folders that change reached into.
   Sentinel lock_index() const;
+  // Removes staged and kept files of stopped index changes, and folders of
+  // stopped creations that nobody holds.
+  void internal_clean_up(std::vector<Index_entry> const& entries) const;
   void read_settings();
 
   std::u8string version_information_;

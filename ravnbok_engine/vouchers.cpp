@@ -19,12 +19,14 @@
 #include "quorix/md5sum.hpp"
 #include "quorix/oops.hpp"
 #include "quorix/u8path.hpp"
-#include "ravnbok_engine/file_rollback.hpp"
+#include "ravnbok_engine/file_commit.hpp"
 #include "ravnbok_engine/fingerprint_protected_file.hpp"
+#include "ravnbok_engine/internal/copy_to_new_file.hpp"
+#include "ravnbok_engine/internal/make_folder.hpp"
 #include "ravnbok_engine/internal/plain_file_name.hpp"
 #include "ravnbok_engine/internal/quoted_path.hpp"
-#include "ravnbok_engine/internal/sync_folder.hpp"
 #include "ravnbok_engine/internal/system_calls.hpp"
+#include "ravnbok_engine/internal/system_error_text.hpp"
 #include "ravnbok_engine/internal/voucher_list.hpp"
 #include "ravnbok_engine/journal.hpp"
 #include "ravnbok_engine/ravnbok_installation_files.hpp"
@@ -66,56 +68,45 @@ std::optional<Decorated_name> take_apart(std::u8string const& name)
   return Decorated_name{sequence, std::move(user_part)};
 }
 
-[[noreturn]] void throw_copy_error(fs::path const& target, int error)
+// A copy of the source staged beside the target for the change; returns the
+// copy's fingerprint.
+std::string stage_copy(fs::path const& source, fs::path const& target, File_commit& change)
 {
-  throw std::runtime_error(composer() << "Bilagsfilen " << quoted(target) << " kunne ikke skrives: "
-                                      << std::strerror(error));
-}
-
-// A new file with the source's bytes, synced before it is named in any list,
-// through the calls a test can make fail. Returns the file's fingerprint.
-std::string copy_to_new_file(fs::path const& source, fs::path const& target)
-{
-  int const in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0)
-    throw std::runtime_error(composer() << "Filen " << quoted(source)
-                                        << " kunne ikke åbnes: " << std::strerror(errno));
-  int const out = system_calls::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (out < 0) {
-    int const error = errno;
-    ::close(in);
-    throw_copy_error(target, error);
-  }
-  auto const fail = [&](int error) {
-    ::close(in);
-    ::close(out);
-    ::unlink(target.c_str());
-    throw_copy_error(target, error);
-  };
+  auto const staged = File_commit::staging_name(target);
   MD5Sum sum;
   sum.update(file_fingerprint::ravnbok_salt);
-  std::vector<char> block(64 * 1024);
-  for (;;) {
-    ssize_t const n = ::read(in, block.data(), block.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) fail(errno);
-    if (n == 0) break;
-    sum.update(std::string_view(block.data(), static_cast<std::size_t>(n)));
-    for (char const* bytes = block.data(); bytes < block.data() + n;) {
-      ssize_t const written = system_calls::write(out, bytes, static_cast<std::size_t>(block.data() + n - bytes));
-      if (written < 0 && errno == EINTR) continue;
-      if (written <= 0) fail(written == 0 ? EIO : errno);
-      bytes += written;
-    }
+  if (auto const failure = internal::copy_to_new_file(source, staged, &sum)) {
+    if (failure->reading)
+      throw std::runtime_error(composer() << "Filen " << quoted(source) << " kunne ikke læses: "
+                                          << internal::system_error_text(failure->error));
+    throw std::runtime_error(composer() << "Bilagsfilen " << quoted(target) << " kunne ikke skrives: "
+                                        << internal::system_error_text(failure->error));
   }
-  if (system_calls::fsync(out) != 0) fail(errno);
-  ::close(in);
-  if (system_calls::close(out) != 0) {
-    int const error = errno;
-    ::unlink(target.c_str());
-    throw_copy_error(target, error);
-  }
+  change.replace(target, staged);
   return sum.finalize();
+}
+
+// Where the file system has hard links a renamed file is staged as a second
+// name of the same file, without copying a byte.
+void stage_link(fs::path const& source, fs::path const& target, File_commit& change)
+{
+  auto const staged = File_commit::staging_name(target);
+  if (system_calls::link(source.c_str(), staged.c_str()) == 0) {
+    change.replace(target, staged);
+    return;
+  }
+  int const error = errno;
+  if (!internal::links_unsupported(error))
+    throw std::runtime_error(composer() << "Bilagsfilen " << quoted(target) << " kunne ikke skrives: "
+                                        << internal::system_error_text(error));
+  stage_copy(source, target, change);
+}
+
+void make_folder(fs::path const& folder)
+{
+  if (int const error = internal::make_folder(folder))
+    throw std::runtime_error(composer() << "Bilagsfolder " << quoted(folder)
+                                        << " kunne ikke oprettes: " << internal::system_error_text(error));
 }
 
 }  // namespace
@@ -177,31 +168,26 @@ Vouchers::Vouchers(fs::path list_file_path, fs::path voucher_folder_path, int fi
 
 void Vouchers::save() const
 {
+  File_commit change(File_commit::record_beside(list_file));
+  save(change);
+  change.commit();
+}
+
+void Vouchers::save(File_commit& change) const
+{
   logging::Log_trace() << "Vouchers::save enter " << __FILE__ << ':' << __LINE__;
-  std::error_code error;
-  fs::create_directory(voucher_folder, error);
-  if (error)
-    throw std::runtime_error(composer() << "Bilagsfolder " << quoted(voucher_folder)
-                                        << " kunne ikke oprettes: " << error.message());
+  make_folder(voucher_folder);
   fingerprint_protected_ofile out(list_file, std::ios::out | std::ios::trunc);
   // Reported by itself: an empty list would otherwise fail without a word.
-  if (!out.is_open())
-    throw std::runtime_error(composer() << "bilagsfil " << quoted(list_file) << " kunne ikke oprettes");
+  out.require_open(composer() << "bilagsfil " << quoted(list_file) << " kunne ikke oprettes");
   csv::Writer writer(out, {u8"bilagsnummer", u8"filnavn", u8"check"}, csv::danish_traits());
   for (auto const& record : voucher_list) {
     writer.put({record.transaction_number.to_u8string(), record.filename, string_to_u8string(record.check)});
     if (!writer) throw std::runtime_error("Skrivefejl ved opdatering af bilagsliste");
   }
   if (!writer) throw std::runtime_error("Skrivefejl ved opdatering af bilagsliste");
-  out.commit();
+  out.commit(change);
   logging::Log_trace() << "Vouchers::save exit " << __FILE__ << ':' << __LINE__;
-}
-
-void Vouchers::save(File_rollback& rollback) const
-{
-  rollback.keep(voucher_folder);
-  rollback.keep_guarded(list_file);
-  save();
 }
 
 void Vouchers::copy(Voucher_record const& record, fs::path const& target, fs::copy_options options) const
@@ -211,7 +197,7 @@ void Vouchers::copy(Voucher_record const& record, fs::path const& target, fs::co
 }
 
 void Vouchers::commit(Book const& book, Journal& journal, Daybook_vouchers& daybook_vouchers,
-                      std::set<Daybook_voucher_record>& committed, File_rollback& rollback)
+                      std::set<Daybook_voucher_record>& committed, File_commit& files, File_commit& store_files)
 {
   logging::Log_trace() << "Vouchers::commit enter " << __FILE__ << ':' << __LINE__;
   oops::precondition(folder_valid(), "commit", "folder_valid()");
@@ -238,28 +224,24 @@ void Vouchers::commit(Book const& book, Journal& journal, Daybook_vouchers& dayb
           throw std::runtime_error(composer() << "Der findes allerede en anden fil med navnet " << in_quotes(name));
         logging::Log_info() << "Vouchers::commit: " << in_quotes(name) << " is there already with the same content";
       } else {
-        rollback.keep(voucher_folder);
-        fs::create_directory(voucher_folder);
-        rollback.keep(target);
-        check = copy_to_new_file(source, target);
+        make_folder(voucher_folder);
+        check = stage_copy(source, target, files);
       }
       voucher_list.insert({record.transaction_number, name, check});
       journal.add_comment(book, u8"Bilagsfil '" + name + u8"'", record.transaction_number);
       counter.addone(record.transaction_number);
-      rollback.keep(source);
-      daybook_vouchers.remove_no_save(record);
+      daybook_vouchers.remove_no_save(record, store_files);
       committed.insert(record);
     } catch (std::exception const& e) {
       logging::Log_debug() << "Vouchers::commit, file: " << in_quotes(original) << ": " << e.what();
       throw std::runtime_error(composer() << "Fejl under kopiering af " << in_quotes(original) << ":\n" << e.what());
     }
   }
-  if (!committed.empty()) internal::sync_folder(voucher_folder);
   logging::Log_trace() << "Vouchers::commit exit " << __FILE__ << ':' << __LINE__;
 }
 
 bool Vouchers::rename_voucher(Book const& book, Journal& journal, Voucher_record const& given,
-                              std::u8string new_name, File_rollback& rollback)
+                              std::u8string new_name, File_commit& files)
 {
   // The given record may be the store's own, which is replaced below.
   auto const record = given;
@@ -287,12 +269,10 @@ bool Vouchers::rename_voucher(Book const& book, Journal& journal, Voucher_record
   // A rename would replace a file of that name without a word.
   if (fs::exists(fs::symlink_status(to)) && !fs::equivalent(from, to))
     throw std::runtime_error(composer() << "Der findes allerede en bilagsfil med navnet " << in_quotes(name));
-  rollback.keep(from);
-  rollback.keep(to);
-  if (system_calls::rename(from.c_str(), to.c_str()) != 0)
-    throw std::runtime_error(composer() << "Bilagsfilen " << in_quotes(record.filename) << " kunne ikke omdøbes til "
-                                        << in_quotes(name) << ": " << std::strerror(errno));
-  internal::sync_folder(voucher_folder);
+  // The old name goes before the new one comes, which also serves a file
+  // system that takes the two names for one.
+  files.remove(from);
+  stage_link(from, to, files);
   voucher_list.erase(record);
   voucher_list.insert({record.transaction_number, name, {}});
   journal.add_comment(book, u8"Omdøbt bilagsfil '" + record.filename + u8"'->'" + name + u8"'",

@@ -16,7 +16,7 @@
 namespace quorix {
 
 class Book;
-class File_rollback;
+class File_commit;
 class Journal;
 
 struct Voucher_record {
@@ -51,27 +51,28 @@ public:
   // any fault of a row throws, naming its line.
   Vouchers(std::filesystem::path list_file, std::filesystem::path voucher_folder, int file_version);
 
+  // The list, and the folder when it is missing, as one change of its own or
+  // with the caller's.
   void save() const;
-  // The same, with the list and a folder made for it kept by the rollback.
-  void save(File_rollback& rollback) const;
+  void save(File_commit& change) const;
   void copy(Voucher_record const& record, std::filesystem::path const& target,
             std::filesystem::copy_options options) const;
 
-  // Posts every file of the daybook store that has a valid number: copied
-  // into the folder under its decorated name and synced, recorded with its
+  // Posts every file of the daybook store that has a valid number: a copy
+  // staged in `files` under its decorated name, recorded with its
   // fingerprint, commented in the journal and dropped from the daybook
-  // store; `committed` gets the records. Neither list is written: the book
-  // writes them with the journal, and `rollback` keeps every file touched.
-  // A target left by an earlier failed posting with the same content is
-  // taken as it is. The first failure throws "Fejl under kopiering af ...".
+  // store, its file with `store_files`; `committed` gets the records.
+  // Neither list is written: the book writes them with the journal. A
+  // target left by an earlier posting with the same content is taken as it
+  // is. The first failure throws "Fejl under kopiering af ...".
   void commit(Book const& book, Journal& journal, Daybook_vouchers& daybook_vouchers,
-              std::set<Daybook_voucher_record>& committed, File_rollback& rollback);
+              std::set<Daybook_voucher_record>& committed, File_commit& files, File_commit& store_files);
   // Gives a posted file a new user part; number, sequence and extension
-  // stay. Renames the file, replaces the record (its fingerprint empty) and
-  // comments in the journal; the list is not written. False when the name
-  // does not change.
+  // stay. The file's new name goes into `files`, the record is replaced
+  // (its fingerprint empty) and commented in the journal; the list is not
+  // written. False when the name does not change.
   bool rename_voucher(Book const& book, Journal& journal, Voucher_record const& record, std::u8string new_name,
-                      File_rollback& rollback);
+                      File_commit& files);
 
   int number_vouchers_for(Transaction_or_invoice_number number) const { return counter.vouchers_for(number); }
   bool folder_valid() const { return !voucher_folder.empty(); }

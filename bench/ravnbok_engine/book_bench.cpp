@@ -97,12 +97,12 @@ struct Bench_book {
   }
 
   // The data files and the voucher files, as the shell names them.
+  // Built by appending: a literal added to a temporary string draws a false
+  // -Wrestrict warning from g++ 12 in optimised builds.
   std::string files() const
   {
-    // Built by appending: g++ 12 warns falsely on a chain of string additions.
-    std::string text = "'";
-    text.append(folder.string()).append("'/*.csv '").append(folder.string()).append("'/bilag/*");
-    return text;
+    std::string text;
+    return text.append("'").append(folder.string()).append("'/*.csv '").append(folder.string()).append("'/bilag/*");
   }
 
   static fs::path made(fs::path const& folder)

@@ -25,6 +25,11 @@ namespace {
 constexpr int journal_entries = 100'000;
 constexpr int daybook_lines = 100;
 constexpr int voucher_files = 10;
+// A small business's first months: the syncs, not the bytes, set the cost
+// of a posting, and so any cost of making it crash-proof shows most.
+constexpr int small_journal_entries = 400;
+constexpr int small_daybook_lines = 10;
+constexpr int small_voucher_files = 2;
 // About the size of a scanned receipt.
 constexpr std::size_t voucher_file_bytes = 100 * 1024;
 std::u8string const book_name = u8"Benchmark";
@@ -72,10 +77,11 @@ struct Io_counters {
   }
 };
 
-// A user folder holding one book whose journal holds 100,000 postings (two
-// lines a voucher). Removed when the program ends.
+// A user folder holding one book whose journal holds the given number of
+// postings (two lines a voucher). Removed when the program ends.
 struct Bench_book {
-  Bench_book()
+  explicit Bench_book(int entries = journal_entries, int lines = daybook_lines, int files = voucher_files)
+      : lines_per_daybook(lines), files_per_daybook(files)
   {
     temporary.allow_late_entries = true;
     fs::create_directory(inbox);
@@ -85,7 +91,7 @@ struct Bench_book {
       folder = book.cget_owner().get_book_folder();
       auto journal = book.cget_journal();
       Simple_date date(2024, 1, 2);
-      for (int voucher = 1; voucher <= journal_entries / 2; ++voucher) {
+      for (int voucher = 1; voucher <= entries / 2; ++voucher) {
         if (voucher % 200 == 0) date += Simple_date::Days(1);
         auto const stamp = string_to_u8string(date.iso() + "T16:42:07|bo|bo@ravn.dk|mac");
         Transaction_or_invoice_number const number{Journal::Transaction_number(voucher)};
@@ -95,7 +101,7 @@ struct Bench_book {
       }
       book.save(journal);
     }
-    next_voucher = journal_entries / 2 + 1;
+    next_voucher = entries / 2 + 1;
   }
 
   ~Bench_book()
@@ -105,17 +111,17 @@ struct Bench_book {
   }
 
   // The next daybook: a purchase with VAT paid from the bank on every line,
-  // each its own voucher, the first ten with a scanned receipt attached.
+  // each its own voucher, the first ones with a scanned receipt attached.
   std::vector<Daybook_entry> next_daybook(Book& book)
   {
     std::vector<Daybook_entry> lines;
     std::string bytes(voucher_file_bytes, 'x');
     bytes.replace(0, 9, "%PDF-1.4\n");
-    for (int i = 0; i < daybook_lines; ++i, ++next_voucher) {
+    for (int i = 0; i < lines_per_daybook; ++i, ++next_voucher) {
       auto const voucher = string_to_u8string(std::to_string(next_voucher));
       lines.push_back({voucher, u8"2024-12-15", u8"Kvittering fra leverandør", u8"2000", u8"K",
                        string_to_u8string(std::to_string(100 + i) + ",50"), u8"", u8"b"});
-      if (i >= voucher_files) continue;
+      if (i >= files_per_daybook) continue;
       auto const file = inbox / ("kvittering " + std::to_string(next_voucher) + ".pdf");
       bytes.replace(9, 8, std::to_string(10'000'000 + next_voucher));
       std::ofstream(file, std::ios::binary) << bytes;
@@ -147,7 +153,10 @@ struct Bench_book {
     return folder;
   }
 
-  fs::path const home = made(fs::temp_directory_path() / ("book_posting_bench_" + std::to_string(::getpid())));
+  int const lines_per_daybook;
+  int const files_per_daybook;
+  fs::path const home = made(fs::temp_directory_path() / ("book_posting_bench_" + std::to_string(::getpid()) + "_" +
+                                                          std::to_string(lines_per_daybook)));
   fs::path const inbox = home / "ind";
   General_settings const general;
   Temporary_settings temporary;
@@ -194,5 +203,21 @@ void PostDaybookWithVoucherFiles(benchmark::State& state)
   state.counters["journal_entries"] = static_cast<double>(book.cget_journal().get_all_entries().size());
 }
 BENCHMARK(PostDaybookWithVoucherFiles)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+
+void PostDaybookInASmallBook(benchmark::State& state)
+{
+  static Bench_book b(small_journal_entries, small_daybook_lines, small_voucher_files);
+  Book book(b.user_files, b.general, b.temporary, book_name);
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto const daybook = b.next_daybook(book);
+    bool posted = false;
+    std::set<Daybook_voucher_record> moved;
+    state.ResumeTiming();
+    book.commit_daybook_and_vouchers(daybook, posted, moved);
+    if (!posted || moved.size() != small_voucher_files) state.SkipWithError("the posting did not take every file");
+  }
+}
+BENCHMARK(PostDaybookInASmallBook)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(50);
 
 }  // namespace

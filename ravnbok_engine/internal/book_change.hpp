@@ -1,10 +1,10 @@
 // One change of a book's parts, made on copies: each part is copied when the
 // change first touches it, commit() writes every copied part and then the
-// stamp, with every old file kept until the last write is done, and only
-// then does the book take the copies, by moves that cannot fail. A Change
-// given up without commit() puts the old files back and leaves the book as
-// it was. Changes of the book's frame (name, period, flags), which must act
-// on the book's own members, are Book::Edit's (book_edit.hpp).
+// stamp as one commit of files, and only then does the book take the
+// copies, by moves that cannot fail. A Change that fails or is given up
+// leaves the folder and the book as they were. Changes of the book's frame
+// (name, period, flags), which must act on the book's own members, are
+// Book::Edit's (book_edit.hpp).
 #pragma once
 
 #include <filesystem>
@@ -16,14 +16,17 @@
 #include "quorix/logging.hpp"
 #include "quorix/oops.hpp"
 #include "ravnbok_engine/book.hpp"
-#include "ravnbok_engine/file_rollback.hpp"
+#include "ravnbok_engine/file_commit.hpp"
 #include "ravnbok_engine/ravnbok_user_files.hpp"
 
 namespace quorix {
 
 class Book::Change {
 public:
-  explicit Change(Book& book) : book_(book), metadata_(book.metadata) {}
+  explicit Change(Book& book) : book_(book), files_(book.change_record()), metadata_(book.metadata)
+  {
+    oops::precondition(book.change_in_progress == nullptr, "Change", "one change at a time");
+  }
   Change(Change const&) = delete;
   Change& operator=(Change const&) = delete;
 
@@ -43,50 +46,63 @@ public:
   {
     oops::precondition(store_ == nullptr || store_ == &store, "daybook_vouchers", "one store per change");
     store_ = &store;
+    // Another store (an invoice's) lies outside the book folder: its files
+    // go in a commit of their own once the book's is made.
+    if (&store != &book_.daybook_vouchers && !store_files_) store_files_.emplace(store.change_record());
     return copied(store_copy_, store);
   }
+  // Where the store's own files (its list, its removed files) are written.
+  File_commit& store_files() { return store_files_ ? *store_files_ : files_; }
   void set_next_invoice_number(Invoice_number number)
   {
     next_invoice_number_ = number;
     metadata_.set_next_invoice_number(number);
   }
-  File_rollback& rollback() { return rollback_; }
+  // Where the book's files of the change are written.
+  File_commit& files() { return files_; }
 
   // Without the stamp the book keeps its identity.
   void commit(bool stamp = true)
   {
-    namespace fs = std::filesystem;
     auto const& paths = book_.paths;
-    auto const write = [this](fs::path const& path, auto const& value) {
-      rollback_.keep_guarded(path);
-      book_.save(value);
-    };
-    if (layout_) write(paths.layout(), *layout_);
-    if (vat_codes_) write(paths.vat_codes(), *vat_codes_);
-    if (customers_) write(paths.customers(), *customers_);
-    if (products_) write(paths.products(), *products_);
-    if (company_information_) write(paths.company_information(), *company_information_);
-    if (invoices_) write(paths.invoices(), *invoices_);
-    if (journal_) write(paths.journal(), *journal_);
-    if (posted_) write(paths.journaled_daybook_entries(), *posted_);
-    if (daybook_) write(paths.daybook(), *daybook_);
-    if (post_close_) {
-      rollback_.keep_guarded(paths.post_close_daybook_entries());
-      book_.save(*post_close_, paths.post_close_daybook_entries());
-    }
-    if (vouchers_) vouchers_->save(rollback_);
-    if (store_copy_) store_copy_->save(rollback_);
     std::optional<Lineage> lineage;
-    if (stamp) {
-      metadata_.set_file_layout_version(current_file_version);
-      metadata_.set_ravnbok_version(book_.get_user_files().get_short_version_string());
-      auto const now = Simple_date_time::now();
-      rollback_.keep_guarded(paths.metadata());
-      metadata_ = save_fingerprint_protected_metadata(std::move(metadata_), paths.metadata(), now);
-      rollback_.keep_guarded(paths.lineage());
-      lineage = update_fingerprint_protected_lineage(book_.lineage, now, metadata_.get_current_uuid(), paths.lineage());
+    {
+      book_.change_in_progress = &files_;
+      struct Leave {
+        Book& book;
+        ~Leave() { book.change_in_progress = nullptr; }
+      } const leave{book_};
+      if (layout_) book_.save(*layout_);
+      if (vat_codes_) book_.save(*vat_codes_);
+      if (customers_) book_.save(*customers_);
+      if (products_) book_.save(*products_);
+      if (company_information_) book_.save(*company_information_);
+      if (invoices_) book_.save(*invoices_);
+      if (journal_) book_.save(*journal_);
+      if (posted_) book_.save(*posted_);
+      if (daybook_) book_.save(*daybook_);
+      if (post_close_) book_.save(*post_close_, paths.post_close_daybook_entries());
+      if (vouchers_) vouchers_->save(files_);
+      if (store_copy_) store_copy_->save(store_files());
+      if (stamp) {
+        metadata_.set_file_layout_version(current_file_version);
+        metadata_.set_ravnbok_version(book_.get_user_files().get_short_version_string());
+        auto const now = Simple_date_time::now();
+        metadata_ = save_fingerprint_protected_metadata(std::move(metadata_), paths.metadata(), now, &files_);
+        lineage = update_fingerprint_protected_lineage(book_.lineage, now, metadata_.get_current_uuid(),
+                                                       paths.lineage(), &files_);
+      }
     }
-    rollback_.commit();
+    files_.commit();
+    // The invoice's store is scratch outside the book: the book's posting
+    // stands whatever becomes of it.
+    if (store_files_) {
+      try {
+        store_files_->commit();
+      } catch (std::exception const& e) {
+        logging::Log_error() << "the files posted from an outside store stay in it: " << e.what();
+      }
+    }
 
     take(layout_, book_.layout);
     take(vat_codes_, book_.vat_codes);
@@ -125,7 +141,8 @@ private:
   }
 
   Book& book_;
-  File_rollback rollback_;
+  File_commit files_;
+  std::optional<File_commit> store_files_;
   Metadata metadata_;
   std::optional<Invoice_number> next_invoice_number_;
   std::optional<Layout> layout_;

@@ -1,38 +1,33 @@
 // One change of a book's frame (name, period, flags, debtor settings) that
-// writes some of its files and then stamps it. Before anything is written
-// the files are kept aside and the members the change touches are
-// remembered, so that a change failing at any write leaves the folder and
-// the book in memory as they were: a book whose master data no longer
-// matched its journal or chart would not open again. Changes of the book's
-// parts are made on copies instead (book_change.hpp).
+// changes the book's own members, writes the files they live in and stamps
+// the book, all as one commit of files. The members the change touches are
+// remembered first, so that a change failing at any step leaves the book in
+// memory as it was, as the commit leaves the folder: a book whose master
+// data no longer matched its journal or chart would not open again. Changes
+// of the book's parts are made on copies instead (book_change.hpp).
 #pragma once
 
-#include <filesystem>
 #include <functional>
-#include <initializer_list>
 #include <optional>
 #include <utility>
 #include <vector>
 
 #include "quorix/logging.hpp"
+#include "quorix/oops.hpp"
 #include "ravnbok_engine/book.hpp"
-#include "ravnbok_engine/file_rollback.hpp"
+#include "ravnbok_engine/file_commit.hpp"
 
 namespace quorix {
 
 class Book::Edit {
 public:
-  // Keeps the named files and, since every change ends with the stamp, the
-  // master data and lineage with their files and the changed flag.
-  Edit(Book& book, std::initializer_list<std::filesystem::path> files)
-  {
-    for (auto const& file : files) rollback_->keep_guarded(file);
-    rollback_->keep_guarded(book.paths.metadata());
-    rollback_->keep_guarded(book.paths.lineage());
-    keep(book.metadata);
-    keep(book.lineage);
-    keep(book.book_changed);
-  }
+  // A commit of its own, recorded in the book folder. Since every change
+  // ends with the stamp, the master data, the lineage and the changed flag
+  // are remembered.
+  explicit Edit(Book& book) : Edit(book, nullptr) {}
+  // Part of the caller's commit, which reaches beyond the book folder (a
+  // new name goes into the user folder's index too); run() commits it.
+  Edit(Book& book, File_commit& files) : Edit(book, &files) {}
   Edit(Edit const&) = delete;
   Edit& operator=(Edit const&) = delete;
 
@@ -43,34 +38,38 @@ public:
     undo_.push_back([&member, old = member]() mutable { member = std::move(old); });
   }
 
-  // Undoes a step outside the book (the index of the user folder) when the
-  // change fails after it.
-  void on_failure(std::function<void()> undo) { undo_.push_back(std::move(undo)); }
-
-  // Runs the change. When it throws, every kept file and member is put back
-  // and the exception goes on to the caller.
+  // Runs the change: every file the book writes meanwhile joins the commit,
+  // which is made at the end. When anything throws, the folder stays as it
+  // was, every kept member is put back and the exception goes on.
   template <typename Work>
   void run(Work&& work)
   {
+    oops::precondition(book_.change_in_progress == nullptr, "run", "one change at a time");
     try {
+      book_.change_in_progress = files_;
       work();
+      book_.change_in_progress = nullptr;
+      files_->commit();
     } catch (...) {
-      rollback_.reset();
-      for (auto undo = undo_.rbegin(); undo != undo_.rend(); ++undo) {
-        try {
-          (*undo)();
-        } catch (std::exception const& e) {
-          logging::Log_error() << "could not undo a step of a failed change: " << e.what();
-        }
-      }
+      book_.change_in_progress = nullptr;
+      for (auto undo = undo_.rbegin(); undo != undo_.rend(); ++undo) (*undo)();
       throw;
     }
-    rollback_->commit();
   }
 
 private:
-  // Given up, it puts the old files back.
-  std::optional<File_rollback> rollback_{std::in_place};
+  Edit(Book& book, File_commit* files) : book_(book)
+  {
+    if (files == nullptr) files = &own_.emplace(book.change_record());
+    files_ = files;
+    keep(book.metadata);
+    keep(book.lineage);
+    keep(book.book_changed);
+  }
+
+  Book& book_;
+  std::optional<File_commit> own_;
+  File_commit* files_ = nullptr;
   std::vector<std::function<void()>> undo_;
 };
 

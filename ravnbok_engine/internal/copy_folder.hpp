@@ -1,18 +1,29 @@
 // Copies a book folder's plain files and folders, and nothing else: a link
 // in a folder that came from outside (an unpacked backup) would otherwise
 // bring into the book, and later into its backups, whatever it points at.
+// The program's own passing files ("~" names: staged, kept, records, marks)
+// are no part of a book and stay behind. Every copy is on disk when the
+// copy returns.
 #pragma once
 
 #include <filesystem>
 #include <stdexcept>
+#include <string>
 
 #include "quorix/composer.hpp"
 #include "quorix/logging.hpp"
+#include "ravnbok_engine/internal/copy_to_new_file.hpp"
 #include "ravnbok_engine/internal/quoted_path.hpp"
+#include "ravnbok_engine/internal/sync_folder.hpp"
+#include "ravnbok_engine/internal/system_error_text.hpp"
 
 namespace quorix::internal {
 
 namespace copy_folder_detail {
+
+struct Failure {
+  std::string reason;
+};
 
 inline void copy_plain(std::filesystem::path const& from, std::filesystem::path const& to)
 {
@@ -20,14 +31,20 @@ inline void copy_plain(std::filesystem::path const& from, std::filesystem::path 
   fs::create_directory(to);
   for (auto const& entry : fs::directory_iterator(from)) {
     auto const status = entry.symlink_status();
-    auto const target = to / entry.path().filename();
-    if (fs::is_directory(status))
+    auto const name = entry.path().filename();
+    auto const target = to / name;
+    if (name.native().starts_with('~')) {
+      logging::Log_warning() << "not copied (a file of a change that was stopped): " << quoted(entry.path());
+    } else if (fs::is_directory(status)) {
       copy_plain(entry.path(), target);
-    else if (fs::is_regular_file(status))
-      fs::copy_file(entry.path(), target, fs::copy_options::none);
-    else
+    } else if (fs::is_regular_file(status)) {
+      if (auto const failure = copy_to_new_file(entry.path(), target))
+        throw Failure{system_error_text(failure->error)};
+    } else {
       logging::Log_warning() << "not copied (not a plain file or folder): " << quoted(entry.path());
+    }
   }
+  sync_folder(to);
 }
 
 }  // namespace copy_folder_detail
@@ -36,11 +53,16 @@ inline void copy_plain(std::filesystem::path const& from, std::filesystem::path 
 // stops the copy with both folders named.
 inline void copy_folder(std::filesystem::path const& from, std::filesystem::path const& to)
 {
+  auto const fail = [&](std::string const& reason) {
+    return std::runtime_error(composer() << "Fejl ved kopiering af folderen " << quoted(from) << " til " << quoted(to)
+                                         << ": " << reason);
+  };
   try {
     copy_folder_detail::copy_plain(from, to);
   } catch (std::filesystem::filesystem_error const& e) {
-    throw std::runtime_error(composer() << "Fejl ved kopiering af folderen " << quoted(from) << " til " << quoted(to)
-                                        << ": " << e.code().message());
+    throw fail(e.code().message());
+  } catch (copy_folder_detail::Failure const& e) {
+    throw fail(e.reason);
   }
 }
 

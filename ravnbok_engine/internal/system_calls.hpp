@@ -1,6 +1,7 @@
-// The system calls by which the book's files are written and replaced, each
-// behind one hook, so that a test can make any one of them fail the way a
-// full disk or a failing drive would. Without a hook they are the plain calls.
+// The system calls by which the book's files are written, replaced and
+// removed, each behind one hook, so that a test can make any one of them fail
+// the way a full disk or a failing drive would, or stop the process there as
+// a crash would. Without a hook they are the plain calls.
 #pragma once
 
 #include <cerrno>
@@ -8,15 +9,17 @@
 #include <fcntl.h>
 #include <functional>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
 namespace quorix::system_calls {
 
-enum class call { open, write, fsync, close, rename, link };
+enum class call { open, write, fsync, close, rename, link, unlink, mkdir };
 
 // Given the call about to be made: 0 lets it run, anything else is the errno
-// it fails with instead.
+// it fails with instead. A hook may also end the process (_exit) in place of
+// the call.
 using fault_hook = std::function<int(call)>;
 
 inline fault_hook& hook()
@@ -67,9 +70,29 @@ inline int close(int fd)
   return ::close(fd);
 }
 
+// Every byte, or false with errno set; a short write goes on where it stopped.
+inline bool write_all(int fd, char const* bytes, std::size_t count)
+{
+  while (count > 0) {
+    ssize_t const n = write(fd, bytes, count);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = EIO;
+      return false;
+    }
+    bytes += n;
+    count -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
 inline int rename(char const* from, char const* to) { return injected(call::rename) ? -1 : ::rename(from, to); }
 
 inline int link(char const* from, char const* to) { return injected(call::link) ? -1 : ::link(from, to); }
+
+inline int unlink(char const* path) { return injected(call::unlink) ? -1 : ::unlink(path); }
+
+inline int mkdir(char const* path, mode_t mode) { return injected(call::mkdir) ? -1 : ::mkdir(path, mode); }
 
 // Swaps two paths in one step, a folder for a folder included. Counts as a
 // rename for the hook. Where the system cannot swap (EINVAL, ENOSYS,

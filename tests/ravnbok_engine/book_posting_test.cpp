@@ -336,7 +336,9 @@ TEST_F(Posting_test, ADaybookPostingStoppedAtAnyStepLeavesTheBookAsItWas)
   }
 }
 
-TEST_F(Posting_test, AnInvoiceIsPostedWholeOrNotAtAllAndItsFilesFollowAsAChangeOfTheirOwn)
+// An invoice posted without its document would be a posting whose voucher
+// the book never holds: the invoice and its files are one change.
+TEST_F(Posting_test, AnInvoiceIsPostedWithItsFilesWholeOrNotAtAll)
 {
   std::optional<Book> book = create();
   Daybook_vouchers files(dir / "faktura.csv", dir / "faktura", 0);
@@ -347,7 +349,7 @@ TEST_F(Posting_test, AnInvoiceIsPostedWholeOrNotAtAllAndItsFilesFollowAsAChangeO
   auto const dir_before = tree(dir.path());
   Book_state const state_before(*book);
 
-  int posted_without_file = 0;
+  int failures = 0;
   int n = 1;
   for (;; ++n) {
     SCOPED_TRACE(n);
@@ -366,37 +368,33 @@ TEST_F(Posting_test, AnInvoiceIsPostedWholeOrNotAtAllAndItsFilesFollowAsAChangeO
       }
     }
     if (!met) break;
-    if (!failed) {
-      // A fault the posting lives with; undone for the next try.
-      ASSERT_TRUE(files.empty());
-      book.reset();
-      put_back(home.path(), home_before);
-      put_back(dir.path(), dir_before);
-      files = files_as_given;
-      book = open();
-      continue;
-    }
-    ASSERT_EQ(tree(dir.path()), dir_before);
-    if (!committed) {
+    if (failed) {
+      ++failures;
+      ASSERT_FALSE(committed);
+      ASSERT_EQ(tree(dir.path()), dir_before);
       ASSERT_EQ(tree(home.path()), home_before);
       ASSERT_TRUE(Book_state(*book) == state_before);
       continue;
     }
-    // Posted and stamped, while the PDF still waits in the dialogue's store.
-    ++posted_without_file;
+    // Posted with its document, whatever became of the dialogue's scratch
+    // store after that; undone for the next try.
+    ASSERT_TRUE(committed);
+    ASSERT_TRUE(files.empty());
     ASSERT_EQ(book->get_next_invoice_number(), Invoice_number(2));
-    ASSERT_TRUE(book->cget_vouchers().get_list().empty());
+    ASSERT_EQ(book->cget_vouchers().get_list().size(), 1u);
     Book_state const posted_state(*book);
     book.reset();
     ASSERT_TRUE(Book_state(open()) == posted_state);
     put_back(home.path(), home_before);
+    put_back(dir.path(), dir_before);
+    files = files_as_given;
     book = open();
   }
-  EXPECT_GT(posted_without_file, 50);
-  EXPECT_GT(n, posted_without_file + 50);
+  EXPECT_GT(failures, 50);
   EXPECT_TRUE(files.empty());
   ASSERT_EQ(book->cget_vouchers().get_list().size(), 1u);
   EXPECT_EQ(book->cget_vouchers().get_list().begin()->filename, u8"bilag 00F1-1 faktura.pdf");
+  EXPECT_FALSE(fs::exists(dir / "faktura" / files_as_given.get_list().begin()->storage_filename));
 }
 
 TEST_F(Posting_test, AVoucherFileLeftByAnEarlierPostingIsTakenWhenItsContentIsTheSame)
@@ -432,6 +430,37 @@ TEST_F(Posting_test, AVoucherFileLeftByAnEarlierPostingIsTakenWhenItsContentIsTh
     EXPECT_FALSE(posted);
     EXPECT_EQ(tree(home.path()), before);
   }
+}
+
+// A voucher file that cannot be copied into the book, on a full disk, is
+// told of in Danish like every other file, and nothing changes.
+TEST_F(Posting_test, AVoucherFileThatCannotBeCopiedIsToldOfInDanish)
+{
+  auto book = create();
+  auto const folder = folder_of(book);
+  auto const receipt = input("kvittering.pdf");
+  auto const full_disk = [](system_calls::call c) { return c == system_calls::call::write ? ENOSPC : 0; };
+  {
+    auto const before = tree(home.path());
+    system_calls::scoped_fault_hook hook(full_disk);
+    EXPECT_THROW_MSG(book.add_daybook_voucher(number("1"), receipt), std::runtime_error,
+                     "Bilagsfilen \"" + receipt.string() +
+                         "\" kunne ikke gemmes i regnskabet: der er ikke mere plads på disken");
+    EXPECT_EQ(tree(home.path()), before);
+  }
+  book.add_daybook_voucher(number("1"), receipt);
+  auto const before = tree(home.path());
+  bool posted = false;
+  std::set<Daybook_voucher_record> moved;
+  system_calls::scoped_fault_hook hook(full_disk);
+  EXPECT_THROW_MSG(book.commit_daybook_and_vouchers(
+                       {{u8"1", u8"2024-03-08", u8"Varekøb", u8"1100", u8"K", u8"500,00", u8"", u8"b"}}, posted, moved),
+                   std::runtime_error,
+                   "Fejl under kopiering af \"kvittering.pdf\":\nBilagsfilen \"" +
+                       (folder / "bilag" / "bilag 0001-1 kvittering.pdf").string() +
+                       "\" kunne ikke skrives: der er ikke mere plads på disken");
+  EXPECT_FALSE(posted);
+  EXPECT_EQ(tree(home.path()), before);
 }
 
 TEST_F(Posting_test, CheckingRefusesWhatCannotBePostedAndChangesNothing)

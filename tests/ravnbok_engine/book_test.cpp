@@ -396,13 +396,32 @@ TEST_F(Book_test, NewBookWithoutNameOrDatesIsRefusedBeforeAnyFolderIsMade)
   EXPECT_FALSE(fs::exists(home / "1"));
 }
 
-TEST_F(Book_test, FailedNewBookLeavesNoFolderAndNoIndexRow)
+// A disk that fills up while a book is created, from any call on: seen in
+// use, the index kept a row for an empty folder and the message said
+// nothing of the disk. Now nothing is left, and the user is told why.
+TEST_F(Book_test, NewBookOnADiskThatFillsUpLeavesNothingAndSaysWhy)
 {
-  // A write that fails halfway through the first save of the folder.
-  system_calls::scoped_fault_hook hook([calls = 0](system_calls::call) mutable { return ++calls == 20 ? EIO : 0; });
-  EXPECT_THROW(create(u8"Fejler"), std::runtime_error);
-  EXPECT_TRUE(user_files.get_index().empty());
-  EXPECT_FALSE(fs::exists(home / "1"));
+  auto const before = snapshot(home.path());
+  int n = 1;
+  for (;; ++n) {
+    SCOPED_TRACE(n);
+    bool full = false;
+    try {
+      system_calls::scoped_fault_hook hook([&full, n, calls = 0](system_calls::call) mutable {
+        full = full || ++calls >= n;
+        return full ? ENOSPC : 0;
+      });
+      create(u8"Fuld disk");
+    } catch (std::runtime_error const& e) {
+      EXPECT_TRUE(std::string(e.what()).ends_with(": der er ikke mere plads på disken")) << e.what();
+      ASSERT_EQ(snapshot(home.path()), before);
+      continue;
+    }
+    if (!full) break;
+    // Full only for the syncs after the book was made: it stands.
+    user_files.remove_book_folder(u8"Fuld disk");
+  }
+  EXPECT_GT(n, 100);
 }
 
 TEST_F(Book_test, FilledBookSavedAndReopenedIsEqualMemberByMember)
@@ -829,10 +848,11 @@ TEST_F(Book_test, SaveIntoAMissingFolderFailsAndChangesNothing)
   auto const metadata = book.get_metadata();
   EXPECT_THROW_MSG(book.save(book.cget_layout()), std::runtime_error,
                    "Fejl ved skrivning af kontoplan til filen " + quoted(folder / "kontoplan.csv") +
-                       ": filen kunne ikke oprettes");
+                       ": filen kunne ikke oprettes: folderen findes ikke");
   EXPECT_THROW_MSG(book.save(book.cget_journaled_daybook_entries()), std::runtime_error,
                    "Fejl ved skrivning af bogførte kladdeposteringer til filen " +
-                       quoted(folder / u8"bogførte_kladdeposter.csv"sv) + ": filen kunne ikke oprettes");
+                       quoted(folder / u8"bogførte_kladdeposter.csv"sv) +
+                       ": filen kunne ikke oprettes: folderen findes ikke");
   EXPECT_THROW(book.save_metadata_and_update_lineage(), std::runtime_error);
   EXPECT_EQ(book.get_metadata().get_current_uuid(), metadata.get_current_uuid());
   fs::rename(home / "væk", folder);

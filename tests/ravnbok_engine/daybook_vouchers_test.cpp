@@ -224,7 +224,8 @@ TEST_F(Daybook_store, OldBooksOpenEmptyWithoutAFolderAndTheFirstSaveMakesBoth)
   fs::remove_all(folder);
   write_file(folder, "a file where the folder belongs");
   EXPECT_THROW_MSG(store.save(), std::runtime_error,
-                   "Kladdebilagsfolder \"" + folder.string() + "\" kunne ikke oprettes: File exists");
+                   "Kladdebilagsfolder \"" + folder.string() +
+                       "\" kunne ikke oprettes: der findes allerede en fil med det navn");
 }
 
 TEST_F(Daybook_store, ARowThatCannotBeUsedStopsTheOpeningAndDeletesNothing)

@@ -110,7 +110,7 @@ TEST(Lineage, guarded_file_and_plain_copy)
   auto const nowhere = dir / "mangler" / "slægtslinje.csv";
   EXPECT_THROW_MSG(update_fingerprint_protected_lineage(lineage, t2, u8"b", nowhere), std::runtime_error,
                    "Fejl ved skrivning af slægtslinje til filen \"" + nowhere.string() +
-                       "\": filen kunne ikke oprettes");
+                       "\": filen kunne ikke oprettes: folderen findes ikke");
 
   updated.save_as(dir / "l");
   EXPECT_EQ(Lineage(dir / "l").compare(updated), 0);

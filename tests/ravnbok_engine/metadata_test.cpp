@@ -178,7 +178,7 @@ TEST(Metadata, guarded_file)
   auto const nowhere = dir / "mangler" / "stamdata.csv";
   EXPECT_THROW_MSG(save_fingerprint_protected_metadata(book, nowhere, birth), std::runtime_error,
                    "Fejl ved skrivning af metadata til filen \"" + nowhere.string() + "\": metadata: filen '" +
-                       nowhere.string() + "' kunne ikke oprettes");
+                       nowhere.string() + "' kunne ikke oprettes: folderen findes ikke");
 }
 
 // The plain copy for an upload job used to be written without any check, so

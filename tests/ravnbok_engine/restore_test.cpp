@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -75,6 +76,35 @@ TEST_F(Restore_test, BookBackupWithOrWithoutPreambleUnpacksToTheBookAndRestoresA
   }
   EXPECT_FALSE(fs::exists(unpack_folder));
   EXPECT_EQ(names_in_index(), u8"1=Ravn ");
+}
+
+// Files that stopped changes leave (staged, kept, intent records, the mark
+// of a folder being made) are no part of a book: seen in use, they were
+// archived and restored with the book.
+TEST_F(Restore_test, FilesOfStoppedChangesNeitherEnterABackupNorComeOutOfARestore)
+{
+  auto const folder = make_real_book(u8"Ravn");
+  auto const book = tree(folder);
+  std::vector<fs::path> const left = {folder / "~kontoplan.csv.4711-1.tmp", folder / "~posteringer.csv.4711-2.keep",
+                                      folder / "bilag" / "~bilag 0001-1 kvittering.pdf.4711-3.tmp"};
+  for (auto const& path : left) write_file(path, "halvt skrevet");
+  auto const archive = backup_of(u8"Ravn");
+  Unpacked_Ravnbok_backup const unpacked(archive);
+  auto archived = tree(unpacked.get_book_folder());
+  archived.erase("stamdata.csv");
+  archived.erase("stamdata.csv.checksum");
+  auto expected = book;
+  expected.erase("stamdata.csv");
+  expected.erase("stamdata.csv.checksum");
+  EXPECT_EQ(archived, expected);
+
+  // As a backup made by an earlier program may hold them.
+  for (auto const* name : {"~kontoplan.csv.4711-1.tmp", "~stamdata.csv.intent", "~ny"})
+    write_file(unpacked.get_book_folder() / name, "halvt skrevet");
+  user_files_.remove_book_folder(u8"Ravn");
+  auto const restored = restore_book(user_files_, general_, temporary_, unpacked.get_book_folder(), false);
+  for (auto const& [name, content] : tree(restored.cget_owner().get_book_folder()))
+    EXPECT_NE(fs::path(name).filename().string().front(), '~') << name;
 }
 
 TEST_F(Restore_test, BookRestoredOverAnExistingOneReplacesItOnlyOnceItIsReadAndVerified)
@@ -260,7 +290,8 @@ TEST_F(Restore_test, SystemRestoreLeavesTheCurrentBooksAsTheyWereWhenAnythingFai
   {
     system_calls::scoped_fault_hook const hook([](system_calls::call c) { return c == system_calls::call::rename ? EIO : 0; });
     EXPECT_THROW_MSG(user_files_.restore_system(unpacked.get_user_files_folder()), std::runtime_error,
-                     "Fejl under skrivning af indexfil " + quoted(user_dir_ / "index.csv"));
+                     "Fejl under skrivning af indexfil " + quoted(user_dir_ / "index.csv") +
+                         ": I/O-fejl på disken");
   }
   EXPECT_EQ(user_folder(), before);
 

@@ -120,7 +120,8 @@ TEST_F(Posted_store, OldBooksOpenEmptyAndTheFirstSaveMakesFolderAndList)
   fs::remove_all(folder);
   write_file(folder, "a file where the folder belongs");
   EXPECT_THROW_MSG(store.save(), std::runtime_error,
-                   "Bilagsfolder \"" + folder.string() + "\" kunne ikke oprettes: File exists");
+                   "Bilagsfolder \"" + folder.string() +
+                       "\" kunne ikke oprettes: der findes allerede en fil med det navn");
 }
 
 TEST_F(Posted_store, CopyingOutFollowsTheGivenOptions)

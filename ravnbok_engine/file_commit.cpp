@@ -1,0 +1,459 @@
+#include "ravnbok_engine/file_commit.hpp"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+
+#include "quorix/composer.hpp"
+#include "quorix/logging.hpp"
+#include "quorix/oops.hpp"
+#include "ravnbok_engine/internal/copy_to_new_file.hpp"
+#include "ravnbok_engine/internal/file_beside.hpp"
+#include "ravnbok_engine/internal/quoted_path.hpp"
+#include "ravnbok_engine/internal/sync_folder.hpp"
+#include "ravnbok_engine/internal/system_calls.hpp"
+#include "ravnbok_engine/internal/system_error_text.hpp"
+
+namespace quorix {
+
+namespace fs = std::filesystem;
+using internal::folder_of;
+using internal::quoted;
+
+namespace {
+
+constexpr std::string_view record_heading = "ravnbok intent 1";
+constexpr std::string_view record_end = "end";
+constexpr std::string_view record_suffix = ".intent";
+constexpr std::string_view keep_failure = " kunne ikke gemmes";
+
+// What, the path in quotes, what follows it, and the cause.
+[[noreturn]] void throw_step_error(std::string_view what, fs::path const& path, int error,
+                                   std::string_view after = {})
+{
+  auto const reason = internal::system_error_text(error);
+  std::string const message = composer() << what << ' ' << quoted(path) << after << ": " << reason;
+  logging::Log_error() << message << " [" << std::strerror(error) << ']';
+  throw internal::File_error(message, reason);
+}
+
+bool present(fs::path const& path)
+{
+  struct stat status {};
+  return ::lstat(path.c_str(), &status) == 0;
+}
+
+bool same_file(fs::path const& a, fs::path const& b)
+{
+  struct stat first {};
+  struct stat second {};
+  return ::lstat(a.c_str(), &first) == 0 && ::lstat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+         first.st_ino == second.st_ino;
+}
+
+// A file or a whole folder; a path that is not there is gone already.
+// Recovery goes through the seam, so that a test can stop it too.
+bool remove_path(fs::path const& path, bool through_seam = false) noexcept
+{
+  struct stat status {};
+  if (::lstat(path.c_str(), &status) != 0) return errno == ENOENT;
+  if (S_ISDIR(status.st_mode)) {
+    std::error_code error;
+    fs::remove_all(path, error);
+    if (error) logging::Log_error() << "could not remove " << quoted(path) << ": " << error.message();
+    return !error;
+  }
+  if ((through_seam ? system_calls::unlink(path.c_str()) : ::unlink(path.c_str())) == 0 || errno == ENOENT)
+    return true;
+  logging::Log_error() << "could not remove " << quoted(path) << ": " << std::strerror(errno);
+  return false;
+}
+
+// Folders that cannot be synced at all are passed over; any other failure
+// would leave the order of the steps to chance, so it stops the change.
+void sync_or_throw(fs::path const& folder, fs::path const& named)
+{
+  int const fd = system_calls::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) throw_step_error("Fejl ved skrivning af filen", named, errno);
+  if (system_calls::fsync(fd) != 0 && errno != EINVAL && errno != ENOTSUP && errno != EOPNOTSUPP) {
+    int const error = errno;
+    ::close(fd);
+    throw_step_error("Fejl ved skrivning af filen", named, error);
+  }
+  ::close(fd);
+}
+
+// Tabs, line ends and backslashes escaped: a name holds any other byte.
+std::string escaped(std::string const& text)
+{
+  std::string out;
+  out.reserve(text.size());
+  for (char const c : text) {
+    if (c == '\\')
+      out += "\\\\";
+    else if (c == '\t')
+      out += "\\t";
+    else if (c == '\n')
+      out += "\\n";
+    else
+      out += c;
+  }
+  return out;
+}
+
+std::string unescaped(std::string_view text)
+{
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\\') {
+      out += text[i];
+      continue;
+    }
+    if (++i == text.size()) throw std::runtime_error("ufuldstændig linje");
+    if (text[i] == '\\')
+      out += '\\';
+    else if (text[i] == 't')
+      out += '\t';
+    else if (text[i] == 'n')
+      out += '\n';
+    else
+      throw std::runtime_error("ukendt tegn");
+  }
+  return out;
+}
+
+std::vector<std::string_view> fields_of(std::string_view line)
+{
+  std::vector<std::string_view> fields;
+  for (;;) {
+    auto const tab = line.find('\t');
+    fields.push_back(line.substr(0, tab));
+    if (tab == std::string_view::npos) return fields;
+    line.remove_prefix(tab + 1);
+  }
+}
+
+// A name in the record: below the record's folder and nowhere else, so that
+// a record can only ever touch the folder it lies in.
+fs::path inside(fs::path const& folder, std::string_view field, bool scratch)
+{
+  fs::path const relative(unescaped(field));
+  if (relative.empty() || relative.is_absolute()) throw std::runtime_error("ugyldigt filnavn");
+  for (auto const& part : relative)
+    if (part.empty() || part == "." || part == "..") throw std::runtime_error("ugyldigt filnavn");
+  if (scratch && !internal::is_scratch_name(relative.filename().native()))
+    throw std::runtime_error("ugyldigt filnavn");
+  return folder / relative;
+}
+
+std::string relative_to(fs::path const& folder, fs::path const& path)
+{
+  return escaped(path.lexically_relative(folder).generic_string());
+}
+
+}  // namespace
+
+File_commit::File_commit(fs::path record) : record_(std::move(record)) {}
+
+File_commit::~File_commit()
+{
+  if (done_) return;
+  for (auto const& entry : entries_)
+    if (!entry.staged.empty()) remove_path(entry.staged);
+}
+
+fs::path File_commit::record_beside(fs::path const& file)
+{
+  return folder_of(file) / ("~" + file.filename().native() + std::string(record_suffix));
+}
+
+fs::path File_commit::staging_name(fs::path const& target)
+{
+  return internal::name_beside(target, internal::staged_suffix);
+}
+
+void File_commit::replace(fs::path const& target, fs::path const& staged)
+{
+  oops::precondition(!done_, "replace", "!done_");
+  oops::precondition(folder_of(target) == folder_of(staged), "replace", "staged beside target");
+  // Written twice in one change: the later version is the one that counts.
+  for (auto& entry : entries_) {
+    if (entry.target != target || entry.staged.empty()) continue;
+    remove_path(entry.staged);
+    entry.staged = staged;
+    return;
+  }
+  entries_.push_back({target, staged, {}, false});
+}
+
+void File_commit::remove(fs::path const& target)
+{
+  oops::precondition(!done_, "remove", "!done_");
+  entries_.push_back({target, {}, {}, false});
+}
+
+void File_commit::commit()
+{
+  oops::precondition(!done_, "commit", "!done_");
+  if (entries_.empty()) {
+    done_ = true;
+    return;
+  }
+  recover(record_);
+  done_ = true;
+  auto const record_folder = folder_of(record_);
+  bool applying = false;
+  try {
+    keep_old_files();
+    write_record();
+    // The record and every kept file are on disk before any target changes.
+    std::set<fs::path> folders{record_folder};
+    for (auto const& entry : entries_)
+      if (!entry.kept.empty() && !entry.staged.empty()) folders.insert(folder_of(entry.target));
+    for (auto const& folder : folders) sync_or_throw(folder, entries_.front().target);
+
+    applying = true;
+    apply();
+    // Every new name is on disk before the record goes.
+    folders = {record_folder};
+    for (auto const& entry : entries_) folders.insert(folder_of(entry.target));
+    for (auto const& folder : folders) sync_or_throw(folder, entries_.front().target);
+
+    if (system_calls::unlink(record_.c_str()) != 0)
+      throw_step_error("Fejl ved skrivning af filen", entries_.front().target, errno);
+  } catch (std::exception const&) {
+    if (!applying) {
+      // No target has changed: only what the change made itself goes.
+      for (auto const& entry : entries_) {
+        if (!entry.staged.empty()) remove_path(entry.staged);
+        if (!entry.kept.empty() && !entry.staged.empty()) remove_path(entry.kept);
+      }
+      remove_path(record_);
+    } else if (!undo(entries_, false)) {
+      logging::Log_error() << "a failed change could not be undone; " << quoted(record_) << " is left for later";
+      throw;
+    } else {
+      remove_path(record_);
+    }
+    internal::sync_folder(record_folder);
+    throw;
+  }
+  // Visible already; syncing makes it outlast a power failure.
+  internal::sync_folder(record_folder);
+  for (auto const& entry : entries_)
+    if (!entry.kept.empty()) remove_path(entry.kept);
+}
+
+void File_commit::keep_old_files()
+{
+  for (auto& entry : entries_) {
+    struct stat status {};
+    if (::lstat(entry.target.c_str(), &status) != 0) {
+      if (errno != ENOENT) throw_step_error("Den hidtidige udgave af filen", entry.target, errno, keep_failure);
+      continue;
+    }
+    entry.existed = true;
+    // A removed path is renamed aside when the change is made.
+    if (entry.staged.empty()) {
+      entry.kept = internal::name_beside(entry.target, internal::kept_suffix);
+      continue;
+    }
+    for (int attempt = 1;; ++attempt) {
+      auto const kept = internal::name_beside(entry.target, internal::kept_suffix);
+      if (system_calls::link(entry.target.c_str(), kept.c_str()) == 0) {
+        entry.kept = kept;
+        break;
+      }
+      int const error = errno;
+      if (error == EEXIST && attempt < 100) continue;
+      if (!internal::links_unsupported(error))
+        throw_step_error("Den hidtidige udgave af filen", entry.target, error, keep_failure);
+      if (auto const failure = internal::copy_to_new_file(entry.target, kept))
+        throw_step_error("Den hidtidige udgave af filen", entry.target, failure->error, keep_failure);
+      entry.kept = kept;
+      break;
+    }
+  }
+}
+
+void File_commit::write_record() const
+{
+  auto const folder = folder_of(record_);
+  std::string text(record_heading);
+  text += '\n';
+  for (auto const& entry : entries_) {
+    text += entry.existed ? '1' : '0';
+    text += '\t' + relative_to(folder, entry.target);
+    text += '\t' + (entry.staged.empty() ? std::string() : relative_to(folder, entry.staged));
+    text += '\t' + (entry.kept.empty() ? std::string() : relative_to(folder, entry.kept));
+    text += '\n';
+  }
+  text += record_end;
+  text += '\n';
+
+  // Complete or absent: a record is written aside and renamed into place.
+  auto const temporary = internal::name_beside(record_, internal::staged_suffix);
+  auto const& named = entries_.front().target;
+  int const fd = system_calls::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) throw_step_error("Fejl ved skrivning af filen", named, errno);
+  bool written = system_calls::write_all(fd, text.data(), text.size()) && system_calls::fsync(fd) == 0;
+  int error = written ? 0 : errno;
+  if (system_calls::close(fd) != 0 && written) {
+    written = false;
+    error = errno;
+  }
+  if (written && system_calls::rename(temporary.c_str(), record_.c_str()) == 0) return;
+  if (written) error = errno;
+  ::unlink(temporary.c_str());
+  throw_step_error("Fejl ved skrivning af filen", named, error);
+}
+
+void File_commit::apply()
+{
+  for (auto const& entry : entries_) {
+    if (entry.staged.empty()) {
+      if (entry.existed && system_calls::rename(entry.target.c_str(), entry.kept.c_str()) != 0)
+        throw_step_error("Filen", entry.target, errno, " kunne ikke slettes");
+    } else if (system_calls::rename(entry.staged.c_str(), entry.target.c_str()) != 0) {
+      throw_step_error("Fejl ved skrivning af filen", entry.target, errno);
+    }
+  }
+}
+
+bool File_commit::undo(std::vector<Entry> const& entries, bool through_seam) noexcept
+{
+  bool whole = true;
+  std::set<fs::path> folders;
+  for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
+    if (entry->existed) {
+      if (!entry->kept.empty() && present(entry->kept)) {
+        // A kept file that is still the target was never replaced: a rename
+        // between two links of one file would do nothing.
+        if (same_file(entry->kept, entry->target)) {
+          whole = remove_path(entry->kept, through_seam) && whole;
+        } else if ((through_seam ? system_calls::rename(entry->kept.c_str(), entry->target.c_str())
+                                 : ::rename(entry->kept.c_str(), entry->target.c_str())) != 0) {
+          logging::Log_error() << "could not put back " << quoted(entry->target) << " from " << quoted(entry->kept)
+                               << ": " << std::strerror(errno);
+          whole = false;
+        }
+      }
+    } else if (!entry->staged.empty()) {
+      whole = remove_path(entry->target, through_seam) && whole;
+    }
+    if (!entry->staged.empty()) whole = remove_path(entry->staged, through_seam) && whole;
+    folders.insert(folder_of(entry->target));
+  }
+  for (auto const& folder : folders) internal::sync_folder(folder);
+  return whole;
+}
+
+std::vector<File_commit::Entry> File_commit::read_record(fs::path const& record)
+{
+  std::ifstream in(record, std::ios::binary);
+  std::string const text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (!in.is_open() || in.bad()) throw std::runtime_error("filen kunne ikke læses");
+  auto const folder = folder_of(record);
+  std::vector<Entry> entries;
+  std::string_view rest(text);
+  bool headed = false;
+  bool ended = false;
+  while (!rest.empty() && !ended) {
+    auto const end_of_line = rest.find('\n');
+    if (end_of_line == std::string_view::npos) break;
+    auto const line = rest.substr(0, end_of_line);
+    rest.remove_prefix(end_of_line + 1);
+    if (!headed) {
+      if (line != record_heading) throw std::runtime_error("ukendt indhold");
+      headed = true;
+      continue;
+    }
+    if (line == record_end) {
+      ended = true;
+      continue;
+    }
+    auto const fields = fields_of(line);
+    if (fields.size() != 4 || (fields[0] != "0" && fields[0] != "1")) throw std::runtime_error("ugyldig linje");
+    Entry entry;
+    entry.existed = fields[0] == "1";
+    entry.target = inside(folder, fields[1], false);
+    if (!fields[2].empty()) entry.staged = inside(folder, fields[2], true);
+    if (!fields[3].empty()) entry.kept = inside(folder, fields[3], true);
+    if (entry.existed != !entry.kept.empty()) throw std::runtime_error("ugyldig linje");
+    entries.push_back(std::move(entry));
+  }
+  if (!ended || !rest.empty()) throw std::runtime_error("ufuldstændig fil");
+  return entries;
+}
+
+void File_commit::recover(fs::path const& record,
+                          std::function<void(std::vector<fs::path> const&)> const& before)
+{
+  if (!present(record)) return;
+  auto const folder = folder_of(record);
+  std::vector<Entry> entries;
+  try {
+    entries = read_record(record);
+  } catch (std::exception const& e) {
+    std::string const message = composer() << "En afbrudt ændring i folderen " << quoted(folder)
+                                           << " kan ikke gøres om: " << quoted(record) << " er beskadiget ("
+                                           << e.what() << ')';
+    logging::Log_error() << message;
+    throw std::runtime_error(message);
+  }
+  if (before) {
+    std::vector<fs::path> targets;
+    for (auto const& entry : entries) targets.push_back(entry.target);
+    before(targets);
+  }
+  if (!undo(entries, true)) {
+    std::string const message = composer() << "En afbrudt ændring i folderen " << quoted(folder)
+                                           << " kunne ikke gøres om";
+    logging::Log_error() << message;
+    throw std::runtime_error(message);
+  }
+  if (system_calls::unlink(record.c_str()) != 0 && errno != ENOENT)
+    logging::Log_error() << "could not remove " << quoted(record) << ": " << std::strerror(errno);
+  internal::sync_folder(folder);
+  logging::Log_warning() << "undid a change that was stopped before it was complete: " << entries.size()
+                         << " files, " << quoted(record);
+}
+
+void File_commit::recover_folder(fs::path const& folder)
+{
+  std::error_code error;
+  std::vector<fs::path> records;
+  for (auto const& entry : fs::directory_iterator(folder, error)) {
+    auto const name = entry.path().filename().native();
+    if (name.starts_with('~') && name.ends_with(record_suffix)) records.push_back(entry.path());
+  }
+  for (auto const& record : records) recover(record);
+}
+
+int File_commit::sweep(fs::path const& folder, std::string_view prefix)
+{
+  std::error_code error;
+  fs::directory_iterator entries(folder, error);
+  if (error) return 0;
+  std::vector<fs::path> left;
+  for (auto const& entry : entries) {
+    auto const name = entry.path().filename().native();
+    if (internal::is_scratch_name(name) && std::string_view(name).substr(1).starts_with(prefix))
+      left.push_back(entry.path());
+  }
+  int removed = 0;
+  for (auto const& path : left)
+    if (remove_path(path)) ++removed;
+  return removed;
+}
+
+}  // namespace quorix

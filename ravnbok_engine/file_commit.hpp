@@ -1,0 +1,87 @@
+// One change of several files that a crash at any instant leaves wholly done
+// or wholly undone. Every new file is first staged under a name of its own
+// beside its target and synced; commit() then keeps each old file under a
+// second name, writes an intent record naming every file of the change,
+// puts the new files in place and removes the record: that one unlink is the
+// change. A record found later belongs to a change that was stopped, and
+// recover() puts the old files back from it, as commit() does itself when a
+// step fails.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string_view>
+#include <vector>
+
+namespace quorix {
+
+class File_commit {
+public:
+  // Every path of the change lies in the record's folder or below it. The
+  // record's name tells which lock guards the change: it is recovered under
+  // that lock.
+  explicit File_commit(std::filesystem::path record);
+  // Without commit() the staged files go and nothing else changes.
+  ~File_commit();
+  File_commit(File_commit const&) = delete;
+  File_commit& operator=(File_commit const&) = delete;
+
+  // "~", the file's name and ".intent": the record of a change of one file
+  // (and its checksum sibling), beside it.
+  static std::filesystem::path record_beside(std::filesystem::path const& file);
+  // A new name beside the target for its staged version.
+  static std::filesystem::path staging_name(std::filesystem::path const& target);
+
+  // `staged`, complete and synced, in the target's folder, takes the place
+  // of the target: a file, or nothing yet. A staged folder may take the
+  // place of a missing one.
+  void replace(std::filesystem::path const& target, std::filesystem::path const& staged);
+  // The file or folder goes; a path that is not there needs nothing.
+  void remove(std::filesystem::path const& target);
+  bool empty() const { return entries_.empty(); }
+  std::filesystem::path const& record() const { return record_; }
+
+  // Every staged file in place and every removed path gone, or, when any
+  // step fails, every file as it was and a std::runtime_error naming the
+  // file. A record left by a stopped change is undone first.
+  void commit();
+
+  // Undoes the stopped change that the record describes, if there is one,
+  // and logs it; the caller holds the lock that guarded the change.
+  // `before` gets the record's paths first and may throw to leave them be
+  // (it takes the locks of other folders the change reached into). Throws
+  // std::runtime_error when the record cannot be read or the old files
+  // cannot all be put back; the record then stays for a later try.
+  static void recover(std::filesystem::path const& record,
+                      std::function<void(std::vector<std::filesystem::path> const&)> const& before = {});
+  // recover() of every record in the folder.
+  static void recover_folder(std::filesystem::path const& folder);
+  // Removes from the folder the staged and kept files that stopped changes
+  // leave, those whose names begin with "~" and the prefix; returns how many.
+  static int sweep(std::filesystem::path const& folder, std::string_view prefix = {});
+
+private:
+  struct Entry {
+    std::filesystem::path target;
+    // Empty for a removal.
+    std::filesystem::path staged;
+    // The old target's second name; empty while it has none.
+    std::filesystem::path kept;
+    bool existed = false;
+  };
+
+  void keep_old_files();
+  void write_record() const;
+  void apply();
+  // Puts every target back as it was and removes the staged files; false
+  // when a step failed (logged). A failed commit undoes itself by the plain
+  // calls, a recovery through the seam, where a test can stop it as well.
+  static bool undo(std::vector<Entry> const& entries, bool through_seam) noexcept;
+  static std::vector<Entry> read_record(std::filesystem::path const& record);
+
+  std::filesystem::path record_;
+  std::vector<Entry> entries_;
+  bool done_ = false;
+};
+
+}  // namespace quorix

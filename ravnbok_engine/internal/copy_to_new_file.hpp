@@ -1,0 +1,73 @@
+// A copy of a file into a new file that is synced before anyone names it:
+// voucher files staged for a change, and an old file kept where the file
+// system has no hard links. The writes go through the calls a test can
+// make fail or stop.
+#pragma once
+
+#include <cerrno>
+#include <fcntl.h>
+#include <filesystem>
+#include <optional>
+#include <string_view>
+#include <unistd.h>
+#include <vector>
+
+#include "quorix/md5sum.hpp"
+#include "ravnbok_engine/internal/system_calls.hpp"
+
+namespace quorix::internal {
+
+// File systems without hard links (those of memory sticks) refuse a second
+// name for a file with one of these; a copy serves in its place.
+inline bool links_unsupported(int error)
+{
+  return error == EPERM || error == EXDEV || error == EMLINK || error == ENOTSUP || error == EOPNOTSUPP ||
+         error == ENOSYS;
+}
+
+struct Copy_failure {
+  // Reading the source failed, not writing the copy.
+  bool reading = false;
+  int error = 0;
+};
+
+// The target must not exist. `sum`, when given, is fed every byte copied.
+// On failure the target is gone again and the caller words the message.
+inline std::optional<Copy_failure> copy_to_new_file(std::filesystem::path const& source,
+                                                    std::filesystem::path const& target, MD5Sum* sum = nullptr)
+{
+  int const in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return Copy_failure{true, errno};
+  int const out = system_calls::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (out < 0) {
+    int const error = errno;
+    ::close(in);
+    return Copy_failure{false, error};
+  }
+  auto const failed = [&](Copy_failure failure) {
+    ::close(in);
+    ::close(out);
+    ::unlink(target.c_str());
+    return failure;
+  };
+  std::vector<char> block(64 * 1024);
+  for (;;) {
+    ssize_t const n = ::read(in, block.data(), block.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return failed({true, errno});
+    if (n == 0) break;
+    auto const count = static_cast<std::size_t>(n);
+    if (sum) sum->update(std::string_view(block.data(), count));
+    if (!system_calls::write_all(out, block.data(), count)) return failed({false, errno});
+  }
+  if (system_calls::fsync(out) != 0) return failed({false, errno});
+  ::close(in);
+  if (system_calls::close(out) != 0) {
+    int const error = errno;
+    ::unlink(target.c_str());
+    return Copy_failure{false, error};
+  }
+  return std::nullopt;
+}
+
+}  // namespace quorix::internal

@@ -1,0 +1,421 @@
+// A change of a book stopped at every file-system call in turn, as a crash or
+// a flat battery stops it: a forked child makes the change and ends with
+// _exit at its n-th write, sync, rename, link, unlink or mkdir, so that none
+// of its own clean-up runs, and the parent opens the user folder and the
+// book as the next start does. The book must be wholly as it was before the
+// change or wholly as after it: it opens (so it balances and every checksum
+// holds), no file of the stopped change is left, and a change found not made
+// is made again.
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string_view>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "quorix/u8string.hpp"
+#include "ravnbok_engine/book.hpp"
+#include "ravnbok_engine/fingerprint_protected_file.hpp"
+#include "ravnbok_engine/general_settings.hpp"
+#include "ravnbok_engine/internal/system_calls.hpp"
+#include "ravnbok_engine/ravnbok_user_files.hpp"
+#include "ravnbok_engine/temporary_settings.hpp"
+#include "tests/ravnbok_engine/voucher_fixtures.hpp"
+#include "tests/support/test_support.hpp"
+
+#if defined(__SANITIZE_ADDRESS__)
+// Hands the address sanitizer's quarantine back to the system.
+extern "C" void __sanitizer_purge_allocator();
+#endif
+
+namespace quorix {
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::write_file;
+using voucher_fixtures::number;
+using Account = bounded_int<1, 99999, 0>;
+using Files = std::map<std::string, std::string>;
+
+constexpr int stopped = 77;
+constexpr int made_whole = 0;
+
+std::u8string const book_name = u8"Ravn ApS 2024";
+
+std::vector<Daybook_entry> const daybook = {
+    {u8"1", u8"2024-03-08", u8"Varekøb", u8"1100", u8"K", u8"500,00", u8"", u8"b"},
+    {u8"2", u8"2024-03-09", u8"Salg", u8"1000", u8"S", u8"", u8"100,00", u8"b"}};
+
+std::vector<Daybook_entry> const invoice_lines = {
+    {u8"F1", u8"2024-03-01", u8"Faktura F1", u8"F1", u8"", u8"1.250,00", u8"", u8""},
+    {u8"F1", u8"2024-03-01", u8"Faktura F1", u8"1000", u8"S", u8"", u8"1.250,00", u8""}};
+
+Layout chart()
+{
+  std::istringstream in("Kontonummer;Tekst;Kontotype;Genvej;Momskode;Sum fra;Saldo i kladdevindue;ERST kontonummer\n"
+                        "1000;Salg;i;;S\n1100;Varekøb;o;;K\n5600;Debitorer;a;&deb\n5820;Bank;a;b\n"
+                        "6000;Salgsmoms;p\n6010;Købsmoms;a\n");
+  return Layout(in);
+}
+
+Vat_codes vat_codes()
+{
+  std::istringstream in("momskode;momskonto;gyldig fra;procentsats;fradragsfaktor;kommentar\n"
+                        "S;6000;2020-01-01;25;1;Salgsmoms\nK;6010;2020-01-01;25;1;Købsmoms\n");
+  return Vat_codes(in);
+}
+
+// The calls a crash can fall between. Opening and closing change nothing
+// that the write before or after them does not.
+bool changes_the_disk(system_calls::call call)
+{
+  using enum system_calls::call;
+  return call != open && call != close;
+}
+
+// Every file below the folder with its bytes. Lock files are left out: they
+// belong to whoever holds a book, not to the books.
+Files files_below(fs::path const& folder)
+{
+  Files files;
+  for (auto const& entry : fs::recursive_directory_iterator(folder)) {
+    auto const name = entry.path().lexically_relative(folder).generic_string();
+    if (name.ends_with(".lock")) continue;
+    files[name] = entry.is_directory() ? std::string("<folder>") : test_support::read_file(entry.path());
+  }
+  return files;
+}
+
+class Book_crash_test : public testing::Test {
+protected:
+  Book_crash_test()
+  {
+    temporary_.allow_late_entries = true;
+    fs::create_directory(prepared_ / "bruger");
+    fs::create_directory(prepared_ / "ind");
+  }
+
+  Ravnbok_user_files user_files(fs::path const& root) const
+  {
+    return Ravnbok_user_files(root / "bruger", u8"Ravnbok version 2.0", u8"Ravnbok 2.0");
+  }
+  Book open(Ravnbok_user_files& files, std::u8string const& name = book_name) const
+  {
+    return Book(files, general_, temporary_, name);
+  }
+
+  // The book of the prepared user folder: debtor accounting on, one
+  // customer, nothing posted.
+  Book create(Ravnbok_user_files& files, std::u8string const& name = book_name) const
+  {
+    return Book(files, general_, temporary_, name, Simple_date(2024, 1, 1), Simple_date(2024, 12, 31), chart(),
+                vat_codes(), {}, customers(), {}, {}, {true, Account(5600), Invoice_number(1)}, {});
+  }
+
+  static Customers customers()
+  {
+    Customer customer;
+    customer.internal_uuid = "7d1e4a52-9c3b-4f6e-8a21-0b5c3d9e6f10";
+    customer.shortcut = u8"ravn";
+    customer.name = u8"Ravn & Søn ApS";
+    Customers all;
+    all.add(customer);
+    return all;
+  }
+
+  // The invoice dialogue's store beside the user folder.
+  static Daybook_vouchers invoice_store(fs::path const& root, int version)
+  {
+    return Daybook_vouchers(root / "faktura.csv", root / "faktura", version);
+  }
+
+  fs::path input(std::string const& name, std::string_view bytes)
+  {
+    write_file(prepared_ / "ind" / name, bytes);
+    return prepared_ / "ind" / name;
+  }
+
+  // A change: given the root of a copy of the prepared folders and its user
+  // folder, it opens what it changes and returns the change proper.
+  using Change = std::function<std::function<void()>(fs::path const& root, Ravnbok_user_files& files)>;
+  // Opens what the change made and checks it is there.
+  using Check = std::function<void(fs::path const& root, Ravnbok_user_files& files)>;
+
+  // Runs the change on a copy of the prepared root with the process ended
+  // at the n-th file-system call, for n = 1, 2, ... until the change is made
+  // before it. After each stop, once every book has been locked as the next
+  // start locks it, the user folder is the prepared one byte for byte, and
+  // the change is then made again, or else the change is made; either way
+  // the check follows. Returns the stops.
+  int stop_at_every_call(Change const& change, Check const& check)
+  {
+    auto const before = files_below(prepared_ / "bruger");
+    int made_again = 0;
+    for (int n = 1;; ++n) {
+      SCOPED_TRACE(n);
+      bool stopped_there = false;
+      {
+        // Opened before the fork: a child of a process under the address
+        // sanitizer pays dearly for every page it touches.
+        copy_to_work(prepared_.path());
+        auto files = user_files(work_.path());
+        stopped_there = stopped_in_child(change(work_.path(), files), at_call(n));
+      }
+      if (testing::Test::HasFailure()) return n;
+      if (!stopped_there) {
+        // Stops before the commit point and after it.
+        EXPECT_GT(made_again, 0);
+        EXPECT_LT(made_again, n - 1);
+        return n - 1;
+      }
+
+      auto files = user_files(work_.path());
+      for (auto const& name : files.get_book_names()) files.get_book(name);
+      if (files_below(work_ / "bruger") == before) {
+        ++made_again;
+        change(work_.path(), files)();
+      }
+      check(work_.path(), files);
+      expect_nothing_left(work_ / "bruger");
+      if (testing::Test::HasFailure()) return n;
+    }
+  }
+
+  // Stops at the n-th call that changes the disk.
+  static std::function<bool(system_calls::call)> at_call(int n)
+  {
+    return [n, calls = 0](system_calls::call call) mutable { return changes_the_disk(call) && ++calls == n; };
+  }
+
+  // Runs the work in a forked child that ends at the first call where
+  // `stop_here` says so: true when it ended there, false when the work was
+  // done first.
+  static bool stopped_in_child(std::function<void()> const& work,
+                               std::function<bool(system_calls::call)> const& stop_here)
+  {
+#if defined(__SANITIZE_ADDRESS__)
+    // A child copies every page it touches: the fewer the cheaper.
+    __sanitizer_purge_allocator();
+#endif
+    pid_t const child = ::fork();
+    if (child == 0) {
+      system_calls::hook() = [&stop_here](system_calls::call call) {
+        if (stop_here(call)) ::_exit(stopped);
+        return 0;
+      };
+      int outcome = made_whole;
+      try {
+        work();
+      } catch (std::exception const&) {
+        outcome = 3;
+      }
+      ::_exit(outcome);
+    }
+    int status = 0;
+    EXPECT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status)) << "the child did not end by itself";
+    EXPECT_TRUE(WEXITSTATUS(status) == stopped || WEXITSTATUS(status) == made_whole)
+        << "the work failed in the child: " << WEXITSTATUS(status);
+    return WIFEXITED(status) && WEXITSTATUS(status) == stopped;
+  }
+
+  // Links are enough: no change writes into a file that is there, it
+  // replaces it. A change that did would show as a changed prepared file.
+  void copy_to_work(fs::path const& from)
+  {
+    fs::remove_all(work_.path());
+    fs::copy(from, work_.path(), fs::copy_options::recursive | fs::copy_options::create_hard_links);
+  }
+
+  // A daybook of two lines, each with a voucher file.
+  void prepare_posting()
+  {
+    auto files = user_files(prepared_.path());
+    auto book = create(files);
+    book.update_daybook(daybook);
+    book.add_daybook_voucher(number("1"), input("kvittering.pdf", voucher_fixtures::pdf_bytes));
+    book.add_daybook_voucher(number("2"), input("kontoudtog.png", voucher_fixtures::png_bytes));
+  }
+
+  std::function<void()> posting(Ravnbok_user_files& files)
+  {
+    auto book = std::make_shared<Book>(open(files));
+    return [book] {
+      bool posted = false;
+      std::set<Daybook_voucher_record> moved;
+      book->commit_daybook_and_vouchers(daybook, posted, moved);
+    };
+  }
+
+  // No staged or kept file, no record; every data file matches its sibling.
+  static void expect_nothing_left(fs::path const& user_folder)
+  {
+    for (auto const& entry : fs::recursive_directory_iterator(user_folder)) {
+      auto const name = entry.path().filename().string();
+      if (name.starts_with('~')) {
+        EXPECT_TRUE(name.ends_with(".lock")) << entry.path();
+      }
+      if (entry.path().extension() == ".checksum") {
+        auto data = entry.path();
+        data.replace_extension();
+        EXPECT_TRUE(file_fingerprint::validate_fingerprint(data, false)) << data;
+      }
+    }
+  }
+
+  test_support::Scoped_env memory_{"TMPDIR", ::access("/dev/shm", W_OK) == 0 ? std::optional<std::string>("/dev/shm")
+                                                                               : std::nullopt};
+  test_support::Temp_dir prepared_;
+  test_support::Temp_dir work_;
+  General_settings general_;
+  Temporary_settings temporary_;
+};
+
+TEST_F(Book_crash_test, ADaybookPostingWithVoucherFiles)
+{
+  prepare_posting();
+  int const stops = stop_at_every_call(
+      [this](fs::path const&, Ravnbok_user_files& files) { return posting(files); },
+      [this](fs::path const&, Ravnbok_user_files& files) {
+        auto const book = open(files);
+        EXPECT_TRUE(book.cget_daybook().empty());
+        EXPECT_TRUE(book.cget_daybook_vouchers().empty());
+        EXPECT_EQ(book.cget_journaled_daybook_entries().size(), 2u);
+        EXPECT_EQ(book.cget_vouchers().get_list().size(), 2u);
+        EXPECT_EQ(book.get_balance(Account(5820)), Money("-400,00"));
+      });
+  EXPECT_GT(stops, 70);
+}
+
+// Undoing a stopped change may be stopped in turn: the next start undoes
+// what is left. Stopped at its commit point, a posting has every new file in
+// place, so that there is the most to undo.
+TEST_F(Book_crash_test, AnUndoStoppedHalfWayIsFinishedByTheNextStart)
+{
+  prepare_posting();
+  auto const before = files_below(prepared_ / "bruger");
+  test_support::Temp_dir committing;
+  {
+    copy_to_work(prepared_.path());
+    auto files = user_files(work_.path());
+    ASSERT_TRUE(stopped_in_child(posting(files), [](system_calls::call call) {
+      return call == system_calls::call::unlink;
+    }));
+  }
+  fs::remove_all(committing.path());
+  fs::copy(work_.path(), committing.path(), fs::copy_options::recursive);
+
+  int m = 1;
+  for (;; ++m) {
+    SCOPED_TRACE(m);
+    copy_to_work(committing.path());
+    auto const undo = [this] {
+      auto files = user_files(work_.path());
+      files.get_book(book_name);
+    };
+    if (!stopped_in_child(undo, at_call(m))) break;
+    undo();
+    ASSERT_EQ(files_below(work_ / "bruger"), before);
+  }
+  EXPECT_GT(m, 20);
+}
+
+TEST_F(Book_crash_test, AnInvoicePostingWithItsDocument)
+{
+  {
+    auto files = user_files(prepared_.path());
+    create(files);
+    auto store = invoice_store(prepared_.path(), 0);
+    store.add(number("F1"), input("faktura.pdf", voucher_fixtures::pdf_bytes));
+  }
+  Invoice const invoice(customers().get_all().front().internal_uuid, Invoice_number(1), Simple_date(2024, 3, 1),
+                        Simple_date(2024, 3, 15), Money("1.250,00"));
+  int const stops = stop_at_every_call(
+      [&](fs::path const& root, Ravnbok_user_files& files) {
+        auto book = std::make_shared<Book>(open(files));
+        auto store = std::make_shared<Daybook_vouchers>(invoice_store(root, 4));
+        return [book, store, &invoice] {
+          bool committed = false;
+          book->commit_invoice(invoice, invoice_lines, *store, true, committed);
+        };
+      },
+      [this](fs::path const&, Ravnbok_user_files& files) {
+        auto const book = open(files);
+        EXPECT_EQ(book.cget_invoices().size(), 1u);
+        EXPECT_EQ(book.get_next_invoice_number(), Invoice_number(2));
+        ASSERT_EQ(book.cget_vouchers().get_list().size(), 1u);
+        EXPECT_EQ(book.cget_vouchers().get_list().begin()->filename, u8"bilag 00F1-1 faktura.pdf");
+        EXPECT_EQ(book.get_balance(Invoice_number(1)), Money("1.250,00"));
+      });
+  EXPECT_GT(stops, 70);
+}
+
+TEST_F(Book_crash_test, AChartEdit)
+{
+  {
+    auto files = user_files(prepared_.path());
+    create(files);
+  }
+  auto const account = Account_description(Account(2000), u8"Husleje", Account_type::expense,
+                                           std::vector<std::u8string>{}, u8"",
+                                           Account(), false, bounded_int<1, 9999, 0>());
+  int const stops = stop_at_every_call(
+      [&](fs::path const&, Ravnbok_user_files& files) {
+        auto book = std::make_shared<Book>(open(files));
+        return [book, &account] { book->add_account(account); };
+      },
+      [this](fs::path const&, Ravnbok_user_files& files) {
+        EXPECT_TRUE(open(files).cget_layout().get_account_description(Account(2000)).is_valid());
+      });
+  EXPECT_GT(stops, 25);
+}
+
+TEST_F(Book_crash_test, ABookCreation)
+{
+  {
+    auto files = user_files(prepared_.path());
+    create(files);
+  }
+  int const stops = stop_at_every_call(
+      [this](fs::path const&, Ravnbok_user_files& files) {
+        return [this, &files] { create(files, u8"Ny bog"); };
+      },
+      [this](fs::path const& root, Ravnbok_user_files& files) {
+        EXPECT_EQ(files.get_book_names(), (std::vector<std::u8string>{u8"Ny bog", book_name}));
+        EXPECT_EQ(files.internal_get_book_folder(u8"Ny bog"), root / "bruger" / "2");
+        EXPECT_EQ(open(files, u8"Ny bog").cget_journal().get_all_entries().size(), 1u);
+      });
+  EXPECT_GT(stops, 100);
+}
+
+TEST_F(Book_crash_test, ARename)
+{
+  {
+    auto files = user_files(prepared_.path());
+    create(files);
+  }
+  std::u8string const new_name = u8"Ravn & Søn ApS 2024";
+  int const stops = stop_at_every_call(
+      [&](fs::path const&, Ravnbok_user_files& files) {
+        auto book = std::make_shared<Book>(open(files));
+        return [book, &new_name] { book->rename(new_name); };
+      },
+      [&](fs::path const&, Ravnbok_user_files& files) {
+        EXPECT_EQ(files.get_book_names(), std::vector<std::u8string>{new_name});
+        EXPECT_EQ(open(files, new_name).cget_journal().get_all_entries().back().text,
+                  u8"Regnskabets navn ændret fra '" + book_name + u8"' til '" + new_name + u8"'");
+      });
+  EXPECT_GT(stops, 35);
+}
+
+}  // namespace
+}  // namespace quorix

@@ -1,0 +1,181 @@
+#include "ravnbok_engine/file_commit.hpp"
+
+#include <cerrno>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "ravnbok_engine/internal/system_calls.hpp"
+#include "tests/ravnbok_engine/book_folders.hpp"
+#include "tests/support/test_support.hpp"
+
+namespace quorix {
+namespace {
+
+namespace fs = std::filesystem;
+using book_folders::tree;
+using test_support::read_file;
+using test_support::Temp_dir;
+using test_support::write_file;
+
+// A folder with a file to replace, a file to remove and a folder to remove.
+class File_commit_test : public testing::Test {
+protected:
+  File_commit_test()
+  {
+    write_file(dir_ / "a.csv", "gammel a");
+    write_file(dir_ / "b.csv", "gammel b");
+    fs::create_directory(dir_ / "7");
+    write_file(dir_ / "7" / "stamdata.csv", "bog 7");
+  }
+
+  fs::path staged(std::string const& name, std::string const& bytes)
+  {
+    auto const path = File_commit::staging_name(dir_ / name);
+    write_file(path, bytes);
+    return path;
+  }
+
+  // Replaces a.csv, makes "ny.csv", removes b.csv and the folder 7.
+  void stage(File_commit& change)
+  {
+    change.replace(dir_ / "a.csv", staged("a.csv", "ny a"));
+    change.replace(dir_ / "ny.csv", staged("ny.csv", "helt ny"));
+    change.remove(dir_ / "b.csv");
+    change.remove(dir_ / "7");
+  }
+
+  fs::path record() const { return dir_ / "~a.csv.intent"; }
+
+  Temp_dir dir_;
+};
+
+TEST_F(File_commit_test, ACommitMakesEveryChangeAndLeavesNothingElse)
+{
+  File_commit change(record());
+  stage(change);
+  change.commit();
+  EXPECT_EQ(tree(dir_.path()), (std::map<std::string, std::string>{{"a.csv", "ny a"}, {"ny.csv", "helt ny"}}));
+  EXPECT_FALSE(fs::exists(record()));
+}
+
+// A step that fails, anywhere from the first kept file to the removal of
+// the record, leaves every file as it was.
+TEST_F(File_commit_test, AFailingStepUndoesTheWholeChange)
+{
+  auto const before = tree(dir_.path());
+  std::map<std::string, std::string> const made = {{"a.csv", "ny a"}, {"ny.csv", "helt ny"}};
+  int calls = 0;
+  {
+    File_commit change(record());
+    stage(change);
+    system_calls::scoped_fault_hook count([&](system_calls::call) { return ++calls, 0; });
+    change.commit();
+  }
+  for (int n = 1; n <= calls; ++n) {
+    SCOPED_TRACE(n);
+    for (auto const& entry : fs::directory_iterator(dir_.path())) fs::remove_all(entry.path());
+    write_file(dir_ / "a.csv", "gammel a");
+    write_file(dir_ / "b.csv", "gammel b");
+    fs::create_directory(dir_ / "7");
+    write_file(dir_ / "7" / "stamdata.csv", "bog 7");
+    bool failed = false;
+    {
+      File_commit change(record());
+      stage(change);
+      system_calls::scoped_fault_hook fail([n, seen = 0](system_calls::call) mutable { return ++seen == n ? EIO : 0; });
+      try {
+        change.commit();
+      } catch (std::runtime_error const&) {
+        failed = true;
+      }
+    }
+    EXPECT_EQ(tree(dir_.path()), failed ? before : made);
+  }
+}
+
+// The record of a change stopped after every step but the last: a.csv and
+// the tab-named file replaced, ny.csv made, b.csv and folder 7 set aside.
+TEST_F(File_commit_test, AStoppedChangeIsUndoneFromItsRecord)
+{
+  auto const before = tree(dir_.path());
+  write_file(dir_ / "tab\tnavn.csv", "gammel tab");
+  auto const with_tab = tree(dir_.path());
+  fs::rename(dir_ / "a.csv", dir_ / "~a.csv.1-2.keep");
+  write_file(dir_ / "a.csv", "ny a");
+  fs::rename(dir_ / "tab\tnavn.csv", dir_ / "~tab\tnavn.csv.1-6.keep");
+  write_file(dir_ / "tab\tnavn.csv", "ny tab");
+  write_file(dir_ / "ny.csv", "helt ny");
+  fs::rename(dir_ / "b.csv", dir_ / "~b.csv.1-4.keep");
+  fs::rename(dir_ / "7", dir_ / "~7.1-5.keep");
+  write_file(record(), "ravnbok intent 1\n"
+                       "1\ta.csv\t~a.csv.1-1.tmp\t~a.csv.1-2.keep\n"
+                       "1\ttab\\tnavn.csv\t~tab\\tnavn.csv.1-7.tmp\t~tab\\tnavn.csv.1-6.keep\n"
+                       "0\tny.csv\t~ny.csv.1-3.tmp\t\n"
+                       "1\tb.csv\t\t~b.csv.1-4.keep\n"
+                       "1\t7\t\t~7.1-5.keep\n"
+                       "end\n");
+  File_commit::recover(record());
+  EXPECT_EQ(tree(dir_.path()), with_tab);
+  fs::remove(dir_ / "tab\tnavn.csv");
+  EXPECT_EQ(tree(dir_.path()), before);
+
+  // A later commit undoes a record it finds before it begins.
+  write_file(dir_ / "ny.csv", "helt ny");
+  write_file(record(), "ravnbok intent 1\n0\tny.csv\t~ny.csv.1-9.tmp\t\nend\n");
+  File_commit change(record());
+  change.replace(dir_ / "a.csv", staged("a.csv", "ny a"));
+  change.commit();
+  EXPECT_EQ(read_file(dir_ / "a.csv"), "ny a");
+  EXPECT_FALSE(fs::exists(dir_ / "ny.csv"));
+  EXPECT_FALSE(fs::exists(record()));
+}
+
+// A record that cannot be trusted is left as it is, and so is every file:
+// a damaged one, or one that names files outside its own folder.
+TEST_F(File_commit_test, ARecordThatCannotBeTrustedIsRefusedAndTouchesNothing)
+{
+  struct Case {
+    std::string record;
+    std::string why;
+  };
+  Case const cases[] = {
+      {"ravnbok intent 1\n0\ta.csv\t\t\n", "ufuldstændig fil"},
+      {"ravnbok intent 2\nend\n", "ukendt indhold"},
+      {"ravnbok intent 1\n0\ta.csv\t\nend\n", "ugyldig linje"},
+      {"ravnbok intent 1\n1\ta.csv\t\t\nend\n", "ugyldig linje"},
+      {"ravnbok intent 1\n0\t../a.csv\t\t\nend\n", "ugyldigt filnavn"},
+      {"ravnbok intent 1\n0\t/etc/passwd\t\t\nend\n", "ugyldigt filnavn"},
+      {"ravnbok intent 1\n1\tb.csv\t\ta.csv\nend\n", "ugyldigt filnavn"},
+      {"ravnbok intent 1\n0\ta\\q.csv\t\t\nend\n", "ukendt tegn"},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.record);
+    write_file(record(), c.record);
+    auto const before = tree(dir_.path());
+    EXPECT_THROW_MSG(File_commit::recover(record()), std::runtime_error,
+                     "En afbrudt ændring i folderen \"" + dir_.path().string() + "\" kan ikke gøres om: \"" +
+                         record().string() + "\" er beskadiget (" + c.why + ")");
+    EXPECT_EQ(tree(dir_.path()), before);
+  }
+}
+
+TEST_F(File_commit_test, SweepingRemovesOnlyStagedAndKeptFilesWithThePrefix)
+{
+  for (auto const* name : {"~index.csv.1-1.tmp", "~index.csv.checksum.1-2.keep", "~index.csv.intent.1-3.tmp",
+                           "~indstillinger.csv.1-4.tmp", "~index.csv.lock", "~7.1-5.keep"})
+    write_file(dir_ / name, "x");
+  EXPECT_EQ(File_commit::sweep(dir_.path(), "index.csv."), 3);
+  EXPECT_EQ(tree(dir_.path()), (std::map<std::string, std::string>{{"7", "<folder>"},
+                                                                  {"7/stamdata.csv", "bog 7"},
+                                                                  {"a.csv", "gammel a"},
+                                                                  {"b.csv", "gammel b"},
+                                                                  {"~7.1-5.keep", "x"},
+                                                                  {"~index.csv.lock", "x"},
+                                                                  {"~indstillinger.csv.1-4.tmp", "x"}}));
+}
+
+}  // namespace
+}  // namespace quorix
