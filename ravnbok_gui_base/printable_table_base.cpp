@@ -101,7 +101,7 @@ Table_display_element Printable_table_base::get_display_data(long r, long c, boo
   oops::precondition(0 <= r && r < number_rows && 0 <= c && c < number_columns, "get_display_data",
                      "0 <= r && r < number_rows && 0 <= c && c < number_columns");
   auto const index = cell_index(r, c);
-  return index < cells.size() ? cells[index] : Table_display_element();
+  return index < cells.size() ? cells[index].element() : Table_display_element();
 }
 
 std::u8string Printable_table_base::get_raw(long r, long c, bool stored_only) const
@@ -125,7 +125,7 @@ void Printable_table_base::set_display_data(long r, long c, Table_display_elemen
                      "0 <= c && c < number_columns && 0 <= r && r < number_rows");
   auto const index = cell_index(r, c);
   if (index >= cells.size()) internal_error("Printable_table_base::set_display_data index error");
-  cells[index] = element;
+  cells[index] = internal::Stored_cell(element);
   damage_cell(r, c);
   changed = true;
 }
@@ -226,9 +226,9 @@ Table_display_element Printable_table_base::make_display_element(long column, st
 void Printable_table_base::append_cell(long column, std::u8string const& text, bool valid)
 {
   if (column_layouts[static_cast<std::size_t>(column)].editor)
-    cells.push_back(make_display_element(column, text, valid));
+    cells.emplace_back(make_display_element(column, text, valid));
   else
-    cells.push_back(uninterpreted(text, valid));
+    cells.emplace_back(text, valid);
 }
 
 void Printable_table_base::delete_rows(long first, long last) noexcept

@@ -13,6 +13,7 @@
 
 #include "ravnbok_gui_base/column_layout.hpp"
 #include "ravnbok_gui_base/index_range.hpp"
+#include "ravnbok_gui_base/internal/stored_cell.hpp"
 #include "ravnbok_gui_base/rc_pair.hpp"
 #include "ravnbok_gui_base/table_display_element.hpp"
 
@@ -121,7 +122,7 @@ private:
   long number_rows = 0;
   long number_columns;
   std::vector<Column_layout> column_layouts;
-  std::vector<Table_display_element> cells;
+  std::vector<internal::Stored_cell> cells;
   std::vector<std::u8string> print_headings;
   Column_width_measure measure;
 };

@@ -146,6 +146,26 @@ TEST(Printable_table_base, CellsWithoutAnEditorKeepTheirText)
   EXPECT_EQ(t.get_display_data(0, 0, false), Table_display_element());
 }
 
+TEST(Printable_table_base, EveryFormOfACellSurvivesStorage)
+{
+  Table_display_element const elements[] = {
+      {true, false, u8"1010", u8"1010", u8"1010, Kasse"},
+      {true, false, u8"kasse", u8"1010", u8"1010"},
+      {true, false, u8"kasse", u8"1010", u8"1010, Kasse"},
+      {true, false, u8"kasse", u8"1010", u8"kasse"},
+      {false, false, u8"æøå", u8"æøå", u8"æøå"},
+      {false, true, u8"", u8"", u8"?"},
+      {true, true, u8"", u8"", u8""},
+  };
+  Table t(1);
+  t.rows(1);
+  for (auto const& element : elements) {
+    SCOPED_TRACE(u8string_to_string(element.friendly));
+    t.set_display_data(0, 0, element);
+    EXPECT_EQ(t.get_display_data(0, 0, true), element);
+  }
+}
+
 TEST(Printable_table_base, CellsOfAColumnWithAnEditorAreInterpretedByIt)
 {
   Fl_Group::current(nullptr);
