@@ -14,7 +14,10 @@
 namespace quorix::csv {
 namespace {
 
-constexpr int line_limit = 4096;
+// A line is cut here, which bounds the fields of one row. Every row the
+// program writes must fit: a field of 256 quotes takes 514 characters
+// written, and a customer's row holds twelve such fields.
+constexpr int line_limit = 16384;
 constexpr int field_limit = 256;
 
 void check_for_embedded_control_chars(std::u8string_view line, int line_number)
@@ -246,6 +249,12 @@ Writer::Writer(std::ostream& out, std::vector<std::u8string> const& header, trai
 Writer& Writer::put(std::vector<std::u8string> const& row)
 {
   line_.clear();
+  // A reader settles the separator on the first line, and one that began
+  // with the separator could split into more fields at another candidate:
+  // an empty first field there is a pair of quotes, which splits under
+  // this separator alone.
+  if (first_row_ && traits_.quote() && !row.empty() && row.front().empty()) line_ += "\"\"";
+  first_row_ = false;
   for (std::size_t i = 0; i < row.size(); ++i) {
     if (i > 0) line_ += static_cast<char>(traits_.separator());
     append_sanitized_and_quoted(line_, row[i], traits_.quote());

@@ -85,6 +85,7 @@ public:
 private:
   std::ostream& out_;
   traits traits_;
+  bool first_row_ = true;
   std::string line_;
 };
 

@@ -104,29 +104,25 @@ std::optional<Amount_text> read_amount_text(std::string_view text)
   return std::nullopt;
 }
 
-std::int64_t whole_units(Amount_text const& text)
+// Exact, with no double between text and hundredths: every amount whose
+// hundredths fit in 64 bits reads, whatever its form, so that what the
+// program writes it also reads. The range is symmetric, so that negating an
+// amount read never overflows.
+std::int64_t hundredths(Amount_text const& text)
 {
   std::uint64_t magnitude = 0;
-  for (char c : text.whole)
-    if (__builtin_mul_overflow(magnitude, 10u, &magnitude) || __builtin_add_overflow(magnitude, c - '0', &magnitude))
+  auto const append = [&magnitude](char digit) {
+    if (__builtin_mul_overflow(magnitude, 10u, &magnitude) ||
+        __builtin_add_overflow(magnitude, static_cast<unsigned>(digit - '0'), &magnitude))
       too_large();
-  if (magnitude > std::numeric_limits<std::int64_t>::max() / 100) too_large();
-  auto const units = static_cast<std::int64_t>(magnitude);
-  return text.negative ? -units : units;
-}
-
-double units_with_decimals(Amount_text const& text)
-{
-  std::string number = text.negative ? "-0" : "0";
-  number += text.whole;
-  number += '.';
-  number += *text.decimals;
-  double units = 0;
-  auto const [end, failure] = std::from_chars(number.data(), number.data() + number.size(), units);
-  if (failure == std::errc::result_out_of_range) too_large();
-  oops::consistency_check(failure == std::errc() && end == number.data() + number.size(), "units_with_decimals",
-                          "end == number.data() + number.size()");
-  return units;
+  };
+  for (char c : text.whole) append(c);
+  std::string_view const decimals = text.decimals.value_or("");
+  append(decimals.size() > 0 ? decimals[0] : '0');
+  append(decimals.size() > 1 ? decimals[1] : '0');
+  if (magnitude > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) too_large();
+  auto const amount = static_cast<std::int64_t>(magnitude);
+  return text.negative ? -amount : amount;
 }
 
 }  // namespace
@@ -151,7 +147,8 @@ Money::Money(std::string_view text)
   if (text.empty()) return;
   auto const parsed = read_amount_text(text);
   if (!parsed) throw std::invalid_argument("\"" + std::string(text) + "\" er ikke et gyldigt beløb");
-  *this = parsed->decimals ? Money(units_with_decimals(*parsed)) : Money(static_cast<long long>(whole_units(*parsed)));
+  amount_ = hundredths(*parsed);
+  valid_ = true;
   check_invariant();
 }
 

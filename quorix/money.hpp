@@ -27,7 +27,8 @@ public:
   // std::range_error.
   explicit Money(double units);
   // "1.234,56", "1,234.56", "1234,5", "-.8", "  17 ": one of four forms, else
-  // std::invalid_argument; the empty text gives the empty amount.
+  // std::invalid_argument; the empty text gives the empty amount. Read
+  // exactly; hundredths beyond 64 bits throw std::range_error.
   explicit Money(std::string_view text);
   explicit Money(std::u8string_view text);
 

@@ -67,6 +67,10 @@ struct Row_reader {
     entry.transaction_number = Transaction_or_invoice_number(field(2));
     if (!comment && !entry.transaction_number.is_valid())
       throw std::runtime_error(composer() << "Ugyldigt bilagsnummer \"" << field(2) << "\"");
+    // A comment's number that is no number is written empty, so it is read as
+    // the empty one whatever it looked like: "F0" would otherwise come back
+    // as another kind of number after a save.
+    if (!entry.transaction_number.is_valid()) entry.transaction_number = Transaction_or_invoice_number();
     if (!comment) {
       entry.account = decode_account_or_invoice_number(field(5));
       entry.amount = Money(std::u8string_view(field(6)));

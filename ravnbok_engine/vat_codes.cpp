@@ -1,7 +1,9 @@
 #include "ravnbok_engine/vat_codes.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 #include <iomanip>
+#include <limits>
 #include <locale>
 #include <sstream>
 #include <stdexcept>
@@ -30,13 +32,31 @@ float read_number(std::u8string text)
   return std::stof(u8string_to_string(text));
 }
 
-std::string number_text(float number)
+std::string number_text(float number, int precision)
 {
   temporary_locale const classic(std::locale::classic());
   std::ostringstream out;
   out.imbue(std::locale::classic());
-  out << number;
+  out << std::setprecision(precision) << number;
   return out.str();
+}
+
+bool reads_back_as(std::string const& text, float number)
+{
+  temporary_locale const classic(std::locale::classic());
+  return std::strtof(text.c_str(), nullptr) == number;
+}
+
+// Six significant digits, as a stream writes them, unless these read back as
+// another number: then as many as it takes, so that a saved table reads back
+// the same.
+std::string stored_number_text(float number)
+{
+  auto text = number_text(number, 6);
+  for (int precision = 7; precision <= std::numeric_limits<float>::max_digits10 && !reads_back_as(text, number);
+       ++precision)
+    text = number_text(number, precision);
+  return text;
 }
 
 std::string factor_text(float factor)
@@ -114,7 +134,7 @@ std::string to_string(Vat_spec const& rule)
     text << ": ";
   else
     text << "(" << rule.comment << "): ";
-  text << number_text(rule.percentage) << "%";
+  text << number_text(rule.percentage, 6) << "%";
   if (rule.deduction_factor != 1) text << ", fradragsfaktor " << factor_text(rule.deduction_factor);
   text << ", gyldig fra " << rule.valid_from.iso() << ", momskonto \"" << rule.vat_account << '"';
   return text;
@@ -138,8 +158,8 @@ std::ostream& operator<<(std::ostream& out, Vat_codes const& codes)
   for (auto const& [code, specs] : codes.specs_per_code) {
     for (auto const& rule : specs) {
       writer.put({rule.code, rule.vat_account, rule.valid_from.iso_u8string(),
-                  string_to_u8string(number_text(rule.percentage)),
-                  string_to_u8string(number_text(rule.deduction_factor)), rule.comment});
+                  string_to_u8string(stored_number_text(rule.percentage)),
+                  string_to_u8string(stored_number_text(rule.deduction_factor)), rule.comment});
       if (!writer) throw std::runtime_error("Skrivefejl");
     }
   }

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include <FL/Fl.H>
+#include <FL/Fl_File_Chooser.H>
 
 #include "quorix/logging.hpp"
 #include "quorix/u8path.hpp"
@@ -105,6 +106,24 @@ std::vector<std::filesystem::path> dropped_files(std::string_view lines)
 }
 
 void use_fltk_file_chooser() { Fl::option(Fl::OPTION_FNFC_USES_GTK, false); }
+
+void danish_file_chooser_texts()
+{
+  Fl_File_Chooser::add_favorites_label = "Føj til favoritter";
+  Fl_File_Chooser::all_files_label = "Alle filer (*)";
+  Fl_File_Chooser::custom_filter_label = "Eget filter";
+  Fl_File_Chooser::existing_file_label = "Filen findes allerede. Vil du erstatte den?";
+  Fl_File_Chooser::favorites_label = "Favoritter";
+  Fl_File_Chooser::filename_label = "Filnavn:";
+  Fl_File_Chooser::filesystems_label = "Filsystemer";
+  Fl_File_Chooser::manage_favorites_label = "Håndtér favoritter";
+  Fl_File_Chooser::new_directory_label = "Ny mappe?";
+  Fl_File_Chooser::new_directory_tooltip = "Opret en ny mappe.";
+  Fl_File_Chooser::preview_label = "Vis indhold";
+  Fl_File_Chooser::save_label = "Gem";
+  Fl_File_Chooser::show_label = "Vis:";
+  Fl_File_Chooser::hidden_label = "Vis skjulte filer";
+}
 
 void choose_file_chooser_from_environment()
 {

@@ -42,6 +42,11 @@ std::vector<std::filesystem::path> dropped_files(std::string_view lines);
 // display drive it with key events.
 void use_fltk_file_chooser();
 
+// FLTK's own chooser writes its texts in English; these make it Danish, as
+// the desktop's chooser is. Its OK and cancel buttons follow FLTK's standard
+// button labels.
+void danish_file_chooser_texts();
+
 // Switches to FLTK's chooser when the environment variable
 // RAVNBOK_FLTK_FILE_CHOOSER is set and not empty, as the end-to-end harness
 // does; otherwise leaves FLTK's choice alone.

@@ -1,13 +1,16 @@
 #include "ravnbok_gui_base/table_printing.hpp"
 
+#include "ravnbok_gui_base/choice_dialogue.hpp"
+
 namespace quorix {
 
-// Wired to the print dialogue and the alert once they exist.
 Table_print_services const& program_print_services()
 {
   static Table_print_services const services{
-      [](int, Text_printer::Orientation) { return std::unique_ptr<Text_printer>(); },
-      [](std::u8string const&, std::u8string const&) {}};
+      [](int characters_per_line, Text_printer::Orientation orientation) {
+        return Text_printer::user_select_pdf_or_printer(characters_per_line, orientation);
+      },
+      [](std::u8string const& title, std::u8string const& message) { alert(title, message); }};
   return services;
 }
 

@@ -74,7 +74,7 @@ void print_table_to_chosen_printer(Printable_table_base const& table, std::u8str
     table.print(*printer, closing_text);
   } catch (std::exception const& e) {
     logging::Log_error() << "Expanding_table::print exception " << e.what();
-    services.show_error(u8"Fejl ved udskrift", string_to_u8string(e.what()));
+    services.show_error(Text_printer::error_title, string_to_u8string(e.what()));
   }
 }
 

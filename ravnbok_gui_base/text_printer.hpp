@@ -18,6 +18,9 @@ class Text_printer : public std::ostream {
 public:
   enum Orientation { landscape = 0, portrait = 1 };
 
+  // The title of every alert about output that could not be made or sent.
+  static constexpr char8_t const* error_title = u8"Fejl ved udskrift";
+
   class Implementation;
 
   // A text printer without output: it accepts writes and prints nothing.
@@ -37,6 +40,14 @@ public:
   // A text printer that writes a PDF file, complete when the printer is gone.
   static std::unique_ptr<Text_printer> get_pdf_text_printer(std::filesystem::path const& file,
                                                             int characters_per_line, Orientation orientation);
+
+  // Asks for a printer and returns a text printer that prints on it when it
+  // is destroyed; one without output when the user cancelled.
+  static std::unique_ptr<Text_printer> platform_user_select(int characters_per_line, Orientation orientation);
+
+  // The print dialogue: printer or PDF file, and the orientation. Empty when
+  // nothing is to be printed.
+  static std::unique_ptr<Text_printer> user_select_pdf_or_printer(int characters_per_line, Orientation orientation);
 
   // The folder in which the PDF file chooser opens.
   static std::filesystem::path pdf_output_directory;

@@ -107,7 +107,7 @@ TEST(CsvReader, LinesAndFields)
 
 TEST(CsvReader, RefusesBrokenFiles)
 {
-  std::string const long_quoted = "h\n\"" + std::string(4100, 'x') + "\"\n";
+  std::string const long_quoted = "h\n\"" + std::string(16400, 'x') + "\"\n";
   std::string const utf16 =
       "Filen er i UTF-16 format (det, Microsoft kalder \"Unicode\"). Dette understøttes ikke - brug venligst UTF-8";
   std::string const split = "fejl ved læsning af data i csv-format, linje ";
@@ -126,7 +126,7 @@ TEST(CsvReader, RefusesBrokenFiles)
       {"not UTF-8 in the heading", "\xe6;b\n", "Filen er ikke i utf8-format!"},
       {"missing separator", "h\n\"ab\"x;c\n", split + "2:\nposition 5: forventede separator eller linieslut"},
       {"unclosed field", "h\nx\n\"ab\n", split + "3:\nposition 4: uafsluttet felt ved linjeslut"},
-      {"line cut inside quotes", long_quoted, split + "2:\nposition 4097: uafsluttet felt ved linjeslut"},
+      {"line cut inside quotes", long_quoted, split + "2:\nposition 16385: uafsluttet felt ved linjeslut"},
   };
   for (auto const& c : cases) {
     SCOPED_TRACE(c.name);
@@ -186,6 +186,11 @@ TEST(CsvWriter, WritesTheDialect)
   Rows const rows{{u8"a", u8"", u8"b\"c"}, {u8"x", u8""}, {}, {u8";", u8"\"\"", u8"æøå €"}};
   Rows const read_back{{u8"a", u8"", u8"b\"c"}, {u8"x"}, {}, {u8";", u8"\"\"", u8"æøå €"}};
   EXPECT_EQ(read_all(written(rows), false), read_back);
+
+  // The reader settles the separator on the first line: one that began with
+  // ";" could split into more fields at ",".
+  EXPECT_EQ(written({{u8"", u8"x,y,z"}, {u8"", u8"a"}}), "\"\";\"x,y,z\"\n;\"a\"\n");
+  EXPECT_EQ(read_all(written({{u8"", u8"x,y,z"}}), false), (Rows{{u8"", u8"x,y,z"}}));
 
   std::ostringstream broken;
   broken.setstate(std::ios::badbit);

@@ -42,3 +42,33 @@ TEST(KeyValue, WritesQuotedRowsInKeyOrder)
   key_value::operator>>(in, read_back);
   EXPECT_EQ(read_back, (Entries{{u8"navn", u8"\"Ravn\"; ApS"}, {u8"zoom", u8"1,2"}}));
 }
+
+// An empty key was written first as a line beginning with ";", from which
+// the reader could settle on "," and misread or refuse the saved file.
+TEST(KeyValue, AnEmptyKeyReadsBackWhateverItsValueHolds)
+{
+  struct Case {
+    std::string_view file;
+    Entries entries;
+  };
+  Case const cases[] = {
+      {"\t,\",+", {{u8"", u8",\",+"}}},
+      {"Regnskabsnavn;a\nOprettet;2024-07-01T10:00:00\n;\"x,y,z\"\n",
+       {{u8"", u8"x,y,z"}, {u8"Oprettet", u8"2024-07-01T10:00:00"}, {u8"Regnskabsnavn", u8"a"}}},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.file);
+    Entries read;
+    std::istringstream in{std::string(c.file)};
+    key_value::operator>>(in, read);
+    ASSERT_EQ(read, c.entries);
+
+    std::ostringstream out;
+    key_value::operator<<(out, read);
+    EXPECT_TRUE(out.str().starts_with("\"\";")) << out.str();
+    Entries again;
+    std::istringstream saved(out.str());
+    key_value::operator>>(saved, again);
+    EXPECT_EQ(again, read);
+  }
+}

@@ -103,8 +103,9 @@ TEST(Money, ValuesTooLargeAreRefusedInsteadOfWrapping)
 {
   std::string const too_large = "Money: value too large";
   for (std::string const text : {"92233720368547759", "-92233720368547759", "9223372036854775807",
-                                 "-9223372036854775808", "123456789012345678901234567890", "10000000000000.01",
-                                 "-100000000000000000.5", "99.999.999.999.999.999.999,00"}) {
+                                 "-9223372036854775808", "123456789012345678901234567890",
+                                 "-100000000000000000.5", "99.999.999.999.999.999.999,00",
+                                 "92.233.720.368.547.758,08", "-92233720368547758,08"}) {
     SCOPED_TRACE(text);
     EXPECT_THROW_MSG(Money{std::string_view(text)}, std::range_error, too_large);
   }
@@ -123,6 +124,33 @@ TEST(Money, ValuesTooLargeAreRefusedInsteadOfWrapping)
   EXPECT_THROW_MSG(largest * 2.0, std::range_error, too_large);
   EXPECT_THROW_MSG((largest + Money(0.5)).round(), std::range_error, too_large);
   EXPECT_EQ((-largest).abs(), largest);
+}
+
+// A whole amount read up to 92 million million kroner, one with decimals only
+// up to ten million million, and amounts were always written with decimals:
+// a journal holding 50.000.000.000.000,00 was saved and then refused.
+TEST(Money, EveryAmountReadIsWrittenInAFormThatReadsBack)
+{
+  struct Case {
+    std::string_view text;
+    std::string_view danish;
+  };
+  constexpr Case cases[] = {
+      {"50000000000000", "50.000.000.000.000,00"},
+      {"10000000000000.01", "10.000.000.000.000,01"},
+      {"92233720368547758", "92.233.720.368.547.758,00"},
+      {"92.233.720.368.547.758,07", "92.233.720.368.547.758,07"},
+      {"-92233720368547758,07", "-92.233.720.368.547.758,07"},
+      {"-123456789012345,67", "-123.456.789.012.345,67"},
+      {",5", "0,50"},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.text);
+    Money const read(c.text);
+    ASSERT_EQ(read.to_string(), c.danish);
+    EXPECT_EQ(Money(read.to_string()), read);
+    EXPECT_EQ(Money((-read).to_string()), -read);
+  }
 }
 
 // A running total that overflowed was left holding the wrapped sum after
@@ -187,23 +215,26 @@ std::string reference(std::string const& text)
     rest.erase(std::remove(rest.begin(), rest.end(), c), rest.end());
     return reference(rest);
   };
-  try {
-    if (std::regex_match(text, whole)) {
-      long long const units = std::stoll(text);
-      if (units > std::numeric_limits<long long>::max() / 100 || units < -std::numeric_limits<long long>::max() / 100)
-        return "too large";
-      return Money(units).to_string();
+  // Hundredths in 128 bits, so that no text of the test overflows them.
+  auto exactly = [](std::string const& number) {
+    __int128 hundredths = 0;
+    int decimals = -1;
+    bool negative = false;
+    for (char c : number) {
+      if (c == '-') negative = true;
+      if (c == '.' || c == ',') decimals = 0;
+      if (c < '0' || c > '9') continue;
+      hundredths = hundredths * 10 + (c - '0');
+      if (decimals >= 0) ++decimals;
     }
-    if (std::regex_match(text, decimal)) {
-      std::string point = text;
-      std::replace(point.begin(), point.end(), ',', '.');
-      return Money(std::stod(point)).to_string();
-    }
-  } catch (std::out_of_range const&) {
-    return "too large";
-  } catch (std::range_error const&) {
-    return "too large";
-  }
+    for (int i = std::max(decimals, 0); i < 2; ++i) hundredths *= 10;
+    if (hundredths > std::numeric_limits<long long>::max()) return std::string("too large");
+    auto const units = static_cast<long long>(hundredths / 100);
+    auto const cents = static_cast<long long>(hundredths % 100);
+    auto const amount = Money(units) + Money(0.01) * static_cast<double>(cents);
+    return (negative ? -amount : amount).to_string();
+  };
+  if (std::regex_match(text, whole) || std::regex_match(text, decimal)) return exactly(text);
   if (std::regex_match(text, danish)) return without('.');
   if (std::regex_match(text, english)) return without(',');
   return "refused";

@@ -129,3 +129,35 @@ TEST(Daybook_file, OverlongOrUncleanTextsReadBackAsWritten)
   file >> read;
   EXPECT_EQ(read, posted);
 }
+
+// A field that began with U+FEFF kept it when read but lost it when saved, so
+// the same line meant one thing before a save and another after.
+TEST(Daybook_file, AFieldKeepsItsLeadingByteOrderMarkOverASave)
+{
+  std::istringstream file("\n;\xef\xbb\xbf");
+  auto const daybook = read_daybook(file, 4);
+  ASSERT_EQ(daybook.size(), 1u);
+  EXPECT_EQ(daybook.front().date, u8"\uFEFF");
+  EXPECT_EQ(written_and_read(daybook), daybook);
+
+  Daybook_entry line = sale();
+  line.text = u8"\uFEFFSalg";
+  line.account = u8" \uFEFF1000";
+  EXPECT_EQ(written_and_read({line}), std::vector<Daybook_entry>{Daybook_entry::from_fields(line.to_fields())});
+  EXPECT_EQ(Daybook_entry::from_fields(line.to_fields()).text, u8"\uFEFFSalg");
+}
+
+// A line of fields full of quotes is written twice as long as it reads, and
+// the reader cut lines at 4096 characters: the saved daybook was refused.
+TEST(Daybook_file, ALineOfQuotesReadsBackAfterASave)
+{
+  std::u8string const quotes(256, u8'"');
+  Daybook_entry const line{quotes, quotes, quotes, quotes, quotes, quotes, quotes, quotes};
+  std::vector<Journaled_daybook_entry> const posted = {{line, quotes}};
+  EXPECT_EQ(written_and_read({line}), std::vector<Daybook_entry>{line});
+  std::stringstream file;
+  file << posted;
+  std::vector<Journaled_daybook_entry> read;
+  file >> read;
+  EXPECT_EQ(read, posted);
+}

@@ -193,6 +193,34 @@ TEST(Journal_file, WrittenJournalReadsBackEqual)
   EXPECT_EQ(again.get_all_entries(), journal.get_all_entries());
 }
 
+// An amount without decimals was read up to 92 million million kroner but
+// one with decimals only up to ten million million: a journal holding
+// 50000000000000 was saved as "50.000.000.000.000,00" and then refused.
+TEST(Journal_file, AmountsAboveTenMillionMillionReadBackAfterASave)
+{
+  auto const journal = read(row(1, "1", "2024-01-05", "1000", "50000000000000") +
+                            row(2, "1", "2024-01-05", "5820", "-50000000000000"));
+  auto const text = written(journal);
+  EXPECT_NE(text.find("\"50.000.000.000.000,00\"\n"), std::string::npos);
+
+  std::istringstream file(text);
+  Journal const again(file, chart(), Simple_date(2024, 1, 1), Simple_date(2024, 12, 31), 4);
+  EXPECT_EQ(again.get_all_entries(), journal.get_all_entries());
+}
+
+// A comment whose voucher number was "F0" held an invalid invoice number,
+// written as an empty field and read back as an invalid plain number: the
+// entry changed with every save.
+TEST(Journal_file, ACommentOnABadNumberReadsBackAfterASave)
+{
+  auto const journal = read(row(1, "F0", "2024-01-05", "", "") + row(2, "x", "2024-01-05", "", ""));
+  for (auto const& entry : journal.get_all_entries())
+    EXPECT_EQ(entry.transaction_number, Transaction_or_invoice_number());
+  std::istringstream file(written(journal));
+  Journal const again(file, chart(), Simple_date(2024, 1, 1), Simple_date(2024, 12, 31), 4);
+  EXPECT_EQ(again.get_all_entries(), journal.get_all_entries());
+}
+
 TEST(JournalDeathTest, UnbalancedAppendOrWriteIsAProgrammingError)
 {
   Journal journal;

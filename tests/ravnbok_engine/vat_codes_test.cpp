@@ -170,6 +170,25 @@ TEST(Vat_codes, WrittenTableReadsBackWithEveryFactor)
   EXPECT_THROW_MSG(failed << codes, std::runtime_error, "Skrivefejl");
 }
 
+// Rates and factors were written with six significant digits whatever they
+// held: a deduction factor of 0,3333333 was saved as 0.333333 and read back
+// as another number.
+TEST(Vat_codes, NumbersOfMoreThanSixDigitsReadBackAfterASave)
+{
+  auto const codes = read(
+      "KH;købsmoms;1992-01-01;12.3456789;0,3333333\n"
+      "U;salgsmoms;1992-01-01;233333333333333335;1\n");
+  auto const text = written(codes);
+  EXPECT_NE(text.find("\"12.345679\";\"0.3333333\""), std::string::npos) << text;
+  EXPECT_NE(text.find("\"2.3333334e+17\";\"1\""), std::string::npos) << text;
+  std::istringstream in(text);
+  Vat_codes const back(in);
+  auto const rule = back.get_vat_spec(u8"KH", Simple_date(2000, 1, 1));
+  EXPECT_EQ(rule.percentage, 12.3456789f);
+  EXPECT_EQ(rule.deduction_factor, 0.3333333f);
+  EXPECT_EQ(back.get_vat_spec(u8"U", Simple_date(2000, 1, 1)).percentage, 233333333333333335.0f);
+}
+
 TEST(Vat_codes, RulesSortByDanishCollationThenDate)
 {
   auto const rule = [](std::u8string const& code, int year) {

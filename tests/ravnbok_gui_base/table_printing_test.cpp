@@ -12,11 +12,16 @@
 
 #include "quorix/u8string.hpp"
 #include "quorix/utf_convert.hpp"
+#include "ravnbok_gui_base/choice_dialogue.hpp"
+#include "ravnbok_gui_base/label.hpp"
+#include "ravnbok_gui_base/print_dialogue.hpp"
 #include "ravnbok_gui_base/printable_table_base.hpp"
 #include "tests/ravnbok_gui_base/pdf_check.hpp"
 #include "tests/ravnbok_gui_base/recording_driver.hpp"
 #include "tests/support/log_capture.hpp"
 #include "tests/support/test_support.hpp"
+#include "tests/support_gui/file_chooser_driver.hpp"
+#include "tests/support_gui/gui_test.hpp"
 
 using namespace quorix;
 
@@ -317,4 +322,64 @@ TEST(Table_printing, APrinterThatIsNotOpenIsOnlyLogged)
   logging::set_log_level(logging::severity_level::info);
   EXPECT_EQ(log.at(logging::severity_level::debug).size(), 1u);
   EXPECT_TRUE(log.contains("] Expanding_input_table::print: printer not open[$]"));
+}
+
+namespace {
+
+class Table_print_dialogue_test : public test_support::Gui_test {
+protected:
+  void SetUp() override
+  {
+    Gui_test::SetUp();
+    Text_printer::pdf_output_directory = folder.path();
+  }
+  void TearDown() override
+  {
+    Text_printer::pdf_output_directory.clear();
+    Gui_test::TearDown();
+  }
+
+  test_support::Temp_dir folder;
+  test_support::Scoped_env const no_cups{"CUPS_SERVER", (folder / "ingen-cups.sock").string()};
+};
+
+}  // namespace
+
+TEST_F(Table_print_dialogue_test, PrintAsksForTheDestinationAndWritesTheTableThere)
+{
+  Journal_table table(3);
+  table.add_print_heading(u8"Kassekladde");
+  auto const file = folder / "kladde.pdf";
+  Text_printer::Orientation proposed = Text_printer::portrait;
+  when_shown("Ravnbok - udskrift", [&](Fl_Window& window) {
+    proposed = dynamic_cast<Print_dialogue&>(window).portrait()->value() ? Text_printer::portrait
+                                                                         : Text_printer::landscape;
+    press_return(window);
+  });
+  when_shown("Vælg destinationsfil", [&](Fl_Window& chooser) { test_support::choose_in_chooser(chooser, file); });
+  table.print();
+  EXPECT_EQ(proposed, Text_printer::landscape);
+  print_test::expect_sound_pdf(file);
+  auto const text = test_support::run_command("pdftotext -layout -fixed 5.75519 -enc UTF-8 '" + file.string() + "' -");
+  EXPECT_NE(text.find("Husleje æøå ÆØÅ nr. 2"), std::string::npos) << text;
+}
+
+TEST_F(Table_print_dialogue_test, ATableTooWideIsShownInTheAlertAndNothingIsAsked)
+{
+  Printable_table_base table(2, test_measure);
+  table.set_column_data(0, u8"a", u8"", FL_ALIGN_LEFT, 130, nullptr, 0);
+  table.set_column_data(1, u8"b", u8"", FL_ALIGN_LEFT, -40, nullptr, 0);
+  table.rows(1);
+  std::string alert_text;
+  when_shown(
+      "Fejl ved udskrift",
+      [&](Fl_Window& window) {
+        auto const* text = dynamic_cast<Choice_dialogue&>(window).text_widget();
+        alert_text = text && text->label() ? text->label() : "";
+        press_return(window);
+      },
+      3.0);
+  table.print(u8"slut");
+  EXPECT_EQ(alert_text, "Intern fejl: kan ikke reducere feltbredde tilstrækkeligt");
+  EXPECT_EQ(shown_window("Ravnbok - udskrift"), nullptr);
 }

@@ -1,0 +1,148 @@
+#include "ravnbok_gui_base/file_choosers.hpp"
+
+#include <filesystem>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <FL/Fl.H>
+
+#include "quorix/u8path.hpp"
+#include "ravnbok_gui_base/button.hpp"
+#include "ravnbok_gui_base/choice_dialogue.hpp"
+#include "ravnbok_gui_base/common_callbacks.hpp"
+#include "ravnbok_gui_base/label.hpp"
+#include "tests/support/test_support.hpp"
+#include "tests/support_gui/file_chooser_driver.hpp"
+#include "tests/support_gui/gui_test.hpp"
+
+using namespace quorix;
+namespace fs = std::filesystem;
+
+namespace {
+
+class Chooser_test : public test_support::Gui_test {
+protected:
+  test_support::Temp_dir folder;
+};
+
+std::string label_of(Fl_Widget const* widget) { return widget && widget->label() ? widget->label() : ""; }
+
+}  // namespace
+
+TEST_F(Chooser_test, SavedNameGetsTheDefaultExtensionOnlyWhenItHasNone)
+{
+  struct Case {
+    std::string typed, expected;
+  };
+  Case const cases[] = {{"rapport", "rapport.pdf"},
+                        {"rapport.txt", "rapport.txt"},
+                        {"Årsopgørelse 2024 for Ærø & Søn", "Årsopgørelse 2024 for Ærø & Søn.pdf"}};
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.typed);
+    std::string shown_first;
+    int menus_blocked = 0;
+    when_shown("Vælg destinationsfil", [&](Fl_Window& chooser) {
+      shown_first = test_support::chooser_file_name(chooser);
+      menus_blocked = common_callbacks::block_menu_callbacks;
+      if (c.typed == "rapport") screenshot(chooser, "save");
+      test_support::choose_in_chooser(chooser, folder / c.typed);
+    });
+    auto const chosen =
+        choose_output_file(u8"Vælg destinationsfil", u8"pdf-fil\t*.pdf", u8"", u8".pdf", folder.path());
+    EXPECT_EQ(chosen, folder / c.expected);
+    EXPECT_EQ(shown_first, folder.path().string() + "/");
+    EXPECT_GT(menus_blocked, 0);
+    EXPECT_EQ(common_callbacks::block_menu_callbacks, 0);
+  }
+}
+
+TEST_F(Chooser_test, ExistingFileIsKeptOnlyWhenTheUserSaysDelete)
+{
+  auto const existing = folder / "kontoplan.pdf";
+  test_support::write_file(existing, "gammel");
+  struct Case {
+    char const* name;
+    std::function<void(Choice_dialogue&)> answer;
+    bool kept;
+  };
+  Case const cases[] = {
+      {"Slet", [](Choice_dialogue& box) { click(*box.second_button()); }, true},
+      {"Nej, fortryd", [](Choice_dialogue& box) { press_return(box); }, false},
+      {"close box", [](Choice_dialogue& box) { box.do_callback(); }, false},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.name);
+    bool asked = false;
+    when_shown("Vælg destinationsfil", [&](Fl_Window& chooser) { test_support::choose_in_chooser(chooser, existing); });
+    when_shown("Ravnbok", [&](Fl_Window& window) {
+      auto& box = dynamic_cast<Choice_dialogue&>(window);
+      if (std::string(c.name) == "Slet") screenshot(box, "overwrite");
+      EXPECT_EQ(label_of(box.text_widget()),
+                "Filen \"" + existing.string() + "\" findes allerede\nSkal den eksisterende fil slettes?");
+      EXPECT_EQ(label_of(box.first_button()), "Nej, fortryd");
+      EXPECT_EQ(label_of(box.second_button()), "Sle&t");
+      EXPECT_EQ(box.third_button(), nullptr);
+      asked = true;
+      c.answer(box);
+    });
+    auto const chosen = choose_output_file(u8"Vælg destinationsfil", u8"pdf-fil\t*.pdf", u8"", u8".pdf", {});
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(chosen, c.kept ? existing : fs::path());
+    EXPECT_EQ(test_support::read_file(existing), "gammel");
+  }
+}
+
+TEST_F(Chooser_test, CancellingAnyChooserGivesAnEmptyResult)
+{
+  struct Case {
+    char const* title;
+    std::function<bool()> chosen_nothing;
+  };
+  auto const start = folder.path();
+  Case const cases[] = {
+      {"Gem", [&] { return choose_output_file(u8"Gem", u8"", u8"navn", u8".csv", start).empty(); }},
+      {"Læs", [&] { return choose_input_file(u8"Læs", u8"csv-fil\t*.csv", start).empty(); }},
+      {"Bilag", [&] { return choose_multiple_files(u8"Bilag", start).empty(); }},
+      {"Mappe", [&] { return choose_directory(u8"Mappe", start).empty(); }},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.title);
+    when_shown(c.title, [](Fl_Window& chooser) { test_support::cancel_chooser(chooser); });
+    EXPECT_TRUE(c.chosen_nothing());
+    EXPECT_EQ(common_callbacks::block_menu_callbacks, 0);
+  }
+}
+
+TEST_F(Chooser_test, InputChoosersGiveTheChosenFilesAndFolder)
+{
+  test_support::write_file(folder / "bilag 1.jpg", "1");
+  test_support::write_file(folder / "bilag 2.pdf", "2");
+  fs::create_directory(folder / "æøå");
+
+  when_shown("Læs", [&](Fl_Window& chooser) { test_support::choose_in_chooser(chooser, folder / "bilag 2.pdf"); });
+  EXPECT_EQ(choose_input_file(u8"Læs", u8"", folder.path()), folder / "bilag 2.pdf");
+
+  when_shown("Bilag", [](Fl_Window& chooser) {
+    test_support::choose_listed_in_chooser(chooser, {"bilag 1.jpg", "bilag 2.pdf"});
+  });
+  EXPECT_EQ(choose_multiple_files(u8"Bilag", folder.path()),
+            (std::vector<fs::path>{folder / "bilag 1.jpg", folder / "bilag 2.pdf"}));
+
+  when_shown("Mappe", [&](Fl_Window& chooser) { test_support::choose_in_chooser(chooser, folder / "æøå"); });
+  EXPECT_EQ(choose_directory(u8"Mappe", folder.path()), folder / "æøå");
+}
+
+TEST_F(Chooser_test, MissingStartFolderLeavesTheChoosersOwnDefault)
+{
+  auto const missing = folder / "findes ikke";
+  std::string shown_first;
+  when_shown("Læs", [&](Fl_Window& chooser) {
+    shown_first = test_support::chooser_file_name(chooser);
+    test_support::cancel_chooser(chooser);
+  });
+  EXPECT_TRUE(choose_input_file(u8"Læs", u8"", missing).empty());
+  EXPECT_EQ(shown_first.find(missing.string()), std::string::npos) << shown_first;
+}
