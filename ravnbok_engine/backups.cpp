@@ -13,6 +13,7 @@
 #include "quorix/composer.hpp"
 #include "quorix/logging.hpp"
 #include "quorix/oops.hpp"
+#include "quorix/quoted_path.hpp"
 #include "quorix/simple_date_time.hpp"
 #include "quorix/tar.hpp"
 #include "quorix/u8path.hpp"
@@ -20,7 +21,6 @@
 #include "ravnbok_engine/all_books_lock.hpp"
 #include "ravnbok_engine/book_owner.hpp"
 #include "ravnbok_engine/book_paths.hpp"
-#include "ravnbok_engine/internal/quoted_path.hpp"
 #include "ravnbok_engine/metadata.hpp"
 #include "ravnbok_engine/on_scope_exit.hpp"
 #include "ravnbok_engine/ravnbok_user_files.hpp"
@@ -28,7 +28,6 @@
 namespace quorix {
 
 namespace fs = std::filesystem;
-using internal::quoted;
 using logging::Log_debug;
 using logging::Log_error;
 using logging::Log_warning;
@@ -42,7 +41,7 @@ constexpr auto autoback_lock_pause = std::chrono::milliseconds(100);
 
 std::runtime_error cannot_create(fs::path const& target)
 {
-  return std::runtime_error(composer() << "Kunne ikke oprette filen " << quoted(target));
+  return std::runtime_error(composer() << "Kunne ikke oprette filen " << quoted_path(target));
 }
 
 // An archive is written under a temporary name beside its target and takes
@@ -82,7 +81,8 @@ public:
     std::error_code error;
     fs::rename(temporary_, target_, error);
     if (error) {
-      Log_error() << "renaming " << quoted(temporary_) << " to " << quoted(target_) << ": " << error.message();
+      Log_error() << "renaming " << quoted_path(temporary_) << " to " << quoted_path(target_) << ": "
+                  << error.message();
       throw cannot_create(target_);
     }
     placed_ = true;
@@ -130,7 +130,7 @@ void Ravnbok_user_files::backup_book(Book_owner const& owner, fs::path const& ta
     Replacing_file file(target);
     tar::pack(owner.get_book_folder(), file.temporary(), cancel, ravnbok_backup_noise, true);
     file.place();
-    Log_debug() << "Backup done, book \"" << name << "\", target " << quoted(target);
+    Log_debug() << "Backup done, book \"" << name << "\", target " << quoted_path(target);
   } catch (std::exception const& e) {
     Log_error() << "backup_book exception: " << e.what();
     if (stamp && !kept.is_empty()) {
@@ -207,7 +207,7 @@ void Ravnbok_user_files::backup_changed_books(fs::path const& target_directory, 
   if (done) done->clear();
   oops::precondition(!target_directory.empty(), "backup_changed_books", "!target_directory.empty()");
   if (!fs::is_directory(target_directory))
-    throw std::runtime_error(composer() << quoted(target_directory)
+    throw std::runtime_error(composer() << quoted_path(target_directory)
                                         << " kan ikke anvendes til automatisk sikkerhedskopiering");
 
   // One book that fails does not cost the others their backup; the user

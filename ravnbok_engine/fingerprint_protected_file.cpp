@@ -12,8 +12,8 @@
 #include "quorix/composer.hpp"
 #include "quorix/logging.hpp"
 #include "quorix/oops.hpp"
+#include "quorix/quoted_path.hpp"
 #include "ravnbok_engine/internal/file_beside.hpp"
-#include "ravnbok_engine/internal/quoted_path.hpp"
 #include "ravnbok_engine/internal/sync_folder.hpp"
 #include "ravnbok_engine/internal/system_calls.hpp"
 #include "ravnbok_engine/internal/system_error_text.hpp"
@@ -23,7 +23,6 @@ namespace quorix {
 
 using internal::folder_of;
 using internal::name_beside;
-using internal::quoted;
 using internal::sync_folder;
 
 namespace {
@@ -31,7 +30,7 @@ namespace {
 [[noreturn]] void throw_file_error(std::string_view what, std::filesystem::path const& path, int error)
 {
   composer text;
-  text << what << ' ' << quoted(path);
+  text << what << ' ' << quoted_path(path);
   if (error == 0) {
     logging::Log_error() << text.to_string();
     throw std::runtime_error(text);
@@ -135,7 +134,7 @@ std::optional<std::string> stored_fingerprint(std::filesystem::path const& path)
   auto const sibling_path = file_fingerprint::fingerprint_path(path);
   std::ifstream sibling(sibling_path, std::ios::binary);
   if (!sibling.is_open()) {
-    logging::Log_error() << "validate_fingerprint: Failed to open " << quoted(sibling_path);
+    logging::Log_error() << "validate_fingerprint: Failed to open " << quoted_path(sibling_path);
     return std::nullopt;
   }
   std::string stored;
@@ -145,7 +144,7 @@ std::optional<std::string> stored_fingerprint(std::filesystem::path const& path)
 
 [[noreturn]] void throw_check_failed(std::filesystem::path const& path)
 {
-  throw std::runtime_error(composer() << "Konsistenscheck fejlede for filen " << quoted(path));
+  throw std::runtime_error(composer() << "Konsistenscheck fejlede for filen " << quoted_path(path));
 }
 
 constexpr std::string_view write_failure_text = "Fejl ved skrivning af filen";
@@ -315,9 +314,10 @@ fingerprint_protected_ofile::~fingerprint_protected_ofile()
   // Leaving during an exception or after a failed write is the normal way to
   // give up a write; otherwise a caller forgot to commit.
   if (std::uncaught_exceptions() > uncaught_at_start_ || !good())
-    logging::Log_debug() << "fingerprint_protected_ofile: discarding uncommitted " << quoted(path_);
+    logging::Log_debug() << "fingerprint_protected_ofile: discarding uncommitted " << quoted_path(path_);
   else
-    logging::Log_error() << "fingerprint_protected_ofile: " << quoted(path_) << " was never committed; left as it was";
+    logging::Log_error() << "fingerprint_protected_ofile: " << quoted_path(path_)
+                         << " was never committed; left as it was";
   buffer_->discard();
 }
 

@@ -18,13 +18,13 @@
 #include "quorix/logging.hpp"
 #include "quorix/md5sum.hpp"
 #include "quorix/oops.hpp"
+#include "quorix/quoted_path.hpp"
 #include "quorix/u8path.hpp"
 #include "ravnbok_engine/file_commit.hpp"
 #include "ravnbok_engine/fingerprint_protected_file.hpp"
 #include "ravnbok_engine/internal/copy_to_new_file.hpp"
 #include "ravnbok_engine/internal/make_folder.hpp"
 #include "ravnbok_engine/internal/plain_file_name.hpp"
-#include "ravnbok_engine/internal/quoted_path.hpp"
 #include "ravnbok_engine/internal/system_calls.hpp"
 #include "ravnbok_engine/internal/system_error_text.hpp"
 #include "ravnbok_engine/internal/voucher_list.hpp"
@@ -36,7 +36,6 @@ namespace quorix {
 namespace fs = std::filesystem;
 
 using internal::in_quotes;
-using internal::quoted;
 
 namespace {
 
@@ -77,9 +76,9 @@ std::string stage_copy(fs::path const& source, fs::path const& target, File_comm
   sum.update(file_fingerprint::ravnbok_salt);
   if (auto const failure = internal::copy_to_new_file(source, staged, &sum)) {
     if (failure->reading)
-      throw std::runtime_error(composer() << "Filen " << quoted(source) << " kunne ikke læses: "
+      throw std::runtime_error(composer() << "Filen " << quoted_path(source) << " kunne ikke læses: "
                                           << internal::system_error_text(failure->error));
-    throw std::runtime_error(composer() << "Bilagsfilen " << quoted(target) << " kunne ikke skrives: "
+    throw std::runtime_error(composer() << "Bilagsfilen " << quoted_path(target) << " kunne ikke skrives: "
                                         << internal::system_error_text(failure->error));
   }
   change.replace(target, staged);
@@ -97,7 +96,7 @@ void stage_link(fs::path const& source, fs::path const& target, File_commit& cha
   }
   int const error = errno;
   if (!internal::links_unsupported(error))
-    throw std::runtime_error(composer() << "Bilagsfilen " << quoted(target) << " kunne ikke skrives: "
+    throw std::runtime_error(composer() << "Bilagsfilen " << quoted_path(target) << " kunne ikke skrives: "
                                         << internal::system_error_text(error));
   stage_copy(source, target, change);
 }
@@ -105,7 +104,7 @@ void stage_link(fs::path const& source, fs::path const& target, File_commit& cha
 void make_folder(fs::path const& folder)
 {
   if (int const error = internal::make_folder(folder))
-    throw std::runtime_error(composer() << "Bilagsfolder " << quoted(folder)
+    throw std::runtime_error(composer() << "Bilagsfolder " << quoted_path(folder)
                                         << " kunne ikke oprettes: " << internal::system_error_text(error));
 }
 
@@ -179,7 +178,7 @@ void Vouchers::save(File_commit& change) const
   make_folder(voucher_folder);
   fingerprint_protected_ofile out(list_file, std::ios::out | std::ios::trunc);
   // Reported by itself: an empty list would otherwise fail without a word.
-  out.require_open(composer() << "bilagsfil " << quoted(list_file) << " kunne ikke oprettes");
+  out.require_open(composer() << "bilagsfil " << quoted_path(list_file) << " kunne ikke oprettes");
   csv::Writer writer(out, {u8"bilagsnummer", u8"filnavn", u8"check"}, csv::danish_traits());
   for (auto const& record : voucher_list) {
     writer.put({record.transaction_number.to_u8string(), record.filename, string_to_u8string(record.check)});

@@ -8,8 +8,8 @@
 
 #include "quorix/composer.hpp"
 #include "quorix/logging.hpp"
+#include "quorix/quoted_path.hpp"
 #include "ravnbok_engine/internal/file_beside.hpp"
-#include "ravnbok_engine/internal/quoted_path.hpp"
 #include "ravnbok_engine/internal/sync_folder.hpp"
 #include "ravnbok_engine/internal/system_calls.hpp"
 
@@ -19,7 +19,7 @@ namespace {
 
 [[noreturn]] void fail(std::string_view what, std::filesystem::path const& target, int error)
 {
-  std::string const text = composer() << what << ' ' << internal::quoted(target) << ": " << file_error_reason(error);
+  std::string const text = composer() << what << ' ' << quoted_path(target) << ": " << file_error_reason(error);
   logging::Log_error() << text << " [" << std::strerror(error) << ']';
   throw std::runtime_error(text);
 }
