@@ -10,11 +10,11 @@
 #include <string_view>
 #include <vector>
 
-#include "quorix/bounded_int.hpp"
 #include "quorix/money.hpp"
 #include "quorix/simple_date.hpp"
 #include "quorix/simple_date_time.hpp"
 #include "ravnbok_engine/account_description.hpp"
+#include "ravnbok_engine/book_numbers.hpp"
 #include "ravnbok_engine/book_owner.hpp"
 #include "ravnbok_engine/book_paths.hpp"
 #include "ravnbok_engine/company_information.hpp"
@@ -41,7 +41,7 @@ class Ravnbok_user_files;
 
 class Book {
 public:
-  using Account_number = bounded_int<1, 99999, 0>;
+  using Account_number = quorix::Account_number;
 
   // The shortcut that marks the chart's collective account for customers.
   static constexpr std::u8string_view debtor_shortcut_key = u8"&deb";
