@@ -1,13 +1,9 @@
 #include "ravnbok_engine/backups.hpp"
 
-#include <cerrno>
 #include <chrono>
-#include <fcntl.h>
 #include <stdexcept>
 #include <string>
-#include <system_error>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 #include "quorix/composer.hpp"
@@ -24,6 +20,7 @@
 #include "ravnbok_engine/metadata.hpp"
 #include "ravnbok_engine/on_scope_exit.hpp"
 #include "ravnbok_engine/ravnbok_user_files.hpp"
+#include "ravnbok_engine/whole_file.hpp"
 
 namespace quorix {
 
@@ -45,54 +42,18 @@ std::runtime_error cannot_create(fs::path const& target)
 }
 
 // An archive is written under a temporary name beside its target and takes
-// the target's name only when complete: an earlier backup of that name
-// outlives a failed or cancelled one.
-class Replacing_file {
-public:
-  explicit Replacing_file(fs::path target) : target_(std::move(target))
-  {
-    // Cut, so that the temporary name fits wherever the target's does.
-    auto const stem = target_.filename().native().substr(0, 200);
-    for (int n = 1; n < 1000; ++n) {
-      auto candidate = target_.parent_path() / ("." + stem + "." + std::to_string(n) + ".tmp");
-      int const fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-      if (fd >= 0) {
-        ::close(fd);
-        temporary_ = std::move(candidate);
-        return;
-      }
-      if (errno != EEXIST) break;
-    }
-    throw cannot_create(target_);
+// the target's name only when whole and on the disk: an earlier backup of
+// that name outlives a failed or cancelled one. Any failure of the file
+// itself is told as the archive's.
+template <typename Step>
+auto archive_step(fs::path const& target, Step&& step)
+{
+  try {
+    return step();
+  } catch (File_error const&) {
+    throw cannot_create(target);
   }
-  ~Replacing_file()
-  {
-    if (placed_) return;
-    std::error_code ignored;
-    fs::remove(temporary_, ignored);
-  }
-  Replacing_file(Replacing_file const&) = delete;
-  Replacing_file& operator=(Replacing_file const&) = delete;
-
-  fs::path const& temporary() const { return temporary_; }
-
-  void place()
-  {
-    std::error_code error;
-    fs::rename(temporary_, target_, error);
-    if (error) {
-      Log_error() << "renaming " << quoted_path(temporary_) << " to " << quoted_path(target_) << ": "
-                  << error.message();
-      throw cannot_create(target_);
-    }
-    placed_ = true;
-  }
-
-private:
-  fs::path target_;
-  fs::path temporary_;
-  bool placed_ = false;
-};
+}
 
 Book_owner lock_with_retries(Ravnbok_user_files& user_files, std::u8string const& name,
                              std::atomic<bool> const* cancel)
@@ -127,9 +88,9 @@ void Ravnbok_user_files::backup_book(Book_owner const& owner, fs::path const& ta
       stamped.set_last_backup_time();
       save_fingerprint_protected_metadata_no_uuid_update(std::move(stamped), owner.get_metadata_path());
     }
-    Replacing_file file(target);
+    Staged_file file = archive_step(target, [&] { return Staged_file(target); });
     tar::pack(owner.get_book_folder(), file.temporary(), cancel, ravnbok_backup_noise, true);
-    file.place();
+    archive_step(target, [&] { file.commit(); });
     Log_debug() << "Backup done, book \"" << name << "\", target " << quoted_path(target);
   } catch (std::exception const& e) {
     Log_error() << "backup_book exception: " << e.what();
@@ -159,7 +120,7 @@ void Ravnbok_user_files::backup_system(fs::path const& target, std::atomic<bool>
   auto const now = Simple_date_time::now();
   std::vector<Metadata> kept;
   try {
-    Replacing_file file(target);
+    Staged_file file = archive_step(target, [&] { return Staged_file(target); });
     tar::archive archive(file.temporary(), user_file_dir_, cancel, ravnbok_backup_noise);
     archive.add_file(index_path_, cancel);
     archive.add_file(index_checksum_path_, cancel);
@@ -179,7 +140,7 @@ void Ravnbok_user_files::backup_system(fs::path const& target, std::atomic<bool>
       }
     }
     archive.commit();
-    file.place();
+    archive_step(target, [&] { file.commit(); });
     Log_debug() << "Backup system done";
   } catch (std::exception const& e) {
     Log_error() << "system backup exception: " << e.what() << ", roll back backup timestamps";

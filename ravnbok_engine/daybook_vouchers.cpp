@@ -22,9 +22,9 @@
 #include "ravnbok_engine/internal/copy_to_new_file.hpp"
 #include "ravnbok_engine/internal/make_folder.hpp"
 #include "ravnbok_engine/internal/plain_file_name.hpp"
-#include "ravnbok_engine/internal/system_error_text.hpp"
 #include "ravnbok_engine/internal/voucher_list.hpp"
 #include "ravnbok_engine/vouchers.hpp"
+#include "ravnbok_engine/whole_file.hpp"
 
 namespace quorix {
 
@@ -183,9 +183,9 @@ Daybook_vouchers::add_result Daybook_vouchers::add(Transaction_or_invoice_number
   if (auto const failure = internal::copy_to_new_file(source, staged)) {
     if (failure->reading)
       throw std::runtime_error(composer() << "Filen " << quoted_path(source) << " kunne ikke læses: "
-                                          << internal::system_error_text(failure->error));
+                                          << file_error_reason(failure->error));
     throw std::runtime_error(composer() << "Bilagsfilen " << quoted_path(source) << " kunne ikke gemmes i regnskabet: "
-                                        << internal::system_error_text(failure->error));
+                                        << file_error_reason(failure->error));
   }
   change.replace(target, staged);
   voucher_list.insert({number, highest_sequence_number_for(number) + 1, normalized.normalized_name, storage});
@@ -265,7 +265,7 @@ void Daybook_vouchers::make_folder() const
 {
   if (int const error = internal::make_folder(voucher_folder))
     throw std::runtime_error(composer() << "Kladdebilagsfolder " << quoted_path(voucher_folder)
-                                        << " kunne ikke oprettes: " << internal::system_error_text(error));
+                                        << " kunne ikke oprettes: " << file_error_reason(error));
 }
 
 void Daybook_vouchers::remove(Daybook_voucher_record const& record)

@@ -20,7 +20,7 @@
 #include "ravnbok_engine/internal/file_beside.hpp"
 #include "ravnbok_engine/internal/sync_folder.hpp"
 #include "ravnbok_engine/internal/system_calls.hpp"
-#include "ravnbok_engine/internal/system_error_text.hpp"
+#include "ravnbok_engine/whole_file.hpp"
 
 namespace quorix {
 
@@ -38,10 +38,10 @@ constexpr std::string_view keep_failure = " kunne ikke gemmes";
 [[noreturn]] void throw_step_error(std::string_view what, fs::path const& path, int error,
                                    std::string_view after = {})
 {
-  auto const reason = internal::system_error_text(error);
-  std::string const message = composer() << what << ' ' << quoted_path(path) << after << ": " << reason;
+  std::string const message = composer() << what << ' ' << quoted_path(path) << after << ": "
+                                         << file_error_reason(error);
   logging::Log_error() << message << " [" << std::strerror(error) << ']';
-  throw internal::File_error(message, reason);
+  throw File_error(message, error);
 }
 
 bool present(fs::path const& path)
@@ -300,20 +300,14 @@ void File_commit::write_record() const
   text += '\n';
 
   // Complete or absent: a record is written aside and renamed into place.
-  auto const temporary = internal::name_beside(record_, internal::staged_suffix);
-  auto const& named = entries_.front().target;
-  int const fd = system_calls::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) throw_step_error("Fejl ved skrivning af filen", named, errno);
-  bool written = system_calls::write_all(fd, text.data(), text.size()) && system_calls::fsync(fd) == 0;
-  int error = written ? 0 : errno;
-  if (system_calls::close(fd) != 0 && written) {
-    written = false;
-    error = errno;
+  // The change syncs the folder next.
+  try {
+    Staged_file record(record_);
+    record.write(text);
+    record.commit(Staged_file::Folder_sync::by_caller);
+  } catch (File_error const& e) {
+    throw_step_error("Fejl ved skrivning af filen", entries_.front().target, e.error());
   }
-  if (written && system_calls::rename(temporary.c_str(), record_.c_str()) == 0) return;
-  if (written) error = errno;
-  ::unlink(temporary.c_str());
-  throw_step_error("Fejl ved skrivning af filen", named, error);
 }
 
 void File_commit::apply()

@@ -24,7 +24,7 @@
 #include "ravnbok_engine/internal/file_beside.hpp"
 #include "ravnbok_engine/internal/sync_folder.hpp"
 #include "ravnbok_engine/internal/system_calls.hpp"
-#include "ravnbok_engine/internal/system_error_text.hpp"
+#include "ravnbok_engine/whole_file.hpp"
 
 namespace quorix {
 
@@ -57,7 +57,7 @@ std::runtime_error index_write_error(fs::path const& index, std::exception const
 {
   composer message;
   message << "Fejl under skrivning af indexfil " << quoted_path(index);
-  if (auto const* failure = dynamic_cast<internal::File_error const*>(&e)) message << ": " << failure->reason();
+  if (auto const* failure = dynamic_cast<File_error const*>(&e)) message << ": " << failure->reason();
   logging::Log_error() << message.to_string() << " (" << e.what() << ')';
   return std::runtime_error(message);
 }
@@ -65,7 +65,7 @@ std::runtime_error index_write_error(fs::path const& index, std::exception const
 [[noreturn]] void throw_folder_error(fs::path const& folder, int error)
 {
   std::string const message = composer() << "Regnskabsfolderen " << quoted_path(folder) << " kunne ikke oprettes: "
-                                         << internal::system_error_text(error);
+                                         << file_error_reason(error);
   logging::Log_error() << message;
   throw std::runtime_error(message);
 }

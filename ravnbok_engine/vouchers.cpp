@@ -26,10 +26,10 @@
 #include "ravnbok_engine/internal/make_folder.hpp"
 #include "ravnbok_engine/internal/plain_file_name.hpp"
 #include "ravnbok_engine/internal/system_calls.hpp"
-#include "ravnbok_engine/internal/system_error_text.hpp"
 #include "ravnbok_engine/internal/voucher_list.hpp"
 #include "ravnbok_engine/journal.hpp"
 #include "ravnbok_engine/ravnbok_installation_files.hpp"
+#include "ravnbok_engine/whole_file.hpp"
 
 namespace quorix {
 
@@ -77,9 +77,9 @@ std::string stage_copy(fs::path const& source, fs::path const& target, File_comm
   if (auto const failure = internal::copy_to_new_file(source, staged, &sum)) {
     if (failure->reading)
       throw std::runtime_error(composer() << "Filen " << quoted_path(source) << " kunne ikke læses: "
-                                          << internal::system_error_text(failure->error));
+                                          << file_error_reason(failure->error));
     throw std::runtime_error(composer() << "Bilagsfilen " << quoted_path(target) << " kunne ikke skrives: "
-                                        << internal::system_error_text(failure->error));
+                                        << file_error_reason(failure->error));
   }
   change.replace(target, staged);
   return sum.finalize();
@@ -97,7 +97,7 @@ void stage_link(fs::path const& source, fs::path const& target, File_commit& cha
   int const error = errno;
   if (!internal::links_unsupported(error))
     throw std::runtime_error(composer() << "Bilagsfilen " << quoted_path(target) << " kunne ikke skrives: "
-                                        << internal::system_error_text(error));
+                                        << file_error_reason(error));
   stage_copy(source, target, change);
 }
 
@@ -105,7 +105,7 @@ void make_folder(fs::path const& folder)
 {
   if (int const error = internal::make_folder(folder))
     throw std::runtime_error(composer() << "Bilagsfolder " << quoted_path(folder)
-                                        << " kunne ikke oprettes: " << internal::system_error_text(error));
+                                        << " kunne ikke oprettes: " << file_error_reason(error));
 }
 
 }  // namespace

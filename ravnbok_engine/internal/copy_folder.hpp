@@ -15,7 +15,7 @@
 #include "quorix/quoted_path.hpp"
 #include "ravnbok_engine/internal/copy_to_new_file.hpp"
 #include "ravnbok_engine/internal/sync_folder.hpp"
-#include "ravnbok_engine/internal/system_error_text.hpp"
+#include "ravnbok_engine/whole_file.hpp"
 
 namespace quorix::internal {
 
@@ -39,7 +39,7 @@ inline void copy_plain(std::filesystem::path const& from, std::filesystem::path 
       copy_plain(entry.path(), target);
     } else if (fs::is_regular_file(status)) {
       if (auto const failure = copy_to_new_file(entry.path(), target))
-        throw Failure{system_error_text(failure->error)};
+        throw Failure{file_error_reason(failure->error)};
     } else {
       logging::Log_warning() << "not copied (not a plain file or folder): " << quoted_path(entry.path());
     }
