@@ -1,9 +1,7 @@
 #include "ravnbok_engine/backups.hpp"
 
-#include <chrono>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "quorix/composer.hpp"
@@ -17,6 +15,7 @@
 #include "ravnbok_engine/all_books_lock.hpp"
 #include "ravnbok_engine/book_owner.hpp"
 #include "ravnbok_engine/book_paths.hpp"
+#include "ravnbok_engine/internal/busy_book.hpp"
 #include "ravnbok_engine/metadata.hpp"
 #include "ravnbok_engine/on_scope_exit.hpp"
 #include "ravnbok_engine/ravnbok_user_files.hpp"
@@ -30,11 +29,6 @@ using logging::Log_error;
 using logging::Log_warning;
 
 namespace {
-
-// The uploader holds a book's lock while it copies the book for upload, a
-// matter of seconds; a book open elsewhere stays locked for all attempts.
-constexpr int autoback_lock_attempts = 20;
-constexpr auto autoback_lock_pause = std::chrono::milliseconds(100);
 
 std::runtime_error cannot_create(fs::path const& target)
 {
@@ -52,20 +46,6 @@ auto archive_step(fs::path const& target, Step&& step)
     return step();
   } catch (File_error const&) {
     throw cannot_create(target);
-  }
-}
-
-Book_owner lock_with_retries(Ravnbok_user_files& user_files, std::u8string const& name,
-                             std::atomic<bool> const* cancel)
-{
-  for (int attempt = 1;; ++attempt) {
-    try {
-      return user_files.get_book(name);
-    } catch (Sentinel::lock_failed const&) {
-      if (attempt >= autoback_lock_attempts) throw;
-    }
-    check_cancel(cancel);
-    std::this_thread::sleep_for(autoback_lock_pause);
   }
 }
 
@@ -112,7 +92,7 @@ void Ravnbok_user_files::backup_system(fs::path const& target, std::atomic<bool>
 {
   Log_debug() << "Backup system to: " << target.native();
   On_scope_exit const exit_action(std::move(on_exit));
-  All_books_lock const all(this);
+  auto const all = internal::waiting_for_busy_book([this] { return All_books_lock(this); }, cancel);
   auto const metadata_path = [&](Index_entry const& row) {
     return Book_paths(user_file_dir_ / row.folder_name()).metadata();
   };
@@ -181,7 +161,7 @@ void Ravnbok_user_files::backup_changed_books(fs::path const& target_directory, 
   for (auto const& name : get_book_names()) {
     check_cancel(cancel);
     try {
-      auto const owner = lock_with_retries(*this, name, cancel);
+      auto const owner = internal::waiting_for_busy_book([&] { return get_book(name); }, cancel);
       if (!always.contains(name) && !owner.book_changed_since_last_backup()) continue;
       backup_book(owner, target_directory / file_name(owner), cancel, {}, true);
       if (done) done->push_back(name);

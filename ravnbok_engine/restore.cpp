@@ -19,6 +19,7 @@
 #include "ravnbok_engine/book_owner.hpp"
 #include "ravnbok_engine/book_paths.hpp"
 #include "ravnbok_engine/general_settings.hpp"
+#include "ravnbok_engine/internal/busy_book.hpp"
 #include "ravnbok_engine/internal/copy_folder.hpp"
 #include "ravnbok_engine/metadata.hpp"
 #include "ravnbok_engine/temporary_settings.hpp"
@@ -107,7 +108,7 @@ void Ravnbok_user_files::restore_system(fs::path const& unpacked_folder)
 {
   Log_debug() << "restore_system from " << unpacked_folder.native();
   auto const restored = Ravnbok_user_files(holding_an_index(unpacked_folder), {}, {}).get_index();
-  All_books_lock const all(this);
+  auto const all = internal::waiting_for_busy_book([this] { return All_books_lock(this); }, nullptr);
 
   // Every book is copied into the user folder and checked before any
   // current book is touched.
@@ -180,7 +181,7 @@ void Ravnbok_user_files::restore_system(fs::path const& unpacked_folder)
 
 void Ravnbok_user_files::replace_book(std::u8string const& name, std::function<void()> const& make_new)
 {
-  auto held = get_book(name);
+  auto held = internal::waiting_for_busy_book([&] { return get_book(name); }, nullptr);
   auto const folder = held.get_book_folder();
   auto const parked = unused_name(user_file_dir_, ".erstattet");
   int number = 0;
