@@ -181,6 +181,14 @@ TEST_F(Main_window, LukEndsTheRunAndStopsTheUploader)
   EXPECT_FALSE(uploader.is_started());
 }
 
+TEST_F(Main_window, TheCloseBoxEndsTheRunAsLukDoes)
+{
+  auto& window = open();
+  window.do_callback();
+  EXPECT_FALSE(window.shown());
+  EXPECT_FALSE(uploader.is_started());
+}
+
 TEST_F(Main_window, TheUploadersMessagesComeInAnAlert)
 {
   auto& window = open();
