@@ -21,7 +21,9 @@ Command_result run_program_for_test(std::vector<std::string> const& argv, std::c
   Child_process child(argv);
   Command_result result;
   result.status = child.wait(timeout);
-  while (auto const line = child.read_line(0ms)) result.output += *line + "\n";
+  // The output of a child that ended at once may still wait in the pipe.
+  while (auto const line = child.read_line(timeout)) result.output += *line + "\n";
+  result.error_output = child.error_output();
   return result;
 }
 
@@ -69,13 +71,21 @@ std::string Ravnbok_session::log() const { return read_file(log_file()); }
 std::vector<std::string> Ravnbok_session::visible_windows_titled(std::string const& title) const
 {
   // "search --name" cannot match titles with æ, ø or å: compare them here.
-  std::vector<std::string> found;
-  std::istringstream ids(run_program_for_test({xdotool, "search", "--onlyvisible", "--name", ""}).output);
-  for (std::string id; std::getline(ids, id);) {
-    auto const name = run_program_for_test({xdotool, "getwindowname", id}).output;
-    if (name == title + "\n") found.push_back(id);
+  // A window that goes while xdotool looks at it (a menu closing, say) ends
+  // xdotool with an X error and a partial answer: look again then.
+  for (int attempt = 0;; ++attempt) {
+    std::vector<std::string> found;
+    auto const search = run_program_for_test({xdotool, "search", "--onlyvisible", "--name", ""});
+    bool complete = search.error_output.empty();
+    std::istringstream ids(search.output);
+    for (std::string id; complete && std::getline(ids, id);) {
+      auto const name = run_program_for_test({xdotool, "getwindowname", id});
+      if (name.status != 0) complete = false;
+      if (name.output == title + "\n") found.push_back(id);
+    }
+    if (complete || attempt == 20) return found;
+    std::this_thread::sleep_for(20ms);
   }
-  return found;
 }
 
 std::optional<std::string> Ravnbok_session::wait_for_window(std::string const& title,
@@ -87,6 +97,18 @@ std::optional<std::string> Ravnbok_session::wait_for_window(std::string const& t
     if (std::chrono::steady_clock::now() >= deadline || program_->wait(0ms)) return std::nullopt;
     std::this_thread::sleep_for(50ms);
   }
+}
+
+std::string Ravnbok_session::visible_windows() const
+{
+  auto const search = run_program_for_test({xdotool, "search", "--onlyvisible", "--name", ""});
+  std::string text = search.error_output;
+  std::istringstream ids(search.output);
+  for (std::string id; std::getline(ids, id);) {
+    auto const name = run_program_for_test({xdotool, "getwindowname", id});
+    text += id + " " + name.output + name.error_output;
+  }
+  return text;
 }
 
 bool Ravnbok_session::window_is_shown(std::string const& title) { return !visible_windows_titled(title).empty(); }

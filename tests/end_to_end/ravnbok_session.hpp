@@ -19,10 +19,11 @@ namespace test_support {
 
 using namespace std::chrono_literals;
 
-// The standard output and exit status of a short command run without a shell.
+// What a short command run without a shell wrote, and its exit status.
 struct Command_result {
   std::optional<int> status;
   std::string output;
+  std::string error_output;
 };
 Command_result run_program_for_test(std::vector<std::string> const& argv, std::chrono::milliseconds timeout = 10s);
 
@@ -64,6 +65,8 @@ public:
   // after waiting up to the time for one to be there.
   std::optional<std::string> wait_for_window(std::string const& title, std::chrono::milliseconds timeout = 60s);
   bool window_is_shown(std::string const& title);
+  // Every visible window with its title, for failure messages.
+  std::string visible_windows() const;
   // Gives the window the keyboard (there is no window manager to do it) and
   // types the keys, in xdotool's names ("alt+f", "Return").
   void press_keys(std::string const& window_id, std::vector<std::string> const& keys);

@@ -27,7 +27,7 @@ TEST(Start_up, AFreshHomeShowsTheBookSelectionAndLukEndsTheRun)
 
   // Escape does not close the main window.
   session.press_keys(main_window, {"Escape"});
-  EXPECT_TRUE(session.window_is_shown("Ravnbok - Vælg regnskab"));
+  EXPECT_TRUE(session.window_is_shown("Ravnbok - Vælg regnskab")) << session.visible_windows();
 
   session.press_keys(main_window, {"alt+f", "l"});
   EXPECT_EQ(session.wait_for_exit(), 0) << session.program().error_output();
