@@ -51,19 +51,21 @@ Edit_zoom_level_dialogue::Edit_zoom_level_dialogue()
     // A choice larger than the dialogue's own size would reach into the next.
     place.y = std::max(place.y, item.button->y() + item.button->h());
   }
-  auto const chosen = [this](Zoom_record const& item) {
-    item.button->setonly();
-    item.button->take_focus();
-  };
-  chosen(*std::find_if(items.begin(), items.end(), [](Zoom_record const& item) { return item.is_default; }));
-  auto const current = std::find_if(items.begin(), items.end(), [](Zoom_record const& item) {
-    return item.zoom_factor.value() == look_and_feel.zoom_factor.value();
-  });
-  if (current != items.end()) chosen(*current);
   place.next_line();
   factory.create<Cancel_button>(&place, factory.general(), factory.bh(), &cancel_action);
   factory.create<Button>(&place, factory.general(), factory.bh(), u8"&Gem", &save_action);
   end();
+
+  // Taking the focus leaves no group current: only once the form is built.
+  auto const choose = [](Zoom_record const& item) {
+    item.button->setonly();
+    item.button->take_focus();
+  };
+  choose(*std::find_if(items.begin(), items.end(), [](Zoom_record const& item) { return item.is_default; }));
+  auto const current = std::find_if(items.begin(), items.end(), [](Zoom_record const& item) {
+    return item.zoom_factor.value() == look_and_feel.zoom_factor.value();
+  });
+  if (current != items.end()) choose(*current);
 }
 
 Edit_zoom_level_dialogue::~Edit_zoom_level_dialogue() = default;

@@ -28,7 +28,8 @@ Metadata_panel::Metadata_panel(Book& book_, bool remote_backup_)
   logging::Log_debug() << "Metadata_panel ctor";
   Widget_factory const factory;
   auto const group = factory.create<Button_group>(inner.x, inner.y, inner.w, inner.h);
-  Place place;
+  // The group covers the layout area already: no second margin inside it.
+  Place place(inner.x, inner.y);
   place.next_line();
   factory.create<Label>(&place, factory.wide(), factory.bh(), u8"Regnskabsnavn");
   name_field = factory.create<any_input_field>(&place, factory.text(), factory.bh(), &update_action);

@@ -20,6 +20,11 @@ namespace {
 
 std::u8string u8(std::string_view text) { return std::u8string(as_u8string_view(text)); }
 
+Daybook_entry line(std::string_view voucher, std::string_view date, std::string_view text = "")
+{
+  return {u8(voucher), u8(date), u8(text), u8"", u8"", u8"", u8"", u8""};
+}
+
 Daybook_entry opening(std::string_view account, std::string_view debit, std::string_view credit,
                       std::string_view text = "overført", std::string_view date = "2025-01-01")
 {
@@ -137,10 +142,21 @@ TEST(Opening_entries, AnAssetAmongTheIncomeAccountsUnbalancesThemAndTheMessageNa
 
 TEST(Opening_entries, SignificantEntriesCountOnlyLinesWithSomethingToPost)
 {
-  std::vector<Daybook_entry> lines = {{u8"1", u8"2025-01-02"}, {u8"2", u8"2025-01-03"}};
+  std::vector<Daybook_entry> lines = {line("1", "2025-01-02"), line("2", "2025-01-03")};
   EXPECT_EQ(significant_entries(lines), 0);
-  lines.push_back({u8"3", u8"", u8"husleje"});
+  lines.push_back(line("3", "", "husleje"));
   EXPECT_EQ(significant_entries(lines), 1);
+}
+
+// The names of the files that differ between the two trees, or "".
+std::string differing_files(std::map<std::string, std::string> const& a, std::map<std::string, std::string> const& b)
+{
+  std::string names;
+  for (auto const& [name, bytes] : a)
+    if (!b.contains(name) || b.at(name) != bytes) names += name + " ";
+  for (auto const& [name, bytes] : b)
+    if (!a.contains(name)) names += name + "(gone) ";
+  return names;
 }
 
 class Close_book_test : public Book_edit_test {
@@ -194,9 +210,9 @@ TEST_F(Close_book_test, TheNewBookGetsTheOpeningEntriesAndTheOldOneIsClosedOnDis
 TEST_F(Close_book_test, ABookThatMayNotBeClosedIsRefusedBeforeAnythingIsMade)
 {
   auto book = closable(user_files);
-  book.update_daybook({{u8"5", u8"2024-12-30"}});
+  book.update_daybook({line("5", "2024-12-30")});
   EXPECT_NO_THROW(check_book_may_be_closed(book));
-  book.update_daybook({{u8"5", u8"2024-12-30", u8"husleje"}});
+  book.update_daybook({line("5", "2024-12-30", "husleje")});
   EXPECT_THROW_MSG(close(book, user_files), std::runtime_error,
                    "Kassekladden indeholder poster, der ikke er bogførte;\n- du skal bogføre posterne eller slette "
                    "dem,\nfør du kan afslutte regnskabet");
@@ -245,10 +261,9 @@ TEST_F(Close_book_test, AFaultAnywhereLeavesBothBooksOrTheOldOneAloneAndOpen)
       EXPECT_TRUE(met);
       EXPECT_FALSE(old_book.is_closed());
       EXPECT_EQ(files.get_book_names(), std::vector<std::u8string>{u8"Ravn ApS 2024"});
+      EXPECT_EQ(differing_files(book_folders::tree(folder.path()), before), "");
       old_book = Book();
       EXPECT_FALSE(open(files, u8"Ravn ApS 2024").is_closed());
-      auto after = book_folders::tree(folder.path());
-      EXPECT_EQ(after, before);
       continue;
     }
     EXPECT_TRUE(old_book.is_closed());

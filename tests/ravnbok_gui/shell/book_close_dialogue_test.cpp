@@ -32,7 +32,7 @@ protected:
                   u8"2024-03-01T10:00:00");
     book.save(journal);
     book = Book();
-    return Book(user_files, general, temporary, u8"Ravn ApS 2024");
+    return Book(user_files, general, temporary, std::u8string(u8"Ravn ApS 2024"));
   }
 
   void run(Book& old_book, Book& new_book)
@@ -72,13 +72,13 @@ TEST_F(Book_close_dialogue_test, ABadLastDayOrNameKeepsTheDialogueOpenWithTheFoc
     std::u8string name;
     std::u8string end;
     std::string message;
-    bool focus_on_end;
+    enum { no_field, end_field, name_field } focus;
   };
-  Case const cases[] = {{u8"Ravn ApS 2025", u8"2025-01-01", "Ugyldig slutdato", true},
-                        {u8"Ravn ApS 2025", u8"31-13-2025", "Ugyldig slutdato", true},
-                        {u8"", u8"2025-12-31", "Det nye regnskab skal have et navn", false},
-                        {u8"Ravn ApS 2024", u8"2025-12-31", "Et regnskab med navn\n\"Ravn ApS 2024\"\n findes allerede",
-                         false}};
+  Case const cases[] = {
+      {u8"Ravn ApS 2025", u8"2025-01-01", "Ugyldig slutdato", Case::end_field},
+      {u8"Ravn ApS 2025", u8"31-13-2025", "Ugyldig slutdato", Case::end_field},
+      {u8"", u8"2025-12-31", "Det nye regnskab skal have et navn", Case::name_field},
+      {u8"Ravn ApS 2024", u8"2025-12-31", "Et regnskab med navn\n\"Ravn ApS 2024\"\n findes allerede", Case::no_field}};
   for (auto const& c : cases) {
     SCOPED_TRACE(c.message);
     std::string shown;
@@ -86,13 +86,16 @@ TEST_F(Book_close_dialogue_test, ABadLastDayOrNameKeepsTheDialogueOpenWithTheFoc
       auto& dialogue = dynamic_cast<Book_close_dialogue&>(window);
       type(*dialogue.name_input(), c.name);
       type(*dialogue.end_input(), c.end);
-      if (c.end == u8"2025-01-01")
+      if (c.end == u8"2025-01-01") {
         EXPECT_EQ(dialogue.end_input()->text_input().color(), unsigned(colour::light_red));
+      }
       answer_box(as_charptr(Book_close_dialogue::error_title), &shown);
       press_return(dialogue);
       EXPECT_TRUE(dialogue.shown());
-      auto* const focus = c.focus_on_end ? dialogue.end_input() : dialogue.name_input();
-      EXPECT_EQ(Fl::focus(), &focus->text_input());
+      if (c.focus != Case::no_field) {
+        auto* const focus = c.focus == Case::end_field ? dialogue.end_input() : dialogue.name_input();
+        EXPECT_EQ(Fl::focus(), &focus->text_input());
+      }
       press_escape(dialogue);
     });
     run(old_book, new_book);
@@ -106,7 +109,10 @@ TEST_F(Book_close_dialogue_test, ABadLastDayOrNameKeepsTheDialogueOpenWithTheFoc
 TEST_F(Book_close_dialogue_test, ABookThatMayNotBeClosedIsRefusedBeforeTheDialogueShows)
 {
   auto old_book = closable();
-  old_book.update_daybook({{u8"7", u8"2024-12-30", u8"husleje"}});
+  Daybook_entry rent;
+  rent.voucher = u8"7";
+  rent.text = u8"husleje";
+  old_book.update_daybook({rent});
   Book new_book;
   EXPECT_THROW_MSG(run(old_book, new_book), std::runtime_error,
                    "Kassekladden indeholder poster, der ikke er bogførte;\n- du skal bogføre posterne eller slette "

@@ -36,13 +36,13 @@ inline bool overlap(Fl_Widget const& a, Fl_Widget const& b)
   return a.x() < b.x() + b.w() && b.x() < a.x() + a.w() && a.y() < b.y() + b.h() && b.y() < a.y() + a.h();
 }
 
-inline void expect_laid_out(Fl_Group const& group)
+inline void expect_laid_out(Fl_Group& group)
 {
   // A window's children are in its own coordinates.
   int const left = group.as_window() ? 0 : group.x();
   int const top = group.as_window() ? 0 : group.y();
   for (int i = 0; i < group.children(); ++i) {
-    auto const& child = *group.child(i);
+    auto& child = *group.child(i);
     if (!child.visible() || child.w() == 0 || child.h() == 0) continue;
     EXPECT_TRUE(child.x() >= left && child.y() >= top && child.x() + child.w() <= left + group.w() &&
                 child.y() + child.h() <= top + group.h())
@@ -62,8 +62,7 @@ inline void expect_laid_out(Fl_Group const& group)
       EXPECT_LE(h, child.h()) << describe(child) << " clips its label";
     }
     // A field is one box; its own parts are its business.
-    if (auto const* const inner = const_cast<Fl_Widget&>(child).as_group();
-        inner && !dynamic_cast<quorix::generic_input_field const*>(inner))
+    if (auto* const inner = child.as_group(); inner && !dynamic_cast<quorix::generic_input_field*>(inner))
       expect_laid_out(*inner);
   }
 }

@@ -35,9 +35,18 @@ protected:
   {
     when_shown(title, [name](Fl_Window& window) {
       expect_laid_out(window);
-      screenshot(window, name);
+      photograph(window, name);
       window.hide();
     });
+  }
+
+  // Only what fits the virtual screen can be photographed; the widest forms
+  // at the largest zoom do not fit its 1280 pixels.
+  static void photograph(Fl_Window& window, std::string const& name)
+  {
+    window.position(0, 0);
+    pump();
+    if (window.w() <= Fl::w() && window.h() <= Fl::h()) screenshot(window, name);
   }
 
   Book full_book()
@@ -94,7 +103,7 @@ TEST_P(Shell_layout_test, MasterDataViewFitsAndShowsEverything)
   window.end();
   show(window);
   expect_laid_out(*panel);
-  screenshot(window, "metadata");
+  photograph(window, "metadata");
 }
 
 INSTANTIATE_TEST_SUITE_P(Zoom, Shell_layout_test, testing::Values(1.0, 1.4));
