@@ -94,4 +94,16 @@ void Book_close_dialogue::ok_button_handler()
   }
 }
 
+std::u8string year_end_close_done_text(std::u8string const& old_name, std::u8string const& new_name)
+{
+  return u8"Regnskabet \"" + old_name + u8"\" er nu afsluttet\n" + u8"og regnskabet \"" + new_name +
+         u8"\" er oprettet for næste regnskabsperiode.\n" + u8"\n" +
+         u8"Primoposterne for det ny regnskab er indsat som kladdeposter\n" +
+         u8"med bilagsnummer 1 (dette kan du ændre, hvis det ikke er passende for dig)\n" + u8"\n" +
+         u8"Når du bogfører disse kladdeposter, skal du åbne for posteringer på første dag i\n" +
+         u8"regskabsåret. Dette gør du under \"Indstillinger\"->\"Midlertidige indstillinger\".\n" + u8"\n" +
+         u8"Det er muligt at postere i det \"gamle\" regnskab, men det kræver, at du ændrer en\n" +
+         u8"\"revisorindstilling\" under \"Indstillinger\"->\"Midlertidige indstillinger\".\n";
+}
+
 }  // namespace quorix

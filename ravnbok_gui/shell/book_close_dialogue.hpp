@@ -53,4 +53,16 @@ private:
   Simple_date new_end;
 };
 
+// What the close handler asks before it runs the dialogue (the answer 2
+// goes on), and what it tells once the close is made.
+inline constexpr char8_t const* year_end_close_question =
+    u8"Du er i gang med at (års)afslutte regnskabet og oprette et nyt regnskab for næste regnskabsperiode.\n"
+    u8"Når regnskabet er afsluttet er der en særlig procedure for at tilføje (efter-)posteringer\n"
+    u8"i det afsluttede regnskab, da sådanne posteringer også skal tilføjes i regnskabet for næste periode.\n\n"
+    u8"Bekræft venligst, at du vil afslutte regnskabet\n";
+inline constexpr char8_t const* year_end_close_no = u8"Nej, fortryd (Esc)";
+inline constexpr char8_t const* year_end_close_yes = u8"Ja, afslu&t regnskabet";
+inline constexpr char8_t const* year_end_close_done_title = u8"Regnskabet er afsluttet";
+std::u8string year_end_close_done_text(std::u8string const& old_name, std::u8string const& new_name);
+
 }  // namespace quorix

@@ -65,6 +65,30 @@ TEST_F(Settings_dialogue_test, TemporaryPermissionsChangeOnlyWhenSaved)
   }
 }
 
+// The permissions are the run's own record, which every open book reads:
+// granting them in the dialogue lets the daybook check pass a line it
+// refused, and nothing of them is stored.
+TEST_F(Settings_dialogue_test, GrantedPermissionsReachTheDaybookCheckOfAnOpenBook)
+{
+  auto book = create();
+  std::vector<Daybook_entry> const first_day = {
+      {u8"1", u8"2024-01-01", u8"Fragt", u8"1100", u8"", u8"100,00", u8"", u8"5820"}};
+  EXPECT_THROW(book.check(first_day, nullptr), std::exception);
+  auto const settings_file = home / "indstillinger.csv";
+  EXPECT_FALSE(std::filesystem::exists(settings_file));
+
+  when_shown(settings_title, [](Fl_Window& window) {
+    auto& dialogue = dynamic_cast<Edit_settings_dialogue&>(window);
+    // Posting on the first day of a period that lies long back.
+    dialogue.check_boxes()[1]->value(1);
+    dialogue.check_boxes()[3]->value(1);
+    click(*labelled(dialogue, "&Gem"));
+  });
+  run_dialogue<Edit_settings_dialogue>(general, temporary);
+  EXPECT_EQ(book.check(first_day, nullptr).size(), 2u);
+  EXPECT_FALSE(std::filesystem::exists(settings_file));
+}
+
 TEST_F(Settings_dialogue_test, TheAutomaticBackupFolderIsChosenAndClearedAtOnce)
 {
   auto const folder = home / "sikkerhedskopier";
