@@ -18,11 +18,7 @@ namespace {
 Daybook_entry opening_entry(Simple_date first_day, std::u8string const& text, std::u8string const& account,
                             Money amount)
 {
-  Daybook_entry entry;
-  entry.voucher = u8"1";
-  entry.date = first_day.iso_u8string();
-  entry.text = text;
-  entry.account = account;
+  Daybook_entry entry{u8"1", first_day.iso_u8string(), text, account, {}, {}, {}, {}};
   (amount.is_debit() ? entry.debit : entry.credit) = amount.to_u8string_unsigned();
   return entry;
 }

@@ -3,6 +3,8 @@
 // label fits its box at the font it is drawn in, so nothing is clipped.
 #pragma once
 
+#include <iomanip>
+#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -18,9 +20,13 @@ namespace shell_test {
 
 inline std::string describe(Fl_Widget const& w)
 {
-  return (w.label() ? "\"" + std::string(w.label()) + "\"" : std::string("(unlabelled)")) + " at " +
-         std::to_string(w.x()) + "," + std::to_string(w.y()) + " " + std::to_string(w.w()) + "x" +
-         std::to_string(w.h());
+  std::ostringstream out;
+  if (w.label())
+    out << std::quoted(w.label());
+  else
+    out << "(unlabelled)";
+  out << " at " << w.x() << "," << w.y() << " " << w.w() << "x" << w.h();
+  return out.str();
 }
 
 // The room a widget's label has inside its box; check and radio buttons
