@@ -361,7 +361,7 @@ TEST_F(Main_window_dialogues, ABookThatMayNotBeClosedIsRefusedAndTheViewComesBac
   EXPECT_FALSE(Access::book(window).is_closed());
 }
 
-class Post_close_entries : public Main_window_dialogues {
+class Post_close_entries_menu : public Main_window_dialogues {
 protected:
   // The old year, closed, with three entries posted after the close.
   Book closed_with_late_entries()
@@ -379,7 +379,7 @@ protected:
   test_support::Temp_dir out;
 };
 
-TEST_F(Post_close_entries, ExportedAndImportedIntoTheNextYearTheyAreTheSameLines)
+TEST_F(Post_close_entries_menu, ExportedAndImportedIntoTheNextYearTheyAreTheSameLines)
 {
   auto& window = open_window(closed_with_late_entries());
   std::string proposed;
@@ -418,7 +418,7 @@ TEST_F(Post_close_entries, ExportedAndImportedIntoTheNextYearTheyAreTheSameLines
   EXPECT_EQ(daybook_shown, 1);
 }
 
-TEST_F(Post_close_entries, ACancelledExportKeepsTheEntriesAndForgetsTheFolder)
+TEST_F(Post_close_entries_menu, ACancelledExportKeepsTheEntriesAndForgetsTheFolder)
 {
   user_files.set_latest_post_close_entries_save_directory(out.path());
   auto& window = open_window(closed_with_late_entries());
@@ -433,7 +433,7 @@ TEST_F(Post_close_entries, ACancelledExportKeepsTheEntriesAndForgetsTheFolder)
 }
 
 // Reading a file that is no daybook file used to import nothing in silence.
-TEST_F(Post_close_entries, AFileThatCannotBeReadIsReportedAndNothingIsImported)
+TEST_F(Post_close_entries_menu, AFileThatCannotBeReadIsReportedAndNothingIsImported)
 {
   auto const file = out / "ulæselig.csv";
   test_support::write_file(file, "\xff\xfe" "b\0i\0l\0a\0g\0");
