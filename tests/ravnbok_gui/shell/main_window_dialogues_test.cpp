@@ -435,8 +435,6 @@ TEST_F(Post_close_entries_menu, ACancelledExportKeepsTheEntriesAndForgetsTheFold
 // Reading a file that is no daybook file used to import nothing in silence.
 TEST_F(Post_close_entries_menu, AFileThatCannotBeReadIsReportedAndNothingIsImported)
 {
-  auto const file = out / "ulæselig.csv";
-  test_support::write_file(file, "\xff\xfe" "b\0i\0l\0a\0g\0");
   std::vector<Daybook_entry> const typed = {{u8"1", u8"2025-01-02", u8"Varekøb", u8"1100", u8"", u8"", u8"", u8""}};
   auto book = create(u8"Ravn ApS 2025");
   book.update_daybook(typed);
@@ -447,15 +445,33 @@ TEST_F(Post_close_entries_menu, AFileThatCannotBeReadIsReportedAndNothingIsImpor
   choose(window, Menu_command::daybook_entries_import);
   EXPECT_EQ(daybook_shown, 1);
 
-  std::string text;
-  answer_box_with("Ravnbok", "Fors&tået, fortsæt");
-  when_shown("Vælg fil med kladdeposter, der skal indlæses",
-             [&](Fl_Window& chooser) { test_support::choose_in_chooser(chooser, file); });
-  answer_alert("Fejl ved indlæsning af fil med kladdeposter", &text);
-  choose(window, Menu_command::daybook_entries_import);
-  EXPECT_FALSE(text.empty());
-  EXPECT_EQ(Access::book(window).cget_daybook(), typed);
-  EXPECT_EQ(daybook_shown, 2);
+  struct Case {
+    std::string bytes;
+    bool gone_once_chosen;
+    std::string message;
+  };
+  Case const cases[] = {
+      {"bilag;dato\n", true, "fejl ved åbning af filen"},
+      {"\xff\xfe" "b", false,
+       "Filen er i UTF-16 format (det, Microsoft kalder \"Unicode\"). Dette understøttes ikke - brug venligst UTF-8"},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.message);
+    auto const file = out / "efterposteringer.csv";
+    test_support::write_file(file, c.bytes);
+    std::string text;
+    answer_box_with("Ravnbok", "Fors&tået, fortsæt");
+    when_shown("Vælg fil med kladdeposter, der skal indlæses", [&](Fl_Window& chooser) {
+      test_support::choose_in_chooser(chooser, file);
+      if (c.gone_once_chosen) fs::remove(file);
+    });
+    answer_alert("Fejl ved indlæsning af fil med kladdeposter", &text);
+    daybook_shown = 0;
+    choose(window, Menu_command::daybook_entries_import);
+    EXPECT_EQ(text, c.message);
+    EXPECT_EQ(Access::book(window).cget_daybook(), typed);
+    EXPECT_EQ(daybook_shown, 1);
+  }
 }
 
 TEST_F(Main_window_dialogues, DebtorHandlersRefuseWriteProtectedAndClosedBooksWithTheirTexts)
