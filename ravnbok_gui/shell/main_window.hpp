@@ -146,8 +146,8 @@ private:
   std::function<void()> zoom_level_handler_action;
   std::function<void()> upload_error_message_handler_action;
 
-  // The handlers that run a dialogue, print or show help, the year-end close
-  // and the post-close entries; each returns to the view it left.
+  // The handlers that run a dialogue, print, show help, close the year and
+  // carry post-close entries to the next year's book.
 public:
   void record_invoice();
   void edit_company_information();
@@ -166,8 +166,8 @@ public:
 
 private:
   void fit_on_screen(int width, int height);
-  // The steps the invoice dialogues share: a write-protected or closed book
-  // gets its alert instead of the dialogue.
+  // The steps the debtor module's dialogues share: a write-protected or
+  // closed book gets its alert instead of the dialogue.
   void run_debtor_dialogue(std::string_view handler, std::u8string const& closed_text,
                            std::function<void()> const& dialogue);
   friend struct Main_window_test_access;
