@@ -4,12 +4,15 @@
 #include <cerrno>
 #include <cstring>
 #include <spawn.h>
+#include <stdexcept>
 #include <system_error>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
+#include "quorix/composer.hpp"
 #include "quorix/logging.hpp"
+#include "quorix/quoted_path.hpp"
 
 extern char** environ;
 
@@ -18,13 +21,16 @@ namespace {
 
 char const desktop_opener[] = "xdg-open";
 
+[[noreturn]] void cannot_start(std::filesystem::path const& absolute_path, int error)
+{
+  throw std::runtime_error(composer() << "Filen " << quoted_path(absolute_path) << " kunne ikke vises:\n"
+                                      << desktop_opener << " kunne ikke startes (" << std::strerror(error) << ")");
+}
+
 void spawn_desktop_opener(std::filesystem::path const& absolute_path)
 {
   posix_spawn_file_actions_t actions;
-  if (int const error = posix_spawn_file_actions_init(&actions); error != 0) {
-    logging::Log_error() << "os_open_file: cannot prepare " << desktop_opener << ": " << std::strerror(error);
-    return;
-  }
+  if (int const error = posix_spawn_file_actions_init(&actions); error != 0) cannot_start(absolute_path, error);
   // The viewer may outlive us; it must not keep our lock files (and so a
   // book's lock) open.
   posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
@@ -32,10 +38,7 @@ void spawn_desktop_opener(std::filesystem::path const& absolute_path)
   pid_t child = 0;
   int const error = posix_spawnp(&child, desktop_opener, &actions, nullptr, argv, environ);
   posix_spawn_file_actions_destroy(&actions);
-  if (error != 0) {
-    logging::Log_error() << "os_open_file: cannot start " << desktop_opener << ": " << std::strerror(error);
-    return;
-  }
+  if (error != 0) cannot_start(absolute_path, error);
   // The opener may run as long as the viewer does; wait for it aside so it
   // is reaped without holding up the caller.
   try {
@@ -58,17 +61,23 @@ file_launcher set_file_launcher(file_launcher launcher)
   return current_launcher.exchange(launcher ? launcher : spawn_desktop_opener);
 }
 
-void os_open_file(std::filesystem::path const& path)
+void os_open_file_or_throw(std::filesystem::path const& path)
 {
   // An absolute path can never be taken for an option of the opener.
   std::error_code error;
   auto const absolute_path = std::filesystem::absolute(path, error);
-  if (error) {
-    logging::Log_error() << "os_open_file: no absolute path for " << path << ": " << error.message();
-    return;
-  }
+  if (error) cannot_start(path, error.value());
   logging::Log_debug() << "os_open_file command: \"" << desktop_opener << " \"" << absolute_path.native() << "\"\"";
   current_launcher.load()(absolute_path);
+}
+
+void os_open_file(std::filesystem::path const& path)
+{
+  try {
+    os_open_file_or_throw(path);
+  } catch (std::exception const& e) {
+    logging::Log_error() << "os_open_file: " << e.what();
+  }
 }
 
 std::string platform() { return "Linux"; }

@@ -1,5 +1,6 @@
 #include "ravnbok_gui/shell/main_window.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <exception>
 #include <future>
@@ -79,6 +80,20 @@ Ravnbok_main_window::Ravnbok_main_window(Ravnbok_installation_files const& insta
       upload_error_message_handler_action([this] { upload_error_message_handler(); })
 {
   trace();
+  // Dialogue, printing and help handlers; the year-end close; post-close
+  // entries. The invoice dialogues, the account-sheet printout and the
+  // debtor activation wait for their dialogues.
+  edit_company_information_action = [this] { edit_company_information(); };
+  temporary_settings_handler_action = [this] { temporary_settings_handler(); };
+  book_close_handler_action = [this] { book_close_handler(); };
+  post_close_entries_export_handler_action = [this] { post_close_entries_export_handler(); };
+  daybook_entries_import_handler_action = [this] { daybook_entries_import_handler(); };
+  help_help_handler_action = [this] { help_help_handler(); };
+  help_about_handler_action = [this] { help_about_handler(); };
+  print_handler_action = [this] { print_handler(); };
+  setup_autobackup_handler_action = [this] { setup_autobackup_handler(); };
+  zoom_level_handler_action = [this] { zoom_level_handler(); };
+
   build_window();
   check_standard_charts();
   Text_printer::pdf_output_directory = user_files.get_latest_pdf_print_directory();
@@ -136,7 +151,7 @@ void Ravnbok_main_window::build_window()
   trace();
   clear();
   begin();
-  size(look_and_feel.panel_width, look_and_feel.panel_height + look_and_feel.menu_bar_height);
+  fit_on_screen(look_and_feel.panel_width, look_and_feel.panel_height + look_and_feel.menu_bar_height);
   int const bar_height = look_and_feel.menu_bar_height;
 
   menu_bar = add_widget<Fl_Menu_Bar>(0, 0, w(), bar_height);
@@ -154,6 +169,17 @@ void Ravnbok_main_window::build_window()
   end();
   size_range(minimum_width, minimum_height);
   redraw();
+}
+
+void Ravnbok_main_window::fit_on_screen(int width, int height)
+{
+  // The largest text sizes make the window wider than a small screen: it
+  // shrinks to the screen and moves onto it rather than lose its edges.
+  int sx = 0, sy = 0, sw = 0, sh = 0;
+  Fl::screen_work_area(sx, sy, sw, sh, x(), y());
+  width = std::min(width, sw);
+  height = std::min(height, sh);
+  resize(std::clamp(x(), sx, sx + sw - width), std::clamp(y(), sy, sy + sh - height), width, height);
 }
 
 void Ravnbok_main_window::check_standard_charts() const

@@ -8,6 +8,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <string_view>
 
 #include "ravnbok_engine/book.hpp"
 #include "ravnbok_gui/daybook/daybook_panel_context.hpp"
@@ -144,6 +145,32 @@ private:
   std::function<void()> setup_autobackup_handler_action;
   std::function<void()> zoom_level_handler_action;
   std::function<void()> upload_error_message_handler_action;
+
+  // The handlers that run a dialogue, print, show help, close the year and
+  // carry post-close entries to the next year's book.
+public:
+  void record_invoice();
+  void edit_company_information();
+  void issue_invoice();
+  void temporary_settings_handler();
+  void zoom_level_handler();
+  void setup_autobackup_handler();
+  void help_about_handler();
+  void print_accounts_handler();
+  void print_handler();
+  void help_help_handler();
+  void book_close_handler();
+  void post_close_entries_export_handler();
+  void daybook_entries_import_handler();
+  void activate_debtor_accounting();
+
+private:
+  void fit_on_screen(int width, int height);
+  // The steps the debtor module's dialogues share: a write-protected or
+  // closed book gets its alert instead of the dialogue.
+  void run_debtor_dialogue(std::string_view handler, std::u8string const& closed_text,
+                           std::function<void()> const& dialogue);
+  friend struct Main_window_test_access;
 };
 
 }  // namespace quorix

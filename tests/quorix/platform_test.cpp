@@ -74,6 +74,18 @@ TEST(Os_open_file, StartsTheDesktopOpenerWithoutAShell)
   EXPECT_TRUE(eventually([&] { return !fs::exists("/proc/" + pid); })) << "opener " << pid << " not reaped";
 }
 
+// Help and voucher files must not fail to open in silence: without an
+// opener on PATH the throwing form says so, the plain form only logs.
+TEST(Os_open_file, AnOpenerThatCannotStartIsReportedByTheThrowingForm)
+{
+  test_support::Temp_dir dir;
+  test_support::Scoped_env path("PATH", dir.path().string());
+  EXPECT_THROW_MSG(quorix::os_open_file_or_throw("/hjælp/Ravnbok.html"), std::runtime_error,
+                   "Filen \"/hjælp/Ravnbok.html\" kunne ikke vises:\nxdg-open kunne ikke startes (No such file or "
+                   "directory)");
+  EXPECT_NO_THROW(quorix::os_open_file("/hjælp/Ravnbok.html"));
+}
+
 }  // namespace
 
 namespace {

@@ -21,20 +21,6 @@ std::string const title = "Ravnbok - Ravn ApS 2024 - Afslut regnskab";
 
 class Book_close_dialogue_test : public Shell_test {
 protected:
-  // A year of 2024 with a profit of 1.000 in the bank.
-  Book closable()
-  {
-    auto book = create();
-    auto journal = book.cget_journal();
-    for (auto const& [account, amount] : {std::pair{1000L, -1000L}, {5820L, 1000L}})
-      journal.add(Accounting_entry{Transaction_or_invoice_number("1"), Simple_date(2024, 3, 1), u8"Salg",
-                                   Account_or_invoice_number(Book::Account_number(account)), Money(amount)},
-                  u8"2024-03-01T10:00:00");
-    book.save(journal);
-    book = Book();
-    return Book(user_files, general, temporary, std::u8string(u8"Ravn ApS 2024"));
-  }
-
   void run(Book& old_book, Book& new_book)
   {
     run_dialogue<Book_close_dialogue>(user_files, general, temporary, old_book, new_book,

@@ -94,7 +94,8 @@ TEST_F(Main_window, StartsOnTheBookSelectionWithTheWholeMenu)
   EXPECT_TRUE(window.shown());
   EXPECT_STREQ(window.label(), "Ravnbok - Vælg regnskab");
   EXPECT_EQ(window.get_showing(), now_showing_type::book_select);
-  // Until their handlers exist, only "&Luk" can be chosen.
+  // Without a book: closing, the settings, printing and help; the entries
+  // whose handlers are not bound yet stay inactive.
   std::vector<Seen_entry> const expected{
       {"&Filer > Åbn &eksisterende regnskab", "Ctrl+O", false},
       {"&Filer > Opret &nyt regnskab", "Ctrl+N", false},
@@ -125,13 +126,13 @@ TEST_F(Main_window, StartsOnTheBookSelectionWithTheWholeMenu)
       {"&Debitormodul > &Ny faktura/kreditnota", "", false},
       {"&Debitormodul > &Bogfør eksisterende faktura/kreditnota", "", false},
       {"&Debitormodul > &Redigér faste fakturadata", "", false},
-      {"&Indstillinger > &Midlertidige indstillinger", "", false},
-      {"&Indstillinger > &Opsætning af automatisk sikkerhedskopiering", "", false},
-      {"&Indstillinger > Større/mindre &tekst", "", false},
-      {"Ud&skriv > Udskriv", "Ctrl+P", false},
+      {"&Indstillinger > &Midlertidige indstillinger", "", true},
+      {"&Indstillinger > &Opsætning af automatisk sikkerhedskopiering", "", true},
+      {"&Indstillinger > Større/mindre &tekst", "", true},
+      {"Ud&skriv > Udskriv", "Ctrl+P", true},
       {"Ud&skriv > Udskriv &kontokort fra-til", "", false},
-      {"&Hjælp > Hjælp til Ravnbok (åbner i browservindue)", "F1", false},
-      {"&Hjælp > Om Ravnbok", "", false},
+      {"&Hjælp > Hjælp til Ravnbok (åbner i browservindue)", "F1", true},
+      {"&Hjælp > Om Ravnbok", "", true},
   };
   EXPECT_EQ(seen_entries(*window.get_menu_bar()), expected);
   screenshot(window, "book-selection");
@@ -142,8 +143,12 @@ TEST_F(Main_window, EntriesWithoutAHandlerStayInactiveWhateverTheView)
   auto& window = open();
   window.adapt_menu(now_showing_type::daybook);
   window.activate_menu_item(window.handler_of(Menu_command::show_metadata));
-  for (auto const& entry : seen_entries(*window.get_menu_bar()))
-    EXPECT_EQ(entry.active, entry.path == "&Filer > &Luk") << entry;
+  // The entries that need no book stay as they were.
+  auto const always = [](std::string const& path) {
+    return path == "&Filer > &Luk" || path.starts_with("&Indstillinger > ") || path.starts_with("&Hjælp > ") ||
+           path == "Ud&skriv > Udskriv";
+  };
+  for (auto const& entry : seen_entries(*window.get_menu_bar())) EXPECT_EQ(entry.active, always(entry.path)) << entry;
   // Their shortcuts do nothing either.
   press_key(window, '2', FL_CTRL, "2");
   press_key(window, '1', FL_CTRL, "1");

@@ -87,6 +87,21 @@ protected:
                 book_edit_fixture::vat_codes(), {}, {}, {}, {}, info, {});
   }
 
+  // A year of 2024 with a profit of 1.000 in the bank, read again from its
+  // folder.
+  Book closable(std::u8string const& name = u8"Ravn ApS 2024")
+  {
+    auto book = create(name);
+    auto journal = book.cget_journal();
+    for (auto const& [account, amount] : {std::pair{1000L, -1000L}, {5820L, 1000L}})
+      journal.add(Accounting_entry{Transaction_or_invoice_number("1"), Simple_date(2024, 3, 1), u8"Salg",
+                                   Account_or_invoice_number(Book::Account_number(account)), Money(amount)},
+                  u8"2024-03-01T10:00:00");
+    book.save(journal);
+    book = Book();
+    return Book(user_files, general, temporary, name);
+  }
+
   test_support::Temp_dir home;
   Ravnbok_user_files user_files{home.path(), u8"Ravnbok version 2.0\n", u8"Ravnbok 2.0"};
   General_settings general;
