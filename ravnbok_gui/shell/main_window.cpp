@@ -79,6 +79,7 @@ Ravnbok_main_window::Ravnbok_main_window(Ravnbok_installation_files const& insta
       upload_error_message_handler_action([this] { upload_error_message_handler(); })
 {
   trace();
+  bind_view_and_book_actions();
   build_window();
   check_standard_charts();
   Text_printer::pdf_output_directory = user_files.get_latest_pdf_print_directory();
@@ -248,14 +249,6 @@ void Ravnbok_main_window::deactivate_menu_item(std::function<void()>* handler)
   menu_bar->mode(index, menu_bar->mode(index) | FL_MENU_INACTIVE);
 }
 
-void Ravnbok_main_window::show_book_select()
-{
-  trace();
-  leave_current_view();
-  drop_current_book();
-  now_showing(now_showing_type::book_select);
-}
-
 void Ravnbok_main_window::show_previous()
 {
   trace();
@@ -272,6 +265,11 @@ void Ravnbok_main_window::show_previous()
 void Ravnbok_main_window::leave_current_view()
 {
   trace(to_string(showing));
+  // A failed save throws before anything changes: the view stays with its rows.
+  if (save_shown_view) {
+    save_shown_view();
+    logging::Log_debug() << "Daybook saved";
+  }
   previous_showing = showing;
   remove_client_area_widgets();
   cursor(FL_CURSOR_DEFAULT);
@@ -282,6 +280,9 @@ void Ravnbok_main_window::remove_client_area_widgets()
 {
   client_area->clear();
   client_area->redraw();
+  book_select_panel = nullptr;
+  metadata_panel = nullptr;
+  save_shown_view = nullptr;
   print_current_view = nullptr;
   set_window_title(u8"Ravnbok");
   showing = now_showing_type::none;
