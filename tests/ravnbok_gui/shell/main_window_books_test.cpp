@@ -243,3 +243,23 @@ TEST_F(Main_window_books, FailuresInAMenuActionAreShownAndTheProgramGoesOn)
   EXPECT_FALSE(window.current_book().is_valid());
   EXPECT_FALSE(entry_active(window, Menu_command::show_metadata));
 }
+
+// A dialogue handler empties the view area while its dialogue runs and then
+// goes back: the view is rebuilt from the book, and back then does nothing.
+TEST_F(Main_window_books, BackAfterADialogueRebuildsTheViewOnce)
+{
+  create(u8"Ravn ApS 2024");
+  auto& window = open_window();
+  std::string advice;
+  open_from_list(window, u8"Ravn ApS 2024", &advice);
+  window.leave_current_view();
+  EXPECT_STREQ(window.label(), "Ravnbok");
+  EXPECT_EQ(window.get_metadata_panel(), nullptr);
+  window.show_previous();
+  EXPECT_EQ(window.get_showing(), now_showing_type::metadata);
+  EXPECT_NE(window.get_metadata_panel(), nullptr);
+  EXPECT_EQ(window.get_previous_showing(), now_showing_type::none);
+  press_escape(window);
+  EXPECT_EQ(window.get_showing(), now_showing_type::metadata);
+  EXPECT_TRUE(window.current_book().is_valid());
+}

@@ -3,6 +3,7 @@
 #include "ravnbok_gui/shell/main_window.hpp"
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -94,10 +95,10 @@ TEST_F(Main_window, StartsOnTheBookSelectionWithTheWholeMenu)
   EXPECT_TRUE(window.shown());
   EXPECT_STREQ(window.label(), "Ravnbok - Vælg regnskab");
   EXPECT_EQ(window.get_showing(), now_showing_type::book_select);
-  // Until their handlers exist, only "&Luk" can be chosen.
+  // Until their handlers exist, only "&Luk" and a new book can be chosen.
   std::vector<Seen_entry> const expected{
       {"&Filer > Åbn &eksisterende regnskab", "Ctrl+O", false},
-      {"&Filer > Opret &nyt regnskab", "Ctrl+N", false},
+      {"&Filer > Opret &nyt regnskab", "Ctrl+N", true},
       {"&Filer > Opret s&ikkerhedskopi > Enkelt &regnskab", "", false},
       {"&Filer > Opret s&ikkerhedskopi > S&ystem", "", false},
       {"&Filer > In&dlæs fra sikkerhedskopi > Enkelt &regnskab", "", false},
@@ -142,8 +143,10 @@ TEST_F(Main_window, EntriesWithoutAHandlerStayInactiveWhateverTheView)
   auto& window = open();
   window.adapt_menu(now_showing_type::daybook);
   window.activate_menu_item(window.handler_of(Menu_command::show_metadata));
+  std::set<std::string> const with_handler{"&Filer > &Luk", "&Filer > Åbn &eksisterende regnskab",
+                                           "&Filer > Opret &nyt regnskab", "&Vis > Stamdata for regnskab (Ctrl+1)"};
   for (auto const& entry : seen_entries(*window.get_menu_bar()))
-    EXPECT_EQ(entry.active, entry.path == "&Filer > &Luk") << entry;
+    EXPECT_EQ(entry.active, with_handler.contains(entry.path)) << entry;
   // Their shortcuts do nothing either.
   press_key(window, '2', FL_CTRL, "2");
   press_key(window, '1', FL_CTRL, "1");
