@@ -19,6 +19,7 @@
 #include "ravnbok_engine/ravnbok_user_files.hpp"
 #include "ravnbok_engine/uploader.hpp"
 #include "ravnbok_gui/registers/available_layouts.hpp"
+#include "ravnbok_gui/shell/guarded_action.hpp"
 #include "ravnbok_gui/shell/hourglass_cursor.hpp"
 #include "ravnbok_gui_base/choice_dialogue.hpp"
 #include "ravnbok_gui_base/common_callbacks.hpp"
@@ -102,7 +103,8 @@ int Ravnbok_main_window::handle(int event)
   if (key && Fl::event_text() && Fl::event_text()[0] == '\033') {
     // Escape would otherwise close the window and end the run. A view opened
     // from the book selection never goes back to it this way.
-    if (previous_showing != now_showing_type::book_select) show_previous();
+    if (previous_showing != now_showing_type::book_select)
+      run_guarded(u8"Ravnbok", [this] { show_previous(); }, [this] { recover_view(); });
     return 1;
   }
   return Window::handle(event);
