@@ -16,6 +16,7 @@
 #include "ravnbok_engine/ravnbok_installation_files.hpp"
 #include "tests/ravnbok_gui/shell/installation.hpp"
 #include "tests/ravnbok_gui/shell/shell_test_support.hpp"
+#include "tests/support_gui/file_chooser_driver.hpp"
 
 using namespace quorix;
 using namespace shell_test;
@@ -180,4 +181,38 @@ TEST_F(New_book_dialogue_test, CancelLeavesNoBook)
   run(result);
   EXPECT_FALSE(result.is_valid());
   EXPECT_EQ(user_files.get_book_names(), std::vector<std::u8string>{u8"Ravn ApS 2024"});
+}
+
+TEST_F(New_book_dialogue_test, AChartFileOfTheUsersOwnIsReadAndABadOneRefused)
+{
+  test_support::Temp_dir files;
+  auto const own = files / "egen kontoplan.csv";
+  auto const bad = files / "ikke en kontoplan.csv";
+  test_support::write_file(own, std::string(book_edit_fixture::chart_text));
+  test_support::write_file(bad, "ikke;en;kontoplan\n\"\n");
+  Book result;
+  std::string shown;
+  when_shown(title, [&](Fl_Window& window) {
+    auto& dialogue = dynamic_cast<New_book_dialogue&>(window);
+    fill(dialogue, u8"Ravn ApS 2025");
+    dialogue.layout_input()->value(dialogue.layout_input()->size() - 2);
+    // A cancelled chooser leaves the form open without a word.
+    when_shown("Vælg egen kontoplan", [](Fl_Window& chooser) { test_support::cancel_chooser(chooser); });
+    press_return(dialogue);
+    EXPECT_TRUE(dialogue.shown());
+    EXPECT_EQ(shown_window(as_charptr(New_book_dialogue::error_title)), nullptr);
+
+    when_shown("Vælg egen kontoplan", [&](Fl_Window& chooser) { test_support::choose_in_chooser(chooser, bad); });
+    answer_box(as_charptr(New_book_dialogue::error_title), &shown);
+    press_return(dialogue);
+    EXPECT_TRUE(dialogue.shown());
+
+    when_shown("Vælg egen kontoplan", [&](Fl_Window& chooser) { test_support::choose_in_chooser(chooser, own); });
+    press_return(dialogue);
+  });
+  run(result);
+  EXPECT_NE(shown.find("linje 2"), std::string::npos) << shown;
+  ASSERT_TRUE(result.is_valid());
+  EXPECT_TRUE(Layout(Book_paths(result.cget_owner().get_book_folder()).layout()) == book_edit_fixture::chart());
+  EXPECT_EQ(user_files.get_book_names(), std::vector<std::u8string>{u8"Ravn ApS 2025"});
 }
