@@ -34,4 +34,9 @@ Available_layouts::Available_layouts(Ravnbok_installation_files const& installat
 
 std::filesystem::path Available_layouts::path_of(std::u8string const& name) const { return folder_ / u8path(name); }
 
+std::filesystem::path Available_layouts::chosen_layout(std::size_t i) const
+{
+  return i < names_.size() ? path_of(names_[i]) : std::filesystem::path();
+}
+
 }  // namespace quorix

@@ -3,6 +3,7 @@
 // them, and every start checks each against the standard chart.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -19,6 +20,8 @@ public:
   // File names with their extension, in byte order.
   std::vector<std::u8string> const& names() const { return names_; }
   std::filesystem::path path_of(std::u8string const& name) const;
+  // The i-th chart of names(); an empty path past the last.
+  std::filesystem::path chosen_layout(std::size_t i) const;
 
 private:
   std::filesystem::path folder_;

@@ -20,6 +20,7 @@
 #include "ravnbok_engine/ravnbok_user_files.hpp"
 #include "ravnbok_engine/uploader.hpp"
 #include "ravnbok_gui/registers/available_layouts.hpp"
+#include "ravnbok_gui/shell/guarded_action.hpp"
 #include "ravnbok_gui/shell/hourglass_cursor.hpp"
 #include "ravnbok_gui_base/choice_dialogue.hpp"
 #include "ravnbok_gui_base/common_callbacks.hpp"
@@ -80,19 +81,25 @@ Ravnbok_main_window::Ravnbok_main_window(Ravnbok_installation_files const& insta
       upload_error_message_handler_action([this] { upload_error_message_handler(); })
 {
   trace();
+  bind_view_and_book_actions();
   // Dialogue, printing and help handlers; the year-end close; post-close
   // entries. The invoice dialogues, the account-sheet printout and the
   // debtor activation wait for their dialogues.
-  edit_company_information_action = [this] { edit_company_information(); };
-  temporary_settings_handler_action = [this] { temporary_settings_handler(); };
-  book_close_handler_action = [this] { book_close_handler(); };
-  post_close_entries_export_handler_action = [this] { post_close_entries_export_handler(); };
-  daybook_entries_import_handler_action = [this] { daybook_entries_import_handler(); };
-  help_help_handler_action = [this] { help_help_handler(); };
-  help_about_handler_action = [this] { help_about_handler(); };
-  print_handler_action = [this] { print_handler(); };
-  setup_autobackup_handler_action = [this] { setup_autobackup_handler(); };
-  zoom_level_handler_action = [this] { zoom_level_handler(); };
+  edit_company_information_action =
+      guarded_action(Menu_command::edit_company_information, [this] { edit_company_information(); });
+  temporary_settings_handler_action =
+      guarded_action(Menu_command::temporary_settings, [this] { temporary_settings_handler(); });
+  book_close_handler_action = guarded_action(Menu_command::book_close, [this] { book_close_handler(); });
+  post_close_entries_export_handler_action =
+      guarded_action(Menu_command::post_close_entries_export, [this] { post_close_entries_export_handler(); });
+  daybook_entries_import_handler_action =
+      guarded_action(Menu_command::daybook_entries_import, [this] { daybook_entries_import_handler(); });
+  help_help_handler_action = guarded_action(Menu_command::help_help, [this] { help_help_handler(); });
+  help_about_handler_action = guarded_action(Menu_command::help_about, [this] { help_about_handler(); });
+  print_handler_action = guarded_action(Menu_command::print, [this] { print_handler(); });
+  setup_autobackup_handler_action =
+      guarded_action(Menu_command::setup_autobackup, [this] { setup_autobackup_handler(); });
+  zoom_level_handler_action = guarded_action(Menu_command::zoom_level, [this] { zoom_level_handler(); });
 
   build_window();
   check_standard_charts();
@@ -116,7 +123,8 @@ int Ravnbok_main_window::handle(int event)
   if (key && Fl::event_text() && Fl::event_text()[0] == '\033') {
     // Escape would otherwise close the window and end the run. A view opened
     // from the book selection never goes back to it this way.
-    if (previous_showing != now_showing_type::book_select) show_previous();
+    if (previous_showing != now_showing_type::book_select)
+      run_guarded(u8"Ravnbok", [this] { show_previous(); }, [this] { recover_view(); });
     return 1;
   }
   return Window::handle(event);
@@ -274,14 +282,6 @@ void Ravnbok_main_window::deactivate_menu_item(std::function<void()>* handler)
   menu_bar->mode(index, menu_bar->mode(index) | FL_MENU_INACTIVE);
 }
 
-void Ravnbok_main_window::show_book_select()
-{
-  trace();
-  leave_current_view();
-  drop_current_book();
-  now_showing(now_showing_type::book_select);
-}
-
 void Ravnbok_main_window::show_previous()
 {
   trace();
@@ -298,6 +298,11 @@ void Ravnbok_main_window::show_previous()
 void Ravnbok_main_window::leave_current_view()
 {
   trace(to_string(showing));
+  // A failed save throws before anything changes: the view stays with its rows.
+  if (save_shown_view) {
+    save_shown_view();
+    logging::Log_debug() << "Daybook saved";
+  }
   previous_showing = showing;
   remove_client_area_widgets();
   cursor(FL_CURSOR_DEFAULT);
@@ -308,6 +313,9 @@ void Ravnbok_main_window::remove_client_area_widgets()
 {
   client_area->clear();
   client_area->redraw();
+  book_select_panel = nullptr;
+  metadata_panel = nullptr;
+  save_shown_view = nullptr;
   print_current_view = nullptr;
   set_window_title(u8"Ravnbok");
   showing = now_showing_type::none;

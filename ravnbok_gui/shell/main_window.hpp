@@ -13,6 +13,7 @@
 #include "ravnbok_engine/book.hpp"
 #include "ravnbok_gui/daybook/daybook_panel_context.hpp"
 #include "ravnbok_gui/registers/journal_model.hpp"
+#include "ravnbok_gui/shell/book_name_chooser.hpp"
 #include "ravnbok_gui/reports/account_sheet_model.hpp"
 #include "ravnbok_gui/reports/balance_model.hpp"
 #include "ravnbok_gui/reports/customer_account_sheet_model.hpp"
@@ -24,6 +25,8 @@ class Fl_Menu_Bar;
 
 namespace quorix {
 
+class Book_select_panel;
+class Metadata_panel;
 class Ravnbok_installation_files;
 class Ravnbok_user_files;
 class Tab_corrected_group;
@@ -80,6 +83,35 @@ public:
   now_showing_type get_showing() const { return showing; }
   // The handler member behind a menu entry.
   std::function<void()>* handler_of(Menu_command command);
+
+  // View switching and the book's life in the window: opening, creating,
+  // closing and deleting books (main_window_views.cpp, main_window_books.cpp).
+  void show_metadata();
+  void open_book(std::u8string const& name);
+  void delete_book(std::u8string const& name);
+  void file_open_handler();
+  void file_new_handler();
+  Book const& current_book() const { return book; }
+  std::set<std::u8string> const& get_changed_books() const { return changed_books; }
+  now_showing_type get_previous_showing() const { return previous_showing; }
+  Book_select_panel* get_book_select_panel() const { return book_select_panel; }
+  Metadata_panel* get_metadata_panel() const { return metadata_panel; }
+  // Picks the book whose chart a new book copies.
+  Book_name_chooser book_name_chooser;
+  // Set by a view that keeps typed rows (the daybook): leaving the view
+  // saves them first, and a failed save keeps the view shown.
+  std::function<void()> save_shown_view;
+
+private:
+  void bind_view_and_book_actions();
+  // The menu entry's action inside the guard; with `fall_back`, a view that
+  // could not be built gives way to the book selection.
+  std::function<void()> guarded_action(Menu_command command, std::function<void()> action, bool fall_back = true);
+  void recover_view();
+  // The daybook once it is built; until then the master data.
+  void show_opened_book();
+  Book_select_panel* book_select_panel = nullptr;
+  Metadata_panel* metadata_panel = nullptr;
 
 private:
   void check_standard_charts() const;

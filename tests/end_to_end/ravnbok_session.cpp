@@ -50,7 +50,8 @@ Ravnbok_session::Ravnbok_session(Options options)
     environment_.push_back(std::make_unique<Scoped_env>(std::move(name), std::move(value)));
   };
   set("DISPLAY", display_.name());
-  set("HOME", options.home ? std::optional<std::string>(home_.path().string()) : std::nullopt);
+  auto const home = options.shared_home.empty() ? home_.path() : options.shared_home;
+  set("HOME", options.home ? std::optional<std::string>(home.string()) : std::nullopt);
   set("RAVNBOK_FLTK_FILE_CHOOSER", "1");
   // Fontconfig keeps its cache until the process ends, by design.
   set("LSAN_OPTIONS", "suppressions=" RAVNBOK_LSAN_SUPPRESSIONS ":print_suppressions=0");

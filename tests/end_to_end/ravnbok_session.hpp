@@ -49,6 +49,9 @@ public:
     std::vector<std::string> arguments;
     // False starts the program without HOME in its environment.
     bool home = true;
+    // The home folder of another session, shared with it; empty for one of
+    // this session's own.
+    std::filesystem::path shared_home = {};
   };
 
   // Starts the program with "--log" and the arguments. The test process's

@@ -3,6 +3,7 @@
 #include "ravnbok_gui/shell/main_window.hpp"
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -94,11 +95,11 @@ TEST_F(Main_window, StartsOnTheBookSelectionWithTheWholeMenu)
   EXPECT_TRUE(window.shown());
   EXPECT_STREQ(window.label(), "Ravnbok - Vælg regnskab");
   EXPECT_EQ(window.get_showing(), now_showing_type::book_select);
-  // Without a book: closing, the settings, printing and help; the entries
-  // whose handlers are not bound yet stay inactive.
+  // Without a book: closing, a new book, the settings, printing and help;
+  // the entries whose handlers are not bound yet stay inactive.
   std::vector<Seen_entry> const expected{
       {"&Filer > Åbn &eksisterende regnskab", "Ctrl+O", false},
-      {"&Filer > Opret &nyt regnskab", "Ctrl+N", false},
+      {"&Filer > Opret &nyt regnskab", "Ctrl+N", true},
       {"&Filer > Opret s&ikkerhedskopi > Enkelt &regnskab", "", false},
       {"&Filer > Opret s&ikkerhedskopi > S&ystem", "", false},
       {"&Filer > In&dlæs fra sikkerhedskopi > Enkelt &regnskab", "", false},
@@ -143,12 +144,16 @@ TEST_F(Main_window, EntriesWithoutAHandlerStayInactiveWhateverTheView)
   auto& window = open();
   window.adapt_menu(now_showing_type::daybook);
   window.activate_menu_item(window.handler_of(Menu_command::show_metadata));
-  // The entries that need no book stay as they were.
+  // The entries that need no book stay as they were; the ones bound so far
+  // are on.
   auto const always = [](std::string const& path) {
     return path == "&Filer > &Luk" || path.starts_with("&Indstillinger > ") || path.starts_with("&Hjælp > ") ||
            path == "Ud&skriv > Udskriv";
   };
-  for (auto const& entry : seen_entries(*window.get_menu_bar())) EXPECT_EQ(entry.active, always(entry.path)) << entry;
+  std::set<std::string> const with_handler{"&Filer > Åbn &eksisterende regnskab", "&Filer > Opret &nyt regnskab",
+                                           "&Vis > Stamdata for regnskab (Ctrl+1)"};
+  for (auto const& entry : seen_entries(*window.get_menu_bar()))
+    EXPECT_EQ(entry.active, always(entry.path) || with_handler.contains(entry.path)) << entry;
   // Their shortcuts do nothing either.
   press_key(window, '2', FL_CTRL, "2");
   press_key(window, '1', FL_CTRL, "1");

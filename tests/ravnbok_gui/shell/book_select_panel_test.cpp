@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include "ravnbok_gui/shell/book_select_panel.hpp"
+
+#include <string>
+#include <vector>
+
+#include <FL/Fl.H>
+#include <FL/Fl_Hold_Browser.H>
+
+#include "ravnbok_engine/book.hpp"
+#include "ravnbok_gui_base/window.hpp"
+#include "tests/ravnbok_gui/shell/shell_test_support.hpp"
+
+using namespace quorix;
+using namespace shell_test;
+
+namespace {
+
+class Book_select_panel_test : public test_support::Gui_test {
+protected:
+  Book_select_panel& make(std::vector<std::u8string> names)
+  {
+    auto& window = make_window<quorix::Window>(look_and_feel.panel_width, look_and_feel.panel_height, u8"Vælg");
+    Book_select_requests requests{
+        .new_book = [this] { requested.push_back(u8"ny"); },
+        .open_book = [this](std::u8string const& name) { requested.push_back(u8"åbn " + name); },
+        .backup_book = [this](std::u8string const& name) { requested.push_back(u8"kopi " + name); },
+        .delete_book = [this](std::u8string const& name) { requested.push_back(u8"slet " + name); },
+    };
+    auto* const panel = new Book_select_panel(requests, book, std::move(names));
+    window.end();
+    show(window);
+    panel->take_focus();
+    pump();
+    return *panel;
+  }
+
+  Book book;
+  std::vector<std::u8string> requested;
+};
+
+}  // namespace
+
+TEST_F(Book_select_panel_test, WithoutBooksOnlyANewBookCanBeAskedFor)
+{
+  auto& panel = make({});
+  auto& window = *panel.window();
+  EXPECT_NE(labelled(panel, "Opret &nyt regnskab"), nullptr);
+  EXPECT_EQ(labelled(panel, "Åbn valgte regnskab (Enter)"), nullptr);
+  EXPECT_EQ(labelled(panel, "Slet valgte regnskab (DEL)"), nullptr);
+  screenshot(window, "empty");
+
+  // The empty list names no book: nothing is asked for.
+  panel.open_book();
+  panel.backup_book();
+  panel.delete_book();
+  press_key(window, FL_Delete);
+  pump();
+  EXPECT_TRUE(requested.empty());
+
+  press_return(window);
+  pump();
+  EXPECT_EQ(requested, std::vector<std::u8string>{u8"ny"});
+}
+
+TEST_F(Book_select_panel_test, TheKeysAndButtonsAskForTheSelectedBook)
+{
+  auto& panel = make({u8"Ravn ApS 2023", u8"Ravn ApS 2024"});
+  auto& window = *panel.window();
+  EXPECT_EQ(panel.selected_name(), u8"Ravn ApS 2023");
+  screenshot(window, "two-books");
+
+  press_return(window);
+  pump();
+  panel.list()->value(2);
+  press_key(window, FL_Delete);
+  panel.backup_book();
+  click(*labelled(panel, "Opret &nyt regnskab"));
+  pump();
+  EXPECT_EQ(requested, (std::vector<std::u8string>{u8"åbn Ravn ApS 2023", u8"slet Ravn ApS 2024",
+                                                   u8"kopi Ravn ApS 2024", u8"ny"}));
+}

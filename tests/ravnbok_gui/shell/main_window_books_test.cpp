@@ -1,0 +1,265 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <FL/Fl.H>
+#include <FL/Fl_Hold_Browser.H>
+#include <FL/Fl_Menu_Bar.H>
+
+#include "ravnbok_engine/uploader.hpp"
+#include "ravnbok_gui_base/button.hpp"
+#include "ravnbok_gui/shell/book_select_panel.hpp"
+#include "ravnbok_gui/shell/main_window.hpp"
+#include "ravnbok_gui/shell/metadata_panel.hpp"
+#include "ravnbok_gui/shell/new_book_dialogue.hpp"
+#include "tests/ravnbok_gui/shell/installation.hpp"
+#include "tests/ravnbok_gui/shell/shell_test_support.hpp"
+
+using namespace quorix;
+using namespace shell_test;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string const selection_title = "Ravnbok - Vælg regnskab";
+
+class Main_window_books : public Shell_test {
+protected:
+  Ravnbok_main_window& open_window()
+  {
+    auto& window = make_window<Ravnbok_main_window>(installation, user_files, general, temporary, uploader, u8"");
+    // The uploader without a configuration says so at once; taken here.
+    EXPECT_TRUE(run_until([&] { return uploader.has_concluded(); }));
+    (void)uploader.pull_error_messages();
+    pump();
+    return window;
+  }
+
+  // The book opened as the user opens it from the list; the backup advice
+  // is answered and its text kept.
+  void open_from_list(Ravnbok_main_window& window, std::u8string const& name, std::string* advice)
+  {
+    auto* const panel = window.get_book_select_panel();
+    ASSERT_NE(panel, nullptr);
+    auto const& names = panel->names();
+    auto const row = std::find(names.begin(), names.end(), name) - names.begin();
+    panel->list()->value(static_cast<int>(row) + 1);
+    answer_box("Sikkerhedskopiering anbefales", advice);
+    press_return(window);
+    EXPECT_TRUE(run_until([&] { return window.current_book().is_valid() || !advice->empty(); }));
+    pump();
+  }
+
+  bool entry_active(Ravnbok_main_window& window, Menu_command command)
+  {
+    auto* const bar = window.get_menu_bar();
+    return bar->menu()[find_menu_index(*bar, window.handler_of(command))].active() != 0;
+  }
+
+  test_support::Temp_dir program;
+  Ravnbok_installation_files installation = copied_installation(program.path());
+  Uploader::Parameters parameters;
+  Uploader uploader{user_files, parameters, general};
+};
+
+}  // namespace
+
+TEST_F(Main_window_books, ABookIsOpenedFromTheListAndClosedAgain)
+{
+  create(u8"Ravn ApS 2023");
+  create(u8"Ravn ApS 2024");
+  auto& window = open_window();
+  ASSERT_NE(window.get_book_select_panel(), nullptr);
+  EXPECT_EQ(window.get_book_select_panel()->names(),
+            (std::vector<std::u8string>{u8"Ravn ApS 2023", u8"Ravn ApS 2024"}));
+  EXPECT_EQ(window.get_book_select_panel()->selected_name(), u8"Ravn ApS 2023");
+  screenshot(window, "book-selection");
+
+  std::string advice;
+  open_from_list(window, u8"Ravn ApS 2024", &advice);
+  EXPECT_EQ(advice, "Du bør oprette en sikkerhedskopi af dette regnskab");
+  EXPECT_EQ(window.current_book().get_book_name(), u8"Ravn ApS 2024");
+  // The daybook is not built yet: the book opens on its master data.
+  EXPECT_EQ(window.get_showing(), now_showing_type::metadata);
+  EXPECT_NE(window.get_metadata_panel(), nullptr);
+  EXPECT_STREQ(window.label(), "Ravnbok - Ravn ApS 2024 - Stamdata");
+  EXPECT_EQ(window.get_previous_showing(), now_showing_type::book_select);
+  EXPECT_FALSE(entry_active(window, Menu_command::show_metadata));
+  screenshot(window, "opened");
+
+  // Escape never goes back to the book selection from a book just opened.
+  press_escape(window);
+  EXPECT_EQ(window.get_showing(), now_showing_type::metadata);
+
+  press_key(window, 'o', FL_CTRL, "o");
+  EXPECT_EQ(window.get_showing(), now_showing_type::book_select);
+  EXPECT_FALSE(window.current_book().is_valid());
+  EXPECT_EQ(window.get_previous_showing(), now_showing_type::none);
+  EXPECT_FALSE(entry_active(window, Menu_command::show_metadata));
+  EXPECT_TRUE(window.get_changed_books().empty()) << "an unchanged book is not noted for backup";
+  // The lock went with the book: another program may open it now.
+  EXPECT_NO_THROW(user_files.get_book(u8"Ravn ApS 2024"));
+}
+
+TEST_F(Main_window_books, ABookInUseElsewhereIsRefusedAndTheSelectionStays)
+{
+  create(u8"Ravn ApS 2024");
+  auto& window = open_window();
+  auto const held = user_files.get_book(u8"Ravn ApS 2024");
+  std::string shown;
+  answer_box("Fejl ved indlæsning af regnskab", &shown);
+  window.open_book(u8"Ravn ApS 2024");
+  EXPECT_EQ(shown, "Regnskabet \"Ravn ApS 2024\" kunne ikke indlæses\nRegnskabet er i brug");
+  EXPECT_FALSE(window.current_book().is_valid());
+  EXPECT_EQ(window.get_showing(), now_showing_type::book_select);
+  EXPECT_STREQ(window.label(), selection_title.c_str());
+}
+
+TEST_F(Main_window_books, AnEmptyNameOnlyDropsTheBook)
+{
+  create(u8"Ravn ApS 2024");
+  auto& window = open_window();
+  std::string advice;
+  open_from_list(window, u8"Ravn ApS 2024", &advice);
+  ASSERT_TRUE(window.current_book().is_valid());
+  window.open_book(u8"");
+  EXPECT_FALSE(window.current_book().is_valid());
+  EXPECT_EQ(window.get_showing(), now_showing_type::metadata) << "no view is shown anew";
+  window.delete_book(u8"");
+  EXPECT_EQ(user_files.get_book_names().size(), 1u);
+}
+
+TEST_F(Main_window_books, DeletingAsksFirstAndRebuildsTheList)
+{
+  create(u8"Ravn ApS 2023");
+  create(u8"Ravn ApS 2024");
+  auto& window = open_window();
+  struct Case {
+    int button;  // 0 Escape, 1 "Nej, fortryd (Esc)", 2 "Sle&t"
+    std::vector<std::u8string> left;
+  };
+  Case const cases[] = {
+      {0, {u8"Ravn ApS 2023", u8"Ravn ApS 2024"}},
+      {1, {u8"Ravn ApS 2023", u8"Ravn ApS 2024"}},
+      {2, {u8"Ravn ApS 2024"}},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.button);
+    std::string question;
+    when_shown("Ravnbok", [&](Fl_Window& box) {
+      question = shown_text(box);
+      auto& choice = dynamic_cast<Choice_dialogue&>(box);
+      EXPECT_STREQ(choice.first_button()->label(), "Nej, fortryd (Esc)");
+      EXPECT_STREQ(choice.second_button()->label(), "Sle&t");
+      if (c.button == 0) press_escape(box);
+      if (c.button == 1) choice.first_button()->do_callback();
+      if (c.button == 2) choice.second_button()->do_callback();
+    });
+    // The Delete key on the selected first book.
+    press_key(window, FL_Delete);
+    EXPECT_TRUE(run_until([&] { return !question.empty(); }));
+    pump();
+    EXPECT_EQ(question, "Bekræft sletning af regnskabet\nRavn ApS 2023");
+    EXPECT_EQ(user_files.get_book_names(), c.left);
+    ASSERT_NE(window.get_book_select_panel(), nullptr);
+    EXPECT_EQ(window.get_book_select_panel()->names(), c.left);
+  }
+}
+
+TEST_F(Main_window_books, CtrlNCreatesABookAndOpensIt)
+{
+  auto& window = open_window();
+  // Without books Enter starts a new book as Ctrl+N does; cancelled first.
+  bool cancelled = false;
+  when_shown("Opret nyt regnskab", [&](Fl_Window& dialogue) {
+    cancelled = true;
+    press_escape(dialogue);
+  });
+  press_return(window);
+  EXPECT_TRUE(run_until([&] { return cancelled; }));
+  pump();
+  EXPECT_EQ(window.get_showing(), now_showing_type::book_select);
+  EXPECT_FALSE(window.current_book().is_valid());
+
+  std::string advice;
+  when_shown("Opret nyt regnskab", [&](Fl_Window& window_) {
+    auto& dialogue = dynamic_cast<New_book_dialogue&>(window_);
+    type(*dialogue.name_input(), u8"Ravn ApS 2025");
+    type(*dialogue.start_input(), u8"2025-01-01");
+    type(*dialogue.end_input(), u8"2025-12-31");
+    screenshot(dialogue, "new-book");
+    press_return(dialogue);
+  });
+  press_key(window, 'n', FL_CTRL, "n");
+  pump();
+  ASSERT_TRUE(window.current_book().is_valid());
+  EXPECT_EQ(window.current_book().get_book_name(), u8"Ravn ApS 2025");
+  EXPECT_STREQ(window.label(), "Ravnbok - Ravn ApS 2025 - Stamdata");
+  EXPECT_EQ(window.get_previous_showing(), now_showing_type::book_select);
+
+  // A new book counts as changed: dropping it notes it for the backup at exit.
+  press_key(window, 'o', FL_CTRL, "o");
+  EXPECT_EQ(window.get_changed_books(), std::set<std::u8string>{u8"Ravn ApS 2025"});
+  EXPECT_EQ(user_files.get_book_names(), std::vector<std::u8string>{u8"Ravn ApS 2025"});
+}
+
+// A view that fails to save when it is left stays shown with the book open;
+// a book selection that cannot be read leaves the program running without a
+// book.
+TEST_F(Main_window_books, FailuresInAMenuActionAreShownAndTheProgramGoesOn)
+{
+  create(u8"Ravn ApS 2024");
+  auto& window = open_window();
+  std::string advice;
+  open_from_list(window, u8"Ravn ApS 2024", &advice);
+  ASSERT_EQ(window.get_showing(), now_showing_type::metadata);
+
+  window.save_shown_view = [] { throw std::runtime_error("Kassekladden kunne ikke gemmes"); };
+  std::string shown;
+  answer_box("Åbn eksisterende regnskab", &shown);
+  press_key(window, 'o', FL_CTRL, "o");
+  EXPECT_EQ(shown, "Kassekladden kunne ikke gemmes");
+  EXPECT_EQ(window.get_showing(), now_showing_type::metadata);
+  EXPECT_NE(window.get_metadata_panel(), nullptr);
+  EXPECT_TRUE(window.current_book().is_valid());
+
+  window.save_shown_view = nullptr;
+  {
+    std::ofstream index(home / "index.csv", std::ios::trunc);
+    index << "ikke et indeks\n";
+  }
+  shown.clear();
+  answer_box("Åbn eksisterende regnskab", &shown);
+  press_key(window, 'o', FL_CTRL, "o");
+  EXPECT_FALSE(shown.empty());
+  EXPECT_TRUE(window.shown());
+  EXPECT_FALSE(window.current_book().is_valid());
+  EXPECT_FALSE(entry_active(window, Menu_command::show_metadata));
+}
+
+// A dialogue handler empties the view area while its dialogue runs and then
+// goes back: the view is rebuilt from the book, and back then does nothing.
+TEST_F(Main_window_books, BackAfterADialogueRebuildsTheViewOnce)
+{
+  create(u8"Ravn ApS 2024");
+  auto& window = open_window();
+  std::string advice;
+  open_from_list(window, u8"Ravn ApS 2024", &advice);
+  window.leave_current_view();
+  EXPECT_STREQ(window.label(), "Ravnbok");
+  EXPECT_EQ(window.get_metadata_panel(), nullptr);
+  window.show_previous();
+  EXPECT_EQ(window.get_showing(), now_showing_type::metadata);
+  EXPECT_NE(window.get_metadata_panel(), nullptr);
+  EXPECT_EQ(window.get_previous_showing(), now_showing_type::none);
+  press_escape(window);
+  EXPECT_EQ(window.get_showing(), now_showing_type::metadata);
+  EXPECT_TRUE(window.current_book().is_valid());
+}
