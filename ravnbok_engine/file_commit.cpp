@@ -21,6 +21,7 @@
 #include "ravnbok_engine/internal/sync_folder.hpp"
 #include "ravnbok_engine/internal/system_calls.hpp"
 #include "ravnbok_engine/internal/system_error_text.hpp"
+#include "ravnbok_engine/scratch_folder.hpp"
 
 namespace quorix {
 
@@ -81,6 +82,7 @@ bool remove_path(fs::path const& path, bool through_seam = false) noexcept
 // would leave the order of the steps to chance, so it stops the change.
 void sync_or_throw(fs::path const& folder, fs::path const& named)
 {
+  if (Scratch_folder::holds(folder)) return;
   int const fd = system_calls::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) throw_step_error("Fejl ved skrivning af filen", named, errno);
   if (system_calls::fsync(fd) != 0 && errno != EINVAL && errno != ENOTSUP && errno != EOPNOTSUPP) {
@@ -305,7 +307,7 @@ void File_commit::write_record() const
   auto const& named = entries_.front().target;
   int const fd = system_calls::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) throw_step_error("Fejl ved skrivning af filen", named, errno);
-  bool written = system_calls::write_all(fd, text.data(), text.size()) && system_calls::fsync(fd) == 0;
+  bool written = system_calls::write_all(fd, text.data(), text.size()) && system_calls::fsync(fd, temporary) == 0;
   int error = written ? 0 : errno;
   if (system_calls::close(fd) != 0 && written) {
     written = false;

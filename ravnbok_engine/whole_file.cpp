@@ -71,7 +71,7 @@ void write_whole_file(std::filesystem::path const& target, std::string_view byte
     ::unlink(temporary.c_str());
     fail("Fejl ved skrivning af filen", target, error);
   };
-  if (!write_all(fd, bytes) || system_calls::fsync(fd) != 0) {
+  if (!write_all(fd, bytes) || system_calls::fsync(fd, temporary) != 0) {
     int const error = errno;
     ::close(fd);
     give_up(error);
