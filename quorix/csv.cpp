@@ -361,7 +361,9 @@ Row const* Reader::next()
       return nullptr;
     }
     ++line_number_;
-    split(checked_line(to_u8string_view(raw_), line_number_), plain_, line_number_, false, row_);
+    // checked_line() sets plain_, so it runs before plain_ is read.
+    auto const line = checked_line(to_u8string_view(raw_), line_number_);
+    split(line, plain_, line_number_, false, row_);
   } catch (...) {
     row_.fields_.clear();
     throw;

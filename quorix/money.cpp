@@ -1,5 +1,6 @@
 #include "quorix/money.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <iterator>
 #include <cmath>
@@ -133,8 +134,9 @@ std::optional<std::int64_t> read_written_form(std::string_view text)
 {
   bool const negative = !text.empty() && text.front() == '-';
   if (negative) text.remove_prefix(1);
-  // Twenty characters hold too few digits to overflow.
-  if (text.size() < 4 || text.size() > 20 || text[text.size() - 3] != ',') return std::nullopt;
+  // Eighteen digits cannot overflow; longer amounts take the general reading.
+  if (text.size() < 4 || text.size() > 24 || text[text.size() - 3] != ',') return std::nullopt;
+  if (std::count_if(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }) > 18) return std::nullopt;
   auto const whole = text.substr(0, text.size() - 3);
   bool const grouped = whole.find('.') != std::string_view::npos;
   std::int64_t amount = 0;

@@ -6,24 +6,23 @@
 #include "quorix/composer.hpp"
 #include "quorix/logging.hpp"
 #include "quorix/oops.hpp"
+#include "quorix/quoted_path.hpp"
 #include "ravnbok_engine/file_commit.hpp"
 #include "ravnbok_engine/fingerprint_protected_file.hpp"
 #include "ravnbok_engine/internal/book_change.hpp"
 #include "ravnbok_engine/internal/book_edit.hpp"
-#include "ravnbok_engine/internal/quoted_path.hpp"
 #include "ravnbok_engine/internal/stored_text.hpp"
 #include "ravnbok_engine/ravnbok_user_files.hpp"
 
 namespace quorix {
 
 namespace fs = std::filesystem;
-using internal::quoted;
 
 namespace {
 
 [[noreturn]] void report_write_failure(fs::path const& path, std::string_view failure, std::exception const& e)
 {
-  std::string const message = composer() << failure << quoted(path) << ": " << e.what();
+  std::string const message = composer() << failure << quoted_path(path) << ": " << e.what();
   logging::Log_error() << message;
   throw std::runtime_error(message);
 }
@@ -81,14 +80,14 @@ void save_layout(fs::path const& path, Layout const& layout, File_commit* change
 {
   write_book_file(path, "Fejl ved skrivning af kontoplan til filen ", change,
                   [&](std::ostream& out) { out << layout; });
-  logging::Log_debug() << "layout saved to " << quoted(path);
+  logging::Log_debug() << "layout saved to " << quoted_path(path);
 }
 
 void save_vat_codes(fs::path const& path, Vat_codes const& vat_codes, File_commit* change)
 {
   write_book_file(path, "Fejl ved skrivning af momskoder til filen ", change,
                   [&](std::ostream& out) { out << vat_codes; });
-  logging::Log_debug() << "vat codes saved to " << quoted(path);
+  logging::Log_debug() << "vat codes saved to " << quoted_path(path);
 }
 
 void save_daybook(fs::path const& path, std::vector<Daybook_entry> const& daybook, File_commit* change)
@@ -96,7 +95,7 @@ void save_daybook(fs::path const& path, std::vector<Daybook_entry> const& dayboo
   logging::Log_debug() << "saving daybook to " << path.native();
   write_book_file(path, "Fejl ved skrivning af kassekladde til filen ", change,
                   [&](std::ostream& out) { out << daybook; });
-  logging::Log_debug() << "daybook saved to " << quoted(path);
+  logging::Log_debug() << "daybook saved to " << quoted_path(path);
 }
 
 void save_customers(fs::path const& path, Customers const& customers, File_commit* change)
@@ -127,7 +126,7 @@ void save_company_information(fs::path const& path, Company_information const& i
 {
   write_book_file(path, "Fejl ved skrivning af firmadata til filen ", change,
                   [&](std::ostream& out) { out << information; });
-  logging::Log_debug() << "company information saved to " << quoted(path);
+  logging::Log_debug() << "company information saved to " << quoted_path(path);
 }
 
 }  // namespace
@@ -228,7 +227,7 @@ void Book::save_journal_in(Book_paths const& target, Journal const& value, File_
   write_grown_book_file(target.journal(), "Fejl ved skrivning af posteringer til filen ", files,
                         own ? journal_on_disk : other, value.size(),
                         [&](std::ostream& out, std::size_t from) { value.write(out, from); });
-  logging::Log_debug() << "journal saved to " << quoted(target.journal());
+  logging::Log_debug() << "journal saved to " << quoted_path(target.journal());
 }
 
 void Book::save_posted_in(Book_paths const& target, std::vector<Journaled_daybook_entry> const& value,
@@ -242,7 +241,7 @@ void Book::save_posted_in(Book_paths const& target, std::vector<Journaled_dayboo
   write_grown_book_file(path, "Fejl ved skrivning af bogførte kladdeposteringer til filen ", files,
                         own ? posted_on_disk : other, value.size(),
                         [&](std::ostream& out, std::size_t from) { write_journaled_daybook_entries(out, value, from); });
-  logging::Log_debug() << "journaled daybook entries saved to " << quoted(path);
+  logging::Log_debug() << "journaled daybook entries saved to " << quoted_path(path);
 }
 
 void Book::forget_files_on_disk() const

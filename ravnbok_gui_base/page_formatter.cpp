@@ -78,7 +78,9 @@ void Page_formatter::end_page()
   current_page += collector.get();
   current_page += u8'\f';
   collector.reset();
-  pages.push_back(std::move(current_page));
+  // Stored at its size: a moved page would keep the spare capacity its
+  // growth left, up to as much again as its text.
+  pages.emplace_back(current_page);
   current_page.clear();
   line_count = 0;
 }
@@ -100,9 +102,13 @@ void Page_formatter::print()
   std::u8string const printed_at = page_field(timestamp::u8::local());
   std::u8string const count = to_u8string(pages.size());
 
-  std::u8string out;
+  // Reserved at its whole size: a text that outgrows its reservation is
+  // copied into one twice as large.
+  std::size_t heading_block = line_a.size() + line_b.size() + 2 * (page_field_width + 1);
+  for (std::size_t h = 2; h < headings.size(); ++h) heading_block += headings[h].size() + 1;
   std::size_t size = 0;
-  for (auto const& page : pages) size += page.size() + 3 * static_cast<std::size_t>(width);
+  for (auto const& page : pages) size += page.size() + heading_block;
+  std::u8string out;
   out.reserve(size);
   for (std::size_t k = 0; k < pages.size(); ++k) {
     out += line_a;

@@ -1,41 +1,24 @@
 // A long report through the page formatter into a PDF file: the whole
 // printing road, with the peak memory it takes next to the text's size.
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 #include <unistd.h>
 
+#include "bench/ravnbok_gui_base/memory_peak.hpp"
 #include "ravnbok_gui_base/page_formatter.hpp"
 #include "ravnbok_gui_base/text_printer.hpp"
 
 using namespace quorix;
+using bench_support::reset_peak;
+using bench_support::status_mb;
 
 namespace {
 
 constexpr int report_lines = 100'000;
 constexpr int width = 132;
-
-// A figure of /proc/self/status in MB: VmRSS now, VmHWM the peak.
-double status_mb(std::string const& key)
-{
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);)
-    if (line.rfind(key + ":", 0) == 0) return std::stod(line.substr(key.size() + 1)) / 1024.0;
-  return 0;
-}
-
-// Gives freed memory back and starts the peak over from the present size,
-// so that the peak measured afterwards belongs to the printing alone.
-void reset_peak()
-{
-  ::malloc_trim(0);
-  std::ofstream clear("/proc/self/clear_refs");
-  clear << "5";
-}
 
 // A journal-like line of exactly 132 characters.
 std::string report_line(int n)

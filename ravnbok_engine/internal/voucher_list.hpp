@@ -10,8 +10,8 @@
 
 #include "quorix/composer.hpp"
 #include "quorix/csv.hpp"
+#include "quorix/quoted_path.hpp"
 #include "ravnbok_engine/fingerprint_protected_file.hpp"
-#include "ravnbok_engine/internal/quoted_path.hpp"
 
 namespace quorix::internal {
 
@@ -43,7 +43,7 @@ void read_voucher_list(std::filesystem::path const& list_file, std::string_view 
 {
   fingerprint_protected_ifile in(list_file, std::ios::binary, false);
   csv::Reader reader(in, true, csv::auto_traits());
-  std::string const read_failure = composer() << read_error << quoted(list_file);
+  std::string const read_failure = composer() << read_error << quoted_path(list_file);
   csv::for_each_row(reader, read_failure, {line_prefix}, handle_row);
 }
 

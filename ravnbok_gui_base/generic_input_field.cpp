@@ -1,0 +1,44 @@
+#include "ravnbok_gui_base/generic_input_field.hpp"
+
+#include "ravnbok_gui_base/common_callbacks.hpp"
+
+namespace quorix {
+
+generic_input_field::generic_input_field(int x, int y, int w, int h, std::function<void()>* action)
+    : Fl_Group(x, y, w, h), notifier([this] { notify(); })
+{
+  when(FL_WHEN_NEVER);
+  if (action) callback(common_callbacks::general, action);
+  end();
+}
+
+bool generic_input_field::is_valid(std::u8string const&) const { return true; }
+
+bool generic_input_field::is_valid() const { return is_valid(get_value()); }
+
+bool generic_input_field::is_empty() const { return raw().empty(); }
+
+std::u8string generic_input_field::raw(std::u8string const& text) const { return text; }
+
+std::u8string generic_input_field::raw() const { return raw(get_value()); }
+
+std::u8string generic_input_field::canonical(std::u8string const& text) const { return raw(text); }
+
+std::u8string generic_input_field::canonical() const { return canonical(get_value()); }
+
+std::u8string generic_input_field::friendly(std::u8string const& text) const { return canonical(text); }
+
+std::u8string generic_input_field::friendly() const { return friendly(get_value()); }
+
+void generic_input_field::color(unsigned colour_value) { Fl_Group::color(colour_value); }
+
+void generic_input_field::colour(unsigned colour_value) { color(colour_value); }
+
+void generic_input_field::colour(Colour_set s) { color(s.background); }
+
+void generic_input_field::notify()
+{
+  if (callback() != default_callback) do_callback();
+}
+
+}  // namespace quorix

@@ -1,0 +1,63 @@
+// A table cell as the model keeps it: its forms one after the other in one
+// text, each form that equals the one before it left out. Most cells have
+// one form only, so a long list costs one text per cell, not three.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include <gsl/narrow>
+
+#include "ravnbok_gui_base/table_display_element.hpp"
+
+namespace quorix::internal {
+
+class Stored_cell {
+public:
+  Stored_cell() = default;
+  explicit Stored_cell(Table_display_element const& element)
+      : forms(element.raw),
+        raw_size(gsl::narrow<std::uint32_t>(element.raw.size())),
+        valid(element.valid),
+        empty(element.empty),
+        canonical_is_raw(element.canonical == element.raw),
+        friendly_is_canonical(element.friendly == element.canonical)
+  {
+    if (!canonical_is_raw) forms += element.canonical;
+    canonical_size = gsl::narrow<std::uint32_t>(element.canonical.size());
+    if (!friendly_is_canonical) forms += element.friendly;
+  }
+  // A text that means itself in every form.
+  Stored_cell(std::u8string_view text, bool valid)
+      : forms(text), raw_size(gsl::narrow<std::uint32_t>(text.size())), canonical_size(raw_size), valid(valid),
+        empty(text.empty())
+  {
+  }
+
+  Table_display_element element() const
+  {
+    return {valid, empty, std::u8string(raw()), std::u8string(canonical()), std::u8string(friendly())};
+  }
+  std::u8string_view raw() const { return std::u8string_view(forms).substr(0, raw_size); }
+  std::u8string_view canonical() const
+  {
+    return canonical_is_raw ? raw() : std::u8string_view(forms).substr(raw_size, canonical_size);
+  }
+  std::u8string_view friendly() const
+  {
+    if (friendly_is_canonical) return canonical();
+    return std::u8string_view(forms).substr(raw_size + (canonical_is_raw ? 0 : canonical_size));
+  }
+
+private:
+  std::u8string forms;
+  std::uint32_t raw_size = 0;
+  std::uint32_t canonical_size = 0;
+  bool valid = false;
+  bool empty = true;
+  bool canonical_is_raw = true;
+  bool friendly_is_canonical = true;
+};
+
+}  // namespace quorix::internal

@@ -1,0 +1,33 @@
+// A free-text field whose text means a value of type T: a date, an amount,
+// a voucher or invoice number, either of those, or a non-negative number.
+// Its text is valid when it reads as a valid T, and its canonical form is
+// the T's own text ("2024-02-01", "1.234,50", "F117").
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "ravnbok_gui_base/any_input_field.hpp"
+#include "ravnbok_gui_base/input_field_rules.hpp"
+
+namespace quorix {
+
+template <typename T>
+class interpreted_input_field : public any_input_field {
+public:
+  interpreted_input_field(int x = 0, int y = 0, int w = 0, int h = 0, std::function<void()>* action = nullptr)
+      : any_input_field(x, y, w, h, action)
+  {
+  }
+
+  using any_input_field::canonical;
+  using any_input_field::is_valid;
+
+  bool is_valid(std::u8string const& text) const override { return is_valid_field_text<T>(text); }
+  std::u8string canonical(std::u8string const& text) const override { return canonical_field_text<T>(text); }
+
+  // The empty or invalid T when the text does not read.
+  T get_interpreted_value() const { return interpret_field_text<T>(get_value()); }
+};
+
+}  // namespace quorix
