@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Makes a book of 100,000 postings and times opening it as a whole process:
-# every checksum verified, every account's balance printed. Reports the
-# median wall time and the largest resident size over the runs, without and
+# every checksum verified, every account's balance printed. Reports the best and
+# the median wall time and the largest resident size over the runs, without and
 # with 2,000 posted voucher files (about 190 MB).
 #   bench/open_book.sh [RUNS]            (default 11)
 # Uses the Release build in build/release (RAVNBOK_RELEASE_BUILD to change):
@@ -28,10 +28,11 @@ measure() {
     times+=("$seconds")
     ((kib > rss)) && rss=$kib
   done
-  local median
+  local best median
+  best=$(printf '%s\n' "${times[@]}" | sort -n | head -1)
   median=$(printf '%s\n' "${times[@]}" | sort -n | sed -n "$(((runs + 1) / 2))p")
-  printf '%-28s median %s s over %d runs, max RSS %d KiB (%.1f MiB), %d balances\n' "$label" "$median" "$runs" \
-    "$rss" "$(echo "$rss / 1024" | bc -l)" "$(wc -l < "$work/balances-$label.txt")"
+  printf '%-28s best %s s, median %s s over %d runs, max RSS %d KiB (%.1f MiB), %d balances\n' "$label" "$best" \
+    "$median" "$runs" "$rss" "$(echo "$rss / 1024" | bc -l)" "$(wc -l < "$work/balances-$label.txt")"
 }
 
 "$tool" make "$work/plain" > /dev/null
