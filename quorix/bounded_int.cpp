@@ -14,6 +14,16 @@ bool is_c_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v'
 
 std::optional<long long> read_leading_integer(std::string_view text)
 {
+  // Plain digits, as the program's files hold them, are read at once.
+  if (!text.empty() && text.size() <= 18) {
+    long long value = 0;
+    bool digits = true;
+    for (char const c : text) {
+      digits = digits && c >= '0' && c <= '9';
+      value = value * 10 + (c - '0');
+    }
+    if (digits) return value;
+  }
   char const* p = text.data();
   char const* const end = p + text.size();
   while (p != end && is_c_space(*p)) ++p;

@@ -1,5 +1,6 @@
 #include "quorix/csv.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
@@ -9,6 +10,7 @@
 #include "quorix/logging.hpp"
 #include "quorix/oops.hpp"
 #include "quorix/sanitize.hpp"
+#include "quorix/u8string.hpp"
 #include "quorix/utf_convert.hpp"
 
 namespace quorix::csv {
@@ -20,6 +22,12 @@ namespace {
 constexpr int line_limit = 16384;
 constexpr int field_limit = 256;
 
+[[noreturn]] void throw_control_char(char8_t c, int line_number)
+{
+  throw std::runtime_error(composer() << "Uventet kontroltegn i filen, linje " << line_number << ": " << std::hex
+                                      << unsigned{c} << "H");
+}
+
 void check_for_embedded_control_chars(std::u8string_view line, int line_number)
 {
   // Skip eight bytes at a time while none is below 0x20 (TAB included); the
@@ -30,36 +38,112 @@ void check_for_embedded_control_chars(std::u8string_view line, int line_number)
     std::memcpy(&word, line.data() + clean, sizeof word);
     if ((word - 0x2020202020202020u) & ~word & 0x8080808080808080u) break;
   }
-  for (char8_t c : line.substr(clean)) {
-    if (c < 0x20 && c != u8'\t')
-      throw std::runtime_error(composer() << "Uventet kontroltegn i filen, linje " << line_number << ": " << std::hex
-                                          << unsigned{c} << "H");
-  }
+  for (char8_t c : line.substr(clean))
+    if (c < 0x20 && c != u8'\t') throw_control_char(c, line_number);
 }
 
-// Cuts one cleaned line into fields at once. The fields go into the given
-// row, whose strings are written over so that their room is used again.
+bool has_byte_below(std::uint64_t word, std::uint64_t bound)
+{
+  return (word - bound * 0x0101010101010101u) & ~word & 0x8080808080808080u;
+}
+
+bool has_byte(std::uint64_t word, std::uint64_t byte) { return has_byte_below(word ^ (byte * 0x0101010101010101u), 1); }
+
+// The bytes at the start of a field that the writer puts as they are: all
+// but control bytes, DEL and quotes. Eight at a time while none is another.
+std::size_t as_is_prefix(std::u8string_view field)
+{
+  std::size_t i = 0;
+  for (; i + 8 <= field.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, field.data() + i, sizeof word);
+    if (has_byte_below(word, 0x20) || has_byte(word, u8'"') || has_byte(word, 0x7f)) break;
+  }
+  while (i < field.size() && field[i] >= 0x20 && field[i] != u8'"' && field[i] != 0x7f) ++i;
+  return i;
+}
+
+// What one pass over a line finds: whether it is well-formed UTF-8 in the
+// strict sense, and whether it holds a byte that field cleaning removes (a
+// control byte, TAB and DEL included).
+struct Line_scan {
+  bool strict_utf8 = true;
+  bool has_control = false;
+};
+
+Line_scan scan(std::u8string_view line)
+{
+  Line_scan found;
+  std::size_t i = 0;
+  while (i < line.size()) {
+    // Eight bytes at a time while all are printable ASCII, then the next
+    // eight one by one.
+    for (; i + 8 <= line.size(); i += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, line.data() + i, sizeof word);
+      if ((word & 0x8080808080808080u) || has_byte_below(word, 0x20) || has_byte(word, 0x7f)) break;
+    }
+    auto const stop = std::min(line.size(), i + 8);
+    while (i < stop) {
+      char8_t const c = line[i];
+      if (c < 0x80) {
+        if (c < 0x20 || c == 0x7F) found.has_control = true;
+        ++i;
+        continue;
+      }
+      auto const length = utf_convert::strict_sequence_length(line.substr(i));
+      if (length == 0) {
+        found.strict_utf8 = false;
+        return found;
+      }
+      i += length;
+    }
+  }
+  return found;
+}
+
+// Cuts one checked line into fields at once, each cleaned as a stored field:
+// views of the line, or of the row's storage where a field had to be
+// rewritten.
 class Line_splitter {
 public:
-  Line_splitter(std::u8string_view line, char8_t separator, std::vector<std::u8string>& fields)
-      : rest_(line), separator_(separator), line_length_(static_cast<long long>(line.size())), fields_(fields)
+  Line_splitter(std::u8string_view line, char8_t separator, bool plain, std::vector<std::u8string_view>& fields,
+                std::deque<std::u8string>& storage, std::u8string& cleaned)
+      : rest_(line),
+        separator_(separator),
+        plain_(plain),
+        line_length_(static_cast<long long>(line.size())),
+        fields_(fields),
+        storage_(storage),
+        cleaned_(cleaned)
   {
-    std::size_t count = 0;
-    for (std::u8string_view field; eat_field(field); ++count) {
-      auto const cleaned = sanitize::general(field, field_limit, cleaned_);
-      if (count < fields_.size())
-        fields_[count].assign(cleaned);
-      else
-        fields_.emplace_back(cleaned);
-    }
-    fields_.resize(count);
+    fields_.clear();
+    for (std::u8string_view field; eat_field(field);) fields_.push_back(clean(field));
   }
 
-  std::vector<std::u8string>& operator()() { return fields_; }
-
 private:
-  // The field is a view of the line, or of field_ when doubled quotes had
-  // to be made single.
+  std::u8string& storage(std::size_t index)
+  {
+    while (storage_.size() <= index) storage_.emplace_back();
+    return storage_[index];
+  }
+
+  // A plain line's fields can hold nothing that cleaning removes but blanks
+  // at their ends, and no more code points than bytes.
+  std::u8string_view clean(std::u8string_view field)
+  {
+    if (plain_ && field.size() <= static_cast<std::size_t>(field_limit)) {
+      auto const first = field.find_first_not_of(u8' ');
+      if (first == field.npos) return {};
+      return field.substr(first, field.find_last_not_of(u8' ') + 1 - first);
+    }
+    auto const cleaned = sanitize::general(field, field_limit, cleaned_);
+    if (cleaned.data() < cleaned_.data() || cleaned.data() >= cleaned_.data() + cleaned_.size()) return cleaned;
+    auto& kept = storage(fields_.size());
+    kept.assign(cleaned);
+    return kept;
+  }
+
   bool eat_field(std::u8string_view& field)
   {
     field = {};
@@ -85,9 +169,11 @@ private:
     return true;
   }
 
+  // A view of the line, or of the field's storage when doubled quotes had to
+  // be made single.
   std::u8string_view eat_quoted_field()
   {
-    bool collected = false;
+    std::u8string* collected = nullptr;
     for (;;) {
       auto const quote = rest_.find(u8'"');
       if (quote == rest_.npos)
@@ -96,18 +182,20 @@ private:
       rest_.remove_prefix(quote + 1);
       if (can_eat(u8'"')) {
         eat();
-        if (!collected) field_.clear();
-        collected = true;
-        field_.append(piece);
-        field_ += u8'"';
+        if (collected == nullptr) {
+          collected = &storage(fields_.size());
+          collected->clear();
+        }
+        collected->append(piece);
+        *collected += u8'"';
         continue;
       }
       if (!empty() && !can_eat(separator_))
         throw std::runtime_error(composer() << "position " << pos() + 1 << ": forventede separator eller linieslut");
       eat();
-      if (!collected) return piece;
-      field_.append(piece);
-      return field_;
+      if (collected == nullptr) return piece;
+      collected->append(piece);
+      return *collected;
     }
   }
 
@@ -126,45 +214,62 @@ private:
 
   std::u8string_view rest_;
   char8_t separator_;
+  bool plain_;
   long long line_length_;
-  std::u8string field_;
-  std::u8string cleaned_;
-  std::vector<std::u8string>& fields_;
+  std::vector<std::u8string_view>& fields_;
+  std::deque<std::u8string>& storage_;
+  std::u8string& cleaned_;
 };
-
-void append_sanitized_and_quoted(std::string& out, std::u8string const& field, bool quote)
-{
-  if (field.empty()) return;
-  if (quote) out += '"';
-  for (char8_t c : field) {
-    if (c == u8'"') {
-      out += quote ? "\"\"" : "\"";
-    } else if (c == u8'\t') {
-      out += ' ';
-    } else if (c >= 0x20 && c != 0x7f) {
-      out += static_cast<char>(c);
-    }
-  }
-  if (quote) out += '"';
-}
 
 }  // namespace
 
+char* write_field(char* out, std::u8string_view field, traits dialect)
+{
+  if (field.empty()) return out;
+  bool const quote = dialect.quote();
+  if (quote) *out++ = '"';
+  // Runs of bytes that stand as they are go in at once.
+  while (!field.empty()) {
+    auto const run = as_is_prefix(field);
+    std::memcpy(out, field.data(), run);
+    out += run;
+    if (run == field.size()) break;
+    char8_t const c = field[run];
+    field.remove_prefix(run + 1);
+    if (c == u8'"') {
+      *out++ = '"';
+      if (quote) *out++ = '"';
+    } else if (c == u8'\t') {
+      *out++ = ' ';
+    }
+  }
+  if (quote) *out++ = '"';
+  return out;
+}
+
+void append_field(std::string& out, std::u8string_view field, traits dialect)
+{
+  auto const size = out.size();
+  out.resize(size + field_room(field));
+  out.resize(static_cast<std::size_t>(write_field(out.data() + size, field, dialect) - out.data()));
+}
+
 Reader::Reader(std::istream& in, bool has_header, traits dialect)
-    : in_(in), traits_(dialect), first_line_pending_(!has_header)
+    : in_(in),
+      memory_(dynamic_cast<Memory_streambuf*>(in.rdbuf())),
+      traits_(dialect),
+      first_line_pending_(!has_header)
 {
   if (in_.fail()) throw std::runtime_error("fejl ved åbning af filen");
-  std::getline(in_, raw_);
-  if (in_.bad()) throw std::runtime_error("fejl under læsning");
+  read_line();
 
   if (raw_.starts_with("\xff\xfe") || raw_.starts_with("\xfe\xff"))
     throw std::runtime_error(
         "Filen er i UTF-16 format (det, Microsoft kalder \"Unicode\"). Dette understøttes ikke - brug venligst UTF-8");
-  if (raw_.starts_with("\xef\xbb\xbf")) raw_.erase(0, 3);
-  if (!utf_convert::is_valid_utf8(raw_)) throw std::runtime_error("Filen er ikke i utf8-format!");
-
-  first_line_ = clean_line();
-  check_for_embedded_control_chars(first_line_, 1);
+  auto first = to_u8string_view(raw_);
+  if (first.starts_with(u8"\ufeff")) first.remove_prefix(3);
+  first_line_ = checked_line(first, 1);
+  first_line_plain_ = plain_;
 
   // The first candidate wins unless a later one splits the line into more
   // fields; a tie keeps the earlier separator.
@@ -177,61 +282,114 @@ Reader::Reader(std::istream& in, bool has_header, traits dialect)
   }
 }
 
-std::u8string_view Reader::clean_line()
+bool Reader::read_line()
 {
-  auto const line = sanitize::copy_valid_utf8(raw_, line_limit, line_storage_);
+  if (memory_ != nullptr) {
+    auto const rest = memory_->unread();
+    if (rest.empty()) {
+      // As a line read from a stream ends.
+      raw_ = {};
+      in_.setstate(std::ios::eofbit | std::ios::failbit);
+      return false;
+    }
+    auto const end = rest.find('\n');
+    line_ended_ = end != rest.npos;
+    raw_ = rest.substr(0, end);
+    memory_->consume(line_ended_ ? end + 1 : rest.size());
+    return true;
+  }
+  std::getline(in_, line_buffer_);
+  if (in_.bad()) throw std::runtime_error("fejl under læsning");
+  raw_ = line_buffer_;
+  line_ended_ = !in_.eof();
+  return !in_.fail();
+}
+
+std::u8string_view Reader::checked_line(std::u8string_view raw, int line_number)
+{
+  // Most lines are well-formed, short enough and without a control byte:
+  // they are taken as they stand, and their fields need only trimming.
+  auto const found = scan(raw);
+  if (found.strict_utf8 && raw.size() <= static_cast<std::size_t>(line_limit) && !raw.starts_with(u8"\ufeff")) {
+    auto const line = raw.substr(0, raw.find_last_not_of(u8'\r') + 1);
+    if (found.has_control) check_for_embedded_control_chars(line, line_number);
+    plain_ = !found.has_control;
+    return line;
+  }
+  if (!utf_convert::is_valid_utf8(raw)) throw std::runtime_error("Filen er ikke i utf8-format!");
+  auto line = sanitize::copy_valid_utf8(as_string_view(raw), line_limit, line_storage_);
   // CR and LF are whole characters in valid UTF-8, so bytes will do here.
-  return line.substr(0, line.find_last_not_of(u8"\r\n") + 1);
+  line = line.substr(0, line.find_last_not_of(u8"\r\n") + 1);
+  check_for_embedded_control_chars(line, line_number);
+  plain_ = false;
+  return line;
 }
 
 void Reader::try_traits(traits candidate)
 {
   auto const remembered = traits_;
-  auto remembered_fields = std::move(header_);
-  header_.clear();
   traits_ = candidate;
-  split(first_line_, 1, true, header_);
-  if (!remembered.is_auto() && header_.size() <= remembered_fields.size()) {
+  split(first_line_, first_line_plain_, 1, true, row_);
+  if (!remembered.is_auto() && row_.size() <= header_.size()) {
     traits_ = remembered;
-    header_ = std::move(remembered_fields);
+    return;
   }
+  header_ = row_.to_strings();
 }
 
-Reader& Reader::get(std::vector<std::u8string>& row)
+std::size_t Reader::lines_left() const
+{
+  if (memory_ == nullptr) return 0;
+  auto const rest = memory_->unread();
+  std::size_t lines = 0;
+  for (std::size_t at = rest.find('\n'); at != rest.npos; at = rest.find('\n', at + 1)) ++lines;
+  return lines + (rest.empty() || rest.back() == '\n' ? 0 : 1);
+}
+
+Row const* Reader::next()
 {
   if (first_line_pending_) {
     first_line_pending_ = false;
     // Split again, loudly: the quiet split of the separator detection must not
     // hide a broken first row of data.
-    split(first_line_, 1, false, row);
-    return *this;
+    split(first_line_, first_line_plain_, 1, false, row_);
+    return *this ? &row_ : nullptr;
   }
-
   try {
-    std::getline(in_, raw_);
-    if (in_.bad()) throw std::runtime_error("fejl under læsning");
-    if (in_.fail()) {
-      row.clear();
-      return *this;
+    if (!read_line()) {
+      row_.fields_.clear();
+      return nullptr;
     }
-    if (!utf_convert::is_valid_utf8(raw_)) throw std::runtime_error("Filen er ikke i utf8-format!");
-    auto const line = clean_line();
     ++line_number_;
-    check_for_embedded_control_chars(line, line_number_);
-    split(line, line_number_, false, row);
+    // checked_line() sets plain_, so it runs before plain_ is read.
+    auto const line = checked_line(to_u8string_view(raw_), line_number_);
+    split(line, plain_, line_number_, false, row_);
+  } catch (...) {
+    row_.fields_.clear();
+    throw;
+  }
+  return &row_;
+}
+
+Reader& Reader::get(std::vector<std::u8string>& row)
+{
+  try {
+    next();
   } catch (...) {
     row.clear();
     throw;
   }
+  row.resize(row_.size());
+  for (std::size_t i = 0; i < row_.size(); ++i) row[i].assign(row_[i]);
   return *this;
 }
 
-void Reader::split(std::u8string_view line, int line_number, bool quiet, std::vector<std::u8string>& row) const
+void Reader::split(std::u8string_view line, bool plain, int line_number, bool quiet, Row& row)
 {
   try {
-    Line_splitter(line, traits_.separator(), row);
+    Line_splitter(line, traits_.separator(), plain, row.fields_, row.storage_, cleaned_);
   } catch (std::exception const& e) {
-    row.clear();
+    row.fields_.clear();
     if (quiet) return;
     logging::Log_debug() << "csv::reader::get line " << line_number << ": \"" << line << "\": " << e.what();
     throw std::runtime_error(composer() << "fejl ved læsning af data i csv-format, linje " << line_number << ":\n"
@@ -257,7 +415,7 @@ Writer& Writer::put(std::vector<std::u8string> const& row)
   first_row_ = false;
   for (std::size_t i = 0; i < row.size(); ++i) {
     if (i > 0) line_ += static_cast<char>(traits_.separator());
-    append_sanitized_and_quoted(line_, row[i], traits_.quote());
+    append_field(line_, row[i], traits_);
   }
   line_ += '\n';
   out_.write(line_.data(), static_cast<std::streamsize>(line_.size()));
@@ -273,6 +431,13 @@ std::u8string get_field(std::vector<std::u8string> const& row, long index)
 bool is_all_blanks(std::vector<std::u8string> const& row)
 {
   for (auto const& field : row)
+    if (!field.empty()) return false;
+  return true;
+}
+
+bool is_all_blanks(Row const& row)
+{
+  for (auto const field : row)
     if (!field.empty()) return false;
   return true;
 }

@@ -4,10 +4,15 @@
 // given no meaning here.
 #pragma once
 
+#include <deque>
 #include <istream>
 #include <ostream>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "quorix/memory_streambuf.hpp"
 
 namespace quorix::csv {
 
@@ -36,40 +41,123 @@ constexpr traits danish_traits() { return {u8';', true}; }
 constexpr traits tab_traits() { return {u8'\t', true}; }
 constexpr traits comma_traits() { return {u8',', true}; }
 
+// One row's fields, each cleaned as a stored field is: views of the line
+// read or of storage of the row's own, valid until the next row is read.
+class Row {
+public:
+  std::size_t size() const { return fields_.size(); }
+  bool empty() const { return fields_.empty(); }
+  std::u8string_view operator[](std::size_t index) const { return fields_[index]; }
+  // The field at the index, or an empty text past the end of the row.
+  std::u8string_view field(std::size_t index) const
+  {
+    return index < fields_.size() ? fields_[index] : std::u8string_view();
+  }
+  auto begin() const { return fields_.begin(); }
+  auto end() const { return fields_.end(); }
+  std::vector<std::u8string> to_strings() const { return {fields_.begin(), fields_.end()}; }
+
+private:
+  friend class Reader;
+
+  std::vector<std::u8string_view> fields_;
+  // Fields that had to be rewritten (doubled quotes, cleaning) live here,
+  // by field index; a deque, so that adding one moves none of the others.
+  std::deque<std::u8string> storage_;
+};
+
 class Reader {
 public:
   // Reads and checks the first line at once; with auto_traits() its fields
-  // settle the separator among ";", TAB and ",".
+  // settle the separator among ";", TAB and ",". A stream over a
+  // Memory_streambuf is read straight from its bytes.
   Reader(std::istream& in, bool has_header, traits dialect);
+  Reader(Reader const&) = delete;
+  Reader& operator=(Reader const&) = delete;
 
   // The next row; a blank line gives an empty row. At the end of the input
   // the row is empty and the reader converts to false.
   Reader& get(std::vector<std::u8string>& row);
+  // The same without a copy of each field: null at the end of the input.
+  Row const* next();
 
   explicit operator bool() const { return !in_.fail(); }
   bool bad() const { return in_.bad(); }
 
   // The fields of the first line, heading or not; empty when it did not split.
   std::vector<std::u8string> const& header() const { return header_; }
+  // The lines the input holds after the one last read, when it is held in
+  // memory; 0 when that is not known. Room is reserved from it.
+  std::size_t lines_left() const;
+  // Likewise the bytes.
+  std::size_t bytes_left() const { return memory_ != nullptr ? memory_->unread().size() : 0; }
+  // The line of the row last read, the input's first line being 1.
+  int line() const { return line_number_; }
+  // That line's bytes exactly as the input holds them, without the line feed
+  // that ended it, and whether one did: what a reader compares with what the
+  // writer would write to know the file is as written.
+  std::string_view raw_line() const { return raw_; }
+  bool line_ended() const { return line_ended_; }
 
 private:
-  // The line last read, repaired where it was not well-formed UTF-8 and
-  // without its line end; valid until the next line is read.
-  std::u8string_view clean_line();
+  // The next line's bytes into raw_; false at the end of the input.
+  bool read_line();
+  // raw_ checked and, where it was not well-formed UTF-8, repaired, without
+  // its line end; plain_ tells whether its fields need only trimming.
+  std::u8string_view checked_line(std::u8string_view raw, int line_number);
   // A quiet split gives an empty row on a broken line instead of throwing.
-  void split(std::u8string_view line, int line_number, bool quiet, std::vector<std::u8string>& row) const;
+  void split(std::u8string_view line, bool plain, int line_number, bool quiet, Row& row);
   void try_traits(traits candidate);
 
   std::istream& in_;
+  Memory_streambuf* memory_;
   traits traits_;
   bool first_line_pending_;
   int line_number_ = 1;
   std::u8string first_line_;
+  bool first_line_plain_ = false;
   std::vector<std::u8string> header_;
+  Row row_;
+  std::string_view raw_;
+  bool line_ended_ = false;
+  bool plain_ = false;
   // Kept between lines so that their room is used again.
-  std::string raw_;
+  std::string line_buffer_;
   std::u8string line_storage_;
+  std::u8string cleaned_;
 };
+
+// What for_each_row makes of an error of one row: before, the row's line,
+// after, and the error's own text.
+struct Row_error {
+  std::string_view before;
+  std::string_view after = ": ";
+};
+
+// The one loop over the rows of a file: handle(row, line) for every row but
+// blank lines, line being the row's line in the input. The reader's own
+// errors pass unchanged; after the last row a hard error of the input is
+// std::runtime_error with read_error.
+template <typename Handle>
+void for_each_row(Reader& reader, std::string_view read_error, Handle&& handle)
+{
+  while (auto const* row = reader.next())
+    if (!row->empty()) handle(*row, reader.line());
+  if (reader.bad()) throw std::runtime_error(std::string(read_error));
+}
+
+// The same, with whatever handle throws reported at the row's line.
+template <typename Handle>
+void for_each_row(Reader& reader, std::string_view read_error, Row_error where, Handle&& handle)
+{
+  for_each_row(reader, read_error, [&](Row const& row, int line) {
+    try {
+      handle(row, line);
+    } catch (std::exception const& e) {
+      throw std::runtime_error(std::string(where.before) + std::to_string(line) + std::string(where.after) + e.what());
+    }
+  });
+}
 
 class Writer {
 public:
@@ -89,8 +177,17 @@ private:
   std::string line_;
 };
 
+// A field as the writer writes it: nothing when it is empty, else without
+// control characters (a TAB becomes a blank) and, with quotes, between
+// quotes with each quote doubled. write_field puts it at out, which has room
+// for field_room(field) bytes, and returns where it ends.
+void append_field(std::string& out, std::u8string_view field, traits dialect);
+char* write_field(char* out, std::u8string_view field, traits dialect);
+constexpr std::size_t field_room(std::u8string_view field) { return 2 * field.size() + 2; }
+
 // The field at the index, or an empty text past either end of the row.
 std::u8string get_field(std::vector<std::u8string> const& row, long index);
 bool is_all_blanks(std::vector<std::u8string> const& row);
+bool is_all_blanks(Row const& row);
 
 }  // namespace quorix::csv

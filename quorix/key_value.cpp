@@ -9,11 +9,11 @@ namespace quorix::key_value {
 std::istream& operator>>(std::istream& in, std::map<std::u8string, std::u8string>& entries)
 {
   csv::Reader reader(in, false, csv::auto_traits());
-  std::vector<std::u8string> row;
-  while (reader.get(row)) {
+  // The stream's own state tells of a read error: the caller tests it.
+  while (auto const* row = reader.next()) {
     // An entry whose value is empty is written as the key alone.
-    if (row.size() < 2) continue;
-    entries[row[0]] = row[1];
+    if (row->size() < 2) continue;
+    entries[std::u8string((*row)[0])] = (*row)[1];
   }
   return in;
 }

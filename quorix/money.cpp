@@ -1,5 +1,6 @@
 #include "quorix/money.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <iterator>
 #include <cmath>
@@ -108,7 +109,7 @@ std::optional<Amount_text> read_amount_text(std::string_view text)
 // hundredths fit in 64 bits reads, whatever its form, so that what the
 // program writes it also reads. The range is symmetric, so that negating an
 // amount read never overflows.
-std::int64_t hundredths(Amount_text const& text)
+std::int64_t to_hundredths(Amount_text const& text)
 {
   std::uint64_t magnitude = 0;
   auto const append = [&magnitude](char digit) {
@@ -123,6 +124,41 @@ std::int64_t hundredths(Amount_text const& text)
   if (magnitude > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) too_large();
   auto const amount = static_cast<std::int64_t>(magnitude);
   return text.negative ? -amount : amount;
+}
+
+// The form to_string() writes, "-1.234.567,89", and its kin without full
+// stops: a sign, digits in groups of three after a first of one to three,
+// a comma and two decimals. Read at once, for it is what every file holds;
+// nothing for any other text, which the general reading takes.
+std::optional<std::int64_t> read_written_form(std::string_view text)
+{
+  bool const negative = !text.empty() && text.front() == '-';
+  if (negative) text.remove_prefix(1);
+  // Eighteen digits cannot overflow; longer amounts take the general reading.
+  if (text.size() < 4 || text.size() > 24 || text[text.size() - 3] != ',') return std::nullopt;
+  if (std::count_if(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }) > 18) return std::nullopt;
+  auto const whole = text.substr(0, text.size() - 3);
+  bool const grouped = whole.find('.') != std::string_view::npos;
+  std::int64_t amount = 0;
+  std::size_t digits_in_group = 0;
+  bool first_group = true;
+  for (char const c : whole) {
+    if (c == '.') {
+      if (digits_in_group == 0 || digits_in_group > 3 || (!first_group && digits_in_group != 3)) return std::nullopt;
+      digits_in_group = 0;
+      first_group = false;
+      continue;
+    }
+    if (c < '0' || c > '9') return std::nullopt;
+    ++digits_in_group;
+    amount = amount * 10 + (c - '0');
+  }
+  if (digits_in_group == 0 || (grouped && digits_in_group != 3)) return std::nullopt;
+  for (char const c : text.substr(text.size() - 2)) {
+    if (c < '0' || c > '9') return std::nullopt;
+    amount = amount * 10 + (c - '0');
+  }
+  return negative ? -amount : amount;
 }
 
 }  // namespace
@@ -145,9 +181,14 @@ Money::Money(double units)
 Money::Money(std::string_view text)
 {
   if (text.empty()) return;
+  if (auto const written = read_written_form(text)) {
+    amount_ = *written;
+    valid_ = true;
+    return;
+  }
   auto const parsed = read_amount_text(text);
   if (!parsed) throw std::invalid_argument("\"" + std::string(text) + "\" er ikke et gyldigt beløb");
-  amount_ = hundredths(*parsed);
+  amount_ = to_hundredths(*parsed);
   valid_ = true;
   check_invariant();
 }
@@ -224,27 +265,29 @@ std::strong_ordering Money::operator<=>(Money const& other) const
 
 std::string Money::to_string(bool with_sign) const
 {
-  if (!valid_) return {};
+  char text[text_room];
+  return std::string(text, write_to(text, with_sign));
+}
+
+char* Money::write_to(char* out, bool with_sign) const
+{
+  if (!valid_) return out;
   std::uint64_t const magnitude = amount_ < 0 ? 0 - static_cast<std::uint64_t>(amount_) : amount_;
   // Room in front for padding to at least three digits: 5 øre is "005".
   char buffer[24];
   char const* const end = std::to_chars(buffer + 2, std::end(buffer), magnitude).ptr;
   char* first = buffer + 2;
   while (end - first < 3) *--first = '0';
-  auto const size = static_cast<std::size_t>(end - first);
-  std::size_t const whole_digits = size - 2;
+  auto const whole_digits = static_cast<std::size_t>(end - first) - 2;
   std::size_t const lead = whole_digits % 3;
-
-  std::string out;
-  out.reserve(size + whole_digits / 3 + 2);
-  if (amount_ < 0 && with_sign) out += '-';
-  out.append(first, lead);
-  for (std::size_t i = lead; i < whole_digits; i += 3) {
-    if (i > 0) out += '.';
-    out.append(first + i, 3);
+  if (amount_ < 0 && with_sign) *out++ = '-';
+  for (std::size_t i = 0; i < whole_digits; ++i) {
+    if (i > 0 && i >= lead && (i - lead) % 3 == 0) *out++ = '.';
+    *out++ = first[i];
   }
-  out += ',';
-  out.append(first + whole_digits, 2);
+  *out++ = ',';
+  *out++ = first[whole_digits];
+  *out++ = first[whole_digits + 1];
   return out;
 }
 

@@ -17,6 +17,15 @@ public:
   Money() = default;
   // The valid zero.
   static Money nullvalue() { return Money(0); }
+  // A valid amount of so many hundredths: what a compact store of amounts
+  // gives back.
+  static Money of_hundredths(std::int64_t hundredths)
+  {
+    Money money;
+    money.amount_ = hundredths;
+    money.valid_ = true;
+    return money;
+  }
 
   // Whole units. Hundredths that do not fit in 64 bits throw std::range_error.
   explicit Money(int units);
@@ -40,6 +49,8 @@ public:
   // Truncated toward zero; the fraction has the amount's sign.
   std::int64_t whole() const { return amount_ / 100; }
   int fraction() const { return static_cast<int>(amount_ % 100); }
+  // The whole amount in hundredths; 0 for the empty amount.
+  std::int64_t hundredths() const { return amount_; }
 
   // An empty operand counts as zero; the result is valid when either is.
   Money& operator+=(Money other);
@@ -62,6 +73,10 @@ public:
   // Danish form "-1.234,56"; the flag says whether a negative amount gets
   // its sign. The empty amount gives "".
   std::string to_string(bool with_sign = true) const;
+  // The same text put at out, which has room for text_room bytes; returns
+  // where it ends.
+  static constexpr std::size_t text_room = 32;
+  char* write_to(char* out, bool with_sign = true) const;
   std::string to_string_unsigned() const { return to_string(false); }
   // "D 1.234,56" for debit, "K 0,80" for credit, the bare "0,00" for zero.
   std::string to_DK_string() const;

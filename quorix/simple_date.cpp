@@ -166,6 +166,19 @@ void Simple_date::throw_bad_date() { throw bad_date(not_valid); }
 
 void Simple_date::read(std::string_view text)
 {
+  // The ISO form, which every file holds, needs neither cleaning nor the
+  // recognition of forms.
+  auto const digit = [&text](std::size_t i) { return text[i] >= '0' && text[i] <= '9'; };
+  if (text.size() == 10 && text[4] == '-' && text[7] == '-' && digit(0) && digit(1) && digit(2) && digit(3) &&
+      digit(5) && digit(6) && digit(8) && digit(9)) {
+    auto const number_at = [&text](std::size_t i, std::size_t n) {
+      int value = 0;
+      for (std::size_t k = i; k < i + n; ++k) value = value * 10 + (text[k] - '0');
+      return value;
+    };
+    *this = Simple_date(number_at(0, 4), number_at(5, 2), number_at(8, 2));
+    return;
+  }
   std::u8string const cleaned = sanitize::general(to_u8string_view(text), 256);
   if (cleaned.empty()) throw_bad_date();
   auto const m = date_forms::recognize(as_string_view(cleaned));

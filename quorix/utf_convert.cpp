@@ -351,20 +351,29 @@ bool is_valid_utf8(std::u8string_view text)
 
 bool is_valid_utf8(std::string_view text) { return is_valid_utf8(as_u8(text)); }
 
-bool is_strict_utf8(std::u8string_view text)
+std::size_t strict_sequence_length(std::u8string_view text)
 {
   static constexpr char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (text.empty()) return 0;
+  if (is_ascii(text[0])) return 1;
+  std::size_t const length = static_cast<std::size_t>(continuations_after(text[0])) + 1;
+  if (length == 1 || text.size() < length) return 0;
+  char32_t value = text[0] & (0x7F >> length);
+  for (std::size_t k = 1; k < length; ++k) {
+    if (!is_continuation(text[k])) return 0;
+    value = (value << 6) | (text[k] & 0x3F);
+  }
+  if (value < smallest[length] || is_surrogate(value) || value > 0x10FFFF) return 0;
+  return length;
+}
+
+bool is_strict_utf8(std::u8string_view text)
+{
   for (std::size_t i = 0;;) {
     i += ascii_prefix(text.substr(i));
     if (i == text.size()) return true;
-    std::size_t const length = static_cast<std::size_t>(continuations_after(text[i])) + 1;
-    if (length == 1 || text.size() - i < length) return false;
-    char32_t value = text[i] & (0x7F >> length);
-    for (std::size_t k = 1; k < length; ++k) {
-      if (!is_continuation(text[i + k])) return false;
-      value = (value << 6) | (text[i + k] & 0x3F);
-    }
-    if (value < smallest[length] || is_surrogate(value) || value > 0x10FFFF) return false;
+    auto const length = strict_sequence_length(text.substr(i));
+    if (length == 0) return false;
     i += length;
   }
 }

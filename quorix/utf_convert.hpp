@@ -111,6 +111,9 @@ bool is_valid_utf8(std::u8string_view text);
 // U+10FFFF or unfinished tail. Exactly the texts that decoding and encoding
 // again give back unchanged, but for a leading U+FEFF, which decoding drops.
 bool is_strict_utf8(std::u8string_view text);
+// The bytes of the well-formed character at the start of the text in that
+// sense; 0 when there is none there.
+std::size_t strict_sequence_length(std::u8string_view text);
 bool is_in_private_use_area(std::u8string_view text);
 
 // Assembles UTF-8 one byte at a time, keeping only whole characters; a broken

@@ -1,5 +1,6 @@
 #include "ravnbok_engine/book.hpp"
 
+#include <optional>
 #include <stdexcept>
 
 #include "quorix/composer.hpp"
@@ -19,6 +20,21 @@ namespace fs = std::filesystem;
 
 namespace {
 
+[[noreturn]] void report_write_failure(fs::path const& path, std::string_view failure, std::exception const& e)
+{
+  std::string const message = composer() << failure << quoted_path(path) << ": " << e.what();
+  logging::Log_error() << message;
+  throw std::runtime_error(message);
+}
+
+void commit(fingerprint_protected_ofile& out, File_commit* change)
+{
+  if (change)
+    out.commit(*change);
+  else
+    out.commit();
+}
+
 // One data file of the folder, written whole through the guarded stream, on
 // its own or into a change. Any failure, the writer's own included, is
 // reported with the file's role and path; the old file then stays as it was.
@@ -29,14 +45,34 @@ void write_book_file(fs::path const& path, std::string_view failure, File_commit
     fingerprint_protected_ofile out(path, std::ios::binary | std::ios::trunc);
     out.require_open("filen kunne ikke oprettes");
     write(out);
-    if (change)
-      out.commit(*change);
-    else
-      out.commit();
+    commit(out, change);
   } catch (std::exception const& e) {
-    std::string const message = composer() << failure << quoted_path(path) << ": " << e.what();
-    logging::Log_error() << message;
-    throw std::runtime_error(message);
+    report_write_failure(path, failure, e);
+  }
+}
+
+// A file of rows that only grows. When on_disk tells that the file holds
+// the first rows as written, the new file begins with its bytes and only
+// the rows after them are written (write(out, from)); afterwards on_disk
+// tells of the new file, or of nothing when the write failed.
+template <typename Grown_file, typename Write>
+void write_grown_book_file(fs::path const& path, std::string_view failure, File_commit* change,
+                           std::optional<Grown_file>& on_disk, std::size_t rows, Write&& write)
+{
+  bool const grown = on_disk && on_disk->rows > 0 && on_disk->rows <= rows && on_disk->file.is_at(path);
+  try {
+    std::optional<fingerprint_protected_ofile> out;
+    if (grown)
+      out.emplace(path, on_disk->file);
+    else
+      out.emplace(path, std::ios::binary | std::ios::trunc);
+    out->require_open("filen kunne ikke oprettes");
+    write(*out, grown ? on_disk->rows : 0);
+    commit(*out, change);
+    on_disk = Grown_file{rows, out->written()};
+  } catch (std::exception const& e) {
+    on_disk.reset();
+    report_write_failure(path, failure, e);
   }
 }
 
@@ -60,23 +96,6 @@ void save_daybook(fs::path const& path, std::vector<Daybook_entry> const& dayboo
   write_book_file(path, "Fejl ved skrivning af kassekladde til filen ", change,
                   [&](std::ostream& out) { out << daybook; });
   logging::Log_debug() << "daybook saved to " << quoted_path(path);
-}
-
-void save_journal(fs::path const& path, Journal const& journal, File_commit* change)
-{
-  logging::Log_debug() << "saving journal";
-  write_book_file(path, "Fejl ved skrivning af posteringer til filen ", change,
-                  [&](std::ostream& out) { out << journal; });
-  logging::Log_debug() << "journal saved to " << quoted_path(path);
-}
-
-void save_journaled_daybook_entries(fs::path const& path, std::vector<Journaled_daybook_entry> const& entries,
-                                    File_commit* change)
-{
-  logging::Log_debug() << "saving journaled daybook entries";
-  write_book_file(path, "Fejl ved skrivning af bogførte kladdeposteringer til filen ", change,
-                  [&](std::ostream& out) { out << entries; });
-  logging::Log_debug() << "journaled daybook entries saved to " << quoted_path(path);
 }
 
 void save_customers(fs::path const& path, Customers const& customers, File_commit* change)
@@ -195,7 +214,40 @@ void Book::check_not_closed() const
 void Book::save(Journal const& value) const
 {
   oops::precondition(is_valid(), "save", "is_valid()");
-  save_journal(paths.journal(), value, change_in_progress);
+  save_journal_in(paths, value, change_in_progress);
+}
+
+void Book::save_journal_in(Book_paths const& target, Journal const& value, File_commit* files) const
+{
+  logging::Log_debug() << "saving journal";
+  // The file on disk holds the start of the book's own journal only.
+  bool const own = target.journal() == paths.journal() && &value == &journal;
+  if (!own && target.journal() == paths.journal()) journal_on_disk.reset();
+  std::optional<Grown_file> other;
+  write_grown_book_file(target.journal(), "Fejl ved skrivning af posteringer til filen ", files,
+                        own ? journal_on_disk : other, value.size(),
+                        [&](std::ostream& out, std::size_t from) { value.write(out, from); });
+  logging::Log_debug() << "journal saved to " << quoted_path(target.journal());
+}
+
+void Book::save_posted_in(Book_paths const& target, std::vector<Journaled_daybook_entry> const& value,
+                          File_commit* files) const
+{
+  logging::Log_debug() << "saving journaled daybook entries";
+  auto const path = target.journaled_daybook_entries();
+  bool const own = path == paths.journaled_daybook_entries() && &value == &journaled_daybook_entries;
+  if (!own && path == paths.journaled_daybook_entries()) posted_on_disk.reset();
+  std::optional<Grown_file> other;
+  write_grown_book_file(path, "Fejl ved skrivning af bogførte kladdeposteringer til filen ", files,
+                        own ? posted_on_disk : other, value.size(),
+                        [&](std::ostream& out, std::size_t from) { write_journaled_daybook_entries(out, value, from); });
+  logging::Log_debug() << "journaled daybook entries saved to " << quoted_path(path);
+}
+
+void Book::forget_files_on_disk() const
+{
+  journal_on_disk.reset();
+  posted_on_disk.reset();
 }
 
 void Book::save(Layout const& value) const
@@ -227,7 +279,7 @@ void Book::save(std::vector<Daybook_entry> const& value) const { save(value, pat
 void Book::save(std::vector<Journaled_daybook_entry> const& value) const
 {
   oops::precondition(is_valid(), "save", "is_valid()");
-  save_journaled_daybook_entries(paths.journaled_daybook_entries(), value, change_in_progress);
+  save_posted_in(paths, value, change_in_progress);
 }
 
 void Book::save(std::vector<Daybook_entry> const& value, fs::path const& path) const
@@ -268,8 +320,8 @@ void Book::save_all_in(Book_paths const& target, Daybook_vouchers const& target_
   save_layout(target.layout(), layout, &files);
   save_vat_codes(target.vat_codes(), vat_codes, &files);
   save_daybook(target.daybook(), daybook, &files);
-  save_journal(target.journal(), journal, &files);
-  save_journaled_daybook_entries(target.journaled_daybook_entries(), journaled_daybook_entries, &files);
+  save_journal_in(target, journal, &files);
+  save_posted_in(target, journaled_daybook_entries, &files);
   save_daybook(target.post_close_daybook_entries(), post_close_daybook_entries, &files);
   save_customers(target.customers(), customers, &files);
   save_products(target.products(), products, &files);

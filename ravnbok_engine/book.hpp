@@ -37,6 +37,7 @@
 
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,6 +56,7 @@
 #include "ravnbok_engine/invoice.hpp"
 #include "ravnbok_engine/invoice_number.hpp"
 #include "ravnbok_engine/journal.hpp"
+#include "ravnbok_engine/known_file.hpp"
 #include "ravnbok_engine/layout.hpp"
 #include "ravnbok_engine/lineage.hpp"
 #include "ravnbok_engine/metadata.hpp"
@@ -335,6 +337,13 @@ private:
   void save_all_in(Book_paths const& target, Daybook_vouchers const& target_daybook_vouchers,
                    Vouchers const& target_vouchers, File_commit& files);
   void save_metadata_and_update_lineage_in(Book_paths const& target, File_commit& files);
+  // The journal and the posted lines, the files that grow with the book,
+  // written to the folder's own files or to those of a target folder.
+  void save_journal_in(Book_paths const& target, Journal const& value, File_commit* files) const;
+  void save_posted_in(Book_paths const& target, std::vector<Journaled_daybook_entry> const& value,
+                      File_commit* files) const;
+  // After a change that failed, nothing is known of the files on disk.
+  void forget_files_on_disk() const;
 
   Ravnbok_user_files* user_files = nullptr;
   General_settings const* general_settings = nullptr;
@@ -365,6 +374,15 @@ private:
   bool book_changed = false;
   // The commit that the book's files join while a change runs.
   File_commit* change_in_progress = nullptr;
+  // Of the journal's file and the posted lines' file: how many rows each
+  // holds as this program writes them, and the file itself, so that a
+  // change which only appends copies the file and writes what it adds.
+  struct Grown_file {
+    std::size_t rows = 0;
+    Known_file file;
+  };
+  mutable std::optional<Grown_file> journal_on_disk;
+  mutable std::optional<Grown_file> posted_on_disk;
 };
 
 }  // namespace quorix

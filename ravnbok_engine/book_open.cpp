@@ -295,10 +295,21 @@ void Book::read()
     read_book_file(paths.invoices(), "Fejl ved læsning af fil med fakturaer, ", "Invoices read",
                    [&](std::istream& in) { invoices = read_invoices(in, version); });
   }
+  // What the two growing files hold as written lets a change that only
+  // appends to them copy them instead of writing them again.
+  forget_files_on_disk();
   read_book_file(paths.journal(), "Fejl ved læsning af fil med posteringer, ", "Journal read",
-                 [&](std::istream& in) { journal = Journal(in, layout, date_from, date_to, version); });
+                 [&](fingerprint_protected_ifile& in) {
+                   bool as_written = false;
+                   journal = Journal(in, layout, date_from, date_to, version, &as_written);
+                   if (as_written) journal_on_disk = Grown_file{journal.size(), in.known()};
+                 });
   read_book_file(paths.journaled_daybook_entries(), "Fejl ved læsning af fil med bogførte kassekladdeposter, ",
-                 "Journaled daybook entries read", [&](std::istream& in) { in >> journaled_daybook_entries; });
+                 "Journaled daybook entries read", [&](fingerprint_protected_ifile& in) {
+                   bool as_written = false;
+                   journaled_daybook_entries = read_journaled_daybook_entries(in, &as_written);
+                   if (as_written) posted_on_disk = Grown_file{journaled_daybook_entries.size(), in.known()};
+                 });
   read_book_file(paths.vat_codes(), "Fejl ved læsning af fil med momskoder, ", "Vat codes read",
                  [&](std::istream& in) { vat_codes = Vat_codes(in); });
   if (fs::exists(paths.company_information()))

@@ -91,6 +91,7 @@ void Book::commit_daybook_and_vouchers(std::vector<Daybook_entry> const& entries
   } catch (std::exception const&) {
     // Nothing is written yet. The typed lines are kept for the user to mend,
     // and the refusal is what the user must see.
+    change.give_up();
     try {
       update_daybook(entries);
     } catch (std::exception const& e) {

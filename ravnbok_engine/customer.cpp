@@ -170,24 +170,16 @@ Customers read_customers(std::istream& in, int /*file_version*/)
 {
   Customers customers;
   csv::Reader reader(in, true, csv::auto_traits());
-  std::vector<std::u8string> row;
-  int line = 1;
-  while (reader.get(row)) {
-    ++line;
-    if (row.empty()) continue;
-    try {
-      Customer const customer(row);
-      // A row without an identity, or with one already read, would break the
-      // register's preconditions: refused as bad input, never fatal.
-      if (!customer.is_valid()) throw std::runtime_error("Kunden mangler uuid");
-      if (customers.uuid_exists(customer.internal_uuid))
-        throw std::runtime_error(composer() << "Kunde med uuid '" << customer.internal_uuid << "' findes allerede");
-      customers.add(customer);
-    } catch (std::exception const& e) {
-      throw std::runtime_error(composer() << "Fejl ved behandling af linie " << line << " af kundeliste: " << e.what());
-    }
-  }
-  if (reader.bad()) throw std::runtime_error("Læsefejl");
+  csv::for_each_row(reader, "Læsefejl", {"Fejl ved behandling af linie ", " af kundeliste: "},
+                    [&](csv::Row const& row, int) {
+    Customer const customer(row.to_strings());
+    // A row without an identity, or with one already read, would break the
+    // register's preconditions: refused as bad input, never fatal.
+    if (!customer.is_valid()) throw std::runtime_error("Kunden mangler uuid");
+    if (customers.uuid_exists(customer.internal_uuid))
+      throw std::runtime_error(composer() << "Kunde med uuid '" << customer.internal_uuid << "' findes allerede");
+    customers.add(customer);
+  });
   return customers;
 }
 

@@ -441,10 +441,6 @@ void Journal::add(Book const& book, std::vector<Daybook_entry> const& daybook, D
   // A posting is taken whole or not at all.
   check_room_for(static_cast<long>(postings.size()));
   auto const stamp = timestamp_and_user_string(book);
-  // The book posts on a copy of its journal, which has no room to spare:
-  // growing it by exactly the posting spares doubling a long journal.
-  entries.reserve(entries.size() + postings.size());
-  posted.reserve(posted.size() + daybook.size());
   for (auto const& posting : postings) add(posting, stamp);
   for (auto const& line : daybook) posted.emplace_back(line, stamp);
   oops::postcondition(book_balance.is_null(), "add", "book_balance.is_null()");

@@ -13,25 +13,58 @@ namespace {
 
 constexpr std::size_t daybook_columns = 8;
 
-template <typename Line>
-void write_lines(std::ostream& out, std::vector<Line> const& lines)
+// A line's row as the writer writes it, its fields being stored texts
+// already; line feed included.
+void append_row(std::string& out, std::vector<std::u8string> const& fields)
 {
-  csv::Writer writer(out, Line::heading(), csv::danish_traits());
-  for (auto const& line : lines) {
-    writer.put(line.to_fields());
-    if (!writer) throw std::runtime_error("Skrivefejl");
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (i > 0) out += ';';
+    csv::append_field(out, fields[i], csv::danish_traits());
   }
+  out += '\n';
 }
 
 template <typename Line>
-std::vector<Line> read_lines(std::istream& in)
+void write_lines(std::ostream& out, std::vector<Line> const& lines, std::size_t from = 0)
+{
+  if (from == 0) csv::Writer(out, Line::heading(), csv::danish_traits());
+  std::string row;
+  for (auto line = lines.begin() + static_cast<std::ptrdiff_t>(from); line != lines.end(); ++line) {
+    row.clear();
+    append_row(row, line->to_fields());
+    out.write(row.data(), static_cast<std::streamsize>(row.size()));
+    if (!out) throw std::runtime_error("Skrivefejl");
+  }
+}
+
+// As written while every line, the heading's included, is the one the
+// writer writes for what was read from it.
+template <typename Line>
+std::vector<Line> read_lines(std::istream& in, bool* as_written = nullptr)
 {
   csv::Reader reader(in, true, csv::auto_traits());
   std::vector<Line> lines;
-  for (std::vector<std::u8string> row; reader.get(row);) {
-    if (!row.empty()) lines.push_back(Line::from_fields(row));
+  lines.reserve(reader.lines_left());
+  std::string expected;
+  auto const is_last_line = [&reader, &expected] {
+    auto const raw = reader.raw_line();
+    return reader.line_ended() && expected.size() == raw.size() + 1 && expected.compare(0, raw.size(), raw) == 0;
+  };
+  bool written = as_written != nullptr;
+  if (written) {
+    append_row(expected, Line::heading());
+    written = is_last_line();
   }
-  if (reader.bad()) throw std::runtime_error("Læsefejl");
+  int previous_line = 1;
+  csv::for_each_row(reader, "Læsefejl", [&](csv::Row const& row, int line) {
+    lines.push_back(Line::from_fields(row.to_strings()));
+    if (!written) return;
+    expected.clear();
+    append_row(expected, lines.back().to_fields());
+    written = line == previous_line + 1 && is_last_line();
+    previous_line = line;
+  });
+  if (as_written) *as_written = written && reader.line() == previous_line;
   return lines;
 }
 
@@ -120,6 +153,17 @@ std::istream& operator>>(std::istream& in, std::vector<Journaled_daybook_entry>&
 {
   posted = read_lines<Journaled_daybook_entry>(in);
   return in;
+}
+
+std::vector<Journaled_daybook_entry> read_journaled_daybook_entries(std::istream& in, bool* as_written)
+{
+  return read_lines<Journaled_daybook_entry>(in, as_written);
+}
+
+void write_journaled_daybook_entries(std::ostream& out, std::vector<Journaled_daybook_entry> const& posted,
+                                     std::size_t from)
+{
+  write_lines(out, posted, from);
 }
 
 }  // namespace quorix

@@ -61,5 +61,12 @@ std::vector<Daybook_entry> read_daybook(std::filesystem::path const& path, int v
 // "bogførte_kladdeposter.csv".
 std::ostream& operator<<(std::ostream& out, std::vector<Journaled_daybook_entry> const& posted);
 std::istream& operator>>(std::istream& in, std::vector<Journaled_daybook_entry>& posted);
+// The same; as_written, when given, tells whether the file holds exactly the
+// bytes that operator<< writes for the lines read.
+std::vector<Journaled_daybook_entry> read_journaled_daybook_entries(std::istream& in, bool* as_written);
+// Only the lines from `from` on, when it is above 0: the file holds the
+// others.
+void write_journaled_daybook_entries(std::ostream& out, std::vector<Journaled_daybook_entry> const& posted,
+                                     std::size_t from);
 
 }  // namespace quorix

@@ -129,13 +129,13 @@ Daybook_vouchers::Daybook_vouchers(fs::path list_file_path, fs::path voucher_fol
   auto const names = internal::folder_names(voucher_folder);
   std::set<std::u8string> recorded;
   internal::read_voucher_list(list_file, "Fejl i kladdebilagsliste linje ", "Læsefejl, kladdebilagsliste, fil ",
-                              [&](std::vector<std::u8string> const& row) {
-    Transaction_or_invoice_number const number(csv::get_field(row, 0));
-    int const sequence = read_sequence(csv::get_field(row, 1));
-    auto const original = csv::get_field(row, 2);
+                              [&](csv::Row const& row, int) {
+    Transaction_or_invoice_number const number(std::u8string(row.field(0)));
+    int const sequence = read_sequence(std::u8string(row.field(1)));
+    auto const original = std::u8string(row.field(2));
     if (original.empty()) throw std::runtime_error("oprindeligt filnavn mangler");
     require_plain(original, "Oprindeligt filnavn");
-    auto const storage = csv::get_field(row, 3);
+    auto const storage = std::u8string(row.field(3));
     if (storage.empty()) throw std::runtime_error("lagringsfilnavn mangler");
     require_plain(storage, "Lagringsfilnavn");
     if (names.contains(storage)) {

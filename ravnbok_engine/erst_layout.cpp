@@ -56,28 +56,20 @@ std::u8string ERST_account_description::get_friendly_display_string() const
 ERST_layout::ERST_layout(std::istream& in)
 {
   csv::Reader reader(in, false, csv::auto_traits());
-  int line = 0;
   ERST_number previous;
-  std::vector<std::u8string> row;
-  while (reader.get(row)) {
-    ++line;
-    if (csv::is_all_blanks(row)) continue;
-    try {
-      ERST_account_description const description(row);
-      auto const number = description.get_account_number();
-      if (!number.is_valid()) throw std::runtime_error("Ugyldigt kontonummer");
-      if (number <= previous) throw std::runtime_error("kontonummer er ude af sekvens");
-      take_special(description, assets_label, assets_account);
-      take_special(description, liabilities_label, liabilities_account);
-      take_special(description, rounding_errors_label, rounding_errors_account);
-      account_descriptions.emplace(number, description);
-      previous = number;
-    } catch (std::exception const& e) {
-      throw std::runtime_error(composer()
-                               << "Fejl ved behandling af linie " << line << " af ERST kontoplan: " << e.what());
-    }
-  }
-  if (reader.bad()) throw std::runtime_error("Fejl ved læsning af ERST kontoplan");
+  csv::for_each_row(reader, "Fejl ved læsning af ERST kontoplan",
+                    {"Fejl ved behandling af linie ", " af ERST kontoplan: "}, [&](csv::Row const& row, int) {
+    if (csv::is_all_blanks(row)) return;
+    ERST_account_description const description(row.to_strings());
+    auto const number = description.get_account_number();
+    if (!number.is_valid()) throw std::runtime_error("Ugyldigt kontonummer");
+    if (number <= previous) throw std::runtime_error("kontonummer er ude af sekvens");
+    take_special(description, assets_label, assets_account);
+    take_special(description, liabilities_label, liabilities_account);
+    take_special(description, rounding_errors_label, rounding_errors_account);
+    account_descriptions.emplace(number, description);
+    previous = number;
+  });
   must_be_found(assets_account, assets_label);
   must_be_found(liabilities_account, liabilities_label);
   must_be_found(rounding_errors_account, rounding_errors_label);

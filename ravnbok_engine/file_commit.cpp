@@ -20,6 +20,7 @@
 #include "ravnbok_engine/internal/file_beside.hpp"
 #include "ravnbok_engine/internal/sync_folder.hpp"
 #include "ravnbok_engine/internal/system_calls.hpp"
+#include "ravnbok_engine/scratch_folder.hpp"
 #include "ravnbok_engine/whole_file.hpp"
 
 namespace quorix {
@@ -80,6 +81,7 @@ bool remove_path(fs::path const& path, bool through_seam = false) noexcept
 // would leave the order of the steps to chance, so it stops the change.
 void sync_or_throw(fs::path const& folder, fs::path const& named)
 {
+  if (Scratch_folder::holds(folder)) return;
   int const fd = system_calls::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) throw_step_error("Fejl ved skrivning af filen", named, errno);
   if (system_calls::fsync(fd) != 0 && errno != EINVAL && errno != ENOTSUP && errno != EOPNOTSUPP) {

@@ -35,41 +35,60 @@ namespace {
   throw File_error(text, error);
 }
 
-// The file's bytes, or nothing when it does not exist; throws on other errors.
-std::optional<std::string> read_if_present(std::filesystem::path const& path)
+struct File_bytes {
+  Large_buffer bytes;
+  std::size_t size = 0;
+  struct stat status {};
+};
+
+// The file's bytes, or nothing when it does not exist; throws on other
+// errors. The room is taken at the file's size and not filled first.
+std::optional<File_bytes> read_if_present(std::filesystem::path const& path)
 {
   int const fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     if (errno == ENOENT) return std::nullopt;
     throw_file_error("Kunne ikke åbne filen", path, errno);
   }
-  constexpr std::size_t block = 64 * 1024;
-  std::string bytes;
-  struct stat status {};
-  if (::fstat(fd, &status) == 0 && status.st_size > 0) bytes.reserve(static_cast<std::size_t>(status.st_size) + block);
+  File_bytes file;
+  auto const failed = [&](int error) {
+    ::close(fd);
+    throw_file_error("Fejl under læsning af filen", path, error);
+  };
+  if (::fstat(fd, &file.status) != 0) failed(errno);
+  // One more than the size, so that a file that grew since is seen to.
+  std::size_t room = static_cast<std::size_t>(std::max<off_t>(file.status.st_size, 0)) + 1;
+  file.bytes = make_large_buffer(room);
   for (;;) {
-    auto const size = bytes.size();
-    bytes.resize(size + block);
-    ssize_t const n = ::read(fd, bytes.data() + size, block);
-    bytes.resize(size + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      int const error = errno;
-      ::close(fd);
-      throw_file_error("Fejl under læsning af filen", path, error);
+    if (file.size == room) {
+      auto larger = make_large_buffer(room * 2);
+      std::memcpy(larger.get(), file.bytes.get(), file.size);
+      file.bytes = std::move(larger);
+      room *= 2;
     }
+    ssize_t const n = ::read(fd, file.bytes.get() + file.size, room - file.size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) failed(errno);
     if (n == 0) break;
+    file.size += static_cast<std::size_t>(n);
   }
   ::close(fd);
-  return bytes;
+  return file;
 }
 
-std::string fingerprint_of(std::string_view bytes)
+void set_identity(Known_file& file, struct stat const& status)
 {
-  MD5Sum sum;
-  sum.update(file_fingerprint::ravnbok_salt);
-  sum.update(bytes);
-  return sum.finalize();
+  file.device = static_cast<std::uint64_t>(status.st_dev);
+  file.inode = static_cast<std::uint64_t>(status.st_ino);
+  file.size = static_cast<std::uint64_t>(status.st_size);
+  file.modified_seconds = status.st_mtim.tv_sec;
+  file.modified_nanoseconds = status.st_mtim.tv_nsec;
+}
+
+bool same_identity(Known_file const& a, Known_file const& b)
+{
+  return a.device == b.device && a.inode == b.inode && a.size == b.size &&
+         a.modified_seconds == b.modified_seconds && a.modified_nanoseconds == b.modified_nanoseconds;
 }
 
 // The fingerprint the sibling holds, or nothing (logged) when there is no
@@ -135,20 +154,46 @@ bool validate_fingerprint(std::filesystem::path const& path, bool accept_missing
 
 }  // namespace file_fingerprint
 
+bool Known_file::is_at(std::filesystem::path const& path) const
+{
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) return false;
+  Known_file now;
+  set_identity(now, status);
+  return same_identity(now, *this);
+}
+
 // Buffers the stream's bytes into a staged file and digests exactly what was
 // written.
 class fingerprint_protected_ofile::Buffer : public std::streambuf {
 public:
   explicit Buffer(std::filesystem::path const& target) : space_(64 * 1024)
   {
-    try {
-      file_.emplace(target);
-    } catch (File_error const& e) {
-      error_ = e.error();
-      return;
-    }
+    if (!open_staged(target)) return;
     sum_.update(file_fingerprint::ravnbok_salt);
-    setp(space_.data(), space_.data() + space_.size());
+  }
+
+  // The new file begins with the old one's bytes, copied by the system.
+  Buffer(std::filesystem::path const& target, Known_file const& old) : space_(64 * 1024)
+  {
+    if (!open_staged(target)) return;
+    sum_ = old.digest;
+    int const in = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat status {};
+    Known_file now;
+    if (in >= 0 && ::fstat(in, &status) == 0) set_identity(now, status);
+    // Another file there now, or a changed one: its bytes are not those
+    // digested.
+    if (in < 0 || !same_identity(now, old)) {
+      error_ = in < 0 ? errno : ESTALE;
+    } else {
+      try {
+        file_->copy_from(in, static_cast<std::size_t>(old.size));
+      } catch (File_error const& e) {
+        error_ = e.error();
+      }
+    }
+    if (in >= 0) ::close(in);
   }
   Buffer(Buffer const&) = delete;
   Buffer& operator=(Buffer const&) = delete;
@@ -169,9 +214,21 @@ public:
       return false;
     }
     synced_ = true;
+    if (::stat(file_->temporary().c_str(), &status_) != 0) {
+      error_ = errno;
+      return false;
+    }
     return true;
   }
 
+  // Once finished: the file written, and its fingerprint.
+  Known_file written() const
+  {
+    Known_file file;
+    set_identity(file, status_);
+    file.digest = sum_;
+    return file;
+  }
   std::string fingerprint() { return sum_.finalize(); }
 
   // The change that puts the file in place has it now.
@@ -217,6 +274,18 @@ protected:
   int sync() override { return drain() ? 0 : -1; }
 
 private:
+  bool open_staged(std::filesystem::path const& target)
+  {
+    try {
+      file_.emplace(target);
+    } catch (File_error const& e) {
+      error_ = e.error();
+      return false;
+    }
+    setp(space_.data(), space_.data() + space_.size());
+    return true;
+  }
+
   bool write(std::string_view bytes)
   {
     try {
@@ -245,6 +314,7 @@ private:
   bool synced_ = false;
   int error_ = 0;
   MD5Sum sum_;
+  struct stat status_ {};
 };
 
 fingerprint_protected_ofile::fingerprint_protected_ofile(std::filesystem::path path, unsigned int mode)
@@ -255,6 +325,20 @@ fingerprint_protected_ofile::fingerprint_protected_ofile(std::filesystem::path p
   buffer_ = std::make_unique<Buffer>(path_);
   rdbuf(buffer_.get());
   if (!buffer_->is_open()) setstate(std::ios::failbit);
+}
+
+fingerprint_protected_ofile::fingerprint_protected_ofile(std::filesystem::path path, Known_file const& old)
+    : std::ostream(nullptr), path_(std::move(path)), uncaught_at_start_(std::uncaught_exceptions())
+{
+  buffer_ = std::make_unique<Buffer>(path_, old);
+  rdbuf(buffer_.get());
+  if (!buffer_->is_open() || buffer_->error() != 0) setstate(std::ios::failbit);
+}
+
+Known_file const& fingerprint_protected_ofile::written() const
+{
+  oops::precondition(written_ != nullptr, "written", "committed");
+  return *written_;
 }
 
 fingerprint_protected_ofile::~fingerprint_protected_ofile()
@@ -306,6 +390,7 @@ void fingerprint_protected_ofile::commit(File_commit& change)
   }
   // Both new files are complete on disk before the change may put either
   // in place; from here on the change removes them if it is not made.
+  written_ = std::make_unique<Known_file>(buffer_->written());
   Staged_file sibling(file_fingerprint::fingerprint_path(path_));
   sibling.write(buffer_->fingerprint());
   sibling.sync();
@@ -322,18 +407,22 @@ fingerprint_protected_ifile::fingerprint_protected_ifile(std::filesystem::path p
 {
   auto const stored = stored_fingerprint(path);
   if (!stored && !accept_missing) throw_check_failed(path);
-  std::optional<std::string> bytes;
+  std::optional<File_bytes> file;
   try {
-    bytes = read_if_present(path);
-    if (stored && !bytes) throw std::runtime_error(composer() << "Kunne ikke åbne filen " << path.native());
+    file = read_if_present(path);
+    if (stored && !file) throw std::runtime_error(composer() << "Kunne ikke åbne filen " << path.native());
   } catch (std::exception const& e) {
     if (!stored) throw std::runtime_error("filen kunne ikke åbnes");
     logging::Log_error() << "validate_fingerprint: exception: " << e.what();
     throw_check_failed(path);
   }
-  if (stored && *stored != fingerprint_of(*bytes)) throw_check_failed(path);
-  if (!bytes) throw std::runtime_error("filen kunne ikke åbnes");
-  bytes_.str(std::move(*bytes));
+  if (!file) throw std::runtime_error("filen kunne ikke åbnes");
+  known_.digest.update(file_fingerprint::ravnbok_salt);
+  known_.digest.update(std::string_view(file->bytes.get(), file->size));
+  if (stored && *stored != MD5Sum(known_.digest).finalize()) throw_check_failed(path);
+  set_identity(known_, file->status);
+  known_.size = file->size;
+  bytes_.assign(std::move(file->bytes), file->size);
   rdbuf(&bytes_);
 }
 

@@ -8,11 +8,12 @@
 #include <istream>
 #include <memory>
 #include <ostream>
-#include <sstream>
 #include <string>
 #include <string_view>
 
 #include "quorix/md5sum.hpp"
+#include "quorix/memory_streambuf.hpp"
+#include "ravnbok_engine/known_file.hpp"
 
 namespace quorix {
 
@@ -50,6 +51,10 @@ public:
   // Output always starts an empty file (the truncating modes of the callers);
   // appending is not offered. The caller tests is_open().
   fingerprint_protected_ofile(std::filesystem::path path, unsigned int mode);
+  // A new version of the file at path, which `old` describes (is_at()),
+  // that begins with all its bytes: they are copied, not written or
+  // digested again, and what is written follows them.
+  fingerprint_protected_ofile(std::filesystem::path path, Known_file const& old);
   // Without a successful commit() the temporary file is removed and nothing
   // else changes.
   ~fingerprint_protected_ofile() override;
@@ -70,6 +75,8 @@ public:
   void commit(File_commit& change);
 
   std::filesystem::path const& path() const { return path_; }
+  // After commit(): the new file, which a later version may begin with.
+  Known_file const& written() const;
 
   class Buffer;
 
@@ -78,6 +85,7 @@ private:
   std::unique_ptr<Buffer> buffer_;
   bool committed_ = false;
   int uncaught_at_start_;
+  std::unique_ptr<Known_file> written_;
 };
 
 // Reads a data file whose sibling has been checked first. The file is read
@@ -92,8 +100,12 @@ public:
   fingerprint_protected_ifile(fingerprint_protected_ifile const&) = delete;
   fingerprint_protected_ifile& operator=(fingerprint_protected_ifile const&) = delete;
 
+  // The file as read.
+  Known_file const& known() const { return known_; }
+
 private:
-  std::stringbuf bytes_;
+  Memory_streambuf bytes_;
+  Known_file known_;
 };
 
 }  // namespace quorix

@@ -72,10 +72,7 @@ std::map<Invoice_number, Invoice> read_invoices(std::istream& in, int /*file_ver
 {
   std::map<Invoice_number, Invoice> invoices;
   csv::Reader reader(in, true, csv::auto_traits());
-  std::vector<std::u8string> row;
-  while (reader.get(row))
-    if (!row.empty()) add_invoice(invoices, Invoice(row));
-  if (reader.bad()) throw std::runtime_error("Læsefejl");
+  csv::for_each_row(reader, "Læsefejl", [&](csv::Row const& row, int) { add_invoice(invoices, Invoice(row.to_strings())); });
   return invoices;
 }
 

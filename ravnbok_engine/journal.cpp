@@ -1,6 +1,8 @@
 #include "ravnbok_engine/journal.hpp"
 
 #include <algorithm>
+#include <charconv>
+#include <climits>
 #include <istream>
 #include <ostream>
 #include <stdexcept>
@@ -8,6 +10,7 @@
 #include "quorix/composer.hpp"
 #include "quorix/csv.hpp"
 #include "quorix/oops.hpp"
+#include "quorix/u8string.hpp"
 #include "ravnbok_engine/audit_stamp.hpp"
 #include "ravnbok_engine/book.hpp"
 #include "ravnbok_engine/internal/stored_text.hpp"
@@ -16,6 +19,8 @@
 
 namespace quorix {
 namespace {
+
+constexpr std::uint32_t invoice_bit = 0x8000'0000u;
 
 std::runtime_error damaged_file(int line, std::string_view what)
 {
@@ -31,61 +36,83 @@ std::string unbalanced_run(Simple_date date, Money difference)
 // The chart's answer for each account, asked once per account while reading.
 class Proper_accounts {
 public:
-  explicit Proper_accounts(Layout const& layout) : layout_(layout) {}
+  explicit Proper_accounts(Layout const& layout)
+      : layout_(layout), known_(static_cast<std::size_t>(Journal::Account_number::highest_valid().get_value()) + 1)
+  {
+  }
 
   bool contains(Journal::Account_number number)
   {
-    auto [it, added] = known_.try_emplace(number.get_value(), false);
-    if (added) it->second = layout_.get_account_description(number).is_proper_account();
-    return it->second;
+    auto& known = known_[static_cast<std::size_t>(number.get_value())];
+    if (known == unknown) known = layout_.get_account_description(number).is_proper_account() ? proper : other;
+    return known == proper;
   }
 
 private:
+  static constexpr std::int8_t unknown = 0;
+  static constexpr std::int8_t proper = 1;
+  static constexpr std::int8_t other = 2;
   Layout const& layout_;
-  std::map<long long, bool> known_;
+  std::vector<std::int8_t> known_;
 };
 
-// One row of the file as an entry, or the first error in it.
+// As the number types read their text, but from a view of it: "F" or "f"
+// and a digit make an invoice number, anything else a plain one.
+template <typename Number, typename Plain>
+Number number_from(std::u8string_view text)
+{
+  auto const plain = as_string_view(text);
+  if (has_invoice_number_prefix(plain)) {
+    Invoice_number invoice;
+    if (auto const value = read_leading_integer(plain.substr(1))) invoice = Invoice_number(*value);
+    return Number(invoice);
+  }
+  Plain number;
+  if (auto const value = read_leading_integer(plain)) number = Plain(*value);
+  return Number(number);
+}
+
+// One row of the file, read field by field in the order that decides which
+// error a bad row reports.
 struct Row_reader {
   Proper_accounts proper_accounts;
   Simple_date first_day;
   Simple_date last_day;
   int version;
 
-  Journal_entry read(std::vector<std::u8string>& row, Sequence_number last_sequence_number)
+  Journal_entry read(csv::Row const& row, Sequence_number last_sequence_number)
   {
-    auto field = [&row](std::size_t i) -> std::u8string& {
-      if (row.size() <= i) row.resize(i + 1);
-      return row[i];
-    };
     Journal_entry entry;
-    entry.sequence_number = Sequence_number(field(0));
+    auto const sequence_text = row.field(0);
+    if (auto const value = read_leading_integer(as_string_view(sequence_text)))
+      entry.sequence_number = Sequence_number(*value);
     if (!entry.sequence_number.is_valid())
-      throw std::runtime_error(composer() << "Ugyldigt sekvensnummer \"" << field(0) << "\"");
-    entry.date = Simple_date(field(3));
-    bool const comment = field(5).empty() && field(6).empty();
-    entry.transaction_number = Transaction_or_invoice_number(field(2));
+      throw std::runtime_error(composer() << "Ugyldigt sekvensnummer \"" << sequence_text << "\"");
+    entry.date = Simple_date(as_string_view(row.field(3)));
+    bool const comment = row.field(5).empty() && row.field(6).empty();
+    entry.transaction_number = number_from<Transaction_or_invoice_number, Journal::Transaction_number>(row.field(2));
     if (!comment && !entry.transaction_number.is_valid())
-      throw std::runtime_error(composer() << "Ugyldigt bilagsnummer \"" << field(2) << "\"");
+      throw std::runtime_error(composer() << "Ugyldigt bilagsnummer \"" << row.field(2) << "\"");
     // A comment's number that is no number is written empty, so it is read as
     // the empty one whatever it looked like: "F0" would otherwise come back
     // as another kind of number after a save.
     if (!entry.transaction_number.is_valid()) entry.transaction_number = Transaction_or_invoice_number();
     if (!comment) {
-      entry.account = decode_account_or_invoice_number(field(5));
-      entry.amount = Money(std::u8string_view(field(6)));
+      entry.account = number_from<Account_or_invoice_number, Journal::Account_number>(row.field(5));
+      // The strict reading words the refusal.
+      if (!entry.account.is_valid())
+        entry.account = decode_account_or_invoice_number(std::string(as_string_view(row.field(5))));
+      entry.amount = Money(row.field(6));
       if (version == 1) entry.amount = -entry.amount;
     }
     if (last_sequence_number.is_valid() && entry.sequence_number != last_sequence_number + 1)
-      throw std::runtime_error(composer() << "Uventet sekvensnummer \"" << field(0) << "\"");
-    if (field(1).empty()) throw std::runtime_error("tidsstempel mangler");
+      throw std::runtime_error(composer() << "Uventet sekvensnummer \"" << sequence_text << "\"");
+    if (row.field(1).empty()) throw std::runtime_error("tidsstempel mangler");
     if (!comment && (entry.date < first_day || entry.date > last_day))
-      throw std::runtime_error(composer() << "Datoen \"" << field(3) << "\" er udenfor regnskabsåret");
+      throw std::runtime_error(composer() << "Datoen \"" << row.field(3) << "\" er udenfor regnskabsåret");
     if (!comment && entry.account.is_regular() &&
         !proper_accounts.contains(static_cast<Journal::Account_number>(entry.account)))
-      throw std::runtime_error(composer() << "Ugyldig konto \"" << field(5) << "\"");
-    entry.timestamp = std::move(field(1));
-    entry.text = std::move(field(4));
+      throw std::runtime_error(composer() << "Ugyldig konto \"" << row.field(5) << "\"");
     return entry;
   }
 };
@@ -95,96 +122,246 @@ Journal::Account_number account_number(Account_or_invoice_number number)
   return static_cast<Journal::Account_number>(number);
 }
 
-constexpr std::size_t shortest_usual_row = 48;
-constexpr std::size_t max_entries = 1'000'000;
+char* write_number(char* out, std::uint64_t value) { return std::to_chars(out, out + 20, value).ptr; }
 
-// What is left of a stream that can tell; 0 for one that cannot.
-std::size_t remaining_bytes(std::istream& in)
+char* write_two_digits(char* out, std::uint32_t value)
 {
-  if (!in) return 0;
-  auto const here = in.tellg();
-  if (here < 0 || !in.seekg(0, std::ios::end)) {
-    in.clear();
-    return 0;
-  }
-  auto const end = in.tellg();
-  in.seekg(here);
-  return end > here ? static_cast<std::size_t>(end - here) : 0;
+  *out++ = static_cast<char>('0' + value / 10);
+  *out++ = static_cast<char>('0' + value % 10);
+  return out;
 }
 
-// The first key of the map that is an invoice number: all account numbers
-// sort before the invoices.
-template <typename Map>
-auto first_invoice(Map const& map)
+// A field of digits, "F" and digits, or nothing, as the writer puts it.
+char* write_packed_number(char* out, std::uint32_t packed)
 {
-  return map.lower_bound(Account_or_invoice_number(Invoice_number()));
+  auto const value = packed & ~invoice_bit;
+  if (value == 0) return out;
+  *out++ = '"';
+  if (packed & invoice_bit) *out++ = 'F';
+  out = write_number(out, value);
+  *out++ = '"';
+  return out;
 }
+
+// A row's room beyond its two texts: numbers, date, amount, quotes,
+// separators and the line feed.
+constexpr std::size_t row_room_besides_texts = 128;
+
+// Rows are written in pieces of about this size.
+constexpr std::size_t write_piece = 64 * 1024;
 
 }  // namespace
 
-Journal::Journal(std::istream& in, Layout const& layout, Simple_date first_day, Simple_date last_day, int version)
+std::uint32_t Journal::pack(Transaction_or_invoice_number const& number)
 {
-  // Room for the rows the file can hold spares the copies of a growing
-  // vector; capacity that is never written costs no memory.
-  entries.reserve(std::min<std::size_t>(remaining_bytes(in) / shortest_usual_row, max_entries));
+  return (number.is_invoice() ? invoice_bit : 0) | static_cast<std::uint32_t>(number.get_value());
+}
+
+std::uint32_t Journal::pack(Account_or_invoice_number const& number)
+{
+  return (number.is_invoice() ? invoice_bit : 0) | static_cast<std::uint32_t>(number.get_value());
+}
+
+std::uint32_t Journal::pack(Simple_date date)
+{
+  if (date.empty()) return 0;
+  return static_cast<std::uint32_t>(date.year()) << 9 | static_cast<std::uint32_t>(date.month()) << 5 |
+         static_cast<std::uint32_t>(date.day());
+}
+
+Transaction_or_invoice_number Journal::transaction_number_of(std::uint32_t packed)
+{
+  auto const value = static_cast<long long>(packed & ~invoice_bit);
+  if (packed & invoice_bit) return Transaction_or_invoice_number(Invoice_number(value));
+  return Transaction_or_invoice_number(Transaction_number(value));
+}
+
+Account_or_invoice_number Journal::account_of(std::uint32_t packed)
+{
+  auto const value = static_cast<long long>(packed & ~invoice_bit);
+  if (packed & invoice_bit) return Account_or_invoice_number(Invoice_number(value));
+  return Account_or_invoice_number(Account_number(value));
+}
+
+Simple_date Journal::date_of(std::uint32_t packed)
+{
+  if (packed == 0) return {};
+  return Simple_date(static_cast<int>(packed >> 9), static_cast<int>(packed >> 5 & 15), static_cast<int>(packed & 31));
+}
+
+Money Journal::amount_of(Stored_entry const& entry)
+{
+  return entry.amount_valid ? Money::of_hundredths(entry.amount) : Money();
+}
+
+std::u8string_view Journal::text_of(Stored_entry const& entry) const
+{
+  return std::u8string_view(texts).substr(entry.text, entry.text_size);
+}
+
+std::u8string_view Journal::stamp_of(Stored_entry const& entry) const { return stamps[entry.stamp]; }
+
+Journal::Stored_entry Journal::stored(Journal_entry const& entry)
+{
+  Stored_entry stored{};
+  stored.sequence_number = static_cast<std::uint32_t>(entry.sequence_number.get_value());
+  stored.transaction_number = pack(entry.transaction_number);
+  stored.account = pack(entry.account);
+  stored.date = pack(entry.date);
+  stored.amount_valid = entry.amount.is_valid();
+  stored.amount = entry.amount.hundredths();
+  return stored;
+}
+
+Journal_entry Journal::entry_of(Stored_entry const& entry) const
+{
+  return {Sequence_number(static_cast<long long>(entry.sequence_number)),
+          std::u8string(stamp_of(entry)),
+          transaction_number_of(entry.transaction_number),
+          date_of(entry.date),
+          std::u8string(text_of(entry)),
+          account_of(entry.account),
+          amount_of(entry)};
+}
+
+std::size_t Journal::row_room(Stored_entry const& entry) const
+{
+  return csv::field_room(stamp_of(entry)) + csv::field_room(text_of(entry)) + row_room_besides_texts;
+}
+
+char* Journal::write_row(char* out, Stored_entry const& entry) const
+{
+  if (entry.sequence_number != 0) {
+    *out++ = '"';
+    out = write_number(out, entry.sequence_number);
+    *out++ = '"';
+  }
+  *out++ = ';';
+  out = csv::write_field(out, stamp_of(entry), csv::danish_traits());
+  *out++ = ';';
+  out = write_packed_number(out, entry.transaction_number);
+  *out++ = ';';
+  if (entry.date != 0) {
+    *out++ = '"';
+    out = write_number(out, entry.date >> 9);
+    *out++ = '-';
+    out = write_two_digits(out, entry.date >> 5 & 15);
+    *out++ = '-';
+    out = write_two_digits(out, entry.date & 31);
+    *out++ = '"';
+  }
+  *out++ = ';';
+  out = csv::write_field(out, text_of(entry), csv::danish_traits());
+  *out++ = ';';
+  out = write_packed_number(out, entry.account);
+  *out++ = ';';
+  if (entry.amount_valid) {
+    *out++ = '"';
+    out = Money::of_hundredths(entry.amount).write_to(out);
+    *out++ = '"';
+  }
+  *out++ = '\n';
+  return out;
+}
+
+Journal::Journal(std::istream& in, Layout const& layout, Simple_date first_day, Simple_date last_day, int version,
+                 bool* as_written)
+{
   csv::Reader reader(in, true, csv::auto_traits());
-  Row_reader rows{Proper_accounts(layout), first_day, last_day, version};
-  int line = 1;
+  // Room for exactly the rows the file holds, and some to grow by: a
+  // journal grows by appends alone.
+  auto const rows = reader.lines_left();
+  entries.reserve(rows + rows / 8);
+  entries_by_transaction.reserve(rows + rows / 8);
+  // No text holds more than the file does; the room never used costs nothing.
+  texts.reserve(reader.bytes_left());
+  Row_reader row_reader{Proper_accounts(layout), first_day, last_day, version};
+
+  // As written while every line, the heading's included, is the one
+  // operator<< writes for what was read from it.
+  bool written = as_written != nullptr;
+  std::string expected;
+  if (written) {
+    for (auto const& name : Journal_entry::heading()) {
+      if (!expected.empty()) expected += ';';
+      csv::append_field(expected, name, csv::danish_traits());
+    }
+    written = reader.line_ended() && reader.raw_line() == expected;
+  }
+  int previous_line = 1;
   // The line where the run of postings on one date last ended: an unbalanced
   // run is reported there, also when the file ends with it.
   int run_end_line = 0;
-  for (std::vector<std::u8string> row; reader.get(row);) {
-    ++line;
-    if (row.empty()) continue;
+  csv::for_each_row(reader, "Læsefejl", [&](csv::Row const& row, int line) {
     Journal_entry entry;
     try {
-      entry = rows.read(row, last_sequence_number);
+      entry = row_reader.read(row, last_sequence_number);
     } catch (std::exception const& e) {
       throw damaged_file(line, e.what());
     }
-    if (!entry.is_comment()) {
-      if (entry.date != balance_date && !book_balance.is_null())
-        throw damaged_file(run_end_line, unbalanced_run(balance_date, book_balance));
+    auto const stored_entry = stored(entry);
+    if (!stored_entry.is_comment()) {
+      if (stored_entry.date != balance_date && !book_balance.is_null())
+        throw damaged_file(run_end_line, unbalanced_run(date_of(balance_date), book_balance));
       run_end_line = line;
     }
-    auto const sequence_number = entry.sequence_number;
     try {
-      append(std::move(entry), false);
+      append(stored_entry, row.field(1), row.field(4), false);
     } catch (std::exception const& e) {
       throw damaged_file(line, e.what());
     }
-    last_sequence_number = sequence_number;
-  }
-  if (reader.bad()) throw std::runtime_error("Læsefejl");
-  if (!book_balance.is_null()) throw damaged_file(run_end_line, unbalanced_run(balance_date, book_balance));
+    last_sequence_number = entry.sequence_number;
+    if (written) {
+      auto const& added = entries.back();
+      if (expected.size() < row_room(added)) expected.resize(2 * row_room(added));
+      std::string_view const row(expected.data(), write_row(expected.data(), added));
+      auto const raw = reader.raw_line();
+      written = reader.line_ended() && line == previous_line + 1 && row.size() == raw.size() + 1 &&
+                row.starts_with(raw);
+      previous_line = line;
+    }
+  });
+  if (!book_balance.is_null())
+    throw damaged_file(run_end_line, unbalanced_run(date_of(balance_date), book_balance));
   order_indexes();
+  // A blank line after the last row is no row the writer writes either.
+  if (as_written) *as_written = written && reader.line() == previous_line;
 }
 
-void Journal::add(Journal_entry const& entry) { append(Journal_entry(entry), true); }
+void Journal::add(Journal_entry const& entry) { append(stored(entry), entry.timestamp, entry.text, true); }
 
-void Journal::append(Journal_entry&& entry, bool keep_indexes_ordered)
+void Journal::append(Stored_entry entry, std::u8string_view stamp, std::u8string_view text, bool keep_indexes_ordered)
 {
   if (!entry.is_comment()) {
     Money balance = book_balance;
-    if (entry.date != balance_date) {
-      if (!balance.is_null())
-        internal_error((composer() << "Ubalance i posterinsjournal, dato: " << entry.date.iso() << ", index "
-                                   << entries.size())
-                           .to_string());
-    }
-    balance += entry.amount;
+    if (entry.date != balance_date && !balance.is_null())
+      internal_error((composer() << "Ubalance i posterinsjournal, dato: " << date_of(entry.date).iso() << ", index "
+                                 << entries.size())
+                         .to_string());
+    balance += amount_of(entry);
     balance_date = entry.date;
     book_balance = balance;
   }
 
+  if (stamps.empty() || stamps.back() != stamp) stamps.emplace_back(stamp);
+  entry.stamp = static_cast<std::uint32_t>(stamps.size() - 1);
+  if (!entries.empty() && text_of(entries.back()) == text) {
+    entry.text = entries.back().text;
+  } else {
+    oops::consistency_check(texts.size() + text.size() <= UINT32_MAX, "append", "room for the text");
+    entry.text = static_cast<std::uint32_t>(texts.size());
+    texts.append(text);
+  }
+  entry.text_size = static_cast<std::uint32_t>(text.size());
+
   auto const position = static_cast<Position>(entries.size());
-  entries.push_back(std::move(entry));
+  entries.push_back(entry);
   auto const& added = entries.back();
 
   auto& by_account = entries_by_account[added.account];
-  if (keep_indexes_ordered && !by_account.empty() && added < entries[by_account.back()]) {
+  if (keep_indexes_ordered && !by_account.empty() && earlier(added, entries[by_account.back()])) {
     auto const later = std::upper_bound(by_account.begin(), by_account.end(), position,
-                                        [this](Position a, Position b) { return entries[a] < entries[b]; });
+                                        [this](Position a, Position b) { return earlier(entries[a], entries[b]); });
     by_account.insert(later, position);
   } else {
     by_account.push_back(position);
@@ -202,34 +379,104 @@ void Journal::append(Journal_entry&& entry, bool keep_indexes_ordered)
   }
 
   if (!added.is_comment() && added.date > latest_date) latest_date = added.date;
-  // Vouchers mostly come in ascending order, several entries each.
-  auto const& number = added.transaction_number;
-  if (number.is_valid() && (used_transaction_numbers.empty() || !(*used_transaction_numbers.rbegin() == number)))
-    used_transaction_numbers.insert(used_transaction_numbers.end(), number);
-  if (added.account.is_invoice()) has_invoice_entries = true;
+  if (added.account & invoice_bit) has_invoice_entries = true;
 }
 
 void Journal::order_indexes()
 {
-  auto const order = [](std::vector<Position>& positions, auto before) {
+  auto const order = [](auto& positions, auto before) {
     if (!std::is_sorted(positions.begin(), positions.end(), before))
       std::stable_sort(positions.begin(), positions.end(), before);
   };
   for (auto& [account, positions] : entries_by_account)
-    order(positions, [this](Position a, Position b) { return entries[a] < entries[b]; });
+    order(positions, [this](Position a, Position b) { return earlier(entries[a], entries[b]); });
   order(entries_by_transaction, [this](Position a, Position b) {
     return entries[a].transaction_number < entries[b].transaction_number;
   });
 }
 
-Journal::Position_range Journal::transaction_range(Transaction_or_invoice_number const& number) const
+Journal::Position_range Journal::transaction_range(std::uint32_t packed) const
 {
-  struct By_number {
-    std::vector<Journal_entry> const& entries;
-    bool operator()(Position a, Transaction_or_invoice_number const& n) const { return entries[a].transaction_number < n; }
-    bool operator()(Transaction_or_invoice_number const& n, Position b) const { return n < entries[b].transaction_number; }
+  // Positions and packed numbers are both words: the number is wrapped.
+  struct Number {
+    std::uint32_t packed;
   };
-  return std::equal_range(entries_by_transaction.begin(), entries_by_transaction.end(), number, By_number{entries});
+  struct By_number {
+    decltype(Journal::entries) const& entries;
+    bool operator()(Position a, Number n) const { return entries[a].transaction_number < n.packed; }
+    bool operator()(Number n, Position b) const { return n.packed < entries[b].transaction_number; }
+  };
+  return std::equal_range(entries_by_transaction.begin(), entries_by_transaction.end(), Number{packed},
+                          By_number{entries});
+}
+
+Journal::Mark Journal::mark() const
+{
+  Mark mark;
+  mark.entries = entries.size();
+  mark.texts = texts.size();
+  mark.stamps = stamps.size();
+  mark.last_sequence_number = last_sequence_number;
+  mark.latest_date = latest_date;
+  mark.balance_date = balance_date;
+  mark.book_balance = book_balance;
+  mark.has_invoice_entries = has_invoice_entries;
+  return mark;
+}
+
+void Journal::roll_back(Mark const& mark)
+{
+  oops::precondition(mark.entries <= entries.size(), "roll_back", "mark.entries <= entries.size()");
+  auto const first = static_cast<Position>(mark.entries);
+  auto const appended = [first](Position position) { return position >= first; };
+  std::vector<std::uint32_t> accounts;
+  for (auto position = mark.entries; position < entries.size(); ++position)
+    accounts.push_back(entries[position].account);
+  std::sort(accounts.begin(), accounts.end());
+  accounts.erase(std::unique(accounts.begin(), accounts.end()), accounts.end());
+  for (auto const account : accounts) {
+    auto const found = entries_by_account.find(account);
+    if (found == entries_by_account.end()) continue;
+    std::erase_if(found->second, appended);
+    if (found->second.empty()) entries_by_account.erase(found);
+  }
+  std::erase_if(entries_by_transaction, appended);
+  entries.resize(mark.entries);
+  texts.resize(mark.texts);
+  stamps.resize(mark.stamps);
+  last_sequence_number = mark.last_sequence_number;
+  latest_date = mark.latest_date;
+  balance_date = mark.balance_date;
+  book_balance = mark.book_balance;
+  has_invoice_entries = mark.has_invoice_entries;
+}
+
+std::vector<Journal_entry> Journal::get_all_entries() const
+{
+  std::vector<Journal_entry> all;
+  all.reserve(entries.size());
+  for (auto const& entry : entries) all.push_back(entry_of(entry));
+  return all;
+}
+
+void Journal::write(std::ostream& out, std::size_t from) const
+{
+  if (!book_balance.is_null()) internal_error("Ubalance i posteringsjournal!");
+  if (from == 0) csv::Writer(out, Journal_entry::heading(), csv::danish_traits());
+  std::string piece;
+  piece.reserve(write_piece + 4096);
+  auto const write = [&out, &piece] {
+    out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+    if (!out) throw std::runtime_error("Skrivefejl");
+    piece.clear();
+  };
+  for (auto entry = entries.begin() + static_cast<std::ptrdiff_t>(from); entry != entries.end(); ++entry) {
+    auto const size = piece.size();
+    piece.resize(size + row_room(*entry));
+    piece.resize(static_cast<std::size_t>(write_row(piece.data() + size, *entry) - piece.data()));
+    if (piece.size() >= write_piece) write();
+  }
+  if (!piece.empty()) write();
 }
 
 void Journal::check_room_for(long count) const
@@ -244,9 +491,8 @@ void Journal::add_numbered(Journal_entry&& entry)
 {
   check_room_for(1);
   entry.sequence_number = last_sequence_number.is_valid() ? last_sequence_number + 1 : Sequence_number::lowest_valid();
-  auto const sequence_number = entry.sequence_number;
-  append(std::move(entry), true);
-  last_sequence_number = sequence_number;
+  append(stored(entry), entry.timestamp, entry.text, true);
+  last_sequence_number = entry.sequence_number;
 }
 
 void Journal::add(Accounting_entry const& entry, std::u8string const& stamp)
@@ -263,17 +509,30 @@ void Journal::add_comment(Book const& book, std::u8string const& text, Transacti
                 internal::stored_text(text), Account_or_invoice_number(), Money()});
 }
 
+std::set<Transaction_or_invoice_number> Journal::get_used_transaction_numbers() const
+{
+  std::set<Transaction_or_invoice_number> used;
+  std::uint32_t previous = 0;
+  for (auto const position : entries_by_transaction) {
+    auto const packed = entries[position].transaction_number;
+    if ((packed & ~invoice_bit) == 0 || packed == previous) continue;
+    used.insert(used.end(), transaction_number_of(packed));
+    previous = packed;
+  }
+  return used;
+}
+
 std::set<Invoice_number> Journal::get_used_invoice_numbers() const
 {
   std::set<Invoice_number> invoices;
-  for (auto const& number : used_transaction_numbers)
+  for (auto const& number : get_used_transaction_numbers())
     if (number.is_invoice()) invoices.insert(static_cast<Invoice_number>(number));
   return invoices;
 }
 
 bool Journal::transaction_number_used(Transaction_or_invoice_number number) const
 {
-  auto const [first, last] = transaction_range(number);
+  auto const [first, last] = transaction_range(pack(number));
   return first != last;
 }
 
@@ -285,13 +544,16 @@ bool Journal::transaction_number_used(Invoice_number number) const
 Journal::Transaction_number Journal::get_latest_transaction_number() const
 {
   for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
-    auto const& number = entry->transaction_number;
-    if (number.is_regular() && number.is_valid()) return static_cast<Transaction_number>(number);
+    auto const packed = entry->transaction_number;
+    if (!(packed & invoice_bit) && packed != 0) return Transaction_number(static_cast<long long>(packed));
   }
   return {};
 }
 
-Simple_date Journal::date_of_latest_transaction() const { return entries.empty() ? Simple_date() : entries.back().date; }
+Simple_date Journal::date_of_latest_transaction() const
+{
+  return entries.empty() ? Simple_date() : date_of(entries.back().date);
+}
 
 int Journal::number_non_comment_entries() const
 {
@@ -301,8 +563,8 @@ int Journal::number_non_comment_entries() const
 std::vector<Journal_entry> Journal::get_entries_for_transaction(Transaction_or_invoice_number number) const
 {
   std::vector<Journal_entry> found;
-  auto const [first, last] = transaction_range(number);
-  for (auto position = first; position != last; ++position) found.push_back(entries[*position]);
+  auto const [first, last] = transaction_range(pack(number));
+  for (auto position = first; position != last; ++position) found.push_back(entry_of(entries[*position]));
   return found;
 }
 
@@ -316,11 +578,11 @@ void Journal::for_each_own_entry(Book const& book, Account_or_invoice_number num
 {
   if (!number.is_valid()) return;
   if (is_debtor_control_account(book, number)) {
-    for (auto account = first_invoice(entries_by_account); account != entries_by_account.end(); ++account)
+    for (auto account = entries_by_account.lower_bound(invoice_bit); account != entries_by_account.end(); ++account)
       for (auto const position : account->second) f(entries[position]);
     return;
   }
-  if (auto const account = entries_by_account.find(number); account != entries_by_account.end())
+  if (auto const account = entries_by_account.find(pack(number)); account != entries_by_account.end())
     for (auto const position : account->second) f(entries[position]);
 }
 
@@ -347,7 +609,7 @@ void Journal::for_each_entry(Book const& book, Account_or_invoice_number number,
 std::set<Journal_entry> Journal::get_account_entries(Book const& book, Account_or_invoice_number number) const
 {
   std::set<Journal_entry> found;
-  for_each_own_entry(book, number, [&found](Journal_entry const& e) { found.insert(found.end(), e); });
+  for_each_own_entry(book, number, [&](Stored_entry const& e) { found.insert(found.end(), entry_of(e)); });
   return found;
 }
 
@@ -365,7 +627,7 @@ bool Journal::account_has_transactions(Book const& book, Account_or_invoice_numb
 {
   if (!number.is_valid()) return false;
   if (is_debtor_control_account(book, number)) return has_invoice_entries;
-  auto const account = entries_by_account.find(number);
+  auto const account = entries_by_account.find(pack(number));
   return account != entries_by_account.end() && !account->second.empty();
 }
 
@@ -377,14 +639,15 @@ bool Journal::account_has_transactions(Book const& book, Account_number number) 
 bool Journal::account_has_transactions(Book const& book, Account_or_invoice_number number, Simple_date date) const
 {
   if (!number.is_valid()) return false;
+  auto const on_or_before = pack(date);
   auto const earliest_on_or_before = [&](std::vector<Position> const& positions) {
-    return !positions.empty() && entries[positions.front()].date <= date;
+    return !positions.empty() && entries[positions.front()].date <= on_or_before;
   };
   if (is_debtor_control_account(book, number)) {
-    return std::any_of(first_invoice(entries_by_account), entries_by_account.end(),
+    return std::any_of(entries_by_account.lower_bound(invoice_bit), entries_by_account.end(),
                        [&](auto const& account) { return earliest_on_or_before(account.second); });
   }
-  auto const account = entries_by_account.find(number);
+  auto const account = entries_by_account.find(pack(number));
   return account != entries_by_account.end() && earliest_on_or_before(account->second);
 }
 
@@ -396,7 +659,7 @@ bool Journal::account_has_transactions(Book const& book, Account_number number, 
 Money Journal::get_balance(Book const& book, Account_or_invoice_number number) const
 {
   Money balance;
-  for_each_entry(book, number, [&balance](Journal_entry const& e) { balance += e.amount; });
+  for_each_entry(book, number, [&balance](Stored_entry const& e) { balance += amount_of(e); });
   return balance;
 }
 
@@ -416,10 +679,12 @@ void Journal::get_account_movement_and_balance(Book const& book, Account_or_invo
 {
   *movement = Money();
   *balance = Money();
-  for_each_entry(book, number, [&](Journal_entry const& e) {
-    if (e.date > to) return;
-    if (e.date >= from) *movement += e.amount;
-    *balance += e.amount;
+  auto const first = pack(from);
+  auto const last = pack(to);
+  for_each_entry(book, number, [&](Stored_entry const& e) {
+    if (e.date > last) return;
+    if (e.date >= first) *movement += amount_of(e);
+    *balance += amount_of(e);
   });
 }
 
@@ -458,12 +723,7 @@ std::vector<Journal_entry> Journal::sort_by_account_number(std::vector<Journal_e
 
 std::ostream& operator<<(std::ostream& out, Journal const& journal)
 {
-  if (!journal.book_balance.is_null()) internal_error("Ubalance i posteringsjournal!");
-  csv::Writer writer(out, Journal_entry::heading(), csv::danish_traits());
-  for (auto const& entry : journal.entries) {
-    writer.put(entry.to_fields());
-    if (!writer) throw std::runtime_error("Skrivefejl");
-  }
+  journal.write(out, 0);
   return out;
 }
 

@@ -9,11 +9,14 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include <gsl/pointers>
 
+#include "quorix/bounded_int.hpp"
+#include "quorix/large_allocator.hpp"
 #include "quorix/money.hpp"
 #include "quorix/simple_date.hpp"
 #include "ravnbok_engine/book_numbers.hpp"
@@ -40,8 +43,11 @@ public:
 
   Journal() = default;
   // Reads "posteringer.csv". The period is the book's; files of data
-  // version 1 hold amounts with the opposite sign.
-  Journal(std::istream& in, Layout const& layout, Simple_date first_day, Simple_date last_day, int version);
+  // version 1 hold amounts with the opposite sign. as_written, when given,
+  // tells whether the file holds exactly the bytes that operator<< writes
+  // for the journal read.
+  Journal(std::istream& in, Layout const& layout, Simple_date first_day, Simple_date last_day, int version,
+          bool* as_written = nullptr);
 
   // Appends the entry as it is. A posting dated differently from the run
   // before it, while that run does not balance, is a programming error.
@@ -85,11 +91,21 @@ public:
   // are left; an operation that appends calls it before it changes anything.
   void check_room_for(long count) const;
 
-  std::vector<Journal_entry> const& get_all_entries() const { return entries; }
-  std::set<Transaction_or_invoice_number> const& get_used_transaction_numbers() const
-  {
-    return used_transaction_numbers;
-  }
+  // How far the journal reached at one moment; roll_back() takes it back
+  // there. A change appends to the book's own journal and rolls back when
+  // it fails, instead of copying a journal that may be long.
+  class Mark;
+  Mark mark() const;
+  // Every entry appended since the mark goes, as if it had never come.
+  void roll_back(Mark const& mark);
+
+  std::size_t size() const { return entries.size(); }
+  // The entries in file order, made from the journal's compact form.
+  std::vector<Journal_entry> get_all_entries() const;
+  // Writes "posteringer.csv" as operator<< does, or, with `from` above 0,
+  // only its rows from the entry at `from` on: the file holds the others.
+  void write(std::ostream& out, std::size_t from) const;
+  std::set<Transaction_or_invoice_number> get_used_transaction_numbers() const;
   std::set<Invoice_number> get_used_invoice_numbers() const;
   bool transaction_number_used(Transaction_or_invoice_number number) const;
   bool transaction_number_used(Invoice_number number) const;
@@ -98,7 +114,7 @@ public:
   // Of the last entry, comments included.
   Simple_date date_of_latest_transaction() const;
   // Of the latest posting, comments left out.
-  Simple_date get_latest_date() const { return latest_date; }
+  Simple_date get_latest_date() const { return date_of(latest_date); }
   Money total_book_balance() const { return book_balance; }
   int number_non_comment_entries() const;
   std::vector<Journal_entry> get_entries_for_transaction(Transaction_or_invoice_number number) const;
@@ -136,13 +152,57 @@ private:
   // Indexes into entries; a journal holds at most 999999 numbered entries.
   using Position = std::uint32_t;
 
-  // While reading, the indexes are put in order once at the end.
-  void append(Journal_entry&& entry, bool keep_indexes_ordered);
+  // An entry as the journal holds it, a fifth of a Journal_entry: numbers,
+  // date and amount packed into words that order as the values do, texts
+  // in storage of the journal's own. Entries never change once appended.
+  struct Stored_entry {
+    std::uint32_t sequence_number;
+    // An invoice number has the top bit set; 0 below it is invalid.
+    std::uint32_t transaction_number;
+    std::uint32_t account;
+    // Year, month and day in bits from 9, 5 and 0; 0 for the empty date.
+    std::uint32_t date;
+    // Index into stamps.
+    std::uint32_t stamp;
+    // Where the text lies in texts.
+    std::uint32_t text;
+    std::uint32_t text_size;
+    bool amount_valid;
+    std::int64_t amount;
+
+    bool is_comment() const { return !amount_valid && (account & 0x7FFF'FFFFu) == 0; }
+  };
+
+  static std::uint32_t pack(Transaction_or_invoice_number const& number);
+  static std::uint32_t pack(Account_or_invoice_number const& number);
+  static std::uint32_t pack(Simple_date date);
+  static Transaction_or_invoice_number transaction_number_of(std::uint32_t packed);
+  static Account_or_invoice_number account_of(std::uint32_t packed);
+  static Simple_date date_of(std::uint32_t packed);
+  static Money amount_of(Stored_entry const& entry);
+  std::u8string_view text_of(Stored_entry const& entry) const;
+  std::u8string_view stamp_of(Stored_entry const& entry) const;
+  Journal_entry entry_of(Stored_entry const& entry) const;
+  // The entry's row of the file as operator<< writes it, line feed included,
+  // put at out, which has room for row_room() bytes; returns where it ends.
+  std::size_t row_room(Stored_entry const& entry) const;
+  char* write_row(char* out, Stored_entry const& entry) const;
+  // Sets by date and sequence number, as Journal_entry's < does.
+  static bool earlier(Stored_entry const& a, Stored_entry const& b)
+  {
+    return a.date != b.date ? a.date < b.date : a.sequence_number < b.sequence_number;
+  }
+
+  // The entry with its texts; while reading, the indexes are put in order
+  // once at the end.
+  void append(Stored_entry entry, std::u8string_view stamp, std::u8string_view text, bool keep_indexes_ordered);
+  static Stored_entry stored(Journal_entry const& entry);
   void add_numbered(Journal_entry&& entry);
   // Puts both indexes in order once reading is done.
   void order_indexes();
-  using Position_range = std::pair<std::vector<Position>::const_iterator, std::vector<Position>::const_iterator>;
-  Position_range transaction_range(Transaction_or_invoice_number const& number) const;
+  using Positions = std::vector<Position, Large_allocator<Position>>;
+  using Position_range = std::pair<Positions::const_iterator, Positions::const_iterator>;
+  Position_range transaction_range(std::uint32_t packed) const;
   bool is_debtor_control_account(Book const& book, Account_or_invoice_number number) const;
   // Calls f for every entry that the number stands for: its own, those of
   // all invoices for the debtor control account, or those of the proper
@@ -153,17 +213,35 @@ private:
   void for_each_own_entry(Book const& book, Account_or_invoice_number number, F&& f) const;
 
   Sequence_number last_sequence_number;
-  std::vector<Journal_entry> entries;
-  Simple_date latest_date;
-  Simple_date balance_date;
+  std::vector<Stored_entry, Large_allocator<Stored_entry>> entries;
+  // Every text once in a row: the two lines of a voucher mostly share one.
+  std::basic_string<char8_t, std::char_traits<char8_t>, Large_allocator<char8_t>> texts;
+  // Every audit stamp, each once in a row of entries that share it.
+  std::vector<std::u8string> stamps;
+  // Packed as in Stored_entry.
+  std::uint32_t latest_date = 0;
+  std::uint32_t balance_date = 0;
   Money book_balance = Money::nullvalue();
   bool has_invoice_entries = false;
-  // Each account's entries by position, in the order of Journal_entry's <.
-  std::map<Account_or_invoice_number, std::vector<Position>> entries_by_account;
+  // Each account's entries by position, in the order of Journal_entry's <,
+  // under the account's packed number.
+  std::map<std::uint32_t, std::vector<Position>> entries_by_account;
   // Every entry by position, ordered by transaction number and, within
   // one number, as appended.
-  std::vector<Position> entries_by_transaction;
-  std::set<Transaction_or_invoice_number> used_transaction_numbers;
+  Positions entries_by_transaction;
+};
+
+class Journal::Mark {
+private:
+  friend class Journal;
+  std::size_t entries = 0;
+  std::size_t texts = 0;
+  std::size_t stamps = 0;
+  Sequence_number last_sequence_number;
+  std::uint32_t latest_date = 0;
+  std::uint32_t balance_date = 0;
+  Money book_balance;
+  bool has_invoice_entries = false;
 };
 
 }  // namespace quorix

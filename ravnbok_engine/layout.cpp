@@ -29,22 +29,15 @@ std::u8string key_of(std::u8string const& text) { return normalize::trimmed_lowe
 Layout::Layout(std::istream& in)
 {
   csv::Reader reader(in, true, csv::auto_traits());
-  int line = 1;
   Account_number previous;
-  std::vector<std::u8string> row;
-  while (reader.get(row)) {
-    ++line;
-    if (csv::is_all_blanks(row)) continue;
-    try {
-      Account_description const account(row);
-      if (account.get_account_number() < previous) throw std::runtime_error("kontonummer er ude af sekvens");
-      add_account(account);
-      previous = account.get_account_number();
-    } catch (std::exception const& e) {
-      throw std::runtime_error(composer() << "Fejl ved behandling af linie " << line << " af kontoplan: " << e.what());
-    }
-  }
-  if (reader.bad()) throw std::runtime_error("Fejl ved læsning af kontoplan");
+  csv::for_each_row(reader, "Fejl ved læsning af kontoplan", {"Fejl ved behandling af linie ", " af kontoplan: "},
+                    [&](csv::Row const& row, int) {
+    if (csv::is_all_blanks(row)) return;
+    Account_description const account(row.to_strings());
+    if (account.get_account_number() < previous) throw std::runtime_error("kontonummer er ude af sekvens");
+    add_account(account);
+    previous = account.get_account_number();
+  });
 }
 
 Layout::Layout(std::filesystem::path const& file)

@@ -38,13 +38,9 @@ Lineage::Lineage(Metadata const& metadata) : Lineage(metadata.get_birth(), metad
 Lineage::Lineage(std::istream& in)
 {
   csv::Reader reader(in, true, csv::auto_traits());
-  std::vector<std::u8string> row;
-  int row_number = 1;
-  while (reader.get(row)) {
-    ++row_number;
-    if (row.empty()) continue;
-    auto const time_text = csv::get_field(row, 0);
-    auto const uuid = csv::get_field(row, 1);
+  csv::for_each_row(reader, "Læsefejl", [&](csv::Row const& row, int row_number) {
+    auto const time_text = std::u8string(row.field(0));
+    auto const uuid = std::u8string(row.field(1));
     if (time_text.empty() || uuid.empty())
       throw std::runtime_error(composer() << "Slægtslinje: fejl i linje " << row_number << ": dt: '" << time_text
                                           << "', uuid '" << uuid << "'");
@@ -52,8 +48,7 @@ Lineage::Lineage(std::istream& in)
     Simple_date_time const time(time_text, Simple_date_time::nothrow);
     if (time.empty()) throw std::runtime_error(composer() << "Ugyldigt tidsstempel i slægtslinje linje " << row_number);
     ancestors_.push_back({time, uuid});
-  }
-  if (reader.bad()) throw std::runtime_error("Læsefejl");
+  });
   if (ancestors_.empty()) throw std::runtime_error("Tom slægtslinjefil");
 }
 

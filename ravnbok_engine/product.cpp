@@ -79,10 +79,7 @@ std::vector<Product> read_products(std::istream& in, int /*file_version*/)
 {
   std::vector<Product> products;
   csv::Reader reader(in, true, csv::auto_traits());
-  std::vector<std::u8string> row;
-  while (reader.get(row))
-    if (!row.empty()) products.emplace_back(row);
-  if (reader.bad()) throw std::runtime_error("Læsefejl");
+  csv::for_each_row(reader, "Læsefejl", [&](csv::Row const& row, int) { products.emplace_back(row.to_strings()); });
   return products;
 }
 

@@ -200,11 +200,10 @@ std::vector<Ravnbok_user_files::Index_entry> Ravnbok_user_files::internal_get_in
   }
 
   std::vector<Index_entry> entries;
-  std::vector<std::u8string> row;
-  while (reader.get(row))
-    if (row.size() >= 2) entries.emplace_back(row);
-  if (reader.bad())
-    throw std::runtime_error(composer() << "Fejl under læsning af indexfil " << quoted_path(index_path_));
+  std::string const read_failure = composer() << "Fejl under læsning af indexfil " << quoted_path(index_path_);
+  csv::for_each_row(reader, read_failure, [&entries](csv::Row const& row, int) {
+    if (row.size() >= 2) entries.emplace_back(row.to_strings());
+  });
   return entries;
 }
 
@@ -282,7 +281,7 @@ Book_owner Ravnbok_user_files::new_book_folder(std::u8string const& name)
     int error = errno;
     if (fd >= 0 && system_calls::close(fd) == 0) {
       int const sync = system_calls::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-      if (sync >= 0 && system_calls::fsync(sync) == 0) {
+      if (sync >= 0 && system_calls::fsync(sync, folder) == 0) {
         ::close(sync);
         internal::sync_folder(user_file_dir_);
         return Book_owner(this, name, folder, false);

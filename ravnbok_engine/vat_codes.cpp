@@ -74,12 +74,12 @@ Vat_codes::Table read_table(std::istream& in)
   Vat_codes::Table table;
   csv::Reader reader(in, true, csv::auto_traits());
   long inserted = 0;
-  std::vector<std::u8string> row;
-  while (reader.get(row)) {
-    if (row.size() < 4) {
+  csv::for_each_row(reader, "Læsefejl", [&](csv::Row const& row_read, int) {
+    if (row_read.size() < 4) {
       logging::Log_debug() << "momskodelæsning: skip record";
-      continue;
+      return;
     }
+    auto const row = row_read.to_strings();
     Vat_spec rule;
     rule.code = normalize::trimmed_uppercase(row[0]);
     rule.vat_account = row[1];
@@ -101,8 +101,7 @@ Vat_codes::Table read_table(std::istream& in)
     auto const code = rule.code;
     table[code].insert(std::move(rule));
     ++inserted;
-  }
-  if (reader.bad()) throw std::runtime_error("Læsefejl");
+  });
 
   if (logging::log_level(logging::severity_level::debug)) {
     logging::Log_debug() << "antal momskoder indlæst: " << inserted << ", specs_per_code.size() : " << table.size();

@@ -5,6 +5,9 @@
 #include <cstring>
 #include <fcntl.h>
 #include <iomanip>
+#include <atomic>
+#include <exception>
+#include <thread>
 #include <optional>
 #include <stdexcept>
 #include <system_error>
@@ -101,6 +104,53 @@ void stage_link(fs::path const& source, fs::path const& target, File_commit& cha
   stage_copy(source, target, change);
 }
 
+// A file's fingerprint, or what reading it threw.
+class Fingerprint {
+public:
+  std::string const& get() const
+  {
+    if (failure_) std::rethrow_exception(failure_);
+    return text_;
+  }
+
+private:
+  friend std::vector<Fingerprint> fingerprints_of(std::vector<fs::path> const& files);
+  std::string text_;
+  std::exception_ptr failure_;
+};
+
+// The files are read on several cores at once: a book's posted voucher files
+// are all read at every opening, and they may be thousands.
+std::vector<Fingerprint> fingerprints_of(std::vector<fs::path> const& files)
+{
+  std::vector<Fingerprint> fingerprints(files.size());
+  std::atomic<std::size_t> next{0};
+  auto const work = [&] {
+    for (std::size_t i; (i = next.fetch_add(1)) < files.size();) {
+      try {
+        fingerprints[i].text_ = file_fingerprint::get_fingerprint(files[i]);
+      } catch (...) {
+        fingerprints[i].failure_ = std::current_exception();
+      }
+    }
+  };
+  // Beyond a few readers the disk, not the digest, sets the pace.
+  auto const helpers = std::min<std::size_t>({std::max(1u, std::thread::hardware_concurrency()), 8, files.size()});
+  {
+    std::vector<std::jthread> threads;
+    for (std::size_t t = 1; t < helpers; ++t) {
+      try {
+        threads.emplace_back(work);
+      } catch (std::system_error const&) {
+        // Fewer threads only take longer.
+        break;
+      }
+    }
+    work();
+  }
+  return fingerprints;
+}
+
 void make_folder(fs::path const& folder)
 {
   if (int const error = internal::make_folder(folder))
@@ -134,35 +184,65 @@ Vouchers::Vouchers(fs::path list_file_path, fs::path voucher_folder_path, int fi
 {
   if (file_version <= 2) return;
 
-  auto const names = internal::folder_names(voucher_folder);
-  internal::read_voucher_list(list_file, "Fejl i bilagsliste linje ", "Læsefejl, bilagsliste, fil ",
-                              [&](std::vector<std::u8string> const& row) {
-    auto const number_text = csv::get_field(row, 0);
-    Transaction_or_invoice_number const number(number_text);
-    if (!number.is_valid())
-      throw std::runtime_error(composer() << "Ugyldigt bilagsnummer" << in_quotes(number_text) << '.');
-    auto const name = csv::get_field(row, 1);
-    if (name.empty()) throw std::runtime_error("filnavn mangler");
-    if (!internal::is_plain_file_name(name))
-      throw std::runtime_error(composer() << "Filnavnet " << in_quotes(name) << " er ikke et anvendeligt filnavn");
-    // Renaming and showing a posted file take its name apart.
-    if (!take_apart(name))
-      throw std::runtime_error(composer() << "Filnavnet " << in_quotes(name) << " er ikke et bilagsfilnavn for bilag "
-                                          << number);
-    if (!names.contains(name))
-      throw std::runtime_error(composer() << "Fil " << in_quotes(name) << " hørende til bilag " << number
-                                          << " mangler.");
-    // Every file is read whole at every opening: a changed file stops it.
-    auto const fingerprint = file_fingerprint::get_fingerprint(voucher_folder / name);
-    auto check = u8string_to_string(csv::get_field(row, 2));
-    if (check.empty())
-      check = fingerprint;
-    else if (check != fingerprint)
-      throw std::runtime_error(composer() << "Konsistenscheck fejlede for filen " << in_quotes(name)
-                                          << " hørende til bilag " << number);
-    voucher_list.insert({number, name, check});
-    counter.addone(number);
-  });
+  // The rows are taken apart first and every file is then read on several
+  // cores at once; the checks follow in the order of the rows, so that the
+  // first fault in the file is the one reported, as one row at a time would.
+  constexpr std::string_view line_prefix = "Fejl i bilagsliste linje ";
+  struct Row {
+    int line = 0;
+    Transaction_or_invoice_number number;
+    std::u8string name;
+    std::string check;
+  };
+  std::vector<Row> rows;
+  // A fault that ended the reading of the list before its end.
+  std::exception_ptr stopped;
+  try {
+    auto const names = internal::folder_names(voucher_folder);
+    internal::read_voucher_list(list_file, line_prefix, "Læsefejl, bilagsliste, fil ",
+                                [&](csv::Row const& row, int line) {
+      auto const number_text = std::u8string(row.field(0));
+      Transaction_or_invoice_number const number(number_text);
+      if (!number.is_valid())
+        throw std::runtime_error(composer() << "Ugyldigt bilagsnummer" << in_quotes(number_text) << '.');
+      auto name = std::u8string(row.field(1));
+      if (name.empty()) throw std::runtime_error("filnavn mangler");
+      if (!internal::is_plain_file_name(name))
+        throw std::runtime_error(composer() << "Filnavnet " << in_quotes(name) << " er ikke et anvendeligt filnavn");
+      // Renaming and showing a posted file take its name apart.
+      if (!take_apart(name))
+        throw std::runtime_error(composer() << "Filnavnet " << in_quotes(name)
+                                            << " er ikke et bilagsfilnavn for bilag " << number);
+      if (!names.contains(name))
+        throw std::runtime_error(composer() << "Fil " << in_quotes(name) << " hørende til bilag " << number
+                                            << " mangler.");
+      rows.push_back({line, number, std::move(name), u8string_to_string(std::u8string(row.field(2)))});
+    });
+  } catch (...) {
+    stopped = std::current_exception();
+  }
+
+  // Every file is read whole at every opening: a changed file stops it.
+  std::vector<fs::path> files;
+  files.reserve(rows.size());
+  for (auto const& row : rows) files.push_back(voucher_folder / row.name);
+  auto const fingerprints = fingerprints_of(files);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    auto& row = rows[i];
+    try {
+      auto const& fingerprint = fingerprints[i].get();
+      if (row.check.empty())
+        row.check = fingerprint;
+      else if (row.check != fingerprint)
+        throw std::runtime_error(composer() << "Konsistenscheck fejlede for filen " << in_quotes(row.name)
+                                            << " hørende til bilag " << row.number);
+    } catch (std::exception const& e) {
+      throw std::runtime_error(composer() << line_prefix << row.line << ": " << e.what());
+    }
+    voucher_list.insert({row.number, std::move(row.name), std::move(row.check)});
+    counter.addone(row.number);
+  }
+  if (stopped) std::rethrow_exception(stopped);
 }
 
 void Vouchers::save() const

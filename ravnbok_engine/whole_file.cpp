@@ -75,10 +75,16 @@ void Staged_file::write(std::string_view bytes)
   if (!system_calls::write_all(fd_, bytes.data(), bytes.size())) fail("Fejl ved skrivning af filen", errno);
 }
 
+void Staged_file::copy_from(int in, std::size_t count)
+{
+  oops::precondition(fd_ >= 0, "copy_from", "fd_ >= 0");
+  if (!system_calls::copy_all(in, fd_, count)) fail("Fejl ved skrivning af filen", errno);
+}
+
 void Staged_file::sync()
 {
   oops::precondition(!synced_ && fd_ >= 0, "sync", "!synced_ && fd_ >= 0");
-  if (system_calls::fsync(fd_) != 0) fail("Fejl ved skrivning af filen", errno);
+  if (system_calls::fsync(fd_, temporary_) != 0) fail("Fejl ved skrivning af filen", errno);
   // The descriptor is released even when the close fails.
   int const fd = fd_;
   fd_ = -1;

@@ -7,6 +7,7 @@
 // through File_commit, which puts such staged files in place together.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -48,6 +49,9 @@ public:
 
   // Appends the bytes.
   void write(std::string_view bytes);
+  // Appends count bytes read from the descriptor where it stands, copied
+  // inside the system where it can.
+  void copy_from(int in, std::size_t count);
   // Makes the file whole on disk and closes it; nothing more can be written.
   void sync();
   // Syncs the file unless that is done, renames it over the target and syncs

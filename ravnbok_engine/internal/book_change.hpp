@@ -1,8 +1,10 @@
 // One change of a book's parts, made on copies: each part is copied when the
 // change first touches it, commit() writes every copied part and then the
 // stamp as one commit of files, and only then does the book take the
-// copies, by moves that cannot fail. A Change that fails or is given up
-// leaves the folder and the book as they were. Changes of the book's frame
+// copies, by moves that cannot fail. The journal and the posted lines, which
+// only grow and may be long, are appended to in place instead and cut back
+// to where they were when the change is not made. A Change that fails or is
+// given up leaves the folder and the book as they were. Changes of the book's frame
 // (name, period, flags), which must act on the book's own members, are
 // Book::Edit's (book_edit.hpp).
 #pragma once
@@ -29,14 +31,42 @@ public:
   }
   Change(Change const&) = delete;
   Change& operator=(Change const&) = delete;
+  ~Change() { give_up(); }
+
+  // Takes back at once what the change did to the book; a later change may
+  // then follow while this object lives.
+  void give_up()
+  {
+    if (settled_) return;
+    settled_ = true;
+    try {
+      if (journal_mark_) book_.journal.roll_back(*journal_mark_);
+      if (posted_size_) {
+        auto& posted = book_.journaled_daybook_entries;
+        posted.erase(posted.begin() + static_cast<std::ptrdiff_t>(*posted_size_), posted.end());
+      }
+    } catch (std::exception const& e) {
+      logging::Log_error() << "a change given up could not be taken back: " << e.what();
+    }
+    // Their files may have been written for a commit that was not made.
+    if (journal_mark_ || posted_size_) book_.forget_files_on_disk();
+  }
 
   Layout& layout() { return copied(layout_, book_.layout); }
   Vat_codes& vat_codes() { return copied(vat_codes_, book_.vat_codes); }
   Customers& customers() { return copied(customers_, book_.customers); }
   std::vector<Product>& products() { return copied(products_, book_.products); }
   Company_information& company_information() { return copied(company_information_, book_.company_information); }
-  Journal& journal() { return copied(journal_, book_.journal); }
-  std::vector<Journaled_daybook_entry>& posted() { return copied(posted_, book_.journaled_daybook_entries); }
+  Journal& journal()
+  {
+    if (!journal_mark_) journal_mark_ = book_.journal.mark();
+    return book_.journal;
+  }
+  std::vector<Journaled_daybook_entry>& posted()
+  {
+    if (!posted_size_) posted_size_ = book_.journaled_daybook_entries.size();
+    return book_.journaled_daybook_entries;
+  }
   std::vector<Daybook_entry>& daybook() { return copied(daybook_, book_.daybook); }
   std::vector<Daybook_entry>& post_close() { return copied(post_close_, book_.post_close_daybook_entries); }
   std::map<Invoice_number, Invoice>& invoices() { return copied(invoices_, book_.invoices); }
@@ -78,8 +108,8 @@ public:
       if (products_) book_.save(*products_);
       if (company_information_) book_.save(*company_information_);
       if (invoices_) book_.save(*invoices_);
-      if (journal_) book_.save(*journal_);
-      if (posted_) book_.save(*posted_);
+      if (journal_mark_) book_.save(book_.journal);
+      if (posted_size_) book_.save(book_.journaled_daybook_entries);
       if (daybook_) book_.save(*daybook_);
       if (post_close_) book_.save(*post_close_, paths.post_close_daybook_entries());
       if (vouchers_) vouchers_->save(files_);
@@ -94,6 +124,7 @@ public:
       }
     }
     files_.commit();
+    settled_ = true;
     // The invoice's store is scratch outside the book: the book's posting
     // stands whatever becomes of it.
     if (store_files_) {
@@ -109,8 +140,6 @@ public:
     take(customers_, book_.customers);
     take(products_, book_.products);
     take(company_information_, book_.company_information);
-    take(journal_, book_.journal);
-    take(posted_, book_.journaled_daybook_entries);
     take(daybook_, book_.daybook);
     take(post_close_, book_.post_close_daybook_entries);
     take(invoices_, book_.invoices);
@@ -150,8 +179,10 @@ private:
   std::optional<Customers> customers_;
   std::optional<std::vector<Product>> products_;
   std::optional<Company_information> company_information_;
-  std::optional<Journal> journal_;
-  std::optional<std::vector<Journaled_daybook_entry>> posted_;
+  std::optional<Journal::Mark> journal_mark_;
+  std::optional<std::size_t> posted_size_;
+  // Committed or given up.
+  bool settled_ = false;
   std::optional<std::vector<Daybook_entry>> daybook_;
   std::optional<std::vector<Daybook_entry>> post_close_;
   std::optional<std::map<Invoice_number, Invoice>> invoices_;

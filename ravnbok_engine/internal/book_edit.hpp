@@ -37,6 +37,12 @@ public:
   {
     undo_.push_back([&member, old = member]() mutable { member = std::move(old); });
   }
+  // The journal only grows: what the change appends goes again, and the
+  // journal is not copied.
+  void keep(Journal& journal)
+  {
+    undo_.push_back([&journal, mark = journal.mark()] { journal.roll_back(mark); });
+  }
 
   // Runs the change: every file the book writes meanwhile joins the commit,
   // which is made at the end. When anything throws, the folder stays as it
@@ -53,6 +59,7 @@ public:
     } catch (...) {
       book_.change_in_progress = nullptr;
       for (auto undo = undo_.rbegin(); undo != undo_.rend(); ++undo) (*undo)();
+      book_.forget_files_on_disk();
       throw;
     }
   }

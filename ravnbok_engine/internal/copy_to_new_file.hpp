@@ -60,7 +60,7 @@ inline std::optional<Copy_failure> copy_to_new_file(std::filesystem::path const&
     if (sum) sum->update(std::string_view(block.data(), count));
     if (!system_calls::write_all(out, block.data(), count)) return failed({false, errno});
   }
-  if (system_calls::fsync(out) != 0) return failed({false, errno});
+  if (system_calls::fsync(out, target) != 0) return failed({false, errno});
   ::close(in);
   if (system_calls::close(out) != 0) {
     int const error = errno;

@@ -10,11 +10,13 @@
 
 #include "quorix/logging.hpp"
 #include "ravnbok_engine/internal/system_calls.hpp"
+#include "ravnbok_engine/scratch_folder.hpp"
 
 namespace quorix::internal {
 
 inline void sync_folder(std::filesystem::path const& folder)
 {
+  if (Scratch_folder::holds(folder)) return;
   int const fd = system_calls::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   bool ok = fd >= 0 && system_calls::fsync(fd) == 0;
   int error = errno;

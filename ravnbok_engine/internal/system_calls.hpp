@@ -4,14 +4,18 @@
 // a crash would. Without a hook they are the plain calls.
 #pragma once
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <fcntl.h>
+#include <filesystem>
 #include <functional>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
+
+#include "ravnbok_engine/scratch_folder.hpp"
 
 namespace quorix::system_calls {
 
@@ -58,6 +62,9 @@ inline ssize_t write(int fd, void const* bytes, std::size_t count)
 
 inline int fsync(int fd) { return injected(call::fsync) ? -1 : ::fsync(fd); }
 
+// The same, but a file that lies in a scratch folder is not synced.
+inline int fsync(int fd, std::filesystem::path const& file) { return Scratch_folder::holds(file) ? 0 : fsync(fd); }
+
 inline int close(int fd)
 {
   // A descriptor is released even when the close reports an error.
@@ -81,6 +88,36 @@ inline bool write_all(int fd, char const* bytes, std::size_t count)
       return false;
     }
     bytes += n;
+    count -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// Copies count bytes from where `in` stands to where `out` stands, inside
+// the system where it can. Counts as a write for the hook; a source that
+// ends early fails with EIO.
+inline bool copy_all(int in, int out, std::size_t count)
+{
+  if (injected(call::write)) return false;
+  bool by_system = true;
+  char block[64 * 1024];
+  while (count > 0) {
+    ssize_t n = -1;
+    if (by_system) {
+      n = ::copy_file_range(in, nullptr, out, nullptr, count, 0);
+      if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
+        by_system = false;
+        continue;
+      }
+    } else {
+      n = ::read(in, block, std::min(count, sizeof block));
+      if (n > 0 && !write_all(out, block, static_cast<std::size_t>(n))) return false;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = EIO;
+      return false;
+    }
     count -= static_cast<std::size_t>(n);
   }
   return true;

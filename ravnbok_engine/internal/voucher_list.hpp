@@ -7,7 +7,6 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "quorix/composer.hpp"
 #include "quorix/csv.hpp"
@@ -35,26 +34,17 @@ inline std::set<std::u8string> folder_names(std::filesystem::path const& folder)
   return names;
 }
 
-// Hands every non-empty row after the header to handle_row; what it throws
-// becomes line_prefix, the row's line in the file, ": " and its text.
+// Hands every non-empty row after the header to handle_row(row, line);
+// what it throws becomes line_prefix, the row's line in the file, ": " and
+// its text.
 template <typename Handle_row>
 void read_voucher_list(std::filesystem::path const& list_file, std::string_view line_prefix,
                        std::string_view read_error, Handle_row&& handle_row)
 {
   fingerprint_protected_ifile in(list_file, std::ios::binary, false);
   csv::Reader reader(in, true, csv::auto_traits());
-  std::vector<std::u8string> row;
-  int line = 1;
-  while (reader.get(row)) {
-    ++line;
-    if (row.empty()) continue;
-    try {
-      handle_row(row);
-    } catch (std::exception const& e) {
-      throw std::runtime_error(composer() << line_prefix << line << ": " << e.what());
-    }
-  }
-  if (reader.bad()) throw std::runtime_error(composer() << read_error << quoted_path(list_file));
+  std::string const read_failure = composer() << read_error << quoted_path(list_file);
+  csv::for_each_row(reader, read_failure, {line_prefix}, handle_row);
 }
 
 }  // namespace quorix::internal

@@ -67,8 +67,8 @@ std::u8string default_vat_code(Layout const& layout, std::u8string const& accoun
 
 Transaction_number step_up_to_unused_transaction_number(Journal const& journal, Transaction_number number)
 {
-  auto const& used = journal.get_used_transaction_numbers();
-  while (number.is_valid() && used.contains(Transaction_or_invoice_number(number))) ++number;
+  // Looked up one by one: the set of every used number is built anew on each call.
+  while (number.is_valid() && journal.transaction_number_used(Transaction_or_invoice_number(number))) ++number;
   return number;
 }
 

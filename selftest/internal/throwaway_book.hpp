@@ -17,6 +17,7 @@
 #include "selftest/internal/process_folder.hpp"
 #include "ravnbok_engine/ravnbok_installation_files.hpp"
 #include "ravnbok_engine/ravnbok_user_files.hpp"
+#include "ravnbok_engine/scratch_folder.hpp"
 #include "ravnbok_engine/temporary_settings.hpp"
 #include "ravnbok_engine/vat_codes.hpp"
 
@@ -68,6 +69,7 @@ class Throwaway_book_fixture {
 public:
   Throwaway_book_fixture(std::u8string_view program_path, char const* chart_text)
       : folder_(process_folder("Throwaway_book_fixture") / quorix::UUID_generator::generate()),
+        scratch_(folder_),
         installation_(program_path, folder_, version, short_version),
         user_files_(folder_, version, short_version),
         chart_(read<quorix::Layout>(chart_text)),
@@ -100,6 +102,8 @@ private:
   static inline std::u8string const short_version = u8"dummyshortversionstring";
 
   std::filesystem::path folder_;
+  // Thrown away with the process folder: nothing here is synced to disk.
+  quorix::Scratch_folder const scratch_;
   quorix::Ravnbok_installation_files installation_;
   quorix::Ravnbok_user_files user_files_;
   quorix::Layout const chart_;

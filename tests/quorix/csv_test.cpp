@@ -1,5 +1,6 @@
 #include "quorix/csv.hpp"
 
+#include <cstring>
 #include <sstream>
 #include <string>
 
@@ -7,6 +8,7 @@ using namespace std::string_literals;
 
 #include <gtest/gtest.h>
 
+#include "quorix/memory_streambuf.hpp"
 #include "tests/support/test_support.hpp"
 
 using namespace quorix;
@@ -15,14 +17,39 @@ using Rows = std::vector<Row>;
 
 namespace {
 
-// Every row the reader gives, blank ones included.
+// Every row the reader gives, blank ones included, or what it threw. A file
+// read whole is read from its bytes by other code than a stream: both must
+// give the same rows and the same errors.
 Rows read_all(std::string const& bytes, bool has_header = true, csv::traits dialect = csv::auto_traits())
 {
+  struct Outcome {
+    Rows rows;
+    std::string error;
+    bool operator==(Outcome const&) const = default;
+  };
+  auto const read = [&](std::istream& in) {
+    Outcome outcome;
+    try {
+      csv::Reader reader(in, has_header, dialect);
+      for (Row row; reader.get(row);) outcome.rows.push_back(row);
+    } catch (std::runtime_error const& e) {
+      outcome = {{}, e.what()};
+    }
+    return outcome;
+  };
   std::istringstream in(bytes);
-  csv::Reader reader(in, has_header, dialect);
-  Rows rows;
-  for (Row row; reader.get(row);) rows.push_back(row);
-  return rows;
+  auto const from_stream = read(in);
+
+  auto buffer = make_large_buffer(bytes.size() + 1);
+  std::memcpy(buffer.get(), bytes.data(), bytes.size());
+  Memory_streambuf memory(std::move(buffer), bytes.size());
+  std::istream whole(&memory);
+  auto const from_memory = read(whole);
+  EXPECT_EQ(from_memory.rows, from_stream.rows) << "read from memory";
+  EXPECT_EQ(from_memory.error, from_stream.error) << "read from memory";
+
+  if (!from_stream.error.empty()) throw std::runtime_error(from_stream.error);
+  return from_stream.rows;
 }
 
 std::string written(Rows const& rows, csv::traits dialect = csv::danish_traits())
@@ -283,4 +310,28 @@ TEST(CsvInterchange, WeReadWhatPythonWrites)
     }
     EXPECT_EQ(n, interchange_rows.size());
   }
+}
+
+// The one loop of the readers: blank lines are no rows, a row knows its line,
+// and what a handler throws is told of at that line.
+TEST(CsvRowLoop, EveryRowButBlankOnesWithItsLine)
+{
+  std::istringstream in("h;h\na;1\n\n\"b\";2\nfejl\n");
+  csv::Reader reader(in, true, csv::auto_traits());
+  std::vector<std::pair<std::u8string, int>> seen;
+  auto const loop = [&] {
+    csv::for_each_row(reader, "Læsefejl", {"Fejl i linje ", " af listen: "}, [&](csv::Row const& row, int line) {
+      if (row[0] == u8"fejl") throw std::runtime_error("ugyldig række");
+      EXPECT_EQ(row.field(7), u8"");
+      seen.emplace_back(std::u8string(row[0]) + u8"/" + std::u8string(row.field(1)), line);
+    });
+  };
+  EXPECT_THROW_MSG(loop(), std::runtime_error, "Fejl i linje 5 af listen: ugyldig række");
+  EXPECT_EQ(seen, (std::vector<std::pair<std::u8string, int>>{{u8"a/1", 2}, {u8"b/2", 4}}));
+
+  // Without a place to tell of, the handler's own error passes as it is.
+  std::istringstream again("h\nfejl\n");
+  csv::Reader plain(again, true, csv::auto_traits());
+  EXPECT_THROW_MSG(csv::for_each_row(plain, "Læsefejl", [](csv::Row const&, int) { throw std::runtime_error("nej"); }),
+                   std::runtime_error, "nej");
 }

@@ -296,6 +296,35 @@ TEST_F(Book_crash_test, ADaybookPostingWithVoucherFiles)
   EXPECT_GT(stops, 70);
 }
 
+// After a first posting both growing files hold rows: the second posting
+// begins their new files with the old bytes and appends its own.
+TEST_F(Book_crash_test, APostingThatAppendsToTheGrowingFiles)
+{
+  prepare_posting();
+  {
+    auto files = user_files(prepared_.path());
+    posting(files)();
+  }
+  std::vector<Daybook_entry> const more = {
+      {u8"3", u8"2024-03-10", u8"Husleje", u8"1100", u8"", u8"300,00", u8"", u8"b"},
+      {u8"4", u8"2024-03-11", u8"Salg", u8"1000", u8"S", u8"", u8"50,00", u8"b"}};
+  int const stops = stop_at_every_call(
+      [this, &more](fs::path const&, Ravnbok_user_files& files) {
+        auto book = std::make_shared<Book>(open(files));
+        return [book, &more] {
+          bool posted = false;
+          std::set<Daybook_voucher_record> moved;
+          book->commit_daybook_and_vouchers(more, posted, moved);
+        };
+      },
+      [this](fs::path const&, Ravnbok_user_files& files) {
+        auto const book = open(files);
+        EXPECT_EQ(book.cget_journaled_daybook_entries().size(), 4u);
+        EXPECT_EQ(book.get_balance(Account(5820)), Money("-650,00"));
+      });
+  EXPECT_GT(stops, 20);
+}
+
 // Undoing a stopped change may be stopped in turn: the next start undoes
 // what is left. Stopped at its commit point, a posting has every new file in
 // place, so that there is the most to undo.

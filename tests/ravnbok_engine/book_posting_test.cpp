@@ -338,6 +338,83 @@ TEST_F(Posting_test, ADaybookPostingStoppedAtAnyStepLeavesTheBookAsItWas)
 
 // An invoice posted without its document would be a posting whose voucher
 // the book never holds: the invoice and its files are one change.
+// The journal and the posted lines only grow: a posting begins their new
+// files with the old ones' bytes and writes only its own rows. The files
+// must be what writing them whole gives, also when the file on disk is
+// another than the one the book read or wrote last, or is not as the
+// program writes it (an older program's line ends), and after a posting
+// that failed half-way.
+TEST_F(Posting_test, TheGrowingFilesAreAlwaysWhatAWholeWriteWouldMake)
+{
+  std::optional<Book> book = create();
+  Book_paths const paths(folder_of(*book));
+  int voucher = 0;
+  auto const post = [&] {
+    auto const first = string_to_u8string(std::to_string(++voucher));
+    auto const second = string_to_u8string(std::to_string(++voucher));
+    std::vector<Daybook_entry> const lines = {
+        {first, u8"2024-03-08", u8"Varekøb \"Ærø\"", u8"1100", u8"K", u8"1.500,25", u8"", u8"b"},
+        {second, u8"2024-03-09", u8"Salg", u8"1000", u8"S", u8"", u8"100,00", u8"b"}};
+    bool posted = false;
+    std::set<Daybook_voucher_record> moved;
+    book->commit_daybook_and_vouchers(lines, posted, moved);
+    EXPECT_TRUE(posted);
+  };
+  auto const expect_whole = [&](std::string const& when) {
+    SCOPED_TRACE(when);
+    std::ostringstream journal;
+    journal << book->cget_journal();
+    std::ostringstream posted;
+    posted << book->cget_journaled_daybook_entries();
+    EXPECT_EQ(read_file(paths.journal()), journal.str());
+    EXPECT_EQ(read_file(paths.journaled_daybook_entries()), posted.str());
+    EXPECT_TRUE(file_fingerprint::validate_fingerprint(paths.journal(), false));
+    EXPECT_TRUE(file_fingerprint::validate_fingerprint(paths.journaled_daybook_entries(), false));
+  };
+
+  post();
+  expect_whole("after the first posting");
+  post();
+  expect_whole("after a posting that appended");
+
+  // The same bytes in another file, as a restore or a copy leaves them.
+  auto const bytes = read_file(paths.journal());
+  fs::remove(paths.journal());
+  write_file(paths.journal(), bytes);
+  post();
+  expect_whole("after the file was replaced behind the book");
+
+  book.reset();
+  book = open();
+  post();
+  expect_whole("after opening");
+
+  // Lines ended as another system ends them: read alike, but not the bytes
+  // that the book writes, so the next posting writes the file whole.
+  book.reset();
+  auto text = read_file(paths.journal());
+  for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 2)) text.insert(at, 1, '\r');
+  write_file(paths.journal(), text);
+  file_fingerprint::update_fingerprint_file(paths.journal());
+  book = open();
+  post();
+  expect_whole("after opening a file with other line ends");
+
+  {
+    system_calls::scoped_fault_hook hook([calls = 0](system_calls::call c) mutable {
+      return c == system_calls::call::fsync && ++calls == 2 ? EIO : 0;
+    });
+    EXPECT_THROW(post(), std::runtime_error);
+  }
+  expect_whole("after a posting that failed");
+  post();
+  expect_whole("after a posting that followed a failed one");
+
+  auto const entries = book->cget_journal().get_all_entries();
+  book.reset();
+  EXPECT_EQ(open().cget_journal().get_all_entries(), entries);
+}
+
 TEST_F(Posting_test, AnInvoiceIsPostedWithItsFilesWholeOrNotAtAll)
 {
   std::optional<Book> book = create();

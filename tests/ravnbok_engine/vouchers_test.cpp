@@ -70,6 +70,27 @@ TEST_F(Posted_store, AVoucherFileChangedOutsideTheProgramStopsTheOpening)
                    "bilag 7");
 }
 
+// The files are read on several cores at once, yet judged in the list's
+// order: the first fault of the list is the one told of.
+TEST_F(Posted_store, OfManyFaultsTheFirstInTheListIsToldOf)
+{
+  std::string rows(list_header);
+  for (int n = 1; n <= 40; ++n) {
+    auto const name = "bilag 0007-" + std::to_string(n) + " a.pdf";
+    write_file(folder / name, std::string(pdf_bytes) + name);
+    rows += "7;" + name + ";" + md5sum_of(name) + "\n";
+  }
+  write_guarded(list, rows + "7;bilag 0007-99 a.pdf;\n");
+  for (int n : {12, 30}) write_file(folder / ("bilag 0007-" + std::to_string(n) + " a.pdf"), pdf_bytes);
+  EXPECT_THROW_MSG(open(), std::runtime_error,
+                   "Fejl i bilagsliste linje 13: Konsistenscheck fejlede for filen \"bilag 0007-12 a.pdf\" hørende "
+                   "til bilag 7");
+
+  write_guarded(list, rows.substr(0, rows.find("7;bilag 0007-12 ")) + "7;bilag 0007-99 a.pdf;\n");
+  EXPECT_THROW_MSG(open(), std::runtime_error,
+                   "Fejl i bilagsliste linje 13: Fil \"bilag 0007-99 a.pdf\" hørende til bilag 7 mangler.");
+}
+
 TEST_F(Posted_store, ARowThatCannotBeUsedStopsTheOpening)
 {
   // The last rows are what a crafted backup could hold: no name may lead

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Makes a book of 100,000 postings and times opening it as a whole process:
+# every checksum verified, every account's balance printed. Reports the best and
+# the median wall time and the largest resident size over the runs, without and
+# with 2,000 posted voucher files (about 190 MB).
+#   bench/open_book.sh [RUNS]            (default 11)
+# Uses the Release build in build/release (RAVNBOK_RELEASE_BUILD to change):
+#   cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DRAVNBOK_TESTS=OFF
+#   cmake --build build/release -j3
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build=${RAVNBOK_RELEASE_BUILD:-build/release}
+tool=$build/bench/open_book
+runs=${1:-11}
+[[ -x $tool ]] || { echo "open_book is not built in $build" >&2; exit 1; }
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+measure() {
+  local label=$1 folder=$2
+  "$tool" open "$folder" > "$work/balances-$label.txt"
+  local times=() rss=0
+  for ((i = 0; i < runs; i++)); do
+    /usr/bin/time -f "%e %M" -o "$work/time" "$tool" open "$folder" > /dev/null
+    read -r seconds kib < "$work/time"
+    times+=("$seconds")
+    ((kib > rss)) && rss=$kib
+  done
+  local best median
+  best=$(printf '%s\n' "${times[@]}" | sort -n | head -1)
+  median=$(printf '%s\n' "${times[@]}" | sort -n | sed -n "$(((runs + 1) / 2))p")
+  printf '%-28s best %s s, median %s s over %d runs, max RSS %d KiB (%.1f MiB), %d balances\n' "$label" "$best" \
+    "$median" "$runs" "$rss" "$(echo "$rss / 1024" | bc -l)" "$(wc -l < "$work/balances-$label.txt")"
+}
+
+"$tool" make "$work/plain" > /dev/null
+"$tool" make "$work/vouchers" 2000 > /dev/null
+measure "100,000 postings" "$work/plain"
+measure "with 2,000 voucher files" "$work/vouchers"
+cmp -s "$work/balances-100,000 postings.txt" "$work/balances-with 2,000 voucher files.txt" ||
+  { echo "the two books do not balance alike" >&2; exit 1; }
+md5sum "$work/balances-100,000 postings.txt" | sed 's/ .*/  (md5 of the printed balances)/'

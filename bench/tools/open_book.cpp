@@ -1,0 +1,140 @@
+// The whole-process measure of opening a book, for bench/open_book.sh:
+//   open_book make USER_FOLDER [VOUCHER_FILES]   writes the book "Benchmark"
+//   open_book open USER_FOLDER                   opens it, prints balances
+// The book holds 100,000 postings: 50,000 vouchers of two lines over 300
+// accounts, 137 a day, and optionally posted voucher files of 95 KiB each
+// listed with their fingerprints, so that opening checks every one.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "bench/ravnbok_engine/bench_chart.hpp"
+#include "quorix/csv.hpp"
+#include "quorix/u8string.hpp"
+#include "ravnbok_engine/book.hpp"
+#include "ravnbok_engine/fingerprint_protected_file.hpp"
+#include "ravnbok_engine/general_settings.hpp"
+#include "ravnbok_engine/ravnbok_user_files.hpp"
+#include "ravnbok_engine/temporary_settings.hpp"
+
+using namespace quorix;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int posting_count = 100'000;
+constexpr std::size_t voucher_file_bytes = 95 * 1024;
+std::u8string const book_name = u8"Benchmark";
+std::u8string const version = u8"Ravnbok benchmark";
+
+Vat_codes vat_codes()
+{
+  std::istringstream in("momskode;momskonto;gyldig fra;procentsats;fradragsfaktor;kommentar\n"
+                        "S;1010;2020-01-01;25;1;Salgsmoms\n");
+  return Vat_codes(in);
+}
+
+// A small, fixed pseudo-random sequence, the same on every machine.
+struct Sequence {
+  unsigned long long state = 88172645463325252ULL;
+  unsigned long long next()
+  {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return state;
+  }
+};
+
+void write_voucher_files(fs::path const& folder, int count, Sequence& random)
+{
+  auto const vouchers_folder = folder / "bilag";
+  fs::create_directories(vouchers_folder);
+  std::string bytes(voucher_file_bytes, '\0');
+  fingerprint_protected_ofile list(folder / "bilag.csv", std::ios::binary | std::ios::trunc);
+  csv::Writer writer(list, {u8"bilagsnummer", u8"filnavn", u8"check"}, csv::danish_traits());
+  for (int n = 1; n <= count; ++n) {
+    Transaction_or_invoice_number const number(Journal::Transaction_number(n * (posting_count / 2 / count)));
+    auto const name = Vouchers::doctored_filename(number, 1, "kvittering.pdf");
+    for (std::size_t i = 0; i + 8 <= bytes.size(); i += 8) {
+      auto const word = random.next();
+      std::memcpy(bytes.data() + i, &word, 8);
+    }
+    bytes.replace(0, 9, "%PDF-1.4\n");
+    auto const path = vouchers_folder / name;
+    std::ofstream(path, std::ios::binary) << bytes;
+    writer.put({number.to_u8string(), name.u8string(),
+                string_to_u8string(file_fingerprint::get_fingerprint(path))});
+  }
+  list.commit();
+}
+
+int make(fs::path const& user_folder, int voucher_files)
+{
+  fs::create_directories(user_folder);
+  General_settings const general;
+  Temporary_settings const temporary;
+  Ravnbok_user_files user_files(user_folder, version, version);
+  Book book(user_files, general, temporary, book_name, Simple_date(2024, 1, 1), Simple_date(2024, 12, 31),
+            bench::chart(), vat_codes(), {}, {}, {}, {}, {}, {});
+  auto journal = book.cget_journal();
+  Sequence random;
+  Simple_date date(2024, 1, 1);
+  for (int voucher = 1; voucher <= posting_count / 2; ++voucher) {
+    if (voucher % 137 == 0) date += Simple_date::Days(1);
+    auto const stamp = string_to_u8string(date.iso() + "T16:42:07|bo|bo@ravn.dk|mac");
+    auto const text = string_to_u8string("Salg, faktura " + std::to_string(voucher) + ", Ærø");
+    auto const ore = random.next() % 1'000'000 + 1;
+    auto const amount = std::to_string(ore / 100) + "," + std::to_string(ore % 100 / 10) + std::to_string(ore % 10);
+    auto const debit = static_cast<int>(random.next() % bench::account_count);
+    auto const credit = static_cast<int>((debit + 1 + random.next() % (bench::account_count - 1)) % bench::account_count);
+    Transaction_or_invoice_number const number(Journal::Transaction_number{voucher});
+    for (auto const& [account, signed_amount] : {std::pair(debit, amount), std::pair(credit, "-" + amount)})
+      journal.add(Accounting_entry{number, date, text,
+                                   Account_or_invoice_number(Layout::Account_number(bench::account_number(account))),
+                                   Money(std::string_view(signed_amount))},
+                  stamp);
+  }
+  book.save(journal);
+  if (voucher_files > 0) write_voucher_files(book.cget_owner().get_book_folder(), voucher_files, random);
+  return 0;
+}
+
+int open(fs::path const& user_folder)
+{
+  General_settings const general;
+  Temporary_settings const temporary;
+  Ravnbok_user_files user_files(user_folder, version, version);
+  Book const book(user_files, general, temporary, book_name);
+  std::string out;
+  for (auto const& [number, account] : book.cget_layout().cget_account_descriptions()) {
+    if (!account.is_proper_account()) continue;
+    out += number.to_string();
+    out += ' ';
+    out += book.get_balance(number).to_string(true);
+    out += '\n';
+  }
+  std::fwrite(out.data(), 1, out.size(), stdout);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+  std::string const command = argc > 1 ? argv[1] : "";
+  try {
+    if (command == "make" && (argc == 3 || argc == 4)) return make(argv[2], argc == 4 ? std::atoi(argv[3]) : 0);
+    if (command == "open" && argc == 3) return open(argv[2]);
+  } catch (std::exception const& e) {
+    std::cerr << "open_book: " << e.what() << '\n';
+    return 1;
+  }
+  std::cerr << "usage: open_book make USER_FOLDER [VOUCHER_FILES] | open_book open USER_FOLDER\n";
+  return 2;
+}

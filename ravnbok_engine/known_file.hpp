@@ -1,0 +1,26 @@
+// A data file as this process last read or wrote it whole: which file it is
+// on disk and the digest of the salt and all its bytes, not finished. A new
+// version that only adds bytes at the end is written by copying these bytes
+// and digesting only what follows them (fingerprint_protected_file.hpp).
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+
+#include "quorix/md5sum.hpp"
+
+namespace quorix {
+
+struct Known_file {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::uint64_t size = 0;
+  std::int64_t modified_seconds = 0;
+  std::int64_t modified_nanoseconds = 0;
+  MD5Sum digest;
+
+  // Whether the path names this file, unchanged since.
+  bool is_at(std::filesystem::path const& path) const;
+};
+
+}  // namespace quorix
