@@ -94,15 +94,16 @@ TEST_F(Main_window, StartsOnTheBookSelectionWithTheWholeMenu)
   EXPECT_TRUE(window.shown());
   EXPECT_STREQ(window.label(), "Ravnbok - Vælg regnskab");
   EXPECT_EQ(window.get_showing(), now_showing_type::book_select);
-  // Until their handlers exist, only "&Luk" can be chosen.
+  // Until their handlers exist, only "&Luk", the backups and the restores
+  // can be chosen.
   std::vector<Seen_entry> const expected{
       {"&Filer > Åbn &eksisterende regnskab", "Ctrl+O", false},
       {"&Filer > Opret &nyt regnskab", "Ctrl+N", false},
-      {"&Filer > Opret s&ikkerhedskopi > Enkelt &regnskab", "", false},
-      {"&Filer > Opret s&ikkerhedskopi > S&ystem", "", false},
-      {"&Filer > In&dlæs fra sikkerhedskopi > Enkelt &regnskab", "", false},
-      {"&Filer > In&dlæs fra sikkerhedskopi > Enkelt regnskab fra s&ystemsikkerhedskopi", "", false},
-      {"&Filer > In&dlæs fra sikkerhedskopi > Gendan &alt fra systemsikkerhedskopi", "", false},
+      {"&Filer > Opret s&ikkerhedskopi > Enkelt &regnskab", "", true},
+      {"&Filer > Opret s&ikkerhedskopi > S&ystem", "", true},
+      {"&Filer > In&dlæs fra sikkerhedskopi > Enkelt &regnskab", "", true},
+      {"&Filer > In&dlæs fra sikkerhedskopi > Enkelt regnskab fra s&ystemsikkerhedskopi", "", true},
+      {"&Filer > In&dlæs fra sikkerhedskopi > Gendan &alt fra systemsikkerhedskopi", "", true},
       {"&Filer > &Luk", "", true},
       {"&Vis > Stamdata for regnskab (Ctrl+1)", "Ctrl+1", false},
       {"&Vis > Kassekladde (Ctrl+2)", "Ctrl+2", false},
@@ -143,7 +144,9 @@ TEST_F(Main_window, EntriesWithoutAHandlerStayInactiveWhateverTheView)
   window.adapt_menu(now_showing_type::daybook);
   window.activate_menu_item(window.handler_of(Menu_command::show_metadata));
   for (auto const& entry : seen_entries(*window.get_menu_bar()))
-    EXPECT_EQ(entry.active, entry.path == "&Filer > &Luk") << entry;
+    EXPECT_EQ(entry.active, entry.path == "&Filer > &Luk" || entry.path.starts_with("&Filer > Opret s&ikkerhedskopi") ||
+                                entry.path.starts_with("&Filer > In&dlæs fra sikkerhedskopi"))
+        << entry;
   // Their shortcuts do nothing either.
   press_key(window, '2', FL_CTRL, "2");
   press_key(window, '1', FL_CTRL, "1");
