@@ -156,7 +156,10 @@ TEST_F(Main_window_backups, ClosingBacksUpEachChangedBookIntoTheAutomaticBackupF
   user_files.set_autoback_directory(files);
   auto& window = open();
   std::string report;
-  answer("Ravnbok", &report);
+  on_box("Ravnbok", &report, [](Fl_Window& box) {
+    screenshot(box, "report");
+    press_return(box);
+  });
   pick(window, Menu_command::file_close);
 
   EXPECT_FALSE(window.shown());

@@ -38,7 +38,8 @@ protected:
   std::atomic<bool> released = false;
   std::atomic<bool> saw_cancel = false;
   Wait_box const box{u8"Arbejder", u8"", true};
-  Wait_box const stopping{u8"Stopper", u8"", false};
+  // The close sequence's two-line text: a wait box's text must fit its label.
+  Wait_box const stopping{u8"Stopper", u8"Sikkerhedskopiering afbrydes\n(kan tage lidt tid)", false};
 };
 
 TEST_F(Worker_behind_wait_box, ReturnsWhenTheWorkEndsAndPassesOnWhatItThrew)
@@ -69,6 +70,7 @@ TEST_F(Worker_behind_wait_box, AfbrydAsksAndOnlyAYesStopsTheWork)
   };
   when_shown("Stopper", [&](Fl_Window& shown) {
     seen.push_back("stopper");
+    screenshot(shown, "stopping");
     // Escape does not close it; only the end of the work does.
     press_escape(shown);
     EXPECT_TRUE(shown.shown());
