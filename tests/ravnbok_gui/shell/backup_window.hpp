@@ -29,6 +29,7 @@
 #include "ravnbok_gui/shell/main_window.hpp"
 #include "ravnbok_gui_base/button.hpp"
 #include "ravnbok_gui_base/choice_dialogue.hpp"
+#include "ravnbok_gui_base/wait_indicator_dialogue.hpp"
 #include "tests/ravnbok_engine/book_folders.hpp"
 #include "tests/ravnbok_gui/shell/shell_test_support.hpp"
 #include "tests/support/test_support.hpp"
@@ -89,6 +90,31 @@ inline void try_box_step(void* data)
   Fl::repeat_timeout(0.02, try_box_step, pending.release());
 }
 
+struct Boxes_step {
+  // True once the script is through.
+  std::function<bool(Fl_Window&)> handle;
+  std::chrono::steady_clock::time_point deadline;
+};
+
+// Every message box that comes up, whatever its title, until the script
+// says it is through; wait boxes are left alone.
+inline void try_boxes_step(void* data)
+{
+  std::unique_ptr<Boxes_step> pending(static_cast<Boxes_step*>(data));
+  for (auto* window = Fl::first_window(); window; window = Fl::next_window(window))
+    if (window->shown() && dynamic_cast<Choice_dialogue*>(window) && !dynamic_cast<Wait_indicator_dialogue*>(window)) {
+      if (pending->handle(*window)) return;
+      break;
+    }
+  if (std::chrono::steady_clock::now() > pending->deadline) {
+    ADD_FAILURE() << "the boxes did not come";
+    for (auto* window = Fl::first_window(); window; window = Fl::next_window(window))
+      if (window->modal()) window->hide();
+    return;
+  }
+  Fl::repeat_timeout(0.02, try_boxes_step, pending.release());
+}
+
 class Backup_window_test : public test_support::Gui_test {
 protected:
   Backup_window_test() { fs::create_directory(files); }
@@ -127,6 +153,11 @@ protected:
   static void answer(std::string const& title, std::string* text)
   {
     on_box(title, text, [](Fl_Window& box) { press_return(box); });
+  }
+  static void on_boxes(std::function<bool(Fl_Window&)> handle)
+  {
+    auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    Fl::add_timeout(0.02, try_boxes_step, new Boxes_step{std::move(handle), deadline});
   }
   static void press_button(Fl_Window& box, int number)
   {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <map>
 #include <set>
 #include <string>
@@ -8,6 +11,7 @@
 #include <FL/Fl_Menu_Bar.H>
 
 #include "ravnbok_engine/book_owner.hpp"
+#include "ravnbok_engine/internal/system_calls.hpp"
 #include "ravnbok_engine/restore.hpp"
 #include "tests/ravnbok_gui/shell/backup_window.hpp"
 #include "tests/support_gui/file_chooser_driver.hpp"
@@ -146,6 +150,71 @@ TEST_F(Main_window_restores, ABackupThatCannotBeRestoredLeavesTheBookUntouchedAn
     EXPECT_EQ(books(), before);
     EXPECT_EQ(window.get_showing(), now_showing_type::book_select);
   }
+}
+
+// A disk that fails at any one call of the restore, the worker's included:
+// the book in place is then either the old one or the restored one, never a
+// mix, and the user is told which.
+TEST_F(Main_window_restores, AFileSystemFailureAnywhereInARestoreLeavesTheOldBookOrTheRestoredOne)
+{
+  make_book(u8"Ravn");
+  auto const archive = backup_of(u8"Ravn");
+  std::string backed_up_chart;
+  {
+    Unpacked_Ravnbok_backup const unpacked(archive);
+    backed_up_chart = test_support::read_file(Book_paths(unpacked.get_book_folder()).layout());
+  }
+  auto& window = open();
+  std::atomic<int> calls = 0;
+  auto const restore = [&](int fail_at) {
+    calls = 0;
+    system_calls::scoped_fault_hook const hook([&, fail_at](system_calls::call) { return ++calls == fail_at ? EIO : 0; });
+    choose_when_shown(choose_backup, archive);
+    std::string outcome;
+    on_boxes([&](Fl_Window& box) {
+      auto const title = std::string(box.label());
+      if (shell_test::shown_text(box).ends_with("Skal det eksisterende regnskab overskrives?")) {
+        press_button(box, 2);
+        return false;
+      }
+      outcome = title + ": " + shell_test::shown_text(box);
+      press_return(box);
+      return true;
+    });
+    window.book_restore_handler();
+    return outcome;
+  };
+  // Changed after the backup, so the old book and the restored one differ.
+  auto const change = [&] {
+    Book book(user_files, general_settings, temporary_settings, std::u8string(u8"Ravn"));
+    book.add_journal_comment(u8"efter kopien", Transaction_or_invoice_number());
+  };
+  change();
+  EXPECT_EQ(restore(0), "Ravnbok: Sikkerhedskopi af regnskabet\n\"Ravn\"\nindlæst");
+  int const all = calls;
+  ASSERT_GT(all, 10);
+  int failed = 0;
+  // Every call would take minutes through the chooser; a spread of them
+  // reaches every stage: unpacking, copying, checking, replacing.
+  for (int n = 1; n <= all; n += std::max(1, all / 40)) {
+    SCOPED_TRACE("failing call " + std::to_string(n) + " of " + std::to_string(all));
+    change();
+    auto const before = books();
+    auto const outcome = restore(n);
+    if (outcome.starts_with("Fejl ved indlæsning af sikkerhedskopi: ")) {
+      ++failed;
+      EXPECT_EQ(books(), before);
+    } else {
+      EXPECT_EQ(outcome, "Ravnbok: Sikkerhedskopi af regnskabet\n\"Ravn\"\nindlæst");
+      EXPECT_EQ(user_files.get_book_names(), std::vector<std::u8string>{u8"Ravn"});
+      EXPECT_EQ(test_support::read_file(Book_paths(folder_of(u8"Ravn")).layout()), backed_up_chart);
+      EXPECT_EQ(test_support::read_file(Book_paths(folder_of(u8"Ravn")).journal()).find("efter kopien"),
+                std::string::npos);
+    }
+    // The book, old or restored, opens as the next start opens it.
+    EXPECT_NO_THROW(Book(user_files, general_settings, temporary_settings, std::u8string(u8"Ravn")));
+  }
+  EXPECT_GT(failed, 0);
 }
 
 TEST_F(Main_window_restores, OneBookComesBackOutOfASystemBackup)
