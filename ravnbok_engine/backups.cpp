@@ -8,9 +8,11 @@
 #include "quorix/logging.hpp"
 #include "quorix/oops.hpp"
 #include "quorix/quoted_path.hpp"
+#include "quorix/sanitize.hpp"
 #include "quorix/simple_date_time.hpp"
 #include "quorix/tar.hpp"
 #include "quorix/u8path.hpp"
+#include "quorix/u8string.hpp"
 #include "quorix/user_cancel.hpp"
 #include "ravnbok_engine/all_books_lock.hpp"
 #include "ravnbok_engine/book_owner.hpp"
@@ -50,6 +52,18 @@ auto archive_step(fs::path const& target, Step&& step)
 }
 
 }  // namespace
+
+std::u8string book_backup_file_name(std::string_view local_stamp, std::u8string_view book_name,
+                                    std::u8string_view extension)
+{
+  auto const name = sanitize::byte_length_limit(sanitize::for_filename(book_name), 100);
+  return sanitize::for_filename(std::u8string(to_u8string_view(local_stamp)) + u8" - " + name + std::u8string(extension));
+}
+
+std::u8string system_backup_file_name(std::string_view local_stamp, std::u8string_view extension)
+{
+  return sanitize::for_filename(std::u8string(to_u8string_view(local_stamp)) + u8" - system" + std::u8string(extension));
+}
 
 void Ravnbok_user_files::backup_book(Book_owner const& owner, fs::path const& target,
                                      std::atomic<bool> const* cancel, std::function<void()> on_exit,

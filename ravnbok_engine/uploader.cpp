@@ -21,6 +21,7 @@
 #include "quorix/u8path.hpp"
 #include "quorix/u8string.hpp"
 #include "quorix/uuid_generator.hpp"
+#include "ravnbok_engine/backups.hpp"
 #include "ravnbok_engine/book.hpp"
 #include "ravnbok_engine/book_owner.hpp"
 #include "ravnbok_engine/general_settings.hpp"
@@ -545,9 +546,7 @@ void Uploader::move_aside(fs::path const& job, std::string const& reason)
 
 std::u8string Uploader::upload_file_name(std::u8string const& book_name) const
 {
-  auto const name = sanitize::byte_length_limit(sanitize::for_filename(book_name), 100);
-  return sanitize::for_filename(string_to_u8string(timestamp::local_condensed()) + u8" - " + name +
-                                settings_.book_backup_extension);
+  return book_backup_file_name(timestamp::local_condensed(), book_name, settings_.book_backup_extension);
 }
 
 void Uploader::add(Book const& book) { add(book.cget_owner(), u8path(book.get_metadata().get_current_uuid())); }

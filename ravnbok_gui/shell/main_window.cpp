@@ -4,7 +4,6 @@
 #include <atomic>
 #include <exception>
 #include <future>
-#include <source_location>
 #include <thread>
 
 #include <FL/Fl.H>
@@ -22,9 +21,11 @@
 #include "ravnbok_gui/registers/available_layouts.hpp"
 #include "ravnbok_gui/shell/guarded_action.hpp"
 #include "ravnbok_gui/shell/hourglass_cursor.hpp"
+#include "ravnbok_gui/shell/operation_trace.hpp"
 #include "ravnbok_gui_base/choice_dialogue.hpp"
 #include "ravnbok_gui_base/common_callbacks.hpp"
 #include "ravnbok_gui_base/dialogue_window.hpp"
+#include "ravnbok_gui_base/file_choosers.hpp"
 #include "ravnbok_gui_base/look_and_feel.hpp"
 #include "ravnbok_gui_base/tab_corrected_group.hpp"
 #include "ravnbok_gui_base/text_printer.hpp"
@@ -39,23 +40,6 @@ constexpr double upload_message_seconds = 10.0;
 constexpr double options_summary_seconds = 10.0;
 constexpr int minimum_width = 130;
 constexpr int minimum_height = 80;
-
-// "Ravnbok_main_window::adapt_menu" out of the compiler's whole signature.
-std::string_view function_name(std::source_location const& where)
-{
-  std::string_view name = where.function_name();
-  name = name.substr(0, name.find('('));
-  if (auto const blank = name.rfind(' '); blank != std::string_view::npos) name.remove_prefix(blank + 1);
-  if (name.starts_with("quorix::")) name.remove_prefix(8);
-  return name;
-}
-
-void trace(std::string_view text = {}, std::source_location where = std::source_location::current())
-{
-  if (!logging::log_level(logging::severity_level::trace)) return;
-  logging::Log_trace() << function_name(where) << " " << where.file_name() << ":" << where.line()
-                       << (text.empty() ? "" : " ") << text;
-}
 
 }  // namespace
 
@@ -100,6 +84,15 @@ Ravnbok_main_window::Ravnbok_main_window(Ravnbok_installation_files const& insta
   setup_autobackup_handler_action =
       guarded_action(Menu_command::setup_autobackup, [this] { setup_autobackup_handler(); });
   zoom_level_handler_action = guarded_action(Menu_command::zoom_level, [this] { zoom_level_handler(); });
+  // Backups and restores.
+  book_backup_handler_action = guarded_action(Menu_command::book_backup, [this] { book_backup_handler(); });
+  system_backup_handler_action = guarded_action(Menu_command::system_backup, [this] { system_backup_handler(); });
+  book_restore_handler_action = guarded_action(Menu_command::book_restore, [this] { book_restore_handler(); });
+  book_restore_from_system_backup_handler_action = guarded_action(
+      Menu_command::book_restore_from_system_backup, [this] { book_restore_from_system_backup_handler(); });
+  system_restore_handler_action =
+      guarded_action(Menu_command::system_restore, [this] { system_restore_handler(); });
+  choose_backup_file = choose_output_file;
 
   build_window();
   check_standard_charts();
@@ -136,13 +129,18 @@ void Ravnbok_main_window::hide()
   user_files.set_latest_pdf_print_directory(Text_printer::pdf_output_directory);
   leave_current_view();
   drop_current_book();
+  if (uploader.is_started()) uploader.conclude();
+  automatic_backup();
   try {
     if (uploader.is_started()) {
       uploader.conclude();
+      // "Afbryd (Esc)" stops the uploader where it is: a server that never
+      // answers must not keep the program from closing.
       if (!uploader.has_concluded())
         run_killable_dialogue<Wait_indicator_dialogue>(std::function<bool()>([this] { return uploader.has_concluded(); }),
                                                        u8"Fjernsikkerhedskopiering afsluttes", u8"Vent et øjeblik",
-                                                       false);
+                                                       true);
+      if (!uploader.has_concluded()) logging::Log_info() << "remote backup stopped by the user at close";
       uploader.stop();
     }
     Fl::remove_timeout(common_callbacks::timer, &upload_error_message_handler_action);

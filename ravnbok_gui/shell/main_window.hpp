@@ -5,6 +5,7 @@
 // is not set stays inactive. Closing the window ends the run.
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <set>
 #include <string>
@@ -13,10 +14,10 @@
 #include "ravnbok_engine/book.hpp"
 #include "ravnbok_gui/daybook/daybook_panel_context.hpp"
 #include "ravnbok_gui/registers/journal_model.hpp"
-#include "ravnbok_gui/shell/book_name_chooser.hpp"
 #include "ravnbok_gui/reports/account_sheet_model.hpp"
 #include "ravnbok_gui/reports/balance_model.hpp"
 #include "ravnbok_gui/reports/customer_account_sheet_model.hpp"
+#include "ravnbok_gui/shell/book_name_chooser.hpp"
 #include "ravnbok_gui/shell/main_menu.hpp"
 #include "ravnbok_gui_base/window.hpp"
 
@@ -79,6 +80,22 @@ public:
   void upload_error_message_handler();
   void show_upload_error_messages();
 
+  // Backups and restores (main_window_backups.cpp, main_window_restores.cpp).
+  using Output_file_chooser = std::function<std::filesystem::path(
+      std::u8string const& title, std::u8string const& filter, std::u8string const& preset_name,
+      std::u8string const& default_extension, std::filesystem::path const& start_folder)>;
+  void book_backup_handler();
+  // An empty name lets the user pick the book.
+  void backup_book(std::u8string name);
+  void system_backup_handler();
+  void book_restore_handler();
+  void book_restore_from_system_backup_handler();
+  void system_restore_handler();
+  // Where the user picks a book: until one is set, picking is cancelled.
+  void set_book_name_chooser(Book_name_chooser chooser) { book_name_chooser = std::move(chooser); }
+  // Where the backups' files are named; choose_output_file unless replaced.
+  void set_backup_file_chooser(Output_file_chooser chooser) { choose_backup_file = std::move(chooser); }
+
   Fl_Menu_Bar* get_menu_bar() const { return menu_bar; }
   now_showing_type get_showing() const { return showing; }
   // The handler member behind a menu entry.
@@ -96,7 +113,8 @@ public:
   now_showing_type get_previous_showing() const { return previous_showing; }
   Book_select_panel* get_book_select_panel() const { return book_select_panel; }
   Metadata_panel* get_metadata_panel() const { return metadata_panel; }
-  // Picks the book whose chart a new book copies.
+  // Picks a book: the one to back up, to restore out of a system backup,
+  // or whose chart a new book copies.
   Book_name_chooser book_name_chooser;
   // Set by a view that keeps typed rows (the daybook): leaving the view
   // saves them first, and a failed save keeps the view shown.
@@ -117,6 +135,12 @@ private:
   void check_standard_charts() const;
   void start_remote_backup();
   void reset_view_contexts();
+
+  // Backups and restores: the automatic backup of the close sequence, and
+  // the view after a restore.
+  void automatic_backup();
+  void show_restored_book();
+  Output_file_chooser choose_backup_file;
 
   Ravnbok_installation_files const& installation_files;
   General_settings const& general_settings;

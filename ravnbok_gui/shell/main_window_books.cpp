@@ -9,6 +9,7 @@
 #include "ravnbok_engine/book.hpp"
 #include "ravnbok_engine/ravnbok_user_files.hpp"
 #include "ravnbok_gui/shell/book_lifecycle_texts.hpp"
+#include "ravnbok_gui/shell/check_layout_sanity.hpp"
 #include "ravnbok_gui/shell/hourglass_cursor.hpp"
 #include "ravnbok_gui/shell/main_window.hpp"
 #include "ravnbok_gui/shell/new_book_dialogue.hpp"
@@ -17,13 +18,6 @@
 
 namespace quorix {
 namespace {
-
-// A chart that does not add up is a warning: the book stays open.
-void check_layout_sanity(Book const& book)
-{
-  auto const text = book.layout_sanity_check();
-  if (!text.empty()) alert(u8"Ravnbok", string_to_u8string(text));
-}
 
 void advise_backup(Book const& book)
 {

@@ -91,8 +91,7 @@ void Ravnbok_main_window::show_book_select()
   Book_select_requests requests{
       .new_book = [guarded, this] { guarded([this] { file_new_handler(); }); },
       .open_book = [guarded, this](std::u8string const& name) { guarded([this, name] { open_book(name); }); },
-      // The book backup binds here once it is built.
-      .backup_book = {},
+      .backup_book = [guarded, this](std::u8string const& name) { guarded([this, name] { backup_book(name); }); },
       .delete_book = [guarded, this](std::u8string const& name) { guarded([this, name] { delete_book(name); }); },
   };
   book_select_panel = place_view<Book_select_panel>(*client_area, std::move(requests), book, std::move(names));

@@ -280,5 +280,24 @@ TEST_F(Backups_test, AutomaticBackupGoesOnPastFailingBooksWaitsForABriefLockAndN
   EXPECT_FALSE(metadata_of(user_dir_ / "1").get_last_backup_time_string().empty());
 }
 
+TEST(Backup_file_names, AreTheStampTheSafeNameCutTo100BytesAndTheExtension)
+{
+  struct Case {
+    std::u8string name;
+    std::u8string expected;
+  };
+  Case const cases[] = {
+      {u8"Firma 2024", u8"20240131T142502 - Firma 2024.ravbak"},
+      {u8"Ravn A/S: 2024", u8"20240131T142502 - Ravn AS 2024.ravbak"},
+      // "æ" takes two bytes and would end at byte 101: it goes whole.
+      {std::u8string(99, u8'a') + u8"æ", u8"20240131T142502 - " + std::u8string(99, u8'a') + u8".ravbak"},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(u8string_to_string(c.name));
+    EXPECT_EQ(book_backup_file_name("20240131T142502", c.name, u8".ravbak"), c.expected);
+  }
+  EXPECT_EQ(system_backup_file_name("20240131T142502", u8".ravsysbak"), u8"20240131T142502 - system.ravsysbak");
+}
+
 }  // namespace
 }  // namespace quorix

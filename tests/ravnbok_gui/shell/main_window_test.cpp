@@ -95,16 +95,17 @@ TEST_F(Main_window, StartsOnTheBookSelectionWithTheWholeMenu)
   EXPECT_TRUE(window.shown());
   EXPECT_STREQ(window.label(), "Ravnbok - Vælg regnskab");
   EXPECT_EQ(window.get_showing(), now_showing_type::book_select);
-  // Without a book: closing, a new book, the settings, printing and help;
-  // the entries whose handlers are not bound yet stay inactive.
+  // Without a book: closing, a new book, the backups and restores, the
+  // settings, printing and help; the entries whose handlers are not bound
+  // yet stay inactive.
   std::vector<Seen_entry> const expected{
       {"&Filer > Åbn &eksisterende regnskab", "Ctrl+O", false},
       {"&Filer > Opret &nyt regnskab", "Ctrl+N", true},
-      {"&Filer > Opret s&ikkerhedskopi > Enkelt &regnskab", "", false},
-      {"&Filer > Opret s&ikkerhedskopi > S&ystem", "", false},
-      {"&Filer > In&dlæs fra sikkerhedskopi > Enkelt &regnskab", "", false},
-      {"&Filer > In&dlæs fra sikkerhedskopi > Enkelt regnskab fra s&ystemsikkerhedskopi", "", false},
-      {"&Filer > In&dlæs fra sikkerhedskopi > Gendan &alt fra systemsikkerhedskopi", "", false},
+      {"&Filer > Opret s&ikkerhedskopi > Enkelt &regnskab", "", true},
+      {"&Filer > Opret s&ikkerhedskopi > S&ystem", "", true},
+      {"&Filer > In&dlæs fra sikkerhedskopi > Enkelt &regnskab", "", true},
+      {"&Filer > In&dlæs fra sikkerhedskopi > Enkelt regnskab fra s&ystemsikkerhedskopi", "", true},
+      {"&Filer > In&dlæs fra sikkerhedskopi > Gendan &alt fra systemsikkerhedskopi", "", true},
       {"&Filer > &Luk", "", true},
       {"&Vis > Stamdata for regnskab (Ctrl+1)", "Ctrl+1", false},
       {"&Vis > Kassekladde (Ctrl+2)", "Ctrl+2", false},
@@ -153,7 +154,10 @@ TEST_F(Main_window, EntriesWithoutAHandlerStayInactiveWhateverTheView)
   std::set<std::string> const with_handler{"&Filer > Åbn &eksisterende regnskab", "&Filer > Opret &nyt regnskab",
                                            "&Vis > Stamdata for regnskab (Ctrl+1)"};
   for (auto const& entry : seen_entries(*window.get_menu_bar()))
-    EXPECT_EQ(entry.active, always(entry.path) || with_handler.contains(entry.path)) << entry;
+    EXPECT_EQ(entry.active, always(entry.path) || with_handler.contains(entry.path) ||
+                                entry.path.starts_with("&Filer > Opret s&ikkerhedskopi") ||
+                                entry.path.starts_with("&Filer > In&dlæs fra sikkerhedskopi"))
+        << entry;
   // Their shortcuts do nothing either.
   press_key(window, '2', FL_CTRL, "2");
   press_key(window, '1', FL_CTRL, "1");

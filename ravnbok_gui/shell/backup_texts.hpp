@@ -1,0 +1,26 @@
+// The texts of the backups' and restores' questions and messages that carry
+// a book's name, a file or a list of books. Fixed texts stand where they are
+// used.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quorix::backup_texts {
+
+// The text in double quote characters.
+std::u8string in_quotes(std::u8string_view text);
+
+std::u8string book_in_use(std::u8string_view name);
+std::u8string book_backup_failed(std::u8string_view name, std::string_view what);
+std::u8string overwrite_question(std::u8string_view name);
+std::u8string book_restored(std::u8string_view name);
+// Before the backup's book is known: from a book backup or a system backup.
+std::u8string backup_file_failed(std::filesystem::path const& file, std::string_view what);
+std::u8string system_backup_file_failed(std::filesystem::path const& file, std::string_view what);
+std::u8string book_restore_failed(std::u8string_view name, std::filesystem::path const& file, std::string_view what);
+std::u8string automatic_backup_done(std::vector<std::u8string> const& names, std::filesystem::path const& folder);
+
+}  // namespace quorix::backup_texts

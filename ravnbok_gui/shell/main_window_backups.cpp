@@ -1,0 +1,129 @@
+// The main window's backups: one book or the whole system into an archive
+// the user names, and the automatic backup of changed books at close.
+#include "ravnbok_gui/shell/main_window.hpp"
+
+#include <atomic>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "quorix/logging.hpp"
+#include "quorix/sentinel.hpp"
+#include "quorix/timestamp.hpp"
+#include "quorix/u8path.hpp"
+#include "quorix/u8string.hpp"
+#include "quorix/user_cancel.hpp"
+#include "ravnbok_engine/backups.hpp"
+#include "ravnbok_engine/book_owner.hpp"
+#include "ravnbok_engine/general_settings.hpp"
+#include "ravnbok_engine/ravnbok_user_files.hpp"
+#include "ravnbok_gui/shell/backup_texts.hpp"
+#include "ravnbok_gui/shell/operation_trace.hpp"
+#include "ravnbok_gui/shell/worker_behind_wait_box.hpp"
+#include "ravnbok_gui_base/choice_dialogue.hpp"
+
+namespace quorix {
+namespace {
+
+constexpr double automatic_backup_report_seconds = 10.0;
+constexpr double nothing_backed_up_seconds = 5.0;
+
+std::u8string const book_backup_error_title = u8"Fejl ved backup af regnskab";
+std::u8string const system_backup_error_title = u8"Fejl ved systemsikkerhedskopiering";
+
+Wait_box const stopping_box{u8"Operationen afbrydes", u8"", false};
+
+}  // namespace
+
+void Ravnbok_main_window::book_backup_handler() { backup_book(u8""); }
+
+void Ravnbok_main_window::backup_book(std::u8string name)
+{
+  trace();
+  leave_current_view();
+  drop_current_book();
+  if (name.empty() && book_name_chooser)
+    name = book_name_chooser(u8"Vælg regnskab, der skal sikkerhedskopieres", user_files.get_book_names());
+  if (!name.empty()) {
+    try {
+      auto const target = choose_backup_file(
+          u8"Vælg filnavn og placering for sikkerhedskopi", general_settings.book_backup_file_filter,
+          book_backup_file_name(timestamp::local_condensed(), name, general_settings.book_backup_extension),
+          general_settings.book_backup_extension, user_files.get_latest_backup_directory());
+      if (!target.empty()) {
+        user_files.set_latest_backup_directory(target.parent_path());
+        try {
+          auto const owner = user_files.get_book(name);
+          run_behind_wait_box(
+              [&](std::atomic<bool> const* cancel) { user_files.backup_book(owner, target, cancel, [] {}, true); },
+              {u8"Sikkerhedskopiering udføres", u8"", true},
+              [] { return user_choice(u8"Afbryd sikkerhedskopiering?", u8"Nej (Esc)", u8"&Ja", u8"") == 2; },
+              stopping_box);
+          message(u8"Sikkerhedskopiering er udført");
+        } catch (Sentinel::lock_failed const&) {
+          logging::Log_debug() << "Select_book sentinel_lock exception " << name;
+          alert(book_backup_error_title, backup_texts::book_in_use(name));
+        }
+      }
+    } catch (std::exception const& e) {
+      // A failing file chooser lands here too, under the backup's own title.
+      logging::Log_debug() << "select_book_handler exception " << name << ": " << e.what();
+      alert(book_backup_error_title, backup_texts::book_backup_failed(name, e.what()));
+    }
+  }
+  show_book_select();
+}
+
+void Ravnbok_main_window::system_backup_handler()
+{
+  trace();
+  leave_current_view();
+  drop_current_book();
+  try {
+    auto const target = choose_backup_file(
+        u8"Vælg filnavn og placering for systemsikkerhedskopi", general_settings.system_backup_file_filter,
+        system_backup_file_name(timestamp::local_condensed(), general_settings.system_backup_extension),
+        general_settings.system_backup_extension, user_files.get_latest_backup_directory());
+    if (!target.empty()) {
+      user_files.set_latest_backup_directory(target.parent_path());
+      run_behind_wait_box(
+          [&](std::atomic<bool> const* cancel) { user_files.backup_system(target, cancel, [] {}); },
+          {u8"Systemsikkerhedskopiering udføres", u8"", true}, [] { return true; }, stopping_box);
+      message(u8"Systemsikkehedskopiering er udført");
+    }
+  } catch (std::exception const& e) {
+    logging::Log_error() << "system_backup_handler exception: " << e.what();
+    alert(system_backup_error_title, e);
+  }
+  show_book_select();
+}
+
+void Ravnbok_main_window::automatic_backup()
+{
+  auto const folder = user_files.get_autoback_directory();
+  if (folder.empty()) return;
+  std::vector<std::u8string> backed_up;
+  try {
+    auto const file_name = [this](Book_owner const& owner) {
+      return u8path(book_backup_file_name(timestamp::local_condensed(), owner.get_book_name(),
+                                          general_settings.book_backup_extension));
+    };
+    run_behind_wait_box(
+        [&](std::atomic<bool> const* cancel) {
+          user_files.backup_changed_books(folder, changed_books, file_name, cancel, [] {}, &backed_up);
+        },
+        {u8"Sikkerhedskopiering af ændrede regnskaber", u8"", true}, [] { return true; },
+        {u8"Ravnbok", u8"Sikkerhedskopiering afbrydes\n(kan tage lidt tid)", false});
+    if (backed_up.empty())
+      message(u8"Ingen regnskaber blev sikkerhedskopierede", nothing_backed_up_seconds);
+    else
+      message(backup_texts::automatic_backup_done(backed_up, folder), automatic_backup_report_seconds);
+  } catch (user_cancel const&) {
+    alert(u8"Automatisk sikkerhedskopiering afbrudt");
+  } catch (std::exception const& e) {
+    logging::Log_error() << "automatisk sikkerhedskopiering:" << e.what();
+    alert(u8"Fejl ved automatisk sikkerhedskopiering", e);
+  }
+}
+
+}  // namespace quorix

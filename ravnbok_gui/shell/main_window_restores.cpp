@@ -1,0 +1,195 @@
+// The main window's restores: one book from a book backup or out of a system
+// backup, and every book from a system backup. The archive is unpacked and
+// the book read and verified before anything of the user folder changes; a
+// book that is replaced stays until its successor is in place.
+#include "ravnbok_gui/shell/main_window.hpp"
+
+#include <atomic>
+#include <exception>
+#include <optional>
+#include <string>
+
+#include "quorix/logging.hpp"
+#include "quorix/sentinel.hpp"
+#include "quorix/u8string.hpp"
+#include "ravnbok_engine/book_paths.hpp"
+#include "ravnbok_engine/general_settings.hpp"
+#include "ravnbok_engine/metadata.hpp"
+#include "ravnbok_engine/ravnbok_user_files.hpp"
+#include "ravnbok_engine/restore.hpp"
+#include "ravnbok_gui/shell/backup_texts.hpp"
+#include "ravnbok_gui/shell/check_layout_sanity.hpp"
+#include "ravnbok_gui/shell/operation_trace.hpp"
+#include "ravnbok_gui/shell/worker_behind_wait_box.hpp"
+#include "ravnbok_gui_base/choice_dialogue.hpp"
+#include "ravnbok_gui_base/file_choosers.hpp"
+
+namespace quorix {
+namespace {
+
+using backup_texts::in_quotes;
+
+std::u8string const restore_error_title = u8"Fejl ved indlæsning af sikkerhedskopi";
+std::u8string const system_restore_error_title = u8"Fejl ved indlæsning af systemsikkerhedskopi";
+
+Wait_box const reading_box{u8"Indlæser sikkerhedskopi", u8"", false};
+Wait_box const reading_system_box{u8"Indlæser systemsikkerhedskopi", u8"", false};
+
+// Behind the wait box: unpacking, copying and checking a book takes long.
+void on_worker(std::function<void()> const& work, Wait_box const& box)
+{
+  run_behind_wait_box([&](std::atomic<bool> const*) { work(); }, box);
+}
+
+bool may_overwrite(std::u8string const& name)
+{
+  return user_choice(backup_texts::overwrite_question(name), u8"Nej, fortryd (Esc)", u8"&Overskriv", u8"") == 2;
+}
+
+}  // namespace
+
+void Ravnbok_main_window::book_restore_handler()
+{
+  trace();
+  leave_current_view();
+  drop_current_book();
+  auto const file = choose_input_file(u8"Vælg sikkerhedskopi, der skal indlæses",
+                                      general_settings.book_backup_file_filter,
+                                      user_files.get_latest_restore_directory());
+  if (!file.empty()) {
+    std::u8string name;
+    try {
+      logging::Log_debug() << "Reading backup copy from " << in_quotes(file.u8string());
+      user_files.set_latest_restore_directory(file.parent_path());
+      std::optional<Unpacked_Ravnbok_backup> unpacked;
+      on_worker(
+          [&] {
+            unpacked.emplace(file);
+            name = get_fingerprint_protected_metadata(Book_paths(unpacked->get_book_folder()).metadata())
+                       .get_book_name();
+          },
+          reading_box);
+      bool const replace = user_files.exists(name);
+      if (replace && !may_overwrite(name)) {
+        logging::Log_debug() << "restore canceled - " << in_quotes(name) << " already exists";
+      } else {
+        Book restored;
+        on_worker(
+            [&] {
+              restored = restore_book(user_files, general_settings, temporary_settings, unpacked->get_book_folder(),
+                                      replace);
+            },
+            reading_box);
+        book = std::move(restored);
+        logging::Log_debug() << "backup of " << in_quotes(name) << " restored from " << in_quotes(file.u8string());
+        message(backup_texts::book_restored(name));
+        check_layout_sanity(book);
+      }
+    } catch (Sentinel::lock_failed const& e) {
+      logging::Log_debug() << "book restore sentinel_lock exception " << name << ", " << e.what();
+      alert(restore_error_title, backup_texts::book_in_use(name));
+    } catch (std::exception const& e) {
+      if (name.empty()) {
+        logging::Log_error() << "book restore exception when read from file " << in_quotes(file.u8string()) << ": " << e.what();
+        alert(restore_error_title, backup_texts::backup_file_failed(file, e.what()));
+      } else {
+        logging::Log_debug() << "book restore exception " << in_quotes(name) << " read from file " << in_quotes(file.u8string())
+                             << ": " << e.what();
+        alert(restore_error_title, backup_texts::book_restore_failed(name, file, e.what()));
+      }
+    }
+  }
+  show_restored_book();
+}
+
+void Ravnbok_main_window::book_restore_from_system_backup_handler()
+{
+  trace();
+  leave_current_view();
+  drop_current_book();
+  auto const file = choose_input_file(u8"Vælg systemsikkerhedskopi, der skal indlæses",
+                                      general_settings.system_backup_file_filter,
+                                      user_files.get_latest_restore_directory());
+  if (!file.empty()) {
+    logging::Log_debug() << "book_restore_from_system_backup, read file " << in_quotes(file.u8string());
+    user_files.set_latest_restore_directory(file.parent_path());
+    std::u8string name;
+    try {
+      std::optional<Unpacked_Ravnbok_system_backup> unpacked;
+      on_worker([&] { unpacked.emplace(file); }, reading_system_box);
+      auto const chosen =
+          book_name_chooser
+              ? book_name_chooser(u8"Vælg regnskab, der skal indlæses fra systemsikkerhedskopi", unpacked->get_book_names())
+              : std::u8string();
+      logging::Log_debug() << "Selected book is " << in_quotes(chosen);
+      name = chosen;
+      bool const replace = !name.empty() && user_files.exists(name);
+      if (replace) logging::Log_debug() << in_quotes(name) << " already exists";
+      if (!name.empty() && (!replace || may_overwrite(name))) {
+        logging::Log_debug() << "Restoring " << in_quotes(name) << " from system backup";
+        Book restored;
+        on_worker(
+            [&] {
+              restored = restore_book(user_files, general_settings, temporary_settings,
+                                      unpacked->get_book_folder(name), replace);
+            },
+            reading_system_box);
+        book = std::move(restored);
+        logging::Log_debug() << "backup of " << in_quotes(name) << " restored from " << in_quotes(file.u8string());
+        message(backup_texts::book_restored(name));
+        check_layout_sanity(book);
+      }
+    } catch (Sentinel::lock_failed const& e) {
+      logging::Log_debug() << "book restore sentinel_lock exception " << name << ", " << e.what();
+      alert(u8"Fejl ved indlæsning af regnskab fra systemsikkerhedskopi", backup_texts::book_in_use(name));
+    } catch (std::exception const& e) {
+      if (name.empty()) {
+        logging::Log_debug() << "book restore exception when read from file " << in_quotes(file.u8string()) << ": " << e.what();
+        alert(restore_error_title, backup_texts::system_backup_file_failed(file, e.what()));
+      } else {
+        logging::Log_debug() << "book restore exception " << in_quotes(name) << " read from file " << in_quotes(file.u8string())
+                             << ": " << e.what();
+        alert(system_restore_error_title, backup_texts::book_restore_failed(name, file, e.what()));
+      }
+    }
+  }
+  show_restored_book();
+}
+
+void Ravnbok_main_window::system_restore_handler()
+{
+  trace();
+  leave_current_view();
+  drop_current_book();
+  if (user_choice(u8"ALLE eksisterende regnskaber slettes!", u8"Nej, fortryd (Esc)", u8"Ja, Sle&t", u8"") == 2) {
+    auto const file = choose_input_file(u8"Vælg systemsikkerhedskopi, der skal indlæses",
+                                        general_settings.system_backup_file_filter,
+                                        user_files.get_latest_restore_directory());
+    if (!file.empty()) {
+      user_files.set_latest_restore_directory(file.parent_path());
+      try {
+        on_worker(
+            [&] {
+              Unpacked_Ravnbok_system_backup const unpacked(file);
+              user_files.restore_system(unpacked.get_user_files_folder());
+            },
+            reading_system_box);
+        message(u8"Indlæsning af systemsikkerhedskopi er udført");
+      } catch (std::exception const& e) {
+        logging::Log_debug() << "system restore exception when read from file " << in_quotes(file.u8string()) << ": " << e.what();
+        alert(system_restore_error_title, backup_texts::system_backup_file_failed(file, e.what()));
+      }
+    }
+  }
+  show_book_select();
+}
+
+void Ravnbok_main_window::show_restored_book()
+{
+  // The daybook shows a restored book; until that view is there to show it,
+  // the book goes back to the selection.
+  if (book.is_valid() && show_daybook_action) return show_daybook_action();
+  show_book_select();
+}
+
+}  // namespace quorix

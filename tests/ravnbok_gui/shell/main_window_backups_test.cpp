@@ -1,0 +1,249 @@
+#include <gtest/gtest.h>
+
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <regex>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <FL/Fl_Menu_Bar.H>
+
+#include "ravnbok_engine/book_owner.hpp"
+#include "tests/ravnbok_gui/shell/backup_window.hpp"
+#include "tests/support_gui/file_chooser_driver.hpp"
+
+namespace backup_window {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The window's menu entry as the user picks it.
+void pick(Ravnbok_main_window& window, Menu_command command)
+{
+  auto* const bar = window.get_menu_bar();
+  bar->picked(&bar->menu()[find_menu_index(*bar, window.handler_of(command))]);
+}
+
+bool contains(std::vector<std::string> const& names, std::string const& name)
+{
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+std::regex const stamp_prefix("\\d{8}T\\d{6} - ");
+
+class Main_window_backups : public Backup_window_test {};
+
+TEST_F(Main_window_backups, BookBackupWritesTheChosenBookUnderTheProposedName)
+{
+  make_book(u8"Andet");
+  make_book(u8"Ravn");
+  auto& window = open();
+  std::vector<std::u8string> offered;
+  window.set_book_name_chooser([&](std::u8string const& title, std::vector<std::u8string> const& names) {
+    EXPECT_EQ(title, u8"Vælg regnskab, der skal sikkerhedskopieres");
+    offered = names;
+    return std::u8string(u8"Ravn");
+  });
+  std::string proposed;
+  when_shown("Vælg filnavn og placering for sikkerhedskopi", [&](Fl_Window& chooser) {
+    proposed = test_support::chooser_file_name(chooser);
+    // Typed without an extension.
+    test_support::choose_in_chooser(chooser, files / "kopi");
+  });
+  std::string done;
+  answer("Ravnbok", &done);
+  pick(window, Menu_command::book_backup);
+
+  EXPECT_EQ(offered, (std::vector<std::u8string>{u8"Andet", u8"Ravn"}));
+  EXPECT_TRUE(std::regex_match(fs::path(proposed).filename().string(), std::regex("\\d{8}T\\d{6} - Ravn\\.ravbak")))
+      << proposed;
+  EXPECT_EQ(done, "Sikkerhedskopiering er udført");
+  auto const listed = tar_listing(files / "kopi.ravbak");
+  EXPECT_TRUE(contains(listed, "stamdata.csv")) << testing::PrintToString(listed);
+  EXPECT_TRUE(contains(listed, "kontoplan.csv"));
+  EXPECT_EQ(user_files.get_latest_backup_directory(), files);
+  EXPECT_FALSE(get_fingerprint_protected_metadata(Book_paths(user_dir / "2").metadata())
+                   .get_last_backup_time_string()
+                   .empty());
+  EXPECT_EQ(window.get_showing(), now_showing_type::book_select);
+  EXPECT_TRUE(window.shown());
+}
+
+// Each failure comes under the backup's own title and writes nothing; the
+// window stays and shows the book selection. A failing file chooser once
+// ended the program.
+TEST_F(Main_window_backups, BookBackupFailuresAreToldUnderItsTitle)
+{
+  make_book(u8"Ravn");
+  auto& window = open();
+  window.set_book_name_chooser([](auto&, auto&) { return std::u8string(u8"Ravn"); });
+  struct Case {
+    char const* story;
+    bool chooser_fails;
+    bool book_in_use;
+    std::string text;
+  };
+  Case const cases[] = {
+      {"the chooser fails", true, false,
+       "Backup af regnskabet \"Ravn\" mislykkedes:\nFejl ved valg af fil: kan ikke åbne vinduet"},
+      {"the book is open elsewhere", false, true, "Regnskabet \"Ravn\" kunne ikke indlæses\nRegnskabet er i brug"},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.story);
+    window.set_backup_file_chooser([&](auto&, auto&, auto&, auto&, auto&) -> fs::path {
+      if (c.chooser_fails) throw std::runtime_error("Fejl ved valg af fil: kan ikke åbne vinduet");
+      return files / "kopi.ravbak";
+    });
+    Book_owner in_use;
+    if (c.book_in_use) in_use = user_files.get_book(u8"Ravn");
+    std::string text;
+    answer("Fejl ved backup af regnskab", &text);
+    window.backup_book(u8"");
+    EXPECT_EQ(text, c.text);
+    EXPECT_TRUE(files_in(files).empty());
+    EXPECT_TRUE(window.shown());
+    EXPECT_EQ(window.get_showing(), now_showing_type::book_select);
+  }
+}
+
+TEST_F(Main_window_backups, SystemBackupHoldsTheIndexAndEveryBookOrTellsWhyNot)
+{
+  make_book(u8"Andet");
+  make_book(u8"Ravn");
+  auto& window = open();
+  std::u8string proposed;
+  window.set_backup_file_chooser([&](std::u8string const& title, std::u8string const& filter,
+                                     std::u8string const& preset, std::u8string const& extension,
+                                     fs::path const&) {
+    EXPECT_EQ(title, u8"Vælg filnavn og placering for systemsikkerhedskopi");
+    EXPECT_EQ(filter, u8"Ravnbok systemsikkerhedskopi\t*.ravsysbak");
+    EXPECT_EQ(extension, u8".ravsysbak");
+    proposed = preset;
+    return files / "alt.ravsysbak";
+  });
+  std::string done;
+  answer("Ravnbok", &done);
+  pick(window, Menu_command::system_backup);
+  EXPECT_EQ(done, "Systemsikkehedskopiering er udført");
+  EXPECT_TRUE(std::regex_match(u8string_to_string(proposed), std::regex("\\d{8}T\\d{6} - system\\.ravsysbak")));
+  auto const listed = tar_listing(files / "alt.ravsysbak");
+  for (auto const* name : {"index.csv", "1/stamdata.csv", "2/kontoplan.csv"})
+    EXPECT_TRUE(contains(listed, name)) << name << " in " << testing::PrintToString(listed);
+
+  fs::remove(files / "alt.ravsysbak");
+  auto const in_use = user_files.get_book(u8"Ravn");
+  std::string text;
+  answer("Fejl ved systemsikkerhedskopiering", &text);
+  window.system_backup_handler();
+  EXPECT_EQ(text, "Regnskabet \"Ravn\"\nkunne ikke låses - regnskabet er i brug");
+  EXPECT_TRUE(files_in(files).empty());
+  EXPECT_EQ(window.get_showing(), now_showing_type::book_select);
+}
+
+// Books never backed up count as changed; one backed up since its last
+// change does not.
+TEST_F(Main_window_backups, ClosingBacksUpEachChangedBookIntoTheAutomaticBackupFolder)
+{
+  make_book(u8"Ravn A/S: 2024");
+  make_book(u8"Bog");
+  make_book(u8"Gemt");
+  user_files.backup_book(user_files.get_book(u8"Gemt"), home / "gemt.ravbak", true);
+  user_files.set_autoback_directory(files);
+  auto& window = open();
+  std::string report;
+  on_box("Ravnbok", &report, [](Fl_Window& box) {
+    screenshot(box, "report");
+    press_return(box);
+  });
+  pick(window, Menu_command::file_close);
+
+  EXPECT_FALSE(window.shown());
+  EXPECT_EQ(report, "Følgende regnskaber blev automatisk sikkerhedskopierede:\n\nBog\nRavn A/S: 2024\n\ntil folderen:\n" +
+                        files.string());
+  auto const written = files_in(files);
+  ASSERT_EQ(written.size(), 2u) << testing::PrintToString(written);
+  std::vector<std::string> const names{" - Bog.ravbak", " - Ravn AS 2024.ravbak"};
+  for (std::size_t i = 0; i < written.size(); ++i) {
+    EXPECT_EQ(written[i].substr(15), names[i]);
+    EXPECT_TRUE(std::regex_match(written[i].substr(0, 18), stamp_prefix)) << written[i];
+    EXPECT_TRUE(contains(tar_listing(files / written[i]), "stamdata.csv"));
+  }
+}
+
+TEST_F(Main_window_backups, ClosingWithNothingChangedSaysSo)
+{
+  make_book(u8"Gemt");
+  user_files.backup_book(user_files.get_book(u8"Gemt"), home / "gemt.ravbak", true);
+  user_files.set_autoback_directory(files);
+  auto& window = open();
+  std::string report;
+  answer("Ravnbok", &report);
+  window.hide();
+  EXPECT_EQ(report, "Ingen regnskaber blev sikkerhedskopierede");
+  EXPECT_TRUE(files_in(files).empty());
+}
+
+// A TCP port that takes connections and never says a word.
+class Silent_listener {
+public:
+  Silent_listener()
+  {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    EXPECT_EQ(::bind(socket_, reinterpret_cast<sockaddr*>(&address), length), 0);
+    EXPECT_EQ(::listen(socket_, 8), 0);
+    EXPECT_EQ(::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    port_ = ntohs(address.sin_port);
+  }
+  ~Silent_listener() { ::close(socket_); }
+  Silent_listener(Silent_listener const&) = delete;
+  Silent_listener& operator=(Silent_listener const&) = delete;
+
+  std::string port() const { return std::to_string(port_); }
+  // A connection waits to be taken.
+  bool called() const
+  {
+    pollfd waiting{socket_, POLLIN, 0};
+    return ::poll(&waiting, 1, 0) == 1;
+  }
+
+private:
+  int socket_ = ::socket(AF_INET, SOCK_STREAM, 0);
+  int port_ = 0;
+};
+
+// The uploader waits on a server that never answers; "Afbryd (Esc)" on its
+// wait box stops it, and the program closes at once.
+TEST_F(Main_window_backups, AfbrydStopsTheUploaderThatWaitsOnASilentServer)
+{
+  make_book(u8"Ravn");
+  Silent_listener server;
+  parameters.shared_text = "hemmelig";
+  parameters.target_override = "127.0.0.1";
+  parameters.port_override = server.port();
+  auto& window = make_window<Ravnbok_main_window>(installation, user_files, general_settings, temporary_settings,
+                                                  uploader, u8"");
+  ASSERT_TRUE(run_until([&] { return server.called(); }, 10));
+
+  std::chrono::steady_clock::time_point pressed;
+  when_shown("Fjernsikkerhedskopiering afsluttes", [&](Fl_Window& box) {
+    EXPECT_TRUE(shell_test::shown_text(box).starts_with("Vent et øjeblik\n"));
+    screenshot(box, "closing-wait");
+    pressed = std::chrono::steady_clock::now();
+    press_escape(box);
+  });
+  pick(window, Menu_command::file_close);
+  EXPECT_LT(std::chrono::steady_clock::now() - pressed, 5s);
+  EXPECT_FALSE(window.shown());
+  EXPECT_FALSE(uploader.is_started());
+}
+
+}  // namespace
+}  // namespace backup_window

@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+
+#include "ravnbok_gui/shell/worker_behind_wait_box.hpp"
+
+#include <atomic>
+#include <chrono>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "quorix/user_cancel.hpp"
+#include "ravnbok_gui_base/button.hpp"
+#include "ravnbok_gui_base/choice_dialogue.hpp"
+#include "tests/support/test_support.hpp"
+#include "tests/support_gui/gui_test.hpp"
+
+namespace quorix {
+namespace {
+
+using namespace std::chrono_literals;
+
+class Worker_behind_wait_box : public test_support::Gui_test {
+protected:
+  // Work that runs until it is released or sees the cancel flag, and then
+  // waits for the release all the same, so the stopping box can be seen.
+  std::function<void(std::atomic<bool> const*)> work_until_released()
+  {
+    return [this](std::atomic<bool> const* cancel) {
+      while (!released && !*cancel) std::this_thread::sleep_for(5ms);
+      saw_cancel = cancel->load();
+      while (!released) std::this_thread::sleep_for(5ms);
+      check_cancel(cancel);
+    };
+  }
+  static void press_afbryd(Fl_Window& box) { click(*dynamic_cast<Choice_dialogue&>(box).first_button()); }
+
+  std::atomic<bool> released = false;
+  std::atomic<bool> saw_cancel = false;
+  Wait_box const box{u8"Arbejder", u8"", true};
+  // The close sequence's two-line text: a wait box's text must fit its label.
+  Wait_box const stopping{u8"Stopper", u8"Sikkerhedskopiering afbrydes\n(kan tage lidt tid)", false};
+};
+
+TEST_F(Worker_behind_wait_box, ReturnsWhenTheWorkEndsAndPassesOnWhatItThrew)
+{
+  when_shown("Arbejder", [&](Fl_Window& shown) {
+    screenshot(shown, "wait-box");
+    released = true;
+  });
+  run_behind_wait_box(work_until_released(), box);
+  EXPECT_FALSE(saw_cancel);
+  EXPECT_EQ(shown_window("Arbejder"), nullptr);
+
+  EXPECT_THROW_MSG(run_behind_wait_box([](auto) { throw std::runtime_error("Disken er fuld"); }, box),
+                   std::runtime_error, "Disken er fuld");
+}
+
+// "Afbryd (Esc)" asks first; a "no" shows the box again, a "yes" sets the
+// flag and shows the stopping box until the work has ended.
+TEST_F(Worker_behind_wait_box, AfbrydAsksAndOnlyAYesStopsTheWork)
+{
+  std::vector<std::string> seen;
+  int asked = 0;
+  when_shown("Arbejder", [&](Fl_Window& shown) { press_afbryd(shown); });
+  auto const stop_asked = [&] {
+    ++asked;
+    if (asked == 1) when_shown("Arbejder", [&](Fl_Window& shown) { press_escape(shown); });
+    return asked == 2;
+  };
+  when_shown("Stopper", [&](Fl_Window& shown) {
+    seen.push_back("stopper");
+    screenshot(shown, "stopping");
+    // Escape does not close it; only the end of the work does.
+    press_escape(shown);
+    EXPECT_TRUE(shown.shown());
+    released = true;
+  });
+  EXPECT_THROW_MSG(run_behind_wait_box(work_until_released(), box, stop_asked, stopping), user_cancel,
+                   "afbrudt af bruger");
+  EXPECT_EQ(asked, 2);
+  EXPECT_TRUE(saw_cancel);
+  EXPECT_EQ(seen, std::vector<std::string>{"stopper"});
+}
+
+// The work may end while the question is open: a "yes" then stops nothing
+// and the work's result stands.
+TEST_F(Worker_behind_wait_box, WorkThatEndsWhileTheQuestionIsOpenStandsWhateverTheAnswer)
+{
+  std::atomic<bool> finished = false;
+  when_shown("Arbejder", [&](Fl_Window& shown) { press_afbryd(shown); });
+  auto const stop_asked = [&] {
+    released = true;
+    EXPECT_TRUE(run_until([&] { return finished.load(); }));
+    return true;
+  };
+  run_behind_wait_box(
+      [&](std::atomic<bool> const*) {
+        while (!released) std::this_thread::sleep_for(5ms);
+        finished = true;
+      },
+      box, stop_asked, stopping);
+  EXPECT_TRUE(finished);
+}
+
+}  // namespace
+}  // namespace quorix
