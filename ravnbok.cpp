@@ -1,40 +1,144 @@
-// Ravnbok: double-entry bookkeeping for small Danish businesses.
-// Until the main window exists, the program answers --help and --version and
-// otherwise checks its core, as every start does.
-#include <cstring>
+// Ravnbok: double-entry bookkeeping for small Danish businesses. main reads
+// its own command line, checks its core, opens the user's folder and runs
+// the main window until it is closed.
 #include <exception>
 #include <iostream>
+#include <memory>
+#include <optional>
+#include <stdexcept>
 #include <string>
+#include <vector>
+
+#include <FL/Fl.H>
+#include <FL/fl_draw.H>
 
 #include "quorix/logging.hpp"
 #include "quorix/oops.hpp"
+#include "quorix/u8path.hpp"
 #include "quorix/u8string.hpp"
+#include "quorix/utf_convert.hpp"
+#include "quorix/version_information.hpp"
+#include "ravnbok_engine/general_settings.hpp"
 #include "ravnbok_engine/process_tempdir.hpp"
+#include "ravnbok_engine/ravnbok_installation_files.hpp"
+#include "ravnbok_engine/ravnbok_user_files.hpp"
+#include "ravnbok_engine/temporary_settings.hpp"
+#include "ravnbok_engine/uploader.hpp"
+#include "ravnbok_gui/shell/command_line.hpp"
+#include "ravnbok_gui/shell/main_window.hpp"
+#include "ravnbok_gui/shell/start_up.hpp"
+#include "ravnbok_gui_base/error_reports.hpp"
+#include "ravnbok_gui_base/extended_dispatcher.hpp"
+#include "ravnbok_gui_base/look_and_feel.hpp"
+#include "ravnbok_gui_base/platform.hpp"
 #include "selftest/testalot.hpp"
 
-int main(int argc, char** argv)
+namespace {
+
+using namespace quorix;
+
+// An error that reaches main ends the program through the internal-error
+// report, with status 1.
+template <typename Work>
+void guarded(Work const& work)
 {
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--help") == 0) {
-      std::cout << "Brug: ravnbok [--help] [--version]\n";
-      return 0;
-    }
-    if (std::strcmp(argv[i], "--version") == 0) {
-      std::cout << "Ravnbok 0.1.0\n";
-      return 0;
-    }
-  }
-  using namespace quorix;
   try {
-    Process_tempdir const tempdir(u8"ravnbok-temp-");
-    testalot::power_on_self_test(string_to_u8string(argc > 0 ? argv[0] : ""));
-    std::cout << "Ravnbok: hovedvinduet er endnu ikke bygget.\n";
+    work();
   } catch (std::exception const& e) {
+    fl_cursor(FL_CURSOR_DEFAULT);
     logging::Log_fatal() << "ravnbok main exception: " << e.what();
     internal_error(std::string_view(e.what()));
   } catch (...) {
+    fl_cursor(FL_CURSOR_DEFAULT);
     logging::Log_fatal() << "ravnbok main unknown exception";
-    internal_error(std::string_view("Noget gik helt galt (formentlig pointerfejl)...  Ravnbok lukkes"));
+    internal_error(std::u8string_view(u8"Noget gik helt galt (formentlig pointerfejl)...  Ravnbok lukkes"));
   }
-  return 0;
+}
+
+void start_logging(Command_line const& command_line)
+{
+  logging::set_log_level(command_line.log_level.value_or(logging::severity_level::info));
+  if (command_line.log_file) logging::open_log(*command_line.log_file, std::ios::out | std::ios::app);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+  logging::logging_control const log_control;
+  oops::precondition(Fl::lock() == 0, "main", "Fl::lock() == 0");
+
+  std::vector<std::string> const arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  auto const command_line = read_command_line(arguments);
+  start_logging(command_line);
+  // Answered before anything opens the display, so they work without one.
+  if (command_line.answer != Command_line::Answer::start) {
+    std::cout << (command_line.answer == Command_line::Answer::help ? help_text() : version_text()) << std::flush;
+    return 1;
+  }
+
+  set_standard_button_labels();
+  install_error_dialogues();
+  // Before the first window: the main window's constructor already runs
+  // nested event loops.
+  Fl::event_dispatch(Extended_dispatcher::dispatch);
+  choose_file_chooser_from_environment();
+  danish_file_chooser_texts();
+  use_system_default_for_helvetica();
+  look_and_feel = program_look_and_feel(non_negative_double(1.0, non_negative_double()));
+  look_and_feel.init_fltk_colours();
+
+  General_settings const general_settings;
+  Temporary_settings temporary_settings;
+  Uploader::Parameters parameters;
+  parameters.user_agent_string = as_charptr(Version_information::file_description()) + std::string("/") +
+                                 as_charptr(Version_information::file_version());
+  auto const long_version = Version_information::version_information_string();
+  auto const short_version = Version_information::short_version_string();
+  auto const program_path = string_to_u8string(argc > 0 ? argv[0] : "");
+  auto options_summary = command_line.options_summary;
+
+  int result = 1;
+  {
+    std::optional<Ravnbok_installation_files> installation_files;
+    std::optional<Process_tempdir> process_tempdir;
+    std::optional<Ravnbok_user_files> user_files;
+    std::optional<Uploader> uploader;
+    std::unique_ptr<Ravnbok_main_window> main_window;
+
+    guarded([&] {
+      logging::Log_info() << short_version;
+      for (int i = 0; i < argc; ++i) logging::Log_info() << "command-line: '" << argv[i] << "'";
+      logging::Log_debug() << "arg0: \"" << program_path << "\"";
+      if (command_line.uploader_configuration) {
+        parameters.read(*command_line.uploader_configuration);
+        options_summary += uploader_parameters_summary(parameters);
+      }
+      install_abort_handler();
+      if (command_line.throw_requested) throw std::runtime_error("du bad selv om det!");
+      auto const home = utf_convert::u8getenv("HOME");
+      if (home.empty())
+        throw std::runtime_error("Environment variabel 'HOME' er ikke defineret - skal pege på brugers hjemmebibliotek");
+      installation_files.emplace(program_path, u8path(home) / ".ravnbok", long_version, short_version);
+      process_tempdir.emplace(u8"ravnbok-temp-");
+      // Before the user's folder is opened: a core that fails its checks
+      // never touches a book.
+      testalot::power_on_self_test(program_path);
+    });
+
+    guarded([&] {
+      user_files.emplace(installation_files->ravnbok_user_files_path(), long_version, short_version);
+      auto const zoom = command_line.zoom ? non_negative_double(command_line.zoom) : user_files->get_zoom_factor();
+      if (zoom.value() != look_and_feel.zoom_factor.value()) look_and_feel.change_zoom_factor(zoom);
+      if (command_line.purge_upload_data) Uploader::purge_upload_data(*user_files);
+      logging::Log_info() << "user_agent_string is \"" << parameters.user_agent_string << "\"";
+      uploader.emplace(*user_files, parameters, general_settings);
+      main_window = std::make_unique<Ravnbok_main_window>(*installation_files, *user_files, general_settings,
+                                                          temporary_settings, *uploader, options_summary);
+      result = Fl::run();
+      logging::Log_info() << "Fl::run() ended, retval " << result;
+    });
+  }
+  logging::Log_info() << "returning from main, retval " << result;
+  return result;
 }

@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "quorix/composer.hpp"
-#include "quorix/internal/quoted_path.hpp"
+#include "quorix/quoted_path.hpp"
 
 namespace quorix {
 
@@ -16,7 +16,7 @@ Buffer::Buffer(std::filesystem::path const& path_, bool big_endian_)
     : big_endian(big_endian_), path(path_), file(path_, std::ios::in | std::ios::binary)
 {
   if (!file.is_open())
-    throw std::runtime_error(composer() << "failed to open file" << internal::quoted_path(path) << " for reading");
+    throw std::runtime_error(composer() << "failed to open file" << quoted_path(path) << " for reading");
 }
 
 bool Buffer::get_absolute(long long offset, unsigned n)
@@ -34,7 +34,7 @@ bool Buffer::get_absolute(long long offset, unsigned n)
   file.read(reinterpret_cast<char*>(window.data()), static_cast<std::streamsize>(window.size()));
   if (file.bad()) {
     window.clear();
-    throw std::runtime_error(composer() << "error reading file" << internal::quoted_path(path));
+    throw std::runtime_error(composer() << "error reading file" << quoted_path(path));
   }
   window.resize(static_cast<std::size_t>(file.gcount()));
   return window.size() >= n;

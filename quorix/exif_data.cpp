@@ -11,14 +11,13 @@
 #include "quorix/buffer.hpp"
 #include "quorix/composer.hpp"
 #include "quorix/dump.hpp"
-#include "quorix/internal/quoted_path.hpp"
 #include "quorix/logging.hpp"
+#include "quorix/quoted_path.hpp"
 
 namespace quorix {
 
 namespace {
 
-using internal::quoted_path;
 using logging::Log_debug;
 using logging::Log_warning;
 

@@ -10,18 +10,17 @@
 #include <vector>
 
 #include "quorix/composer.hpp"
-#include "quorix/internal/quoted_path.hpp"
 #include "quorix/internal/unique_fd.hpp"
 #include "quorix/internal/ustar_file_header.hpp"
 #include "quorix/logging.hpp"
 #include "quorix/oops.hpp"
+#include "quorix/quoted_path.hpp"
 #include "quorix/user_cancel.hpp"
 
 namespace quorix::tar {
 namespace {
 
 namespace fs = std::filesystem;
-using internal::quoted_path;
 
 constexpr std::size_t copy_buffer_bytes = 262144;
 constexpr std::uintmax_t largest_entry_size = 8589934591;  // 11 octal digits
@@ -234,7 +233,8 @@ void archive::commit()
 {
   if (committed_) return;
   auto const failed = [&] {
-    return std::runtime_error((composer() << "Fejl under behandling af filen " << quoted_path(archive_file_)).to_string());
+    return std::runtime_error(
+        (composer() << "Fejl under behandling af filen " << quoted_path(archive_file_)).to_string());
   };
   logging::Log_debug() << "tar::archive::commit write terminator";
   out_.write(null_block.data(), null_block.size());

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "quorix/composer.hpp"
-#include "quorix/internal/quoted_path.hpp"
 #include "quorix/internal/unique_fd.hpp"
 #include "quorix/internal/ustar_file_header.hpp"
 #include "quorix/logging.hpp"
 #include "quorix/oops.hpp"
+#include "quorix/quoted_path.hpp"
 #include "quorix/tar.hpp"
 #include "quorix/u8path.hpp"
 #include "quorix/user_cancel.hpp"
@@ -20,7 +20,6 @@ namespace quorix::tar {
 namespace {
 
 namespace fs = std::filesystem;
-using internal::quoted_path;
 using logging::Log_debug;
 using logging::Log_error;
 using logging::Log_info;

@@ -65,17 +65,17 @@ Account_description::Account_description(std::vector<std::u8string> const& field
     refuse("ERST kontonummer kan kun angives for regulære konti (ikke sum/tekst konti)");
 
   if (is_sum_account()) {
-    sum_from = bounded_int<1, 99999, 0>(field(sum_from_column));
+    sum_from = Account_number(field(sum_from_column));
     if (!sum_from.is_valid()) refuse("Ugyldigt eller manglende sum-fra felt for sumkonto");
     if (sum_from >= account_number) refuse("Sum-fra er ikke lavere end kontonummeret for Sumkontoen");
   }
   if (!is_proper_account()) display_balance_in_daybook = false;
 }
 
-Account_description::Account_description(bounded_int<1, 99999, 0> account_number, std::u8string const& account_name,
+Account_description::Account_description(Account_number account_number, std::u8string const& account_name,
                                          Account_type account_type, std::vector<std::u8string> const& shortcuts,
-                                         std::u8string const& vat_code, bounded_int<1, 99999, 0> sum_from,
-                                         bool display_balance_in_daybook, bounded_int<1, 9999, 0> erst_account_number)
+                                         std::u8string const& vat_code, Account_number sum_from,
+                                         bool display_balance_in_daybook, ERST_number erst_account_number)
     : account_number(account_number),
       account_name(account_name),
       account_type(account_type),
@@ -94,10 +94,10 @@ Account_description::Account_description(bounded_int<1, 99999, 0> account_number
   if (sum_from >= account_number) refuse("Sum-fra er ikke lavere end kontonummeret for Sumkontoen");
 }
 
-Account_description::Account_description(bounded_int<1, 99999, 0> account_number, std::u8string const& account_name,
+Account_description::Account_description(Account_number account_number, std::u8string const& account_name,
                                          Account_type account_type, std::u8string const& shortcut,
-                                         std::u8string const& vat_code, bounded_int<1, 99999, 0> sum_from,
-                                         bool display_balance_in_daybook, bounded_int<1, 9999, 0> erst_account_number)
+                                         std::u8string const& vat_code, Account_number sum_from,
+                                         bool display_balance_in_daybook, ERST_number erst_account_number)
     : Account_description(account_number, account_name, account_type, std::vector<std::u8string>{shortcut}, vat_code,
                           sum_from, display_balance_in_daybook, erst_account_number)
 {

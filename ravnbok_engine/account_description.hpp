@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "quorix/bounded_int.hpp"
 #include "ravnbok_engine/account_type.hpp"
+#include "ravnbok_engine/book_numbers.hpp"
 
 namespace quorix {
 
@@ -19,24 +19,24 @@ public:
   explicit Account_description(std::vector<std::u8string> const& fields);
   // The first shortcut is the main one. The VAT code and the standard-chart
   // number are not checked against the type: the caller has done that.
-  Account_description(bounded_int<1, 99999, 0> account_number, std::u8string const& account_name,
+  Account_description(Account_number account_number, std::u8string const& account_name,
                       Account_type account_type, std::vector<std::u8string> const& shortcuts,
-                      std::u8string const& vat_code, bounded_int<1, 99999, 0> sum_from, bool display_balance_in_daybook,
-                      bounded_int<1, 9999, 0> erst_account_number);
+                      std::u8string const& vat_code, Account_number sum_from, bool display_balance_in_daybook,
+                      ERST_number erst_account_number);
   // Exactly one shortcut, taken whole even when it holds a ";".
-  Account_description(bounded_int<1, 99999, 0> account_number, std::u8string const& account_name,
+  Account_description(Account_number account_number, std::u8string const& account_name,
                       Account_type account_type, std::u8string const& shortcut, std::u8string const& vat_code,
-                      bounded_int<1, 99999, 0> sum_from, bool display_balance_in_daybook,
-                      bounded_int<1, 9999, 0> erst_account_number);
+                      Account_number sum_from, bool display_balance_in_daybook,
+                      ERST_number erst_account_number);
 
-  bounded_int<1, 99999, 0> get_account_number() const { return account_number; }
+  Account_number get_account_number() const { return account_number; }
   std::u8string const& get_account_name() const { return account_name; }
   Account_type get_account_type() const { return account_type; }
   std::vector<std::u8string> const& get_shortcuts() const { return shortcuts; }
   std::u8string const& get_vat_code() const { return vat_code; }
-  bounded_int<1, 99999, 0> get_sum_from() const { return sum_from; }
+  Account_number get_sum_from() const { return sum_from; }
   bool get_display_balance_in_daybook() const { return display_balance_in_daybook; }
-  bounded_int<1, 9999, 0> erst_account_number_mapping() const { return erst_account_number; }
+  ERST_number erst_account_number_mapping() const { return erst_account_number; }
 
   bool is_valid() const { return account_number.is_valid(); }
 
@@ -68,14 +68,14 @@ public:
   friend bool operator==(Account_description const&, Account_description const&) = default;
 
 private:
-  bounded_int<1, 99999, 0> account_number;
+  Account_number account_number;
   std::u8string account_name;
   Account_type account_type = Account_type::text;
   std::vector<std::u8string> shortcuts;
   std::u8string vat_code;
-  bounded_int<1, 99999, 0> sum_from;
+  Account_number sum_from;
   bool display_balance_in_daybook = false;
-  bounded_int<1, 9999, 0> erst_account_number;
+  ERST_number erst_account_number;
 };
 
 }  // namespace quorix

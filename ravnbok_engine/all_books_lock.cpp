@@ -16,8 +16,9 @@ Ravnbok_user_files::All_books_lock::All_books_lock(gsl::not_null<Ravnbok_user_fi
     try {
       owners_.emplace_back(user_files.get(), row.book_name, user_files->user_file_dir_ / row.folder_name(), true);
     } catch (Sentinel::lock_failed const&) {
-      throw std::runtime_error(composer() << "Regnskabet \"" << row.book_name
-                                          << "\"\nkunne ikke låses - regnskabet er i brug");
+      // Still a lock failure: a caller may wait for a book that is busy.
+      throw Sentinel::lock_failed(composer() << "Regnskabet \"" << row.book_name
+                                             << "\"\nkunne ikke låses - regnskabet er i brug");
     } catch (std::runtime_error const& e) {
       throw std::runtime_error(composer() << "Regnskabet \"" << row.book_name << "\"\nkunne ikke låses:" << e.what());
     }

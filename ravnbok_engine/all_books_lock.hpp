@@ -1,6 +1,7 @@
 // The index lock and a lock on every indexed book at once, for work on the
 // whole user folder (the system backup and restore). All or nothing: when a
-// book is in use, nothing stays locked.
+// book is in use, nothing stays locked, and the failure is a
+// Sentinel::lock_failed.
 #pragma once
 
 #include <vector>

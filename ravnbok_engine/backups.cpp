@@ -1,18 +1,13 @@
 #include "ravnbok_engine/backups.hpp"
 
-#include <cerrno>
-#include <chrono>
-#include <fcntl.h>
 #include <stdexcept>
 #include <string>
-#include <system_error>
-#include <thread>
-#include <unistd.h>
 #include <vector>
 
 #include "quorix/composer.hpp"
 #include "quorix/logging.hpp"
 #include "quorix/oops.hpp"
+#include "quorix/quoted_path.hpp"
 #include "quorix/simple_date_time.hpp"
 #include "quorix/tar.hpp"
 #include "quorix/u8path.hpp"
@@ -20,91 +15,37 @@
 #include "ravnbok_engine/all_books_lock.hpp"
 #include "ravnbok_engine/book_owner.hpp"
 #include "ravnbok_engine/book_paths.hpp"
-#include "ravnbok_engine/internal/quoted_path.hpp"
+#include "ravnbok_engine/internal/busy_book.hpp"
 #include "ravnbok_engine/metadata.hpp"
 #include "ravnbok_engine/on_scope_exit.hpp"
 #include "ravnbok_engine/ravnbok_user_files.hpp"
+#include "ravnbok_engine/whole_file.hpp"
 
 namespace quorix {
 
 namespace fs = std::filesystem;
-using internal::quoted;
 using logging::Log_debug;
 using logging::Log_error;
 using logging::Log_warning;
 
 namespace {
 
-// The uploader holds a book's lock while it copies the book for upload, a
-// matter of seconds; a book open elsewhere stays locked for all attempts.
-constexpr int autoback_lock_attempts = 20;
-constexpr auto autoback_lock_pause = std::chrono::milliseconds(100);
-
 std::runtime_error cannot_create(fs::path const& target)
 {
-  return std::runtime_error(composer() << "Kunne ikke oprette filen " << quoted(target));
+  return std::runtime_error(composer() << "Kunne ikke oprette filen " << quoted_path(target));
 }
 
 // An archive is written under a temporary name beside its target and takes
-// the target's name only when complete: an earlier backup of that name
-// outlives a failed or cancelled one.
-class Replacing_file {
-public:
-  explicit Replacing_file(fs::path target) : target_(std::move(target))
-  {
-    // Cut, so that the temporary name fits wherever the target's does.
-    auto const stem = target_.filename().native().substr(0, 200);
-    for (int n = 1; n < 1000; ++n) {
-      auto candidate = target_.parent_path() / ("." + stem + "." + std::to_string(n) + ".tmp");
-      int const fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-      if (fd >= 0) {
-        ::close(fd);
-        temporary_ = std::move(candidate);
-        return;
-      }
-      if (errno != EEXIST) break;
-    }
-    throw cannot_create(target_);
-  }
-  ~Replacing_file()
-  {
-    if (placed_) return;
-    std::error_code ignored;
-    fs::remove(temporary_, ignored);
-  }
-  Replacing_file(Replacing_file const&) = delete;
-  Replacing_file& operator=(Replacing_file const&) = delete;
-
-  fs::path const& temporary() const { return temporary_; }
-
-  void place()
-  {
-    std::error_code error;
-    fs::rename(temporary_, target_, error);
-    if (error) {
-      Log_error() << "renaming " << quoted(temporary_) << " to " << quoted(target_) << ": " << error.message();
-      throw cannot_create(target_);
-    }
-    placed_ = true;
-  }
-
-private:
-  fs::path target_;
-  fs::path temporary_;
-  bool placed_ = false;
-};
-
-Book_owner lock_with_retries(Ravnbok_user_files& user_files, std::u8string const& name,
-                             std::atomic<bool> const* cancel)
+// the target's name only when whole and on the disk: an earlier backup of
+// that name outlives a failed or cancelled one. Any failure of the file
+// itself is told as the archive's.
+template <typename Step>
+auto archive_step(fs::path const& target, Step&& step)
 {
-  for (int attempt = 1;; ++attempt) {
-    try {
-      return user_files.get_book(name);
-    } catch (Sentinel::lock_failed const&) {
-      if (attempt >= autoback_lock_attempts) throw;
-    }
-    check_cancel(cancel);
-    std::this_thread::sleep_for(autoback_lock_pause);
+  try {
+    return step();
+  } catch (File_error const&) {
+    throw cannot_create(target);
   }
 }
 
@@ -127,10 +68,10 @@ void Ravnbok_user_files::backup_book(Book_owner const& owner, fs::path const& ta
       stamped.set_last_backup_time();
       save_fingerprint_protected_metadata_no_uuid_update(std::move(stamped), owner.get_metadata_path());
     }
-    Replacing_file file(target);
+    Staged_file file = archive_step(target, [&] { return Staged_file(target); });
     tar::pack(owner.get_book_folder(), file.temporary(), cancel, ravnbok_backup_noise, true);
-    file.place();
-    Log_debug() << "Backup done, book \"" << name << "\", target " << quoted(target);
+    archive_step(target, [&] { file.commit(); });
+    Log_debug() << "Backup done, book \"" << name << "\", target " << quoted_path(target);
   } catch (std::exception const& e) {
     Log_error() << "backup_book exception: " << e.what();
     if (stamp && !kept.is_empty()) {
@@ -151,7 +92,7 @@ void Ravnbok_user_files::backup_system(fs::path const& target, std::atomic<bool>
 {
   Log_debug() << "Backup system to: " << target.native();
   On_scope_exit const exit_action(std::move(on_exit));
-  All_books_lock const all(this);
+  auto const all = internal::waiting_for_busy_book([this] { return All_books_lock(this); }, cancel);
   auto const metadata_path = [&](Index_entry const& row) {
     return Book_paths(user_file_dir_ / row.folder_name()).metadata();
   };
@@ -159,7 +100,7 @@ void Ravnbok_user_files::backup_system(fs::path const& target, std::atomic<bool>
   auto const now = Simple_date_time::now();
   std::vector<Metadata> kept;
   try {
-    Replacing_file file(target);
+    Staged_file file = archive_step(target, [&] { return Staged_file(target); });
     tar::archive archive(file.temporary(), user_file_dir_, cancel, ravnbok_backup_noise);
     archive.add_file(index_path_, cancel);
     archive.add_file(index_checksum_path_, cancel);
@@ -179,7 +120,7 @@ void Ravnbok_user_files::backup_system(fs::path const& target, std::atomic<bool>
       }
     }
     archive.commit();
-    file.place();
+    archive_step(target, [&] { file.commit(); });
     Log_debug() << "Backup system done";
   } catch (std::exception const& e) {
     Log_error() << "system backup exception: " << e.what() << ", roll back backup timestamps";
@@ -207,7 +148,7 @@ void Ravnbok_user_files::backup_changed_books(fs::path const& target_directory, 
   if (done) done->clear();
   oops::precondition(!target_directory.empty(), "backup_changed_books", "!target_directory.empty()");
   if (!fs::is_directory(target_directory))
-    throw std::runtime_error(composer() << quoted(target_directory)
+    throw std::runtime_error(composer() << quoted_path(target_directory)
                                         << " kan ikke anvendes til automatisk sikkerhedskopiering");
 
   // One book that fails does not cost the others their backup; the user
@@ -220,7 +161,7 @@ void Ravnbok_user_files::backup_changed_books(fs::path const& target_directory, 
   for (auto const& name : get_book_names()) {
     check_cancel(cancel);
     try {
-      auto const owner = lock_with_retries(*this, name, cancel);
+      auto const owner = internal::waiting_for_busy_book([&] { return get_book(name); }, cancel);
       if (!always.contains(name) && !owner.book_changed_since_last_backup()) continue;
       backup_book(owner, target_directory / file_name(owner), cancel, {}, true);
       if (done) done->push_back(name);

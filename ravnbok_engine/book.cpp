@@ -5,18 +5,17 @@
 #include "quorix/composer.hpp"
 #include "quorix/logging.hpp"
 #include "quorix/oops.hpp"
+#include "quorix/quoted_path.hpp"
 #include "ravnbok_engine/file_commit.hpp"
 #include "ravnbok_engine/fingerprint_protected_file.hpp"
 #include "ravnbok_engine/internal/book_change.hpp"
 #include "ravnbok_engine/internal/book_edit.hpp"
-#include "ravnbok_engine/internal/quoted_path.hpp"
 #include "ravnbok_engine/internal/stored_text.hpp"
 #include "ravnbok_engine/ravnbok_user_files.hpp"
 
 namespace quorix {
 
 namespace fs = std::filesystem;
-using internal::quoted;
 
 namespace {
 
@@ -35,7 +34,7 @@ void write_book_file(fs::path const& path, std::string_view failure, File_commit
     else
       out.commit();
   } catch (std::exception const& e) {
-    std::string const message = composer() << failure << quoted(path) << ": " << e.what();
+    std::string const message = composer() << failure << quoted_path(path) << ": " << e.what();
     logging::Log_error() << message;
     throw std::runtime_error(message);
   }
@@ -45,14 +44,14 @@ void save_layout(fs::path const& path, Layout const& layout, File_commit* change
 {
   write_book_file(path, "Fejl ved skrivning af kontoplan til filen ", change,
                   [&](std::ostream& out) { out << layout; });
-  logging::Log_debug() << "layout saved to " << quoted(path);
+  logging::Log_debug() << "layout saved to " << quoted_path(path);
 }
 
 void save_vat_codes(fs::path const& path, Vat_codes const& vat_codes, File_commit* change)
 {
   write_book_file(path, "Fejl ved skrivning af momskoder til filen ", change,
                   [&](std::ostream& out) { out << vat_codes; });
-  logging::Log_debug() << "vat codes saved to " << quoted(path);
+  logging::Log_debug() << "vat codes saved to " << quoted_path(path);
 }
 
 void save_daybook(fs::path const& path, std::vector<Daybook_entry> const& daybook, File_commit* change)
@@ -60,7 +59,7 @@ void save_daybook(fs::path const& path, std::vector<Daybook_entry> const& dayboo
   logging::Log_debug() << "saving daybook to " << path.native();
   write_book_file(path, "Fejl ved skrivning af kassekladde til filen ", change,
                   [&](std::ostream& out) { out << daybook; });
-  logging::Log_debug() << "daybook saved to " << quoted(path);
+  logging::Log_debug() << "daybook saved to " << quoted_path(path);
 }
 
 void save_journal(fs::path const& path, Journal const& journal, File_commit* change)
@@ -68,7 +67,7 @@ void save_journal(fs::path const& path, Journal const& journal, File_commit* cha
   logging::Log_debug() << "saving journal";
   write_book_file(path, "Fejl ved skrivning af posteringer til filen ", change,
                   [&](std::ostream& out) { out << journal; });
-  logging::Log_debug() << "journal saved to " << quoted(path);
+  logging::Log_debug() << "journal saved to " << quoted_path(path);
 }
 
 void save_journaled_daybook_entries(fs::path const& path, std::vector<Journaled_daybook_entry> const& entries,
@@ -77,7 +76,7 @@ void save_journaled_daybook_entries(fs::path const& path, std::vector<Journaled_
   logging::Log_debug() << "saving journaled daybook entries";
   write_book_file(path, "Fejl ved skrivning af bogførte kladdeposteringer til filen ", change,
                   [&](std::ostream& out) { out << entries; });
-  logging::Log_debug() << "journaled daybook entries saved to " << quoted(path);
+  logging::Log_debug() << "journaled daybook entries saved to " << quoted_path(path);
 }
 
 void save_customers(fs::path const& path, Customers const& customers, File_commit* change)
@@ -108,7 +107,7 @@ void save_company_information(fs::path const& path, Company_information const& i
 {
   write_book_file(path, "Fejl ved skrivning af firmadata til filen ", change,
                   [&](std::ostream& out) { out << information; });
-  logging::Log_debug() << "company information saved to " << quoted(path);
+  logging::Log_debug() << "company information saved to " << quoted_path(path);
 }
 
 }  // namespace

@@ -2,6 +2,37 @@
 // in memory and mirrored file by file in its numbered folder, whose lock the
 // book holds for as long as it lives. A default Book is the empty book, the
 // one the program holds while no book is open.
+//
+// How a view uses the book:
+// - Ownership. The main window owns the open Book by value and replaces it
+//   by a move when another book is opened; a view gets a reference for as
+//   long as it is shown and never keeps it past that. The book belongs to
+//   the GUI thread; workers lock books through Book_owner instead, and meet
+//   an open book as one in use.
+// - Reading. The cget_ parts are the book's own members, read in place.
+//   Every change replaces a part whole, so a view keeps account, voucher
+//   and invoice numbers, never iterators, pointers or references into a part,
+//   and reads again what it shows after every changing call.
+// - Checking. check() changes nothing: it gives the lines as they would be
+//   posted, writes the warnings the user must confirm, and refuses with
+//   Journal::daybook_error, which names the line to mend.
+// - Changing. Every public call that is not const is one change: it passes
+//   the guards (check_not_read_only, and check_not_closed where the
+//   accounts or the period change), works on copies of the parts it touches
+//   (Book::Change, internal/book_change.hpp) or on the frame's own members,
+//   remembering their old values (Book::Edit, internal/book_edit.hpp),
+//   writes every file it touched as one File_commit, and ends with the
+//   stamp: a new identity and time of update in the master data, appended
+//   to the lineage.
+// - Failure. A change that throws leaves the book in memory and on disk as
+//   it was before the call: its message is the user's to see, and there is
+//   nothing to undo. The one exception is posting: lines the journal refuses
+//   are kept as the daybook, to be mended. A change stopped by a crash is
+//   undone from its record when the folder is next locked. A change once
+//   made is not undone; the journal is corrected by new postings.
+// - Afterwards. Besides the parts, get_metadata() and changed() are new, as
+//   are the out-parameters of the posting calls, which tell what was posted
+//   and which voucher files moved from the daybook's store into the book.
 #pragma once
 
 #include <filesystem>
@@ -10,11 +41,11 @@
 #include <string_view>
 #include <vector>
 
-#include "quorix/bounded_int.hpp"
 #include "quorix/money.hpp"
 #include "quorix/simple_date.hpp"
 #include "quorix/simple_date_time.hpp"
 #include "ravnbok_engine/account_description.hpp"
+#include "ravnbok_engine/book_numbers.hpp"
 #include "ravnbok_engine/book_owner.hpp"
 #include "ravnbok_engine/book_paths.hpp"
 #include "ravnbok_engine/company_information.hpp"
@@ -41,7 +72,7 @@ class Ravnbok_user_files;
 
 class Book {
 public:
-  using Account_number = bounded_int<1, 99999, 0>;
+  using Account_number = quorix::Account_number;
 
   // The shortcut that marks the chart's collective account for customers.
   static constexpr std::u8string_view debtor_shortcut_key = u8"&deb";

@@ -53,7 +53,7 @@ void Book::activate_debtor_accounting(Account_description const& debtor_account,
   changed.update_account(Account_description(number, debtor_account.get_account_name(),
                                              debtor_account.get_account_type(), std::u8string(debtor_shortcut_key),
                                              u8"", Account_number(), debtor_account.get_display_balance_in_daybook(),
-                                             bounded_int<1, 9999, 0>()));
+                                             ERST_number()));
   Edit edit(*this);
   edit.keep(layout);
   edit.keep(debtor_accounting_info);

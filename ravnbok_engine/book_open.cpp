@@ -8,13 +8,13 @@
 
 #include "quorix/composer.hpp"
 #include "quorix/logging.hpp"
+#include "quorix/quoted_path.hpp"
 #include "ravnbok_engine/book.hpp"
 #include "ravnbok_engine/file_commit.hpp"
 #include "ravnbok_engine/fingerprint_protected_file.hpp"
 #include "ravnbok_engine/internal/book_edit.hpp"
 #include "ravnbok_engine/internal/copy_folder.hpp"
 #include "ravnbok_engine/internal/file_beside.hpp"
-#include "ravnbok_engine/internal/quoted_path.hpp"
 #include "ravnbok_engine/internal/stored_text.hpp"
 #include "ravnbok_engine/internal/sync_folder.hpp"
 #include "ravnbok_engine/internal/system_calls.hpp"
@@ -24,13 +24,12 @@
 namespace quorix {
 
 namespace fs = std::filesystem;
-using internal::quoted;
 
 namespace {
 
 [[noreturn]] void throw_replace_error(fs::path const& folder, int error)
 {
-  std::string const message = composer() << "Regnskabsfolderen " << quoted(folder)
+  std::string const message = composer() << "Regnskabsfolderen " << quoted_path(folder)
                                          << " kunne ikke erstattes af den opgraderede udgave: "
                                          << std::strerror(error);
   logging::Log_error() << message;
@@ -56,7 +55,7 @@ void replace_folder(fs::path const& staged, fs::path const& folder)
   if (system_calls::rename(staged.c_str(), folder.c_str()) != 0) {
     int const error = errno;
     if (::rename(aside.c_str(), folder.c_str()) != 0)
-      logging::Log_error() << "could not put back " << quoted(folder) << " from " << quoted(aside) << ": "
+      logging::Log_error() << "could not put back " << quoted_path(folder) << " from " << quoted_path(aside) << ": "
                            << std::strerror(errno);
     throw_replace_error(folder, error);
   }
@@ -73,7 +72,7 @@ void read_book_file(fs::path const& path, std::string_view failure, std::string_
     fingerprint_protected_ifile in(path, std::ios::binary, false);
     read(in);
   } catch (std::exception const& e) {
-    throw std::runtime_error(composer() << failure << quoted(path) << ":\n" << e.what());
+    throw std::runtime_error(composer() << failure << quoted_path(path) << ":\n" << e.what());
   }
   logging::Log_debug() << done;
 }
@@ -176,7 +175,7 @@ Book::Book(Ravnbok_user_files& user_files, General_settings const& general_setti
     : user_files(&user_files), general_settings(&general_settings), temporary_settings(&temporary_settings)
 {
   try {
-    logging::Log_trace() << "Book: restore from folder " << quoted(folder);
+    logging::Log_trace() << "Book: restore from folder " << quoted_path(folder);
     auto const name = get_fingerprint_protected_metadata(Book_paths(folder).metadata()).get_book_name();
     if (name.empty()) throw std::runtime_error("Regnskabets navn er tomt");
 
@@ -215,7 +214,7 @@ void Book::upgrade_folder()
   // Left by an upgrade that was stopped; the book's lock covers it too.
   fs::remove_all(staging, ignored);
   if (!fs::create_directory(staging, ignored))
-    throw std::runtime_error(composer() << "Kunne ikke oprette folderen " << quoted(staging));
+    throw std::runtime_error(composer() << "Kunne ikke oprette folderen " << quoted_path(staging));
   On_scope_exit remove_staging([&staging] {
     std::error_code ignored_too;
     fs::remove_all(staging, ignored_too);

@@ -4,10 +4,10 @@
 
 #include "quorix/logging.hpp"
 #include "quorix/oops.hpp"
+#include "quorix/quoted_path.hpp"
 #include "quorix/simple_date_time.hpp"
 #include "ravnbok_engine/book_paths.hpp"
 #include "ravnbok_engine/file_commit.hpp"
-#include "ravnbok_engine/internal/quoted_path.hpp"
 #include "ravnbok_engine/lineage.hpp"
 #include "ravnbok_engine/metadata.hpp"
 #include "ravnbok_engine/ravnbok_user_files.hpp"
@@ -28,7 +28,7 @@ void recover(fs::path const& folder)
                       File_commit::sweep(paths.daybook_vouchers_folder());
   if (removed > 0)
     logging::Log_info() << "removed " << removed << " files left by a stopped change in "
-                        << internal::quoted(folder);
+                        << quoted_path(folder);
 }
 
 }  // namespace

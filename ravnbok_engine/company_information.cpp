@@ -7,15 +7,15 @@
 
 namespace quorix {
 
-bounded_int<0, 365, 0> Company_information::get_respite_days() const
+Payment_term_days Company_information::get_respite_days() const
 {
-  bounded_int<0, 365, 0> const days(key_value::get(*this, respite_days_key));
-  return days.is_valid() ? days : bounded_int<0, 365, 0>(14);
+  Payment_term_days const days(key_value::get(*this, respite_days_key));
+  return days.is_valid() ? days : Payment_term_days(14);
 }
 
 void Company_information::set_respite_days(std::u8string const& text)
 {
-  bounded_int<0, 365, 0> const days(text);
+  Payment_term_days const days(text);
   if (!days.is_valid())
     throw std::runtime_error(composer() << "\"" << text << "\" er ikke en gyldig værdi for betalingsfrist");
   (*this)[respite_days_key] = days.to_u8string();

@@ -9,7 +9,7 @@
 #include <ostream>
 #include <string>
 
-#include "quorix/bounded_int.hpp"
+#include "ravnbok_engine/book_numbers.hpp"
 
 namespace quorix {
 
@@ -32,7 +32,7 @@ public:
   static inline std::u8string const greeting_key = u8"hilsen";
 
   // 14 when missing or not a number of days from 0 to 365.
-  bounded_int<0, 365, 0> get_respite_days() const;
+  Payment_term_days get_respite_days() const;
   // Refuses, with std::runtime_error and no change, a text that is not a
   // number of days from 0 to 365.
   void set_respite_days(std::u8string const& text);

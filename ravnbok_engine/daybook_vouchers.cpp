@@ -12,6 +12,7 @@
 #include "quorix/filetype.hpp"
 #include "quorix/logging.hpp"
 #include "quorix/oops.hpp"
+#include "quorix/quoted_path.hpp"
 #include "quorix/recoverable_error.hpp"
 #include "quorix/sanitize.hpp"
 #include "quorix/u8path.hpp"
@@ -21,10 +22,9 @@
 #include "ravnbok_engine/internal/copy_to_new_file.hpp"
 #include "ravnbok_engine/internal/make_folder.hpp"
 #include "ravnbok_engine/internal/plain_file_name.hpp"
-#include "ravnbok_engine/internal/quoted_path.hpp"
-#include "ravnbok_engine/internal/system_error_text.hpp"
 #include "ravnbok_engine/internal/voucher_list.hpp"
 #include "ravnbok_engine/vouchers.hpp"
+#include "ravnbok_engine/whole_file.hpp"
 
 namespace quorix {
 
@@ -33,7 +33,6 @@ namespace fs = std::filesystem;
 namespace {
 
 using internal::in_quotes;
-using internal::quoted;
 
 struct normalize_result {
   bool truncated = false;
@@ -119,7 +118,7 @@ bool operator==(Daybook_voucher_record const& a, Daybook_voucher_record const& b
 std::ostream& operator<<(std::ostream& out, Daybook_voucher_record const& record)
 {
   return out << "(dvr " << record.transaction_number << ", " << record.sequence << ", "
-             << quoted(record.original_filename) << ", " << in_quotes(record.storage_filename) << ")";
+             << quoted_path(record.original_filename) << ", " << in_quotes(record.storage_filename) << ")";
 }
 
 Daybook_vouchers::Daybook_vouchers(fs::path list_file_path, fs::path voucher_folder_path, int file_version)
@@ -183,10 +182,10 @@ Daybook_vouchers::add_result Daybook_vouchers::add(Transaction_or_invoice_number
   auto const staged = File_commit::staging_name(target);
   if (auto const failure = internal::copy_to_new_file(source, staged)) {
     if (failure->reading)
-      throw std::runtime_error(composer() << "Filen " << quoted(source) << " kunne ikke læses: "
-                                          << internal::system_error_text(failure->error));
-    throw std::runtime_error(composer() << "Bilagsfilen " << quoted(source) << " kunne ikke gemmes i regnskabet: "
-                                        << internal::system_error_text(failure->error));
+      throw std::runtime_error(composer() << "Filen " << quoted_path(source) << " kunne ikke læses: "
+                                          << file_error_reason(failure->error));
+    throw std::runtime_error(composer() << "Bilagsfilen " << quoted_path(source) << " kunne ikke gemmes i regnskabet: "
+                                        << file_error_reason(failure->error));
   }
   change.replace(target, staged);
   voucher_list.insert({number, highest_sequence_number_for(number) + 1, normalized.normalized_name, storage});
@@ -229,7 +228,7 @@ void Daybook_vouchers::save(File_commit& change) const
 {
   make_folder();
   fingerprint_protected_ofile out(list_file, std::ios::binary | std::ios::trunc);
-  out.require_open(composer() << "kladdebilagsfil " << quoted(list_file) << " kunne ikke oprettes");
+  out.require_open(composer() << "kladdebilagsfil " << quoted_path(list_file) << " kunne ikke oprettes");
   csv::Writer writer(out, {u8"bilagsnummer", u8"sekvens", u8"oprindeligt filnavn", u8"lagringsfilnavm"},
                      csv::danish_traits());
   for (auto const& record : voucher_list) {
@@ -265,8 +264,8 @@ fs::path Daybook_vouchers::stored_file(Daybook_voucher_record const& record) con
 void Daybook_vouchers::make_folder() const
 {
   if (int const error = internal::make_folder(voucher_folder))
-    throw std::runtime_error(composer() << "Kladdebilagsfolder " << quoted(voucher_folder)
-                                        << " kunne ikke oprettes: " << internal::system_error_text(error));
+    throw std::runtime_error(composer() << "Kladdebilagsfolder " << quoted_path(voucher_folder)
+                                        << " kunne ikke oprettes: " << file_error_reason(error));
 }
 
 void Daybook_vouchers::remove(Daybook_voucher_record const& record)

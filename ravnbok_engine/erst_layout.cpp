@@ -18,7 +18,7 @@ constexpr std::u8string_view liabilities_label = u8"PASSIVER";
 constexpr std::u8string_view rounding_errors_label = u8"Øreafrunding/kassedifferencer";
 
 // Each special line is named once in the chart.
-void take_special(ERST_account_description const& line, std::u8string_view label, bounded_int<1, 9999, 0>& number)
+void take_special(ERST_account_description const& line, std::u8string_view label, ERST_number& number)
 {
   if (line.get_account_name() != label) return;
   if (number.is_valid())
@@ -26,7 +26,7 @@ void take_special(ERST_account_description const& line, std::u8string_view label
   number = line.get_account_number();
 }
 
-void must_be_found(bounded_int<1, 9999, 0> number, std::u8string_view label)
+void must_be_found(ERST_number number, std::u8string_view label)
 {
   if (!number.is_valid())
     throw std::runtime_error(composer() << "Problem i ERST kontoplan: '" << std::u8string(label) << "' ikke fundet");
@@ -112,7 +112,7 @@ bool ERST_layout::is_liability_account(ERST_account_description const& line) con
   return line.is_normal_account() && liabilities_account < line.get_account_number();
 }
 
-void ERST_layout::check_ERST_mapping(bounded_int<1, 99999, 0> account_number, Account_type type,
+void ERST_layout::check_ERST_mapping(Account_number account_number, Account_type type,
                                      ERST_number erst_account_number) const
 {
   if (!erst_account_number.is_valid()) return;

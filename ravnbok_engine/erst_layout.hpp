@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "quorix/bounded_int.hpp"
 #include "quorix/money.hpp"
 #include "ravnbok_engine/account_description.hpp"
+#include "ravnbok_engine/book_numbers.hpp"
 
 namespace quorix {
 
@@ -24,7 +24,7 @@ public:
   // Number, tag and name; an unreadable number throws std::runtime_error.
   explicit ERST_account_description(std::vector<std::u8string> const& fields);
 
-  bounded_int<1, 9999, 0> get_account_number() const { return account_number; }
+  ERST_number get_account_number() const { return account_number; }
   // A line with a tag (a heading, a sum) takes no accounts.
   std::u8string const& get_account_tag() const { return account_tag; }
   std::u8string const& get_account_name() const { return account_name; }
@@ -36,14 +36,14 @@ public:
   std::u8string get_friendly_display_string() const;
 
 private:
-  bounded_int<1, 9999, 0> account_number;
+  ERST_number account_number;
   std::u8string account_tag;
   std::u8string account_name;
 };
 
 class ERST_layout {
 public:
-  using ERST_number = bounded_int<1, 9999, 0>;
+  using ERST_number = quorix::ERST_number;
 
   ERST_layout() = default;
   // The chart file, which has no header row; a refused row ends the reading
@@ -69,7 +69,7 @@ public:
 
   // Return when the account may be reported under the line, else throw
   // std::runtime_error saying why. An unmapped account always fits.
-  void check_ERST_mapping(bounded_int<1, 99999, 0> account_number, Account_type type,
+  void check_ERST_mapping(Account_number account_number, Account_type type,
                           ERST_number erst_account_number) const;
   void check_ERST_mapping(Account_description const& account) const;
   void check_ERST_mappings(Layout const& layout) const;

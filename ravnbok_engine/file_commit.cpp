@@ -15,18 +15,17 @@
 #include "quorix/composer.hpp"
 #include "quorix/logging.hpp"
 #include "quorix/oops.hpp"
+#include "quorix/quoted_path.hpp"
 #include "ravnbok_engine/internal/copy_to_new_file.hpp"
 #include "ravnbok_engine/internal/file_beside.hpp"
-#include "ravnbok_engine/internal/quoted_path.hpp"
 #include "ravnbok_engine/internal/sync_folder.hpp"
 #include "ravnbok_engine/internal/system_calls.hpp"
-#include "ravnbok_engine/internal/system_error_text.hpp"
+#include "ravnbok_engine/whole_file.hpp"
 
 namespace quorix {
 
 namespace fs = std::filesystem;
 using internal::folder_of;
-using internal::quoted;
 
 namespace {
 
@@ -39,10 +38,10 @@ constexpr std::string_view keep_failure = " kunne ikke gemmes";
 [[noreturn]] void throw_step_error(std::string_view what, fs::path const& path, int error,
                                    std::string_view after = {})
 {
-  auto const reason = internal::system_error_text(error);
-  std::string const message = composer() << what << ' ' << quoted(path) << after << ": " << reason;
+  std::string const message = composer() << what << ' ' << quoted_path(path) << after << ": "
+                                         << file_error_reason(error);
   logging::Log_error() << message << " [" << std::strerror(error) << ']';
-  throw internal::File_error(message, reason);
+  throw File_error(message, error);
 }
 
 bool present(fs::path const& path)
@@ -68,12 +67,12 @@ bool remove_path(fs::path const& path, bool through_seam = false) noexcept
   if (S_ISDIR(status.st_mode)) {
     std::error_code error;
     fs::remove_all(path, error);
-    if (error) logging::Log_error() << "could not remove " << quoted(path) << ": " << error.message();
+    if (error) logging::Log_error() << "could not remove " << quoted_path(path) << ": " << error.message();
     return !error;
   }
   if ((through_seam ? system_calls::unlink(path.c_str()) : ::unlink(path.c_str())) == 0 || errno == ENOENT)
     return true;
-  logging::Log_error() << "could not remove " << quoted(path) << ": " << std::strerror(errno);
+  logging::Log_error() << "could not remove " << quoted_path(path) << ": " << std::strerror(errno);
   return false;
 }
 
@@ -239,7 +238,7 @@ void File_commit::commit()
       }
       remove_path(record_);
     } else if (!undo(entries_, false)) {
-      logging::Log_error() << "a failed change could not be undone; " << quoted(record_) << " is left for later";
+      logging::Log_error() << "a failed change could not be undone; " << quoted_path(record_) << " is left for later";
       throw;
     } else {
       remove_path(record_);
@@ -301,20 +300,14 @@ void File_commit::write_record() const
   text += '\n';
 
   // Complete or absent: a record is written aside and renamed into place.
-  auto const temporary = internal::name_beside(record_, internal::staged_suffix);
-  auto const& named = entries_.front().target;
-  int const fd = system_calls::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) throw_step_error("Fejl ved skrivning af filen", named, errno);
-  bool written = system_calls::write_all(fd, text.data(), text.size()) && system_calls::fsync(fd) == 0;
-  int error = written ? 0 : errno;
-  if (system_calls::close(fd) != 0 && written) {
-    written = false;
-    error = errno;
+  // The change syncs the folder next.
+  try {
+    Staged_file record(record_);
+    record.write(text);
+    record.commit(Staged_file::Folder_sync::by_caller);
+  } catch (File_error const& e) {
+    throw_step_error("Fejl ved skrivning af filen", entries_.front().target, e.error());
   }
-  if (written && system_calls::rename(temporary.c_str(), record_.c_str()) == 0) return;
-  if (written) error = errno;
-  ::unlink(temporary.c_str());
-  throw_step_error("Fejl ved skrivning af filen", named, error);
 }
 
 void File_commit::apply()
@@ -342,8 +335,8 @@ bool File_commit::undo(std::vector<Entry> const& entries, bool through_seam) noe
           whole = remove_path(entry->kept, through_seam) && whole;
         } else if ((through_seam ? system_calls::rename(entry->kept.c_str(), entry->target.c_str())
                                  : ::rename(entry->kept.c_str(), entry->target.c_str())) != 0) {
-          logging::Log_error() << "could not put back " << quoted(entry->target) << " from " << quoted(entry->kept)
-                               << ": " << std::strerror(errno);
+          logging::Log_error() << "could not put back " << quoted_path(entry->target) << " from "
+                               << quoted_path(entry->kept) << ": " << std::strerror(errno);
           whole = false;
         }
       }
@@ -404,8 +397,8 @@ void File_commit::recover(fs::path const& record,
   try {
     entries = read_record(record);
   } catch (std::exception const& e) {
-    std::string const message = composer() << "En afbrudt ændring i folderen " << quoted(folder)
-                                           << " kan ikke gøres om: " << quoted(record) << " er beskadiget ("
+    std::string const message = composer() << "En afbrudt ændring i folderen " << quoted_path(folder)
+                                           << " kan ikke gøres om: " << quoted_path(record) << " er beskadiget ("
                                            << e.what() << ')';
     logging::Log_error() << message;
     throw std::runtime_error(message);
@@ -416,16 +409,16 @@ void File_commit::recover(fs::path const& record,
     before(targets);
   }
   if (!undo(entries, true)) {
-    std::string const message = composer() << "En afbrudt ændring i folderen " << quoted(folder)
+    std::string const message = composer() << "En afbrudt ændring i folderen " << quoted_path(folder)
                                            << " kunne ikke gøres om";
     logging::Log_error() << message;
     throw std::runtime_error(message);
   }
   if (system_calls::unlink(record.c_str()) != 0 && errno != ENOENT)
-    logging::Log_error() << "could not remove " << quoted(record) << ": " << std::strerror(errno);
+    logging::Log_error() << "could not remove " << quoted_path(record) << ": " << std::strerror(errno);
   internal::sync_folder(folder);
   logging::Log_warning() << "undid a change that was stopped before it was complete: " << entries.size()
-                         << " files, " << quoted(record);
+                         << " files, " << quoted_path(record);
 }
 
 void File_commit::recover_folder(fs::path const& folder)

@@ -2,93 +2,37 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fcntl.h>
 #include <exception>
 #include <fstream>
 #include <optional>
 #include <stdexcept>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "quorix/composer.hpp"
 #include "quorix/logging.hpp"
 #include "quorix/oops.hpp"
-#include "ravnbok_engine/internal/file_beside.hpp"
-#include "ravnbok_engine/internal/quoted_path.hpp"
-#include "ravnbok_engine/internal/sync_folder.hpp"
-#include "ravnbok_engine/internal/system_calls.hpp"
-#include "ravnbok_engine/internal/system_error_text.hpp"
+#include "quorix/quoted_path.hpp"
 #include "ravnbok_engine/file_commit.hpp"
+#include "ravnbok_engine/whole_file.hpp"
 
 namespace quorix {
-
-using internal::folder_of;
-using internal::name_beside;
-using internal::quoted;
-using internal::sync_folder;
 
 namespace {
 
 [[noreturn]] void throw_file_error(std::string_view what, std::filesystem::path const& path, int error)
 {
   composer text;
-  text << what << ' ' << quoted(path);
+  text << what << ' ' << quoted_path(path);
   if (error == 0) {
     logging::Log_error() << text.to_string();
     throw std::runtime_error(text);
   }
-  auto const reason = internal::system_error_text(error);
-  text << ": " << reason;
+  text << ": " << file_error_reason(error);
   logging::Log_error() << text.to_string() << " [" << std::strerror(error) << ']';
-  throw internal::File_error(text, reason);
-}
-
-// A descriptor on a new temporary file beside the target, or -1 with errno.
-int create_temporary(std::filesystem::path const& target, std::filesystem::path& temporary)
-{
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    temporary = name_beside(target, ".tmp");
-    int const fd = system_calls::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-  return -1;
-}
-
-void remove_quietly(std::filesystem::path const& path)
-{
-  int const saved = errno;
-  ::unlink(path.c_str());
-  errno = saved;
-}
-
-// A temporary file beside the target holding the bytes, synced to disk.
-std::filesystem::path write_temporary(std::filesystem::path const& target, std::string_view bytes,
-                                      std::string_view open_failure, std::string_view write_failure)
-{
-  std::filesystem::path temporary;
-  int const fd = create_temporary(target, temporary);
-  if (fd < 0) throw_file_error(open_failure, target, errno);
-  if (!system_calls::write_all(fd, bytes.data(), bytes.size()) || system_calls::fsync(fd) != 0) {
-    int const error = errno;
-    ::close(fd);
-    remove_quietly(temporary);
-    throw_file_error(write_failure, target, error);
-  }
-  if (system_calls::close(fd) != 0) {
-    int const error = errno;
-    remove_quietly(temporary);
-    throw_file_error(write_failure, target, error);
-  }
-  return temporary;
-}
-
-void put_in_place(std::filesystem::path const& temporary, std::filesystem::path const& target,
-                  std::string_view write_failure)
-{
-  if (system_calls::rename(temporary.c_str(), target.c_str()) != 0) {
-    int const error = errno;
-    remove_quietly(temporary);
-    throw_file_error(write_failure, target, error);
-  }
+  throw File_error(text, error);
 }
 
 // The file's bytes, or nothing when it does not exist; throws on other errors.
@@ -135,7 +79,7 @@ std::optional<std::string> stored_fingerprint(std::filesystem::path const& path)
   auto const sibling_path = file_fingerprint::fingerprint_path(path);
   std::ifstream sibling(sibling_path, std::ios::binary);
   if (!sibling.is_open()) {
-    logging::Log_error() << "validate_fingerprint: Failed to open " << quoted(sibling_path);
+    logging::Log_error() << "validate_fingerprint: Failed to open " << quoted_path(sibling_path);
     return std::nullopt;
   }
   std::string stored;
@@ -145,7 +89,7 @@ std::optional<std::string> stored_fingerprint(std::filesystem::path const& path)
 
 [[noreturn]] void throw_check_failed(std::filesystem::path const& path)
 {
-  throw std::runtime_error(composer() << "Konsistenscheck fejlede for filen " << quoted(path));
+  throw std::runtime_error(composer() << "Konsistenscheck fejlede for filen " << quoted_path(path));
 }
 
 constexpr std::string_view write_failure_text = "Fejl ved skrivning af filen";
@@ -167,9 +111,14 @@ void update_fingerprint_file(std::filesystem::path const& path)
 {
   auto const sibling = fingerprint_path(path);
   auto const fingerprint = get_fingerprint(path);
-  auto const temporary = write_temporary(sibling, fingerprint, "Kunne ikke åbne filen", write_failure_text);
-  put_in_place(temporary, sibling, write_failure_text);
-  sync_folder(folder_of(sibling));
+  std::optional<Staged_file> staged;
+  try {
+    staged.emplace(sibling);
+  } catch (File_error const& e) {
+    throw File_error(composer() << "Kunne ikke åbne filen " << quoted_path(sibling) << ": " << e.reason(), e.error());
+  }
+  staged->write(fingerprint);
+  staged->commit();
 }
 
 bool validate_fingerprint(std::filesystem::path const& path, bool accept_missing)
@@ -186,56 +135,53 @@ bool validate_fingerprint(std::filesystem::path const& path, bool accept_missing
 
 }  // namespace file_fingerprint
 
-// Buffers the stream's bytes into the temporary file through the hooked
-// system calls and digests exactly what was written.
+// Buffers the stream's bytes into a staged file and digests exactly what was
+// written.
 class fingerprint_protected_ofile::Buffer : public std::streambuf {
 public:
   explicit Buffer(std::filesystem::path const& target) : space_(64 * 1024)
   {
-    fd_ = create_temporary(target, temporary_);
-    if (fd_ < 0) {
-      error_ = errno;
-      temporary_.clear();
+    try {
+      file_.emplace(target);
+    } catch (File_error const& e) {
+      error_ = e.error();
       return;
     }
     sum_.update(file_fingerprint::ravnbok_salt);
     setp(space_.data(), space_.data() + space_.size());
   }
-  ~Buffer() override { discard(); }
   Buffer(Buffer const&) = delete;
   Buffer& operator=(Buffer const&) = delete;
 
-  bool is_open() const { return fd_ >= 0; }
-  bool has_file() const { return !temporary_.empty(); }
+  bool is_open() const { return file_ && !synced_; }
+  bool has_file() const { return file_.has_value(); }
   int error() const { return error_; }
-  std::filesystem::path const& temporary() const { return temporary_; }
+  std::filesystem::path const& temporary() const { return file_->temporary(); }
 
   // Writes what is pending, syncs and closes; false with error() set.
   bool finish()
   {
     if (!drain()) return false;
-    if (system_calls::fsync(fd_) != 0) return failed();
-    int const fd = fd_;
-    fd_ = -1;
-    if (system_calls::close(fd) != 0) {
-      error_ = errno;
+    try {
+      file_->sync();
+    } catch (File_error const& e) {
+      error_ = e.error();
       return false;
     }
+    synced_ = true;
     return true;
   }
 
   std::string fingerprint() { return sum_.finalize(); }
 
-  // The temporary file has been renamed into place.
-  void release() { temporary_.clear(); }
-
-  void discard()
+  // The change that puts the file in place has it now.
+  void release()
   {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-    if (!temporary_.empty()) remove_quietly(temporary_);
-    temporary_.clear();
+    file_->release();
+    file_.reset();
   }
+
+  void discard() { file_.reset(); }
 
 protected:
   int_type overflow(int_type c) override
@@ -250,7 +196,7 @@ protected:
 
   std::streamsize xsputn(char const* bytes, std::streamsize count) override
   {
-    if (fd_ < 0 || error_ != 0) return 0;
+    if (!is_open() || error_ != 0) return 0;
     auto const n = static_cast<std::size_t>(count);
     if (n <= static_cast<std::size_t>(epptr() - pptr())) {
       std::memcpy(pptr(), bytes, n);
@@ -263,10 +209,7 @@ protected:
       pbump(static_cast<int>(count));
       return count;
     }
-    if (!system_calls::write_all(fd_, bytes, n)) {
-      failed();
-      return 0;
-    }
+    if (!write(std::string_view(bytes, n))) return 0;
     sum_.update(std::string_view(bytes, n));
     return count;
   }
@@ -274,18 +217,23 @@ protected:
   int sync() override { return drain() ? 0 : -1; }
 
 private:
-  bool failed()
+  bool write(std::string_view bytes)
   {
-    error_ = errno;
-    return false;
+    try {
+      file_->write(bytes);
+      return true;
+    } catch (File_error const& e) {
+      error_ = e.error();
+      return false;
+    }
   }
 
   bool drain()
   {
-    if (fd_ < 0 || error_ != 0) return false;
+    if (!is_open() || error_ != 0) return false;
     auto const n = static_cast<std::size_t>(pptr() - pbase());
     if (n > 0) {
-      if (!system_calls::write_all(fd_, pbase(), n)) return failed();
+      if (!write(std::string_view(pbase(), n))) return false;
       sum_.update(std::string_view(pbase(), n));
     }
     setp(space_.data(), space_.data() + space_.size());
@@ -293,8 +241,8 @@ private:
   }
 
   std::vector<char> space_;
-  std::filesystem::path temporary_;
-  int fd_ = -1;
+  std::optional<Staged_file> file_;
+  bool synced_ = false;
   int error_ = 0;
   MD5Sum sum_;
 };
@@ -315,9 +263,10 @@ fingerprint_protected_ofile::~fingerprint_protected_ofile()
   // Leaving during an exception or after a failed write is the normal way to
   // give up a write; otherwise a caller forgot to commit.
   if (std::uncaught_exceptions() > uncaught_at_start_ || !good())
-    logging::Log_debug() << "fingerprint_protected_ofile: discarding uncommitted " << quoted(path_);
+    logging::Log_debug() << "fingerprint_protected_ofile: discarding uncommitted " << quoted_path(path_);
   else
-    logging::Log_error() << "fingerprint_protected_ofile: " << quoted(path_) << " was never committed; left as it was";
+    logging::Log_error() << "fingerprint_protected_ofile: " << quoted_path(path_)
+                         << " was never committed; left as it was";
   buffer_->discard();
 }
 
@@ -327,8 +276,7 @@ void fingerprint_protected_ofile::require_open(std::string const& message) const
 {
   if (buffer_->is_open()) return;
   if (buffer_->error() == 0) throw std::runtime_error(message);
-  auto const reason = internal::system_error_text(buffer_->error());
-  throw internal::File_error(message + ": " + reason, reason);
+  throw File_error(message + ": " + file_error_reason(buffer_->error()), buffer_->error());
 }
 
 void fingerprint_protected_ofile::commit()
@@ -358,12 +306,12 @@ void fingerprint_protected_ofile::commit(File_commit& change)
   }
   // Both new files are complete on disk before the change may put either
   // in place; from here on the change removes them if it is not made.
-  auto const sibling = file_fingerprint::fingerprint_path(path_);
-  auto const sibling_temporary =
-      write_temporary(sibling, buffer_->fingerprint(), "Kunne ikke oprette filen", write_failure_text);
+  Staged_file sibling(file_fingerprint::fingerprint_path(path_));
+  sibling.write(buffer_->fingerprint());
+  sibling.sync();
   change.replace(path_, buffer_->temporary());
   buffer_->release();
-  change.replace(sibling, sibling_temporary);
+  change.replace(sibling.target(), sibling.release());
   committed_ = true;
 }
 

@@ -12,8 +12,6 @@
 namespace quorix {
 namespace {
 
-using Account_number = bounded_int<1, 99999, 0>;
-
 // The rate in ten thousandths of a percent, so that 100 % is 1,000,000.
 constexpr std::int64_t rate_scale = 10000;
 constexpr std::int64_t whole_rate = 100 * rate_scale;

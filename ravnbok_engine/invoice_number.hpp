@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "quorix/bounded_int.hpp"
+#include "ravnbok_engine/book_numbers.hpp"
 
 namespace quorix {
 
@@ -14,11 +14,11 @@ namespace quorix {
 bool has_invoice_number_prefix(std::string_view text);
 bool has_invoice_number_prefix(std::u8string_view text);
 
-class Invoice_number : public bounded_int<1, 9999999, 0> {
+class Invoice_number : public Invoice_serial {
 public:
   Invoice_number() = default;
   explicit Invoice_number(long long v) : bounded_int(v) {}
-  Invoice_number(bounded_int<1, 9999999, 0> n) : bounded_int(n) {}
+  Invoice_number(Invoice_serial n) : bounded_int(n) {}
   // "F117", "f117" and "117" all give 117.
   explicit Invoice_number(std::string const& text);
   explicit Invoice_number(std::u8string const& text);

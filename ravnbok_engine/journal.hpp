@@ -14,9 +14,9 @@
 
 #include <gsl/pointers>
 
-#include "quorix/bounded_int.hpp"
 #include "quorix/money.hpp"
 #include "quorix/simple_date.hpp"
+#include "ravnbok_engine/book_numbers.hpp"
 #include "ravnbok_engine/invoice_number.hpp"
 #include "ravnbok_engine/journal_entry.hpp"
 #include "ravnbok_engine/number_or_invoice.hpp"
@@ -35,8 +35,8 @@ struct Temporary_settings;
 
 class Journal {
 public:
-  using Account_number = bounded_int<1, 99999, 0>;
-  using Transaction_number = bounded_int<1, 99999999, 0>;
+  using Account_number = quorix::Account_number;
+  using Transaction_number = quorix::Transaction_number;
 
   Journal() = default;
   // Reads "posteringer.csv". The period is the book's; files of data

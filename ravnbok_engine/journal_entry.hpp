@@ -7,14 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "quorix/bounded_int.hpp"
 #include "quorix/money.hpp"
 #include "quorix/simple_date.hpp"
+#include "ravnbok_engine/book_numbers.hpp"
 #include "ravnbok_engine/number_or_invoice.hpp"
 
 namespace quorix {
-
-using Sequence_number = bounded_int<1, 999999, 0>;
 
 struct Accounting_entry {
   Transaction_or_invoice_number transaction_number;

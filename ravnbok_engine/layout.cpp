@@ -19,7 +19,7 @@ namespace {
 
 std::u8string key_of(std::u8string const& text) { return normalize::trimmed_lowercase(text); }
 
-[[noreturn]] void refuse_name(std::u8string const& text, bounded_int<1, 99999, 0> owner)
+[[noreturn]] void refuse_name(std::u8string const& text, Account_number owner)
 {
   throw std::runtime_error(composer() << "Navnet \"" << text << "\" er allerede brugt til konto " << owner);
 }

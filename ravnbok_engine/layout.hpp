@@ -9,15 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "quorix/bounded_int.hpp"
 #include "ravnbok_engine/account_description.hpp"
+#include "ravnbok_engine/book_numbers.hpp"
 #include "ravnbok_engine/number_or_invoice.hpp"
 
 namespace quorix {
 
 class Layout {
 public:
-  using Account_number = bounded_int<1, 99999, 0>;
+  using Account_number = quorix::Account_number;
 
   Layout() = default;
   // The chart file; a refused row ends the reading with std::runtime_error

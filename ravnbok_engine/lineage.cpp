@@ -8,13 +8,12 @@
 #include "quorix/csv.hpp"
 #include "quorix/logging.hpp"
 #include "quorix/oops.hpp"
+#include "quorix/quoted_path.hpp"
 #include "ravnbok_engine/fingerprint_protected_file.hpp"
 #include "ravnbok_engine/internal/plain_output_file.hpp"
-#include "ravnbok_engine/internal/quoted_path.hpp"
 
 namespace quorix {
 
-using internal::quoted;
 
 namespace {
 
@@ -102,7 +101,7 @@ Lineage get_fingerprint_protected_lineage(std::filesystem::path const& path)
     fingerprint_protected_ifile in(path, std::ios::binary, false);
     return Lineage(static_cast<std::istream&>(in));
   } catch (std::exception const& e) {
-    std::string const message = composer() << "Fejl ved læsning af slægtslinjefil " << quoted(path) << ": "
+    std::string const message = composer() << "Fejl ved læsning af slægtslinjefil " << quoted_path(path) << ": "
                                            << e.what();
     logging::Log_error() << message;
     throw std::runtime_error(message);
@@ -123,8 +122,8 @@ Lineage update_fingerprint_protected_lineage(Lineage lineage, Simple_date_time u
       out.commit();
     return lineage;
   } catch (std::exception const& e) {
-    std::string const message = composer() << "Fejl ved skrivning af slægtslinje til filen " << quoted(path) << ": "
-                                           << e.what();
+    std::string const message = composer() << "Fejl ved skrivning af slægtslinje til filen " << quoted_path(path)
+                                           << ": " << e.what();
     logging::Log_error() << message;
     throw std::runtime_error(message);
   }

@@ -10,16 +10,15 @@
 #include "quorix/logging.hpp"
 #include "quorix/md5sum.hpp"
 #include "quorix/oops.hpp"
+#include "quorix/quoted_path.hpp"
 #include "quorix/timestamp.hpp"
 #include "quorix/u8string.hpp"
 #include "quorix/uuid_generator.hpp"
 #include "ravnbok_engine/fingerprint_protected_file.hpp"
 #include "ravnbok_engine/internal/plain_output_file.hpp"
-#include "ravnbok_engine/internal/quoted_path.hpp"
 
 namespace quorix {
 
-using internal::quoted;
 
 namespace {
 
@@ -207,7 +206,8 @@ Metadata get_fingerprint_protected_metadata(std::filesystem::path const& path)
     fingerprint_protected_ifile in(path, std::ios::binary, false);
     return Metadata(static_cast<std::istream&>(in));
   } catch (std::exception const& e) {
-    std::string const message = composer() << "Fejl ved læsning af metadata fil " << quoted(path) << ": " << e.what();
+    std::string const message = composer()
+                                << "Fejl ved læsning af metadata fil " << quoted_path(path) << ": " << e.what();
     logging::Log_error() << message;
     throw std::runtime_error(message);
   }
@@ -226,7 +226,7 @@ Metadata save_fingerprint_protected_metadata(Metadata metadata, std::filesystem:
       out.commit();
     return metadata;
   } catch (std::exception const& e) {
-    std::string const message = composer() << "Fejl ved skrivning af metadata til filen " << quoted(path) << ": "
+    std::string const message = composer() << "Fejl ved skrivning af metadata til filen " << quoted_path(path) << ": "
                                            << e.what();
     logging::Log_error() << message;
     throw std::runtime_error(message);

@@ -17,12 +17,12 @@ Number valid_or_throw(Number number, std::string const& text, char const* what)
 
 }  // namespace
 
-bounded_int<1, 99999, 0> decode_account_number(std::string const& text)
+Account_number decode_account_number(std::string const& text)
 {
-  return valid_or_throw(bounded_int<1, 99999, 0>(text), text, "kontonummer");
+  return valid_or_throw(Account_number(text), text, "kontonummer");
 }
 
-bounded_int<1, 99999, 0> decode_account_number(std::u8string const& text)
+Account_number decode_account_number(std::u8string const& text)
 {
   return decode_account_number(u8string_to_string(text));
 }
@@ -37,13 +37,13 @@ Account_or_invoice_number decode_account_or_invoice_number(std::u8string const& 
   return decode_account_or_invoice_number(u8string_to_string(text));
 }
 
-bounded_int<1, 9999, 0> decode_erst_account_number(std::string const& text)
+ERST_number decode_erst_account_number(std::string const& text)
 {
   if (text.empty()) return {};
-  return valid_or_throw(bounded_int<1, 9999, 0>(text), text, "ERST-kontonummer");
+  return valid_or_throw(ERST_number(text), text, "ERST-kontonummer");
 }
 
-bounded_int<1, 9999, 0> decode_erst_account_number(std::u8string const& text)
+ERST_number decode_erst_account_number(std::u8string const& text)
 {
   return decode_erst_account_number(u8string_to_string(text));
 }

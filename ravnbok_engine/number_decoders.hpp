@@ -5,19 +5,19 @@
 
 #include <string>
 
-#include "quorix/bounded_int.hpp"
+#include "ravnbok_engine/book_numbers.hpp"
 #include "ravnbok_engine/number_or_invoice.hpp"
 
 namespace quorix {
 
-bounded_int<1, 99999, 0> decode_account_number(std::string const& text);
-bounded_int<1, 99999, 0> decode_account_number(std::u8string const& text);
+Account_number decode_account_number(std::string const& text);
+Account_number decode_account_number(std::u8string const& text);
 
 Account_or_invoice_number decode_account_or_invoice_number(std::string const& text);
 Account_or_invoice_number decode_account_or_invoice_number(std::u8string const& text);
 
 // The empty text is no error: the account is not mapped to the standard chart.
-bounded_int<1, 9999, 0> decode_erst_account_number(std::string const& text);
-bounded_int<1, 9999, 0> decode_erst_account_number(std::u8string const& text);
+ERST_number decode_erst_account_number(std::string const& text);
+ERST_number decode_erst_account_number(std::u8string const& text);
 
 }  // namespace quorix

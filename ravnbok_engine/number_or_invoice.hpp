@@ -8,7 +8,7 @@
 #include <ostream>
 #include <string>
 
-#include "quorix/bounded_int.hpp"
+#include "ravnbok_engine/book_numbers.hpp"
 #include "ravnbok_engine/invoice_number.hpp"
 
 namespace quorix {
@@ -66,16 +66,16 @@ private:
   Invoice_number invoice_;
 };
 
-class Account_or_invoice_number : public Number_or_invoice<bounded_int<1, 99999, 0>> {
+class Account_or_invoice_number : public Number_or_invoice<Account_number> {
 public:
   using Number_or_invoice::Number_or_invoice;
 };
 
-class Transaction_or_invoice_number : public Number_or_invoice<bounded_int<1, 99999999, 0>> {
+class Transaction_or_invoice_number : public Number_or_invoice<Transaction_number> {
 public:
   using Number_or_invoice::Number_or_invoice;
 
-  static Transaction_or_invoice_number highest_valid() { return bounded_int<1, 99999999, 0>::highest_valid(); }
+  static Transaction_or_invoice_number highest_valid() { return Transaction_number::highest_valid(); }
 };
 
 }  // namespace quorix

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "quorix/bounded_int.hpp"
 #include "quorix/money.hpp"
+#include "ravnbok_engine/book_numbers.hpp"
 
 namespace quorix {
 
@@ -35,7 +35,7 @@ struct Product {
   std::u8string text;
   Money unit_price;  // VAT excluded; may be empty
   std::u8string unit;
-  bounded_int<1, 99999, 0> account;
+  Account_number account;
   std::u8string vat_code;
   std::u8string more1;
   std::u8string more2;

@@ -5,10 +5,10 @@
 
 #include "quorix/composer.hpp"
 #include "quorix/logging.hpp"
+#include "quorix/quoted_path.hpp"
 #include "quorix/tar.hpp"
 #include "quorix/u8path.hpp"
 #include "ravnbok_engine/book_paths.hpp"
-#include "ravnbok_engine/internal/quoted_path.hpp"
 #include "ravnbok_engine/invoice_templates.hpp"
 #include "ravnbok_engine/must_exist.hpp"
 
@@ -70,7 +70,7 @@ Ravnbok_installation_files::Ravnbok_installation_files(std::u8string_view progra
     fs::create_directory(user_data_folder_);
   } catch (std::exception const& e) {
     throw std::runtime_error(composer() << "Ravnbok kunne ikke oprette mappe til regnskabsfiler\n"
-                                        << "Mappenavn: " << internal::quoted(user_data_folder_) << "\n"
+                                        << "Mappenavn: " << quoted_path(user_data_folder_) << "\n"
                                         << "Fejlbeskrivelse: " << e.what());
   }
 }

@@ -15,21 +15,20 @@
 #include "quorix/key_value.hpp"
 #include "quorix/logging.hpp"
 #include "quorix/oops.hpp"
+#include "quorix/quoted_path.hpp"
 #include "quorix/u8path.hpp"
 #include "quorix/u8string.hpp"
 #include "ravnbok_engine/file_commit.hpp"
 #include "ravnbok_engine/fingerprint_protected_file.hpp"
 #include "ravnbok_engine/index_change.hpp"
 #include "ravnbok_engine/internal/file_beside.hpp"
-#include "ravnbok_engine/internal/quoted_path.hpp"
 #include "ravnbok_engine/internal/sync_folder.hpp"
 #include "ravnbok_engine/internal/system_calls.hpp"
-#include "ravnbok_engine/internal/system_error_text.hpp"
+#include "ravnbok_engine/whole_file.hpp"
 
 namespace quorix {
 
 namespace fs = std::filesystem;
-using internal::quoted;
 
 namespace {
 
@@ -57,16 +56,16 @@ bool is_folder_number(std::string const& name)
 std::runtime_error index_write_error(fs::path const& index, std::exception const& e)
 {
   composer message;
-  message << "Fejl under skrivning af indexfil " << quoted(index);
-  if (auto const* failure = dynamic_cast<internal::File_error const*>(&e)) message << ": " << failure->reason();
+  message << "Fejl under skrivning af indexfil " << quoted_path(index);
+  if (auto const* failure = dynamic_cast<File_error const*>(&e)) message << ": " << failure->reason();
   logging::Log_error() << message.to_string() << " (" << e.what() << ')';
   return std::runtime_error(message);
 }
 
 [[noreturn]] void throw_folder_error(fs::path const& folder, int error)
 {
-  std::string const message = composer() << "Regnskabsfolderen " << quoted(folder) << " kunne ikke oprettes: "
-                                         << internal::system_error_text(error);
+  std::string const message = composer() << "Regnskabsfolderen " << quoted_path(folder) << " kunne ikke oprettes: "
+                                         << file_error_reason(error);
   logging::Log_error() << message;
   throw std::runtime_error(message);
 }
@@ -97,7 +96,7 @@ Ravnbok_user_files::Ravnbok_user_files(fs::path const& user_folder, std::u8strin
       settings_path_(user_folder / "indstillinger.csv"),
       upload_dir_(user_folder / "up")
 {
-  logging::Log_debug() << "Ravnbok_user_files ctor using index file " << quoted(index_path_);
+  logging::Log_debug() << "Ravnbok_user_files ctor using index file " << quoted_path(index_path_);
   oops::precondition(fs::exists(user_file_dir_), "Ravnbok_user_files", "std::filesystem::exists(user_file_dir)");
   oops::precondition(fs::is_directory(user_file_dir_), "Ravnbok_user_files",
                      "std::filesystem::is_directory(user_file_dir)");
@@ -109,7 +108,8 @@ Ravnbok_user_files::Ravnbok_user_files(fs::path const& user_folder, std::u8strin
       try {
         internal_put_index({});
       } catch (std::exception const&) {
-        throw std::runtime_error(composer() << "Ravnbok indexfil " << quoted(index_path_) << " kunne ikke oprettes");
+        throw std::runtime_error(composer()
+                                 << "Ravnbok indexfil " << quoted_path(index_path_) << " kunne ikke oprettes");
       }
     }
   }
@@ -160,7 +160,7 @@ void Ravnbok_user_files::internal_clean_up(std::vector<Index_entry> const& entri
     std::error_code busy;
     Sentinel const held(folder, busy, 1);
     if (busy) continue;
-    logging::Log_warning() << "removing " << quoted(folder) << ", left by a book creation that was stopped";
+    logging::Log_warning() << "removing " << quoted_path(folder) << ", left by a book creation that was stopped";
     std::error_code ignored;
     fs::remove_all(folder, ignored);
     ++removed;
@@ -178,7 +178,8 @@ std::vector<Ravnbok_user_files::Index_entry> Ravnbok_user_files::internal_get_in
   fingerprint_protected_ifile in(index_path_, std::ios::in, true);
   csv::Reader reader(in, true, csv::auto_traits());
   auto const damaged = [this](char const* why) {
-    return std::runtime_error(composer() << "Fejl under læsning af indexfil " << quoted(index_path_) << ":\n" << why);
+    return std::runtime_error(composer() << "Fejl under læsning af indexfil " << quoted_path(index_path_) << ":\n"
+                                         << why);
   };
   auto const& header = reader.header();
   if (header.size() < 2) throw damaged("Uventet indhold af indexfil - filen er beskadiget");
@@ -202,7 +203,8 @@ std::vector<Ravnbok_user_files::Index_entry> Ravnbok_user_files::internal_get_in
   std::vector<std::u8string> row;
   while (reader.get(row))
     if (row.size() >= 2) entries.emplace_back(row);
-  if (reader.bad()) throw std::runtime_error(composer() << "Fejl under læsning af indexfil " << quoted(index_path_));
+  if (reader.bad())
+    throw std::runtime_error(composer() << "Fejl under læsning af indexfil " << quoted_path(index_path_));
   return entries;
 }
 
@@ -267,7 +269,7 @@ Book_owner Ravnbok_user_files::new_book_folder(std::u8string const& name)
     if (used.contains(number)) continue;
     auto const folder = user_file_dir_ / std::to_string(number);
     if (fs::exists(fs::symlink_status(folder))) {
-      logging::Log_warning() << "new_book_folder: leaving the unindexed " << quoted(folder) << " alone";
+      logging::Log_warning() << "new_book_folder: leaving the unindexed " << quoted_path(folder) << " alone";
       continue;
     }
     if (system_calls::mkdir(folder.c_str(), 0777) != 0) {
@@ -319,7 +321,8 @@ void Ravnbok_user_files::discard_new_book_folder(fs::path const& folder, Sentine
     fs::remove_all(aside, error);
   else
     fs::remove_all(folder, error);
-  if (error) logging::Log_error() << "could not remove the new folder " << quoted(folder) << ": " << error.message();
+  if (error)
+    logging::Log_error() << "could not remove the new folder " << quoted_path(folder) << ": " << error.message();
   held = Sentinel();
 }
 
@@ -428,7 +431,7 @@ void Ravnbok_user_files::read_settings()
     logging::Log_error() << "Failed to read settings: " << e.what();
   }
   if (!fs::exists(settings_path_)) return;
-  logging::Log_debug() << "Reading settings from " << quoted(settings_path_);
+  logging::Log_debug() << "Reading settings from " << quoted_path(settings_path_);
   try {
     // The checked reader names any file it cannot open alike; the log says which.
     if (!std::ifstream(settings_path_, std::ios::binary)) throw std::runtime_error("Kunne ikke åbne filen med indstillinger");

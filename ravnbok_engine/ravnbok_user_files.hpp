@@ -96,7 +96,9 @@ public:
   void backup_book(Book_owner const& owner, std::filesystem::path const& target, std::atomic<bool> const* cancel,
                    std::function<void()> on_exit, bool stamp) const;
   void backup_book(Book_owner const& owner, std::filesystem::path const& target, bool stamp) const;
-  // The index and every indexed book, with all books locked.
+  // The index and every indexed book, with all books locked. Like the
+  // restores and the automatic backup, it waits a moment for a book that is
+  // busy (internal/busy_book.hpp) before it tells of a book in use.
   void backup_system(std::filesystem::path const& target, std::atomic<bool> const* cancel,
                      std::function<void()> on_exit);
   // A book backup into the folder for every book changed since its last
@@ -113,8 +115,8 @@ public:
   void restore_system(std::filesystem::path const& unpacked_folder);
   // Sets the book of that name aside, folder and index row, while
   // `make_new` makes a book of that name anew; then deletes the old folder.
-  // When `make_new` throws, the old book is put back first. A book in use
-  // throws Sentinel::lock_failed before anything changes.
+  // When `make_new` throws, the old book is put back first. A book still in
+  // use after a moment throws Sentinel::lock_failed before anything changes.
   void replace_book(std::u8string const& name, std::function<void()> const& make_new);
 
   std::filesystem::path get_upload_dir() const { return upload_dir_; }

@@ -11,6 +11,7 @@
 
 #include "quorix/composer.hpp"
 #include "quorix/logging.hpp"
+#include "quorix/quoted_path.hpp"
 #include "quorix/tar.hpp"
 #include "quorix/u8path.hpp"
 #include "ravnbok_engine/all_books_lock.hpp"
@@ -18,15 +19,14 @@
 #include "ravnbok_engine/book_owner.hpp"
 #include "ravnbok_engine/book_paths.hpp"
 #include "ravnbok_engine/general_settings.hpp"
+#include "ravnbok_engine/internal/busy_book.hpp"
 #include "ravnbok_engine/internal/copy_folder.hpp"
-#include "ravnbok_engine/internal/quoted_path.hpp"
 #include "ravnbok_engine/metadata.hpp"
 #include "ravnbok_engine/temporary_settings.hpp"
 
 namespace quorix {
 
 namespace fs = std::filesystem;
-using internal::quoted;
 using logging::Log_debug;
 using logging::Log_error;
 using logging::Log_warning;
@@ -61,7 +61,7 @@ fs::path unused_name(fs::path const& parent, std::string const& prefix)
 void copy_book_folder(fs::path const& from, fs::path const& to)
 {
   if (!fs::is_directory(fs::symlink_status(from)))
-    throw std::runtime_error(composer() << "Folderen " << quoted(from) << " findes ikke");
+    throw std::runtime_error(composer() << "Folderen " << quoted_path(from) << " findes ikke");
   internal::copy_folder(from, to);
 }
 
@@ -108,7 +108,7 @@ void Ravnbok_user_files::restore_system(fs::path const& unpacked_folder)
 {
   Log_debug() << "restore_system from " << unpacked_folder.native();
   auto const restored = Ravnbok_user_files(holding_an_index(unpacked_folder), {}, {}).get_index();
-  All_books_lock const all(this);
+  auto const all = internal::waiting_for_busy_book([this] { return All_books_lock(this); }, nullptr);
 
   // Every book is copied into the user folder and checked before any
   // current book is touched.
@@ -163,25 +163,25 @@ void Ravnbok_user_files::restore_system(fs::path const& unpacked_folder)
       std::error_code error;
       fs::rename(step->second, step->first, error);
       if (error) {
-        Log_error() << "restore_system could not move " << quoted(step->second) << " back: " << error.message();
+        Log_error() << "restore_system could not move " << quoted_path(step->second) << " back: " << error.message();
         undone = false;
       }
     }
     if (!undone)
       throw std::runtime_error(composer() << e.what() << "\nRegnskaberne kunne ikke sættes tilbage på plads; de ligger i "
-                                          << quoted(parked));
+                                          << quoted_path(parked));
     std::error_code ignored;
     fs::remove(parked, ignored);
     throw;
   }
   std::error_code error;
   fs::remove_all(parked, error);
-  if (error) Log_warning() << "restore_system could not remove " << quoted(parked) << ": " << error.message();
+  if (error) Log_warning() << "restore_system could not remove " << quoted_path(parked) << ": " << error.message();
 }
 
 void Ravnbok_user_files::replace_book(std::u8string const& name, std::function<void()> const& make_new)
 {
-  auto held = get_book(name);
+  auto held = internal::waiting_for_busy_book([&] { return get_book(name); }, nullptr);
   auto const folder = held.get_book_folder();
   auto const parked = unused_name(user_file_dir_, ".erstattet");
   int number = 0;
@@ -199,7 +199,7 @@ void Ravnbok_user_files::replace_book(std::u8string const& name, std::function<v
     std::error_code error;
     if (had_folder) fs::rename(folder, parked, error);
     if (error)
-      throw std::runtime_error(composer() << "Regnskabsfolderen " << quoted(folder)
+      throw std::runtime_error(composer() << "Regnskabsfolderen " << quoted_path(folder)
                                           << " kunne ikke flyttes til side: " << error.message());
     entries.erase(row);
     try {
@@ -252,12 +252,12 @@ void Ravnbok_user_files::replace_book(std::u8string const& name, std::function<v
     if (put_back()) throw;
     composer message;
     message << e.what() << "\nDet tidligere regnskab \"" << name << "\" kunne ikke sættes tilbage på plads";
-    if (had_folder) message << "; det ligger i " << quoted(parked);
+    if (had_folder) message << "; det ligger i " << quoted_path(parked);
     throw std::runtime_error(message);
   }
   std::error_code error;
   fs::remove_all(parked, error);
-  if (error) Log_warning() << "replace_book could not remove " << quoted(parked) << ": " << error.message();
+  if (error) Log_warning() << "replace_book could not remove " << quoted_path(parked) << ": " << error.message();
 }
 
 Book restore_book(Ravnbok_user_files& user_files, General_settings const& general_settings,

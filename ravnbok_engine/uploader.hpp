@@ -93,24 +93,30 @@ public:
   bool is_started() const { return started_; }
   bool has_concluded() const { return finished_; }
 
-  void push_error_message(std::u8string const& message);
   // Every message so far, oldest first.
   std::queue<std::u8string> pull_error_messages();
 
-  // Queueing jobs; the caller holds the book's folder lock for the whole
+  // Queueing a book; the caller holds the book's folder lock for the whole
   // call. Nothing is thrown for a failed job: it is logged, and the book is
   // queued again at a later start.
   void add(Book const& book);
   void add(Book_owner const& owner);
-  void add(Book_owner const& owner, std::filesystem::path const& job_name);
   // At start-up: every book whose current state was never uploaded.
   void add_books_requiring_upload();
-  bool already_queued_for_upload(std::filesystem::path const& job_name) const;
-  bool already_processed(std::filesystem::path const& job_name) const;
 
   // Clears the upload fields of every book not in use, so that all are sent
   // again. Runs before any uploader exists.
   static void purge_upload_data(Ravnbok_user_files& user_files);
+
+  // Defined by the tests alone, to take the worker's steps one at a time: a
+  // nested class reaches the private members.
+  class Test_seam;
+
+private:
+  void push_error_message(std::u8string const& message);
+  void add(Book_owner const& owner, std::filesystem::path const& job_name);
+  bool already_queued_for_upload(std::filesystem::path const& job_name) const;
+  bool already_processed(std::filesystem::path const& job_name) const;
 
   // The worker's steps, each on the worker thread.
   void create_folders();
@@ -131,7 +137,6 @@ public:
   void killable_wait(std::chrono::duration<float> seconds);
   void killable_wait(std::chrono::duration<float> seconds, std::function<bool()> done);
 
-private:
   // At most one pending wake-up of the worker.
   class Wake_up {
   public:

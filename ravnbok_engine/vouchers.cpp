@@ -18,25 +18,24 @@
 #include "quorix/logging.hpp"
 #include "quorix/md5sum.hpp"
 #include "quorix/oops.hpp"
+#include "quorix/quoted_path.hpp"
 #include "quorix/u8path.hpp"
 #include "ravnbok_engine/file_commit.hpp"
 #include "ravnbok_engine/fingerprint_protected_file.hpp"
 #include "ravnbok_engine/internal/copy_to_new_file.hpp"
 #include "ravnbok_engine/internal/make_folder.hpp"
 #include "ravnbok_engine/internal/plain_file_name.hpp"
-#include "ravnbok_engine/internal/quoted_path.hpp"
 #include "ravnbok_engine/internal/system_calls.hpp"
-#include "ravnbok_engine/internal/system_error_text.hpp"
 #include "ravnbok_engine/internal/voucher_list.hpp"
 #include "ravnbok_engine/journal.hpp"
 #include "ravnbok_engine/ravnbok_installation_files.hpp"
+#include "ravnbok_engine/whole_file.hpp"
 
 namespace quorix {
 
 namespace fs = std::filesystem;
 
 using internal::in_quotes;
-using internal::quoted;
 
 namespace {
 
@@ -77,10 +76,10 @@ std::string stage_copy(fs::path const& source, fs::path const& target, File_comm
   sum.update(file_fingerprint::ravnbok_salt);
   if (auto const failure = internal::copy_to_new_file(source, staged, &sum)) {
     if (failure->reading)
-      throw std::runtime_error(composer() << "Filen " << quoted(source) << " kunne ikke læses: "
-                                          << internal::system_error_text(failure->error));
-    throw std::runtime_error(composer() << "Bilagsfilen " << quoted(target) << " kunne ikke skrives: "
-                                        << internal::system_error_text(failure->error));
+      throw std::runtime_error(composer() << "Filen " << quoted_path(source) << " kunne ikke læses: "
+                                          << file_error_reason(failure->error));
+    throw std::runtime_error(composer() << "Bilagsfilen " << quoted_path(target) << " kunne ikke skrives: "
+                                        << file_error_reason(failure->error));
   }
   change.replace(target, staged);
   return sum.finalize();
@@ -97,16 +96,16 @@ void stage_link(fs::path const& source, fs::path const& target, File_commit& cha
   }
   int const error = errno;
   if (!internal::links_unsupported(error))
-    throw std::runtime_error(composer() << "Bilagsfilen " << quoted(target) << " kunne ikke skrives: "
-                                        << internal::system_error_text(error));
+    throw std::runtime_error(composer() << "Bilagsfilen " << quoted_path(target) << " kunne ikke skrives: "
+                                        << file_error_reason(error));
   stage_copy(source, target, change);
 }
 
 void make_folder(fs::path const& folder)
 {
   if (int const error = internal::make_folder(folder))
-    throw std::runtime_error(composer() << "Bilagsfolder " << quoted(folder)
-                                        << " kunne ikke oprettes: " << internal::system_error_text(error));
+    throw std::runtime_error(composer() << "Bilagsfolder " << quoted_path(folder)
+                                        << " kunne ikke oprettes: " << file_error_reason(error));
 }
 
 }  // namespace
@@ -179,7 +178,7 @@ void Vouchers::save(File_commit& change) const
   make_folder(voucher_folder);
   fingerprint_protected_ofile out(list_file, std::ios::out | std::ios::trunc);
   // Reported by itself: an empty list would otherwise fail without a word.
-  out.require_open(composer() << "bilagsfil " << quoted(list_file) << " kunne ikke oprettes");
+  out.require_open(composer() << "bilagsfil " << quoted_path(list_file) << " kunne ikke oprettes");
   csv::Writer writer(out, {u8"bilagsnummer", u8"filnavn", u8"check"}, csv::danish_traits());
   for (auto const& record : voucher_list) {
     writer.put({record.transaction_number.to_u8string(), record.filename, string_to_u8string(record.check)});

@@ -3,13 +3,13 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <stdexcept>
 #include <unistd.h>
 
 #include "quorix/composer.hpp"
 #include "quorix/logging.hpp"
+#include "quorix/oops.hpp"
+#include "quorix/quoted_path.hpp"
 #include "ravnbok_engine/internal/file_beside.hpp"
-#include "ravnbok_engine/internal/quoted_path.hpp"
 #include "ravnbok_engine/internal/sync_folder.hpp"
 #include "ravnbok_engine/internal/system_calls.hpp"
 
@@ -17,25 +17,19 @@ namespace quorix {
 
 namespace {
 
-[[noreturn]] void fail(std::string_view what, std::filesystem::path const& target, int error)
+// A name beside the target that fits wherever the target's does: the name
+// is cut, on a letter's boundary, so that the temporary one stays below
+// 143 bytes, the shortest limit in use (an encrypted home folder).
+std::filesystem::path temporary_name(std::filesystem::path const& target)
 {
-  std::string const text = composer() << what << ' ' << internal::quoted(target) << ": " << file_error_reason(error);
-  logging::Log_error() << text << " [" << std::strerror(error) << ']';
-  throw std::runtime_error(text);
-}
-
-bool write_all(int fd, std::string_view bytes)
-{
-  while (!bytes.empty()) {
-    ssize_t const n = system_calls::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (n == 0) errno = EIO;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
+  constexpr std::size_t longest_kept = 100;
+  auto name = target.filename().native();
+  if (name.size() > longest_kept) {
+    auto cut = longest_kept;
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+    name.resize(cut);
   }
-  return true;
+  return internal::name_beside(internal::folder_of(target) / name, internal::staged_suffix);
 }
 
 }  // namespace
@@ -51,34 +45,75 @@ std::string file_error_reason(int error)
   case EPERM: return "adgang nægtet";
   case EROFS: return "disken er skrivebeskyttet";
   case ENOENT: return "folderen findes ikke";
+  case EEXIST: return "der findes allerede en fil med det navn";
   case EISDIR: return "der findes en folder med det navn";
   default: return composer() << "systemfejl " << error << " (" << std::strerror(error) << ')';
   }
 }
 
+Staged_file::Staged_file(std::filesystem::path target) : target_(std::move(target))
+{
+  for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+    temporary_ = temporary_name(target_);
+    fd_ = system_calls::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd_ < 0 && errno != EEXIST) break;
+  }
+  if (fd_ < 0) fail("Kunne ikke oprette filen", errno);
+}
+
+Staged_file::~Staged_file()
+{
+  if (fd_ >= 0) ::close(fd_);
+  if (let_go_) return;
+  if (::unlink(temporary_.c_str()) != 0 && errno != ENOENT)
+    logging::Log_error() << "could not remove " << quoted_path(temporary_) << ": " << std::strerror(errno);
+}
+
+void Staged_file::write(std::string_view bytes)
+{
+  oops::precondition(fd_ >= 0, "write", "fd_ >= 0");
+  if (!system_calls::write_all(fd_, bytes.data(), bytes.size())) fail("Fejl ved skrivning af filen", errno);
+}
+
+void Staged_file::sync()
+{
+  oops::precondition(!synced_ && fd_ >= 0, "sync", "!synced_ && fd_ >= 0");
+  if (system_calls::fsync(fd_) != 0) fail("Fejl ved skrivning af filen", errno);
+  // The descriptor is released even when the close fails.
+  int const fd = fd_;
+  fd_ = -1;
+  if (system_calls::close(fd) != 0) fail("Fejl ved skrivning af filen", errno);
+  synced_ = true;
+}
+
+void Staged_file::commit(Folder_sync folder_sync)
+{
+  oops::precondition(!let_go_, "commit", "!let_go_");
+  if (!synced_) sync();
+  if (system_calls::rename(temporary_.c_str(), target_.c_str()) != 0) fail("Fejl ved skrivning af filen", errno);
+  let_go_ = true;
+  if (folder_sync == Folder_sync::now) internal::sync_folder(internal::folder_of(target_));
+}
+
+std::filesystem::path Staged_file::release()
+{
+  oops::precondition(synced_ && !let_go_, "release", "synced_ && !let_go_");
+  let_go_ = true;
+  return temporary_;
+}
+
+void Staged_file::fail(std::string_view what, int error) const
+{
+  std::string const text = composer() << what << ' ' << quoted_path(target_) << ": " << file_error_reason(error);
+  logging::Log_error() << text << " [" << std::strerror(error) << ']';
+  throw File_error(text, error);
+}
+
 void write_whole_file(std::filesystem::path const& target, std::string_view bytes)
 {
-  std::filesystem::path temporary;
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temporary = internal::name_beside(target, ".tmp");
-    fd = system_calls::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) break;
-  }
-  if (fd < 0) fail("Kunne ikke oprette filen", target, errno);
-
-  auto const give_up = [&](int error) {
-    ::unlink(temporary.c_str());
-    fail("Fejl ved skrivning af filen", target, error);
-  };
-  if (!write_all(fd, bytes) || system_calls::fsync(fd) != 0) {
-    int const error = errno;
-    ::close(fd);
-    give_up(error);
-  }
-  if (system_calls::close(fd) != 0) give_up(errno);
-  if (system_calls::rename(temporary.c_str(), target.c_str()) != 0) give_up(errno);
-  internal::sync_folder(internal::folder_of(target));
+  Staged_file file(target);
+  file.write(bytes);
+  file.commit();
 }
 
 }  // namespace quorix

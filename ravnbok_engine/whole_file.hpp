@@ -1,19 +1,74 @@
-// A file the user takes out of the program, such as a report for a public
-// authority: written under a temporary name beside its target, synced, and
-// renamed over the target only when whole. A failure leaves the target as
-// it was and no temporary file behind. Not a book file: no checksum sibling.
+// Files written whole: a new file, or a new version of one, is written under
+// a temporary name beside its target and synced, and only then takes the
+// target's name, so that a failure or a crash at any step leaves the target
+// as it was or whole, and no temporary file behind unless the process was
+// stopped. The writes go through the calls a test can make fail or stop
+// (internal/system_calls.hpp). A book's files change several at a time
+// through File_commit, which puts such staged files in place together.
 #pragma once
 
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
 namespace quorix {
 
-// Throws std::runtime_error with a Danish text naming the file and why.
-void write_whole_file(std::filesystem::path const& target, std::string_view bytes);
-
 // Why a file operation failed, in words the user can act on.
 std::string file_error_reason(int error);
+
+// A step on a file that failed: the whole message, and the system's error
+// number for a caller that tells of the file in words of its own.
+class File_error : public std::runtime_error {
+public:
+  File_error(std::string const& message, int error) : std::runtime_error(message), error_(error) {}
+  int error() const { return error_; }
+  std::string reason() const { return file_error_reason(error_); }
+
+private:
+  int error_;
+};
+
+class Staged_file {
+public:
+  // Creates the temporary file, empty. Every step throws File_error with
+  // "Kunne ikke oprette filen" (here) or "Fejl ved skrivning af filen"
+  // (later), the target in double quotes and the reason; the log gets the
+  // system's own text too.
+  explicit Staged_file(std::filesystem::path target);
+  // Removes the temporary file unless it was committed or released.
+  ~Staged_file();
+  Staged_file(Staged_file const&) = delete;
+  Staged_file& operator=(Staged_file const&) = delete;
+
+  std::filesystem::path const& target() const { return target_; }
+  // Where a writer of its own may put the bytes instead of write(): it opens
+  // the file by this name, truncating.
+  std::filesystem::path const& temporary() const { return temporary_; }
+
+  // Appends the bytes.
+  void write(std::string_view bytes);
+  // Makes the file whole on disk and closes it; nothing more can be written.
+  void sync();
+  // Syncs the file unless that is done, renames it over the target and syncs
+  // the target's folder, unless the caller syncs it as a step of its own.
+  enum class Folder_sync { now, by_caller };
+  void commit(Folder_sync folder_sync = Folder_sync::now);
+  // The synced file, handed over (to a File_commit that puts it in place):
+  // from now on the caller removes it.
+  std::filesystem::path release();
+
+private:
+  [[noreturn]] void fail(std::string_view what, int error) const;
+
+  std::filesystem::path target_;
+  std::filesystem::path temporary_;
+  int fd_ = -1;
+  bool synced_ = false;
+  bool let_go_ = false;
+};
+
+// The bytes as the whole target file, through a Staged_file.
+void write_whole_file(std::filesystem::path const& target, std::string_view bytes);
 
 }  // namespace quorix

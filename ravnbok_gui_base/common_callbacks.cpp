@@ -2,11 +2,18 @@
 
 #include <functional>
 
+#include <FL/Fl.H>
+
 namespace quorix::common_callbacks {
 
 int block_menu_callbacks = 0;
 
 void general(Fl_Widget*, void* data) { timer(data); }
+
+void safe_menu_callback(Fl_Widget* widget, void* data)
+{
+  if (block_menu_callbacks == 0 && Fl::modal() == nullptr) general(widget, data);
+}
 
 void timer(void* data)
 {

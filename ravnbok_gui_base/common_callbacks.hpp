@@ -15,6 +15,10 @@ namespace common_callbacks {
 // it is set.
 void general(Fl_Widget* widget, void* data);
 void timer(void* data);
+// A menu entry's callback: as general, but the choice is dropped while a
+// modal window is shown or menu callbacks are blocked, so that no menu
+// action reaches a book a dialogue is working on.
+void safe_menu_callback(Fl_Widget* widget, void* data);
 
 // Above 0 while some Menu_callbacks_blocker lives; the main window's menu
 // ignores choices then. GUI thread only.

@@ -121,6 +121,12 @@ void Look_and_feel::change_zoom_factor(non_negative_double zoom)
   *this = Look_and_feel(font, font_size_, monitor_scaling, zoom, foreground, background, background2, resources);
 }
 
+Look_and_feel program_look_and_feel(non_negative_double zoom)
+{
+  return Look_and_feel(0, 12, non_negative_double(screen_scaling(), non_negative_double()), zoom, colour::black,
+                       Colour{212, 227, 247}, colour::white, {});
+}
+
 void Look_and_feel::init_fltk_colours() const
 {
   Fl::background(Colour::to_uchar(background.red), Colour::to_uchar(background.green),

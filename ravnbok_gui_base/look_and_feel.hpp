@@ -193,4 +193,8 @@ public:
 // Read by the GUI thread only.
 extern Look_and_feel look_and_feel;
 
+// The program's own: font 0 at size 12, black on light blue, white fields,
+// at this screen's scaling and the zoom.
+Look_and_feel program_look_and_feel(non_negative_double zoom);
+
 }  // namespace quorix

@@ -33,7 +33,7 @@ constexpr char8_t next_period_name[] = u8"Fjords verdensfirma 2025-2026";
 Account_description new_account(long long number, std::u8string const& name, std::u8string const& shortcut)
 {
   return Account_description(Account_number(number), name, Account_type::expense, std::vector{shortcut}, u8"K",
-                             Account_number(), false, bounded_int<1, 9999, 0>());
+                             Account_number(), false, ERST_number());
 }
 
 // A copy of an account read earlier, with one value replaced; never with a
@@ -43,7 +43,7 @@ Account_description rebuilt(Account_description const& from, std::u8string const
                             std::vector<std::u8string> const& shortcuts)
 {
   return Account_description(from.get_account_number(), name, type, shortcuts, from.get_vat_code(),
-                             from.get_sum_from(), from.get_display_balance_in_daybook(), bounded_int<1, 9999, 0>());
+                             from.get_sum_from(), from.get_display_balance_in_daybook(), ERST_number());
 }
 
 Account_description with_type(Account_description const& from, Account_type type)

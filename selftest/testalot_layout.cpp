@@ -16,7 +16,6 @@ namespace {
 
 using namespace std::string_literals;
 using test_utils::verify;
-using Account_number = bounded_int<1, 99999, 0>;
 
 // Chart texts: TAB between the seven columns, LF after every line. The
 // reader takes columns by position, so the header's names do not matter.

@@ -12,8 +12,7 @@ namespace {
 
 using test_utils::verify;
 
-using Account_number = bounded_int<1, 99999, 0>;
-using Voucher_number = bounded_int<1, 99999999, 0>;
+using Voucher_number = Transaction_number;
 
 struct Text_row {
   char const* label;

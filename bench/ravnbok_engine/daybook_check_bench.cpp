@@ -19,8 +19,8 @@ using namespace quorix;
 
 namespace {
 
-using Account = bounded_int<1, 99999, 0>;
-using Voucher = bounded_int<1, 99999999, 0>;
+using Account = Account_number;
+using Voucher = Transaction_number;
 
 constexpr int account_count = 300;
 constexpr int journal_entries = 100'000;

@@ -24,9 +24,9 @@ inline quorix::Book const& report_book()
       if (voucher % 137 == 0) date += Simple_date::Days(1);
       auto const text = string_to_u8string("Salg, faktura " + std::to_string(voucher) + ", Ærø");
       Money const amount(static_cast<double>(voucher % 900'000 + 1) / 100.0);
-      Transaction_or_invoice_number const number{bounded_int<1, 99999999, 0>(voucher)};
-      Account_or_invoice_number const other{bounded_int<1, 99999, 0>(account_number((voucher * 7) % account_count))};
-      Account_or_invoice_number const bank{bounded_int<1, 99999, 0>(bank_account())};
+      Transaction_or_invoice_number const number{Transaction_number(voucher)};
+      Account_or_invoice_number const other{Account_number(account_number((voucher * 7) % account_count))};
+      Account_or_invoice_number const bank{Account_number(bank_account())};
       auto const stamp = string_to_u8string(date.iso() + "T16:42:07Z|bo|bo@ravn.dk|mac");
       journal.add(Accounting_entry{number, date, text, other, -amount}, stamp);
       journal.add(Accounting_entry{number, date, text, bank, amount}, stamp);

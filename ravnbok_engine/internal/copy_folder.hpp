@@ -12,10 +12,10 @@
 
 #include "quorix/composer.hpp"
 #include "quorix/logging.hpp"
+#include "quorix/quoted_path.hpp"
 #include "ravnbok_engine/internal/copy_to_new_file.hpp"
-#include "ravnbok_engine/internal/quoted_path.hpp"
 #include "ravnbok_engine/internal/sync_folder.hpp"
-#include "ravnbok_engine/internal/system_error_text.hpp"
+#include "ravnbok_engine/whole_file.hpp"
 
 namespace quorix::internal {
 
@@ -34,14 +34,14 @@ inline void copy_plain(std::filesystem::path const& from, std::filesystem::path 
     auto const name = entry.path().filename();
     auto const target = to / name;
     if (name.native().starts_with('~')) {
-      logging::Log_warning() << "not copied (a file of a change that was stopped): " << quoted(entry.path());
+      logging::Log_warning() << "not copied (a file of a change that was stopped): " << quoted_path(entry.path());
     } else if (fs::is_directory(status)) {
       copy_plain(entry.path(), target);
     } else if (fs::is_regular_file(status)) {
       if (auto const failure = copy_to_new_file(entry.path(), target))
-        throw Failure{system_error_text(failure->error)};
+        throw Failure{file_error_reason(failure->error)};
     } else {
-      logging::Log_warning() << "not copied (not a plain file or folder): " << quoted(entry.path());
+      logging::Log_warning() << "not copied (not a plain file or folder): " << quoted_path(entry.path());
     }
   }
   sync_folder(to);
@@ -54,8 +54,8 @@ inline void copy_plain(std::filesystem::path const& from, std::filesystem::path 
 inline void copy_folder(std::filesystem::path const& from, std::filesystem::path const& to)
 {
   auto const fail = [&](std::string const& reason) {
-    return std::runtime_error(composer() << "Fejl ved kopiering af folderen " << quoted(from) << " til " << quoted(to)
-                                         << ": " << reason);
+    return std::runtime_error(composer() << "Fejl ved kopiering af folderen " << quoted_path(from) << " til "
+                                         << quoted_path(to) << ": " << reason);
   };
   try {
     copy_folder_detail::copy_plain(from, to);

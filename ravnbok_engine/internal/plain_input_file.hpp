@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "quorix/composer.hpp"
-#include "ravnbok_engine/internal/quoted_path.hpp"
+#include "quorix/quoted_path.hpp"
 
 namespace quorix::internal {
 
@@ -22,7 +22,7 @@ T read_plain_file(std::filesystem::path const& file, std::string_view failure)
     if (!in.is_open()) throw std::runtime_error("filen kunne ikke åbnes");
     return T(in);
   } catch (std::exception const& e) {
-    throw std::runtime_error(composer() << failure << quoted(file) << ":\n" << e.what());
+    throw std::runtime_error(composer() << failure << quoted_path(file) << ":\n" << e.what());
   }
 }
 

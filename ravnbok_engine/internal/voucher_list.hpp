@@ -11,8 +11,8 @@
 
 #include "quorix/composer.hpp"
 #include "quorix/csv.hpp"
+#include "quorix/quoted_path.hpp"
 #include "ravnbok_engine/fingerprint_protected_file.hpp"
-#include "ravnbok_engine/internal/quoted_path.hpp"
 
 namespace quorix::internal {
 
@@ -54,7 +54,7 @@ void read_voucher_list(std::filesystem::path const& list_file, std::string_view 
       throw std::runtime_error(composer() << line_prefix << line << ": " << e.what());
     }
   }
-  if (reader.bad()) throw std::runtime_error(composer() << read_error << quoted(list_file));
+  if (reader.bad()) throw std::runtime_error(composer() << read_error << quoted_path(list_file));
 }
 
 }  // namespace quorix::internal

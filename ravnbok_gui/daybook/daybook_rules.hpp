@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "quorix/bounded_int.hpp"
 #include "quorix/money.hpp"
 #include "ravnbok_engine/account_description.hpp"
+#include "ravnbok_engine/book_numbers.hpp"
 #include "ravnbok_engine/daybook_entry.hpp"
 
 namespace quorix {
@@ -55,8 +55,6 @@ Account_description account_in_cell(Layout const& layout, std::u8string const& t
 // The code a row's VAT cell takes when its account cell takes this text: the
 // account's own code, empty when it has none or the text names no account.
 std::u8string default_vat_code(Layout const& layout, std::u8string const& account_text);
-
-using Transaction_number = bounded_int<1, 99999999, 0>;
 
 // The first voucher number from `number` upward that the journal does not
 // use (voucher and invoice numbers alike; the daybook's own rows do not

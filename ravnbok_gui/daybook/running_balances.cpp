@@ -21,7 +21,7 @@ namespace {
 struct Vat_in_force {
   bool exists = false;
   Vat_spec rule;
-  Running_balances::Account_number vat_account;
+  Account_number vat_account;
 };
 
 class Vat_lookup {

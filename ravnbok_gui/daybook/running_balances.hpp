@@ -8,9 +8,9 @@
 #include <map>
 #include <vector>
 
-#include "quorix/bounded_int.hpp"
 #include "quorix/money.hpp"
 #include "ravnbok_engine/account_description.hpp"
+#include "ravnbok_engine/book_numbers.hpp"
 #include "ravnbok_engine/daybook_entry.hpp"
 #include "ravnbok_gui/daybook/daybook_rules.hpp"
 
@@ -28,7 +28,6 @@ struct Balance_record {
 
 class Running_balances {
 public:
-  using Account_number = bounded_int<1, 99999, 0>;
   using Records = std::map<Account_number, Balance_record>;
 
   // The records of the chart's accounts shown in the daybook, with their

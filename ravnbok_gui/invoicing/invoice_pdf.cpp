@@ -3,10 +3,9 @@
 #include <charconv>
 #include <cstring>
 #include <deque>
-#include <fcntl.h>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
-#include <system_error>
 #include <vector>
 
 #include "quorix/composer.hpp"
@@ -14,13 +13,11 @@
 #include "quorix/sanitize.hpp"
 #include "quorix/u8path.hpp"
 #include "quorix/u8string.hpp"
-#include "quorix/uuid_generator.hpp"
 #include "ravnbok_engine/company_information.hpp"
-#include "ravnbok_engine/internal/sync_folder.hpp"
-#include "ravnbok_engine/internal/system_calls.hpp"
 #include "ravnbok_engine/invoice_print_data.hpp"
 #include "ravnbok_engine/invoice_templates.hpp"
 #include "ravnbok_engine/template_substitution.hpp"
+#include "ravnbok_engine/whole_file.hpp"
 #include "ravnbok_gui/invoicing/invoice_rules.hpp"
 #include "ravnbok_gui/invoicing/monospaced_font.hpp"
 #include "ravnbok_gui/invoicing/print_box.hpp"
@@ -168,58 +165,6 @@ Print_box template_box(Paper const& paper, Monospaced_font const& font, Page_are
   return text_box(paper, font, area, Print_unit().line_fold(do_substitutions(lines, values), font.mm_to_chars(area.width)));
 }
 
-// The writer works on a name nobody takes for an invoice; the file gets its
-// own name only when it is whole and on the disk. Otherwise it goes.
-class Unplaced_file {
-public:
-  explicit Unplaced_file(fs::path target) : target_(std::move(target)), temporary_(target_.parent_path() / temporary_name())
-  {
-  }
-  ~Unplaced_file()
-  {
-    if (placed_) return;
-    std::error_code ignored;
-    fs::remove(temporary_, ignored);
-  }
-  Unplaced_file(Unplaced_file const&) = delete;
-  Unplaced_file& operator=(Unplaced_file const&) = delete;
-
-  fs::path const& temporary() const { return temporary_; }
-
-  void place()
-  {
-    int const fd = system_calls::open(temporary_.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) fail(errno);
-    if (system_calls::fsync(fd) != 0) {
-      int const error = errno;
-      ::close(fd);
-      fail(error);
-    }
-    if (system_calls::close(fd) != 0) fail(errno);
-    if (system_calls::rename(temporary_.c_str(), target_.c_str()) != 0) fail(errno);
-    placed_ = true;
-    internal::sync_folder(target_.parent_path());
-  }
-
-private:
-  static std::string temporary_name()
-  {
-    std::string name(1, '~');
-    name.append(UUID_generator::generate()).append(".tmp");
-    return name;
-  }
-
-  [[noreturn]] void fail(int error) const
-  {
-    throw std::runtime_error(composer() << "Filen '" << target_.u8string() << "' kunne ikke skrives: "
-                                        << std::strerror(error));
-  }
-
-  fs::path target_;
-  fs::path temporary_;
-  bool placed_ = false;
-};
-
 }  // namespace
 
 fs::path generate_invoice(Company_information const& company, fs::path const& template_folder,
@@ -238,9 +183,19 @@ fs::path generate_invoice(Company_information const& company, fs::path const& te
   auto const file = target_folder / file_name(data.values);
   Log_debug() << "temp invoice filename " << file.u8string();
   auto const paper = Paper::A4_portrait();
-  Unplaced_file unplaced(file);
+  // The file gets its own name only when it is whole and on the disk.
+  auto const not_written = [&](File_error const& e) {
+    return std::runtime_error(composer() << "Filen '" << file.u8string() << "' kunne ikke skrives: "
+                                         << std::strerror(e.error()));
+  };
+  std::optional<Staged_file> staged;
+  try {
+    staged.emplace(file);
+  } catch (File_error const& e) {
+    throw not_written(e);
+  }
   {
-    Pdf_printer printer(unplaced.temporary(), paper);
+    Pdf_printer printer(staged->temporary(), paper);
     Fonts const fonts;
     Body_columns const columns(fonts.body);
     auto const bodies = flow_into_pages(body_units(invoice, reference, templates, data, columns), paper, fonts.body);
@@ -270,7 +225,11 @@ fs::path generate_invoice(Company_information const& company, fs::path const& te
     }
     printer.end_doc();
   }
-  unplaced.place();
+  try {
+    staged->commit();
+  } catch (File_error const& e) {
+    throw not_written(e);
+  }
   return file;
 }
 

@@ -12,9 +12,6 @@
 namespace quorix {
 namespace {
 
-using Account_number = bounded_int<1, 99999, 0>;
-using ERST_number = bounded_int<1, 9999, 0>;
-
 // The chart lets every line but a text line carry shortcuts; the editor
 // follows it, so that a sum account keeps the shortcuts it has.
 bool takes_shortcuts(Account_type type) { return !is_text_account(type); }

@@ -17,12 +17,12 @@
 namespace quorix {
 namespace {
 
-std::u8string erst_text(ERST_layout const& erst, Erst_number_change::ERST_number number)
+std::u8string erst_text(ERST_layout const& erst, ERST_number number)
 {
   return erst.get_account_description(number).get_friendly_display_string();
 }
 
-Account_description with_erst_number(Account_description const& account, Erst_number_change::ERST_number number)
+Account_description with_erst_number(Account_description const& account, ERST_number number)
 {
   return Account_description(account.get_account_number(), account.get_account_name(), account.get_account_type(),
                              account.get_shortcuts(), account.get_vat_code(), account.get_sum_from(),

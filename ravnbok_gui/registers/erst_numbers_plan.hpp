@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "quorix/bounded_int.hpp"
 #include "ravnbok_engine/account_description.hpp"
+#include "ravnbok_engine/book_numbers.hpp"
 #include "ravnbok_engine/layout.hpp"
 #include "ravnbok_gui/user_question.hpp"
 
@@ -33,8 +33,6 @@ std::vector<std::u8string> erst_source_choices(std::vector<std::u8string> instal
 Layout read_other_book_chart(Ravnbok_user_files& user_files, std::u8string const& name);
 
 struct Erst_number_change {
-  using ERST_number = bounded_int<1, 9999, 0>;
-
   Account_description account;  // as the book has it
   ERST_number source;           // the other chart's number for it
 

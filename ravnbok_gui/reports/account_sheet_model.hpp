@@ -10,8 +10,8 @@
 #include <set>
 #include <vector>
 
-#include "quorix/bounded_int.hpp"
 #include "quorix/simple_date.hpp"
+#include "ravnbok_engine/book_numbers.hpp"
 #include "ravnbok_engine/journal_entry.hpp"
 #include "ravnbok_engine/number_or_invoice.hpp"
 #include "ravnbok_gui/table_rows.hpp"
@@ -21,8 +21,6 @@ namespace quorix {
 class Book;
 
 struct Account_sheet_panel_context {
-  using Account_number = bounded_int<1, 99999, 0>;
-
   Account_sheet_panel_context() = default;
   // A new sheet of the account; an invoice number gives no account.
   explicit Account_sheet_panel_context(Account_or_invoice_number number);

@@ -9,8 +9,6 @@ namespace quorix {
 
 namespace {
 
-using Account_number = Balance_table_context::Account_number;
-
 enum class Row_kind { account, heading, total, blank };
 
 // A row as the walk of the chart makes it; the account travels with the

@@ -9,8 +9,8 @@
 #include <map>
 #include <vector>
 
-#include "quorix/bounded_int.hpp"
 #include "quorix/simple_date.hpp"
+#include "ravnbok_engine/book_numbers.hpp"
 #include "ravnbok_gui/table_rows.hpp"
 
 namespace quorix {
@@ -18,8 +18,6 @@ namespace quorix {
 class Book;
 
 struct Balance_table_context {
-  using Account_number = bounded_int<1, 99999, 0>;
-
   // Only these two flags change the columns.
   bool same_layout_as(Balance_table_context const& other) const
   {
@@ -60,8 +58,6 @@ struct Balance_columns {
 // is shown, whatever the order of the totals.
 class Removable_tracker {
 public:
-  using Account_number = bounded_int<1, 99999, 0>;
-
   void not_removable(Account_number number) { removable_[number] = false; }
   void maybe_removable(Account_number number) { removable_.emplace(number, true); }
   bool is_removable(Account_number number) const
@@ -78,7 +74,7 @@ struct Balance_fill {
   std::vector<Table_row> rows;
   // Per row, the account its account cell names: valid on the rows of
   // proper accounts only, never on a heading, total or blank row.
-  std::vector<Balance_table_context::Account_number> accounts;
+  std::vector<Account_number> accounts;
   Cell_position cursor;
 };
 

@@ -14,8 +14,8 @@ using namespace quorix;
 namespace {
 
 using Row = std::vector<std::u8string>;
-using Number = bounded_int<1, 99999, 0>;
-using Erst = bounded_int<1, 9999, 0>;
+using Number = Account_number;
+using Erst = ERST_number;
 
 std::string what_of(Row const& row)
 {

@@ -202,6 +202,26 @@ TEST_F(Backups_test, SystemBackupFailsWholeWhenABookIsInUseOrUnreadableAndUndoes
   EXPECT_EQ(book_folders::tree(dir_.path()).count("alt.ravsysbak"), 1u);
 }
 
+// The uploader holds a book for a moment while it copies it: the system
+// backup waits for it, and a cancel ends the wait.
+TEST_F(Backups_test, SystemBackupWaitsForABookBusyForAMomentUnlessCancelled)
+{
+  make_book(u8"A");
+  auto const b = make_book(u8"B");
+  auto const target = dir_ / "alt.ravsysbak";
+  {
+    auto const busy = busy_for_a_moment(u8"B");
+    user_files_.backup_system(target, nullptr, {});
+  }
+  EXPECT_FALSE(metadata_of(b).get_last_backup_time_string().empty());
+
+  auto const open = user_files_.get_book(u8"B");
+  std::atomic<bool> const cancelled{true};
+  EXPECT_THROW_MSG(user_files_.backup_system(dir_ / "andet.ravsysbak", &cancelled, {}), user_cancel,
+                   "afbrudt af bruger");
+  EXPECT_FALSE(fs::exists(dir_ / "andet.ravsysbak"));
+}
+
 TEST_F(Backups_test, AutomaticBackupRefusesAMissingFolderAndStopsAtCancel)
 {
   make_book(u8"A");

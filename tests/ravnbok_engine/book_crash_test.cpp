@@ -43,7 +43,7 @@ namespace {
 namespace fs = std::filesystem;
 using test_support::write_file;
 using voucher_fixtures::number;
-using Account = bounded_int<1, 99999, 0>;
+using Account = Account_number;
 using Files = std::map<std::string, std::string>;
 
 constexpr int stopped = 77;
@@ -367,7 +367,7 @@ TEST_F(Book_crash_test, AChartEdit)
   }
   auto const account = Account_description(Account(2000), u8"Husleje", Account_type::expense,
                                            std::vector<std::u8string>{}, u8"",
-                                           Account(), false, bounded_int<1, 9999, 0>());
+                                           Account(), false, ERST_number());
   int const stops = stop_at_every_call(
       [&](fs::path const&, Ravnbok_user_files& files) {
         auto book = std::make_shared<Book>(open(files));

@@ -63,7 +63,7 @@ TEST_F(Book_debtor_test, ActivationMarksTheDebtorAccountAndTheFirstNumber)
 
   auto const debtor = book.get_debtor_account();
   EXPECT_EQ(debtor, Account_description(Account(5600), u8"Debitorer", Account_type::asset, u8"&deb", u8"", Account(),
-                                        true, bounded_int<1, 9999, 0>()));
+                                        true, ERST_number()));
   EXPECT_TRUE(book.is_debtor_account(Account(5600)));
   EXPECT_FALSE(book.is_debtor_account(Account_or_invoice_number(Invoice_number(5600))));
   EXPECT_EQ(book.get_metadata().get(Metadata::debtor_accounting_label), u8"ja");

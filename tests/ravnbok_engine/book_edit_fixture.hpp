@@ -26,8 +26,8 @@
 
 namespace quorix::book_edit_fixture {
 
-using Account = bounded_int<1, 99999, 0>;
-using Voucher = bounded_int<1, 99999999, 0>;
+using Account = Account_number;
+using Voucher = Transaction_number;
 
 inline constexpr std::string_view chart_text =
     "Kontonummer;Tekst;Kontotype;Genvej;Momskode;Sum fra;Saldo i kladdevindue;ERST kontonummer\n"
@@ -62,7 +62,7 @@ inline Account_description account(long number, std::u8string const& name, Accou
   std::vector<std::u8string> shortcuts;
   if (!shortcut.empty()) shortcuts.push_back(shortcut);
   return Account_description(Account(number), name, type, shortcuts, u8"", Account(), false,
-                             bounded_int<1, 9999, 0>());
+                             ERST_number());
 }
 
 inline std::u8string last_comment(Book const& book) { return book.cget_journal().get_all_entries().back().text; }

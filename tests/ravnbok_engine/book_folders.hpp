@@ -3,11 +3,13 @@
 // folder. Their bytes are all that a backup looks at.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -75,6 +77,16 @@ protected:
     Book const book(user_files_, general_, temporary_, name, Simple_date(2024, 1, 1), Simple_date(2024, 12, 31),
                     Layout(chart), Vat_codes(vat), {}, Customers(), {}, {}, {}, {});
     return book.cget_owner().get_book_folder();
+  }
+
+  // The book locked now, as the uploader locks one while it copies it, and
+  // let go 300 ms later on a thread of its own, joined when the result goes.
+  std::jthread busy_for_a_moment(std::u8string const& name)
+  {
+    return std::jthread([owner = user_files_.get_book(name)]() mutable {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      owner = Book_owner();
+    });
   }
 
   static void put_guarded(std::filesystem::path const& path, std::string const& bytes)

@@ -35,7 +35,7 @@ using namespace std::literals;
 
 namespace {
 
-using Account = bounded_int<1, 99999, 0>;
+using Account = Account_number;
 using Files = std::map<std::string, std::string>;
 
 constexpr std::string_view chart_text =

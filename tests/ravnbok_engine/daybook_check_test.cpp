@@ -21,8 +21,8 @@ using namespace quorix;
 
 namespace {
 
-using Account = bounded_int<1, 99999, 0>;
-using Voucher = bounded_int<1, 99999999, 0>;
+using Account = Account_number;
+using Voucher = Transaction_number;
 
 Simple_date const first_day(2024, 1, 1);
 Simple_date const last_day(2024, 12, 31);

@@ -14,8 +14,7 @@ using namespace quorix;
 
 namespace {
 
-using Number = bounded_int<1, 9999, 0>;
-using Account_number = bounded_int<1, 99999, 0>;
+using Number = ERST_number;
 
 std::string const small_chart =
     "1;;Nettoomsætning\n"

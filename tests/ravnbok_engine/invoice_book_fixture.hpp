@@ -23,7 +23,7 @@
 
 namespace quorix::invoice_book_fixture {
 
-using Account = bounded_int<1, 99999, 0>;
+using Account = Account_number;
 
 inline constexpr std::string_view chart_text =
     "Kontonummer;Tekst;Kontotype;Genvej;Momskode;Sum fra;Saldo i kladdevindue;ERST kontonummer\n"

@@ -9,7 +9,7 @@ namespace {
 Layout chart()
 {
   Layout layout;
-  layout.add_account(Account_description(bounded_int<1, 99999, 0>(1010), u8"Salg af varer", Account_type::income,
+  layout.add_account(Account_description(Account_number(1010), u8"Salg af varer", Account_type::income,
                                          u8"salg", u8"S25", {}, false, {}));
   return layout;
 }
@@ -22,7 +22,7 @@ Product product(std::u8string unit, double price, long long account = 1010)
   p.text = u8"Kaffe";
   p.unit = std::move(unit);
   p.unit_price = Money(price);
-  p.account = bounded_int<1, 99999, 0>(account);
+  p.account = Account_number(account);
   p.vat_code = u8"S25";
   return p;
 }

@@ -54,7 +54,7 @@ TEST(Invoice_number, NextCountsOnFromNothing)
 TEST(Invoice_number, WritesACapitalFEverywhere)
 {
   Invoice_number const n(std::string("f1234567"));
-  bounded_int<1, 9999999, 0> const& base = n;
+  Invoice_serial const& base = n;
   std::ostringstream out;
   out << n << ' ' << base;
   EXPECT_EQ(out.str(), "F1234567 F1234567");

@@ -16,8 +16,8 @@ using namespace quorix;
 
 namespace {
 
-using Account = bounded_int<1, 99999, 0>;
-using Voucher = bounded_int<1, 99999999, 0>;
+using Account = Account_number;
+using Voucher = Transaction_number;
 
 constexpr char const* header = "\"sekvensnummer\";\"tid\";\"bilagsnummer\";\"dato\";\"tekst\";\"konto\";\"beløb\"\n";
 constexpr char const* stamp = "2024-01-05T10:00:00Z|bo|bo@ravn.dk|mac";

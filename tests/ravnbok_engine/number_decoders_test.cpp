@@ -22,7 +22,7 @@ TEST(Number_decoders, AccountNumberReadsLikeTheNumberTypeOrThrows)
 TEST(Number_decoders, AccountOrInvoiceNumberKeepsItsKindOrThrows)
 {
   EXPECT_EQ(decode_account_or_invoice_number(std::string("F12")), Invoice_number(12));
-  EXPECT_EQ(decode_account_or_invoice_number(u8"1200"), (bounded_int<1, 99999, 0>(1200)));
+  EXPECT_EQ(decode_account_or_invoice_number(u8"1200"), (Account_number(1200)));
   EXPECT_THROW_MSG(decode_account_or_invoice_number(u8"F0"), std::runtime_error,
                    "\"F0\" er ikke et gyldigt konto- eller fakturanummer");
   EXPECT_THROW_MSG(decode_account_or_invoice_number(std::string("kasse")), std::runtime_error,

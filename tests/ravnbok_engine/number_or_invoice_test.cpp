@@ -15,8 +15,8 @@ using namespace quorix;
 
 namespace {
 
-using Account = bounded_int<1, 99999, 0>;
-using Voucher = bounded_int<1, 99999999, 0>;
+using Account = Account_number;
+using Voucher = Transaction_number;
 
 static_assert(!std::is_convertible_v<Account_or_invoice_number, Transaction_or_invoice_number>);
 static_assert(!std::is_convertible_v<Voucher, Account_or_invoice_number>);

@@ -53,7 +53,7 @@ TEST(Product, equality_ignores_identity_and_reserved_fields)
   b.uuid = "u2";
   b.more1 = u8"x";
   EXPECT_TRUE(a == b);
-  b.account = bounded_int<1, 99999, 0>(1010);
+  b.account = Account_number(1010);
   EXPECT_TRUE(a != b);
 }
 
@@ -63,7 +63,7 @@ TEST(Product, file_round_trip_and_format)
   full.text = u8"\"Ærø\"; kaffe " + repeated(u8"ø", 243);
   full.unit_price = Money(-1234.5);
   full.unit = u8"stk.";
-  full.account = bounded_int<1, 99999, 0>(1010);
+  full.account = Account_number(1010);
   full.vat_code = u8"S25";
   std::vector<Product> const products = {full, product("u2", u8"bare")};
 

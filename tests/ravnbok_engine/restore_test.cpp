@@ -318,6 +318,24 @@ TEST_F(Restore_test, SystemRestoreLeavesTheCurrentBooksAsTheyWereWhenAnythingFai
   EXPECT_EQ(user_folder(), before);
 }
 
+TEST_F(Restore_test, RestoresWaitForABookBusyForAMoment)
+{
+  make_real_book(u8"A");
+  auto const archive = dir_ / "alt.ravsysbak";
+  user_files_.backup_system(archive, nullptr, {});
+  Unpacked_Ravnbok_backup const book(backup_of(u8"A"));
+  Unpacked_Ravnbok_system_backup const system(archive);
+  {
+    auto const busy = busy_for_a_moment(u8"A");
+    EXPECT_NO_THROW(restore_book(user_files_, general_, temporary_, book.get_book_folder(), true));
+  }
+  {
+    auto const busy = busy_for_a_moment(u8"A");
+    EXPECT_NO_THROW(user_files_.restore_system(system.get_user_files_folder()));
+  }
+  EXPECT_EQ(names_in_index(), u8"1=A ");
+}
+
 TEST_F(Restore_test, SystemBackupOfNoBooksRestoresAsAnEmptyIndex)
 {
   auto const archive = dir_ / "tom.ravsysbak";

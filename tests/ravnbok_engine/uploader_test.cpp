@@ -29,6 +29,29 @@
 #include "tests/support/tls_test_server.hpp"
 
 namespace quorix {
+
+// The worker's steps, one at a time, without its thread.
+class Uploader::Test_seam {
+public:
+  explicit Test_seam(Uploader& uploader) : uploader_(uploader) {}
+
+  void create_folders() { uploader_.create_folders(); }
+  void push_error_message(std::u8string const& message) { uploader_.push_error_message(message); }
+  void add(Book_owner const& owner, std::filesystem::path const& job_name) { uploader_.add(owner, job_name); }
+  void killable_wait(std::chrono::duration<float> seconds, std::function<bool()> done)
+  {
+    uploader_.killable_wait(seconds, std::move(done));
+  }
+  void find_server_address() { uploader_.find_server_address(); }
+  bool server_address_found() { return uploader_.server_address_found(); }
+  void process_done_folder() { uploader_.process_done_folder(); }
+  void cleanup_orphaned_files_in_temp() { uploader_.cleanup_orphaned_files_in_temp(); }
+  void cleanup_old_version_jobs() { uploader_.cleanup_old_version_jobs(); }
+
+private:
+  Uploader& uploader_;
+};
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -57,6 +80,8 @@ std::string const transfer_failed =
     "Fjernsikkerhedskopiering mislykkedes - formentlig et serverproblem\nRavnbok prøver igen senere.";
 
 std::string md5(std::string const& text) { return MD5Sum(text).finalize(); }
+
+Uploader::Test_seam steps(Uploader& uploader) { return Uploader::Test_seam(uploader); }
 
 bool eventually(std::function<bool()> const& condition, std::chrono::seconds limit = 20s)
 {
@@ -235,7 +260,7 @@ protected:
   fs::path queued_book(Uploader& uploader, std::u8string const& name)
   {
     make_book(name);
-    uploader.create_folders();
+    steps(uploader).create_folders();
     uploader.add(user_files_.get_book(name));
     return up("q") / uuid_of(name);
   }
@@ -283,6 +308,21 @@ protected:
 
 // ---- the object
 
+// A window may queue books and read messages, not run the worker's steps.
+template <typename U>
+concept runs_worker_steps = requires(U& u, Book_owner const& owner) {
+  u.upload_processing();
+  u.process_done_folder();
+  u.push_error_message(u8"");
+  u.add(owner, std::filesystem::path());
+};
+template <typename U>
+concept queues_books = requires(U& u, Book const& book) {
+  u.add(book);
+  u.pull_error_messages();
+};
+static_assert(!runs_worker_steps<Uploader> && queues_books<Uploader>);
+
 TEST_F(Uploader_test, UploaderNeverStartedDoesNothingAndKeepsMessagesInOrder)
 {
   Uploader uploader(user_files_, parameters_, settings_);
@@ -292,8 +332,8 @@ TEST_F(Uploader_test, UploaderNeverStartedDoesNothingAndKeepsMessagesInOrder)
   uploader.stop();
   EXPECT_FALSE(fs::exists(home_ / "up"));
 
-  uploader.push_error_message(u8"første");
-  uploader.push_error_message(u8"anden");
+  steps(uploader).push_error_message(u8"første");
+  steps(uploader).push_error_message(u8"anden");
   EXPECT_EQ(messages(uploader), (std::vector<std::string>{"første", "anden"}));
   EXPECT_TRUE(uploader.pull_error_messages().empty());
 }
@@ -322,7 +362,7 @@ TEST_F(Uploader_test, KillableWaitEndsWhenItsConditionHoldsOrItsTimeHasPassed)
   Uploader uploader(user_files_, parameters_, settings_);
   auto const timed = [&](float seconds, std::function<bool()> done) {
     auto const start = std::chrono::steady_clock::now();
-    uploader.killable_wait(std::chrono::duration<float>(seconds), std::move(done));
+    steps(uploader).killable_wait(std::chrono::duration<float>(seconds), std::move(done));
     return std::chrono::steady_clock::now() - start;
   };
   EXPECT_GE(timed(0.25f, [] { return false; }), 250ms);
@@ -368,7 +408,7 @@ TEST_F(Uploader_test, OnlyOneUploaderHoldsTheAuthority)
 {
   upload_to(Tls_test_server(test_pki().localhost, do_nothing()));
   Uploader first(user_files_, parameters_, settings_);
-  first.create_folders();
+  steps(first).create_folders();
   fs::create_directory(up("t") / "forladt");
   first.start();
   // Only the holder of the authority cleans up.
@@ -410,8 +450,8 @@ TEST_F(Uploader_test, LookupTakesTargetAndPortFromTheUnnamedSectionOfTheReply)
     Tls_test_server server(test_pki().localhost, test_support::http_reply(backup_cfg_reply(c.body)));
     parameters_.website_port = server.port();
     Uploader uploader(user_files_, parameters_, settings_);
-    uploader.find_server_address();
-    EXPECT_EQ(uploader.server_address_found(), c.found);
+    steps(uploader).find_server_address();
+    EXPECT_EQ(steps(uploader).server_address_found(), c.found);
     EXPECT_EQ(server.accepted(), c.attempts);
     EXPECT_EQ(server.server_names().front(), "localhost");
     EXPECT_NE(log.text().find(c.logged), std::string::npos) << log.text();
@@ -426,8 +466,8 @@ TEST_F(Uploader_test, LookupTrustsOnlyAWebServerCertifiedForItsName)
     Tls_test_server server(*identity, test_support::http_reply(backup_cfg_reply("target=a\nport=1\n")));
     parameters_.website_port = server.port();
     Uploader uploader(user_files_, parameters_, settings_);
-    uploader.find_server_address();
-    EXPECT_FALSE(uploader.server_address_found());
+    steps(uploader).find_server_address();
+    EXPECT_FALSE(steps(uploader).server_address_found());
   }
 }
 
@@ -438,8 +478,8 @@ TEST_F(Uploader_test, OverridesReplaceTheLookup)
   parameters_.target_override = "backup.example";
   parameters_.port_override = "4711";
   Uploader uploader(user_files_, parameters_, settings_);
-  uploader.find_server_address();
-  EXPECT_TRUE(uploader.server_address_found());
+  steps(uploader).find_server_address();
+  EXPECT_TRUE(steps(uploader).server_address_found());
   EXPECT_EQ(web.accepted(), 0);
 }
 
@@ -449,7 +489,7 @@ TEST_F(Uploader_test, JobHoldsMasterDataLineageAndBookBackup)
 {
   make_book(u8"Café Nord A/S");
   Uploader uploader(user_files_, parameters_, settings_);
-  uploader.create_folders();
+  steps(uploader).create_folders();
   auto const owner = user_files_.get_book(u8"Café Nord A/S");
   uploader.add(owner);
   auto const job = up("q") / u8string_to_string(owner.get_metadata().get_current_uuid());
@@ -485,7 +525,7 @@ TEST_F(Uploader_test, UploadFileNameKeepsAtMost100BytesOfTheBookNameWithoutSplit
   auto const long_name = std::u8string(99, u8'a') + u8"æ";
   make_book(long_name);
   Uploader uploader(user_files_, parameters_, settings_);
-  uploader.create_folders();
+  steps(uploader).create_folders();
   uploader.add(user_files_.get_book(long_name));
   auto const job = up("q") / uuid_of(long_name);
   EXPECT_EQ(u8string_to_string(Metadata(job / "m").get_upload_filename()).substr(15),
@@ -496,20 +536,20 @@ TEST_F(Uploader_test, JobNameThatIsNoUuidIsRefused)
 {
   make_book(u8"Bog");
   Uploader uploader(user_files_, parameters_, settings_);
-  uploader.create_folders();
+  steps(uploader).create_folders();
   auto const owner = user_files_.get_book(u8"Bog");
   for (std::string const name : {"../../evil", "..", "abc", "x/00000000-0000-4000-8000-000000000001",
                                  "00000000-0000-4000-8000-00000000000g", "00000000+0000-4000-8000-000000000001",
                                  "0123456789abcdef0123456789abcdeg"}) {
     SCOPED_TRACE(name);
-    uploader.add(owner, name);
+    steps(uploader).add(owner, name);
     EXPECT_TRUE(fs::is_empty(up("q")));
     EXPECT_TRUE(fs::is_empty(up("t")));
   }
   EXPECT_EQ(std::distance(fs::directory_iterator(home_ / "up"), fs::directory_iterator()), 5);
   EXPECT_FALSE(fs::exists(home_ / "evil"));
   for (std::string const name : {"0123456789abcdef0123456789ABCDEF", "00000000-0000-4000-8000-00000000000A"}) {
-    uploader.add(owner, name);
+    steps(uploader).add(owner, name);
     EXPECT_TRUE(fs::is_directory(up("q") / name)) << name;
   }
 }
@@ -542,7 +582,7 @@ TEST_F(Uploader_test, QueueRuleSelectsBooksWhoseCurrentStateWasNeverUploaded)
   write_file(user_files_.get_book(u8"Ødelagt").get_metadata_path(), "Regnskabsnavn;Ødelagt\n");
 
   Uploader uploader(user_files_, parameters_, settings_);
-  uploader.create_folders();
+  steps(uploader).create_folders();
   {
     auto const in_use = user_files_.get_book(u8"I brug");
     uploader.add_books_requiring_upload();
@@ -559,7 +599,7 @@ TEST_F(Uploader_test, QueueRuleSelectsBooksWhoseCurrentStateWasNeverUploaded)
 TEST_F(Uploader_test, DoneJobsAreStampedIntoTheirBooksWithoutANewIdentity)
 {
   Uploader uploader(user_files_, parameters_, settings_);
-  uploader.create_folders();
+  steps(uploader).create_folders();
   // A transferred job of each book, as the worker leaves it.
   auto const transferred = [&](std::u8string const& name) {
     make_book(name);
@@ -583,7 +623,7 @@ TEST_F(Uploader_test, DoneJobsAreStampedIntoTheirBooksWithoutANewIdentity)
   write_file(up("d") / "ulæselig" / "m", "noget andet\n");
   {
     auto const in_use = user_files_.get_book(u8"I brug");
-    uploader.process_done_folder();
+    steps(uploader).process_done_folder();
   }
 
   auto const after = metadata_of(u8"Uændret");
@@ -604,7 +644,7 @@ TEST_F(Uploader_test, DoneJobsAreStampedIntoTheirBooksWithoutANewIdentity)
 TEST_F(Uploader_test, FolderInDoneFolderThatCannotBeRemovedIsSkipped)
 {
   Uploader uploader(user_files_, parameters_, settings_);
-  uploader.create_folders();
+  steps(uploader).create_folders();
   make_book(u8"Bog");
   uploader.add(user_files_.get_book(u8"Bog"));
   auto const job = up("d") / uuid_of(u8"Bog");
@@ -617,24 +657,24 @@ TEST_F(Uploader_test, FolderInDoneFolderThatCannotBeRemovedIsSkipped)
   fs::remove(job / "probe", error);
   if (!error) GTEST_SKIP() << "no way to make a folder unremovable here";
 
-  uploader.process_done_folder();
+  steps(uploader).process_done_folder();
   EXPECT_TRUE(fs::exists(job / "m"));
   flag('-');
-  uploader.process_done_folder();
+  steps(uploader).process_done_folder();
   EXPECT_TRUE(fs::is_empty(up("d")));
 }
 
 TEST_F(Uploader_test, CleanupsRemoveAbandonedBuildsAndJobsOfTheOlderFormat)
 {
   Uploader uploader(user_files_, parameters_, settings_);
-  uploader.create_folders();
+  steps(uploader).create_folders();
   for (auto const* folder : {"t/forladt", "t/under_bygning", "q/gammel", "q/ny", "w/gammel", "d/gammel", "dd/gammel"})
     fs::create_directories(home_ / "up" / folder);
   write_file(up("q") / "ny" / "l", "");
   Sentinel const building(up("t") / "under_bygning", 1);
 
-  uploader.cleanup_orphaned_files_in_temp();
-  uploader.cleanup_old_version_jobs();
+  steps(uploader).cleanup_orphaned_files_in_temp();
+  steps(uploader).cleanup_old_version_jobs();
   EXPECT_EQ(entries("t"), (std::vector<std::string>{"under_bygning", "~under_bygning.lock"}));
   EXPECT_EQ(entries("q"), (std::vector<std::string>{"ny"}));
   for (auto const* folder : {"w", "d", "dd"}) EXPECT_TRUE(fs::is_empty(up(folder))) << folder;
@@ -682,7 +722,7 @@ TEST_F(Uploader_test, ChangedAndDroppedBookIsUploadedAndStampedIntoTheBook)
                       test_support::http_reply(backup_cfg_reply("target=localhost\nport=" + server.port() + "\n")));
   parameters_.website_port = web.port();
   Uploader uploader(user_files_, parameters_, settings_);
-  uploader.create_folders();
+  steps(uploader).create_folders();
   std::map<std::string, std::string> queued;
   {
     auto book = new_book(u8"Café Nord");
@@ -794,7 +834,7 @@ TEST_F(Uploader_test, WrongServerProofStopsTheUploadsAndKeepsTheJob)
     Tls_test_server server(test_pki().localhost, peer.session());
     upload_to(server);
     Uploader uploader(user_files_, parameters_, settings_);
-    uploader.create_folders();
+    steps(uploader).create_folders();
     uploader.add(user_files_.get_book(u8"Bog"));
     uploader.start();
     // No conclude: the refusal itself ends the worker.
@@ -908,7 +948,7 @@ TEST_F(Uploader_test, StopAndConcludeEndTheWorkerPromptlyWhateverTheNetworkDoes)
     Tls_test_server server(test_pki().localhost, peer.session());
     upload_to(server);
     Uploader uploader(user_files_, parameters_, settings_);
-    uploader.create_folders();
+    steps(uploader).create_folders();
     uploader.add(user_files_.get_book(u8"Bog"));
     EXPECT_LT(time_to_end(uploader, server, true), 3s);
     EXPECT_TRUE(fs::is_directory(up("q") / uuid_of(u8"Bog")));

@@ -42,6 +42,20 @@ TEST(Whole_file, WritesNewFilesAndReplacesOldOnes)
   EXPECT_EQ(names_in(folder.path()), std::vector<std::string>{"ny.csv"});
 }
 
+// A name the file system just takes: the temporary name beside it once grew
+// past the limit, and such a file could not be written at all.
+TEST(Whole_file, ANameAsLongAsTheFileSystemTakesIsWritten)
+{
+  test_support::Temp_dir folder;
+  std::string name;
+  while (name.size() + 2 <= 251) name += "æ";
+  name += ".csv";
+  ASSERT_EQ(name.size(), 254u);
+  write_whole_file(folder / name, "a;b\n");
+  EXPECT_EQ(test_support::read_file(folder / name), "a;b\n");
+  EXPECT_EQ(names_in(folder.path()), std::vector<std::string>{name});
+}
+
 // Every call that can fail, failing in turn: the old file stays as it was
 // and no temporary file is left.
 TEST(Whole_file, AFailingCallLeavesTheOldFileAndNoTemporary)

@@ -44,8 +44,7 @@ int main(int argc, char** argv)
 {
   std::string_view const mode = argc > 1 ? argv[1] : "";
   Fl::lock();
-  look_and_feel = Look_and_feel(0, 12, non_negative_double(1.0, {}), non_negative_double(1.0, {}), colour::black,
-                                Colour{212, 227, 247}, colour::white, {});
+  look_and_feel = program_look_and_feel(non_negative_double(1.0, {}));
   look_and_feel.init_fltk_colours();
   install_error_dialogues();
   Fl::event_dispatch(Extended_dispatcher::dispatch);

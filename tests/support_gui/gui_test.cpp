@@ -59,9 +59,7 @@ std::string test_name()
 void use_program_look_and_feel(double zoom)
 {
   using namespace quorix;
-  look_and_feel = Look_and_feel(0, 12, non_negative_double(screen_scaling(), non_negative_double()),
-                                non_negative_double(zoom, non_negative_double()), colour::black,
-                                Colour{212, 227, 247}, colour::white, {});
+  look_and_feel = program_look_and_feel(non_negative_double(zoom, non_negative_double()));
   look_and_feel.init_fltk_colours();
   use_fltk_file_chooser();
 }

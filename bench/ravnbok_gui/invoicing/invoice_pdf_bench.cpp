@@ -36,8 +36,8 @@ Invoice_draft two_page_invoice()
   hours.text = u8"Konsulentbistand, udvikling af bogføringsprogram";
   hours.unit = u8"time";
   hours.unit_price = Money(850);
-  hours.account = bounded_int<1, 99999, 0>(1000);
-  hours.vat_code = u8"S";
+  hours.account = Account_number(1000);
+  hours.vat_code = std::u8string(u8"S");
   Invoice_draft d;
   d.invoice_number = Invoice_number(117);
   d.customer.name = u8"Ravn & Søn ApS";

@@ -8,7 +8,7 @@ using namespace quorix;
 
 namespace {
 
-using Account = bounded_int<1, 99999, 0>;
+using Account = Account_number;
 
 void BalanceRows(benchmark::State& state)
 {

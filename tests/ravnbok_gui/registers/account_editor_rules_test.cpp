@@ -16,8 +16,7 @@ using namespace quorix;
 
 namespace {
 
-using Account = bounded_int<1, 99999, 0>;
-using ERST_number = bounded_int<1, 9999, 0>;
+using Account = Account_number;
 
 ERST_layout small_erst_chart()
 {

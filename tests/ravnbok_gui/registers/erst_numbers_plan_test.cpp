@@ -17,8 +17,7 @@ using quorix::test::Scripted_questions;
 
 namespace {
 
-using Account = bounded_int<1, 99999, 0>;
-using ERST_number = bounded_int<1, 9999, 0>;
+using Account = Account_number;
 
 ERST_layout small_erst_chart()
 {

@@ -12,7 +12,7 @@ using report_test::posting;
 
 namespace {
 
-using Account = Account_sheet_panel_context::Account_number;
+using Account = Account_number;
 
 Layout sheet_chart()
 {

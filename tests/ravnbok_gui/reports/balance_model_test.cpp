@@ -13,7 +13,7 @@ using report_test::posting;
 
 namespace {
 
-using Account = Balance_table_context::Account_number;
+using Account = Account_number;
 using Texts = std::vector<std::u8string>;
 
 // PERSONALE starts one total that nothing reaches; LOKALER starts one that

@@ -42,7 +42,7 @@ Book const& book()
           posting("10", "2024-03-01", "F2", "-250,00"),
           posting("F3", "2024-03-05", "F3", "-50,00", "Kreditnota"), posting("F3", "2024-03-05", "1000", "50,00"),
       },
-      {true, bounded_int<1, 99999, 0>(5600), Invoice_number(4)},
+      {true, Account_number(5600), Invoice_number(4)},
       {{Invoice_number(1), invoice("a", 1, "125,00")},
        {Invoice_number(2), invoice("b", 2, "250,00")},
        {Invoice_number(3), invoice("a", 3, "-50,00")}});

@@ -8,9 +8,9 @@ using namespace quorix;
 
 TEST(DK, PutsTheMagnitudeOnItsSideAndZeroWhereTheAccountStands)
 {
-  Account_description const expense(bounded_int<1, 99999, 0>(1100), u8"Varekøb", Account_type::expense,
+  Account_description const expense(Account_number(1100), u8"Varekøb", Account_type::expense,
                                      std::vector<std::u8string>{}, u8"", {}, false, {});
-  Account_description const income(bounded_int<1, 99999, 0>(1000), u8"Salg", Account_type::income,
+  Account_description const income(Account_number(1000), u8"Salg", Account_type::income,
                                    std::vector<std::u8string>{}, u8"", {}, false, {});
   struct Case {
     Account_description const& account;

@@ -14,12 +14,12 @@ using report_test::erst_chart;
 
 namespace {
 
-using Account = bounded_int<1, 99999, 0>;
+using Account = Account_number;
 
 Account_description account(long long number, Account_type type, long long erst)
 {
   return Account_description(Account(number), u8"Konto", type, std::vector<std::u8string>{}, u8"", {}, false,
-                             bounded_int<1, 9999, 0>(erst));
+                             ERST_number(erst));
 }
 
 ERST_records records()

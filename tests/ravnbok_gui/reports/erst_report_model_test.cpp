@@ -16,13 +16,13 @@ using report_test::posting;
 
 namespace {
 
-using Account = bounded_int<1, 99999, 0>;
+using Account = Account_number;
 using ERST_number = ERST_layout::ERST_number;
 
 Account_description account(long long number, Account_type type, long long erst)
 {
   return Account_description(Account(number), u8"Konto " + string_to_u8string(std::to_string(number)), type,
-                             std::vector<std::u8string>{}, u8"", {}, false, bounded_int<1, 9999, 0>(erst));
+                             std::vector<std::u8string>{}, u8"", {}, false, ERST_number(erst));
 }
 
 std::map<long long, std::string> rounded(ERST_records const& records)

@@ -42,7 +42,7 @@ Book generated_book()
       Money amount(static_cast<double>(pick(-2'000'000, 2'000'000)) / 100.0);
       if (line == lines - 1) amount = -rest;
       rest += amount;
-      postings.push_back({Transaction_or_invoice_number(bounded_int<1, 99999999, 0>(voucher)), date, u8"Postering",
+      postings.push_back({Transaction_or_invoice_number(Transaction_number(voucher)), date, u8"Postering",
                           account, amount});
     }
   }

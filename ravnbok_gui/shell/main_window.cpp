@@ -1,0 +1,380 @@
+#include "ravnbok_gui/shell/main_window.hpp"
+
+#include <atomic>
+#include <exception>
+#include <future>
+#include <source_location>
+#include <thread>
+
+#include <FL/Fl.H>
+#include <FL/Fl_Menu_Bar.H>
+
+#include "quorix/composer.hpp"
+#include "quorix/logging.hpp"
+#include "quorix/oops.hpp"
+#include "ravnbok_engine/erst_layout.hpp"
+#include "ravnbok_engine/layout.hpp"
+#include "ravnbok_engine/on_scope_exit.hpp"
+#include "ravnbok_engine/ravnbok_installation_files.hpp"
+#include "ravnbok_engine/ravnbok_user_files.hpp"
+#include "ravnbok_engine/uploader.hpp"
+#include "ravnbok_gui/registers/available_layouts.hpp"
+#include "ravnbok_gui/shell/hourglass_cursor.hpp"
+#include "ravnbok_gui_base/choice_dialogue.hpp"
+#include "ravnbok_gui_base/common_callbacks.hpp"
+#include "ravnbok_gui_base/dialogue_window.hpp"
+#include "ravnbok_gui_base/look_and_feel.hpp"
+#include "ravnbok_gui_base/tab_corrected_group.hpp"
+#include "ravnbok_gui_base/text_printer.hpp"
+#include "ravnbok_gui_base/wait_indicator_dialogue.hpp"
+#include "ravnbok_gui_base/widget_factory.hpp"
+
+namespace quorix {
+namespace {
+
+constexpr double upload_message_interval_seconds = 2.0;
+constexpr double upload_message_seconds = 10.0;
+constexpr double options_summary_seconds = 10.0;
+constexpr int minimum_width = 130;
+constexpr int minimum_height = 80;
+
+// "Ravnbok_main_window::adapt_menu" out of the compiler's whole signature.
+std::string_view function_name(std::source_location const& where)
+{
+  std::string_view name = where.function_name();
+  name = name.substr(0, name.find('('));
+  if (auto const blank = name.rfind(' '); blank != std::string_view::npos) name.remove_prefix(blank + 1);
+  if (name.starts_with("quorix::")) name.remove_prefix(8);
+  return name;
+}
+
+void trace(std::string_view text = {}, std::source_location where = std::source_location::current())
+{
+  if (!logging::log_level(logging::severity_level::trace)) return;
+  logging::Log_trace() << function_name(where) << " " << where.file_name() << ":" << where.line()
+                       << (text.empty() ? "" : " ") << text;
+}
+
+}  // namespace
+
+int find_menu_index(Fl_Menu_ const& menu, std::function<void()> const* handler)
+{
+  auto const* const items = menu.menu();
+  for (int i = 0; items && i < menu.size(); ++i)
+    if (items[i].user_data() == handler) return i;
+  internal_error("find_menu_index");
+}
+
+Ravnbok_main_window::Ravnbok_main_window(Ravnbok_installation_files const& installation_files_,
+                                         Ravnbok_user_files& user_files_, General_settings const& general_settings_,
+                                         Temporary_settings& temporary_settings_, Uploader& uploader_,
+                                         std::u8string const& options_summary)
+    : Window(look_and_feel.panel_width, look_and_feel.panel_height + look_and_feel.menu_bar_height, u8"Ravnbok"),
+      installation_files(installation_files_),
+      general_settings(general_settings_),
+      temporary_settings(temporary_settings_),
+      user_files(user_files_),
+      uploader(uploader_),
+      file_close_handler_action([this] { file_close_handler(); }),
+      upload_error_message_handler_action([this] { upload_error_message_handler(); })
+{
+  trace();
+  build_window();
+  check_standard_charts();
+  Text_printer::pdf_output_directory = user_files.get_latest_pdf_print_directory();
+  show_book_select();
+  xclass("ravnbok");
+  show();
+  if (!options_summary.empty()) message(u8"Ravnbok", options_summary, options_summary_seconds);
+  start_remote_backup();
+}
+
+Ravnbok_main_window::~Ravnbok_main_window()
+{
+  // A window that goes without its close sequence leaves no tick calling into it.
+  Fl::remove_timeout(common_callbacks::timer, &upload_error_message_handler_action);
+}
+
+int Ravnbok_main_window::handle(int event)
+{
+  bool const key = event == FL_KEYBOARD || event == FL_SHORTCUT;
+  if (key && Fl::event_text() && Fl::event_text()[0] == '\033') {
+    // Escape would otherwise close the window and end the run. A view opened
+    // from the book selection never goes back to it this way.
+    if (previous_showing != now_showing_type::book_select) show_previous();
+    return 1;
+  }
+  return Window::handle(event);
+}
+
+void Ravnbok_main_window::hide()
+{
+  logging::Log_debug() << "Ravnbok_main_window::hide()";
+  user_files.set_latest_pdf_print_directory(Text_printer::pdf_output_directory);
+  leave_current_view();
+  drop_current_book();
+  try {
+    if (uploader.is_started()) {
+      uploader.conclude();
+      if (!uploader.has_concluded())
+        run_killable_dialogue<Wait_indicator_dialogue>(std::function<bool()>([this] { return uploader.has_concluded(); }),
+                                                       u8"Fjernsikkerhedskopiering afsluttes", u8"Vent et øjeblik",
+                                                       false);
+      uploader.stop();
+    }
+    Fl::remove_timeout(common_callbacks::timer, &upload_error_message_handler_action);
+    show_upload_error_messages();
+  } catch (std::exception const& e) {
+    logging::Log_error() << "Fjernsikkerhedskopiering:" << e.what();
+    alert(u8"Fejl ved fjernsikkerhedskopiering", e);
+  }
+  Fl_Window::hide();
+}
+
+void Ravnbok_main_window::build_window()
+{
+  trace();
+  clear();
+  begin();
+  size(look_and_feel.panel_width, look_and_feel.panel_height + look_and_feel.menu_bar_height);
+  int const bar_height = look_and_feel.menu_bar_height;
+
+  menu_bar = add_widget<Fl_Menu_Bar>(0, 0, w(), bar_height);
+  menu_bar->box(FL_FLAT_BOX);
+  for (auto const& entry : main_menu_entries()) {
+    auto* const handler = handler_of(entry.command);
+    menu_bar->add(entry.path.c_str(), entry.shortcut, common_callbacks::safe_menu_callback, handler,
+                  *handler ? 0 : FL_MENU_INACTIVE);
+  }
+  logging::Log_trace() << "main menu textsize: " << menu_bar->textsize();
+
+  client_area = add_widget<Tab_corrected_group>(0, bar_height, w(), h() - bar_height);
+  client_area->end();
+  resizable(client_area);
+  end();
+  size_range(minimum_width, minimum_height);
+  redraw();
+}
+
+void Ravnbok_main_window::check_standard_charts() const
+{
+  ERST_layout::read(installation_files.erst_layout_path());
+  Available_layouts const layouts(installation_files);
+  for (auto const& name : layouts.names()) {
+    try {
+      ERST_layout::get().check_ERST_mappings(Layout(layouts.path_of(name)));
+    } catch (std::exception const& e) {
+      internal_error((composer() << "konsistenscheck af standardkontoplan '" << name << "'").to_string(),
+                     std::string_view(e.what()));
+    }
+  }
+}
+
+void Ravnbok_main_window::start_remote_backup()
+{
+  remote_backup_in_use = true;
+  Hourglass_cursor const hourglass;
+  uploader.start();
+  if (uploader.is_started()) {
+    std::atomic<bool> done = false;
+    std::packaged_task<void()> task([this, &done] {
+      On_scope_exit const finished([&done] {
+        done = true;
+        Fl::awake();
+      });
+      uploader.add_books_requiring_upload();
+    });
+    auto result = task.get_future();
+    std::thread worker(std::move(task));
+    while (!done) run_killable_dialogue<Wait_indicator_dialogue>(&done, u8"Forbereder fjernsikkerhedskopiering", false);
+    worker.join();
+    try {
+      result.get();
+    } catch (std::exception const& e) {
+      internal_error((composer() << "forberedelse af fjernkopiering mislykkedes: " << e.what()).to_string());
+    }
+  }
+  Fl::add_timeout(upload_message_interval_seconds, common_callbacks::timer, &upload_error_message_handler_action);
+}
+
+void Ravnbok_main_window::now_showing(now_showing_type kind)
+{
+  trace(to_string(kind));
+  showing = kind;
+  adapt_menu(kind);
+}
+
+void Ravnbok_main_window::adapt_menu(now_showing_type kind)
+{
+  trace("now showing " + to_string(kind));
+  conditionally_activate_menu_items();
+  auto const entry = entry_of_view(kind);
+  if (!entry) {
+    logging::Log_error() << "Adapt menu: unexpected now_showing_type";
+    return;
+  }
+  deactivate_menu_item(handler_of(*entry));
+  if (auto const title = window_title(kind, book.get_book_name())) set_window_title(*title);
+  trace("done");
+}
+
+void Ravnbok_main_window::conditionally_activate_menu_items()
+{
+  trace();
+  deactivate_all_menu_items();
+  auto const state = Book_state::of(book);
+  for (auto const command : book_dependent_commands())
+    if (switched_on(command, state)) activate_menu_item(handler_of(command));
+  trace("done");
+}
+
+void Ravnbok_main_window::deactivate_all_menu_items()
+{
+  trace();
+  for (auto const command : book_dependent_commands()) deactivate_menu_item(handler_of(command));
+  trace("done");
+}
+
+void Ravnbok_main_window::activate_menu_item(std::function<void()>* handler)
+{
+  if (!*handler) return deactivate_menu_item(handler);
+  int const index = find_menu_index(*menu_bar, handler);
+  menu_bar->mode(index, menu_bar->mode(index) & ~FL_MENU_INACTIVE);
+}
+
+void Ravnbok_main_window::deactivate_menu_item(std::function<void()>* handler)
+{
+  int const index = find_menu_index(*menu_bar, handler);
+  menu_bar->mode(index, menu_bar->mode(index) | FL_MENU_INACTIVE);
+}
+
+void Ravnbok_main_window::show_book_select()
+{
+  trace();
+  leave_current_view();
+  drop_current_book();
+  now_showing(now_showing_type::book_select);
+}
+
+void Ravnbok_main_window::show_previous()
+{
+  trace();
+  if (previous_showing == now_showing_type::none) return;
+  auto const kind = previous_showing;
+  previous_showing = now_showing_type::none;
+  if (kind == now_showing_type::book_select) return show_book_select();
+  auto const entry = entry_of_view(kind);
+  auto const* const show = entry ? handler_of(*entry) : nullptr;
+  if (!show || !*show) internal_error("Ravnbok_main_window::show_previous(): " + to_string(kind));
+  (*show)();
+}
+
+void Ravnbok_main_window::leave_current_view()
+{
+  trace(to_string(showing));
+  previous_showing = showing;
+  remove_client_area_widgets();
+  cursor(FL_CURSOR_DEFAULT);
+  redraw();
+}
+
+void Ravnbok_main_window::remove_client_area_widgets()
+{
+  client_area->clear();
+  client_area->redraw();
+  print_current_view = nullptr;
+  set_window_title(u8"Ravnbok");
+  showing = now_showing_type::none;
+}
+
+void Ravnbok_main_window::drop_current_book()
+{
+  trace();
+  if (book.is_valid()) {
+    if (book.changed()) {
+      if (uploader.is_started()) uploader.add(book);
+      changed_books.insert(book.get_book_name());
+      logging::Log_debug() << "drop_current_book, added: " << book.get_book_name();
+    } else {
+      logging::Log_debug() << "drop_current_book, did NOT add " << book.get_book_name();
+    }
+  }
+  book = Book();
+  reset_view_contexts();
+  previous_showing = now_showing_type::none;
+}
+
+void Ravnbok_main_window::reset_view_contexts()
+{
+  daybook_context = {};
+  journal_context = {};
+  account_sheet_context = {};
+  balance_context = {};
+  customer_account_sheet_context = {};
+}
+
+void Ravnbok_main_window::file_close_handler()
+{
+  trace();
+  leave_current_view();
+  drop_current_book();
+  hide();
+}
+
+void Ravnbok_main_window::upload_error_message_handler()
+{
+  show_upload_error_messages();
+  Fl::add_timeout(upload_message_interval_seconds, common_callbacks::timer, &upload_error_message_handler_action);
+}
+
+void Ravnbok_main_window::show_upload_error_messages()
+{
+  auto messages = uploader.pull_error_messages();
+  for (; !messages.empty(); messages.pop())
+    alert(u8"Problem ved fjernsikkerhedskopiering", messages.front(), upload_message_seconds);
+}
+
+std::function<void()>* Ravnbok_main_window::handler_of(Menu_command command)
+{
+  switch (command) {
+  case Menu_command::file_open: return &file_open_handler_action;
+  case Menu_command::file_new: return &file_new_handler_action;
+  case Menu_command::book_backup: return &book_backup_handler_action;
+  case Menu_command::system_backup: return &system_backup_handler_action;
+  case Menu_command::book_restore: return &book_restore_handler_action;
+  case Menu_command::book_restore_from_system_backup: return &book_restore_from_system_backup_handler_action;
+  case Menu_command::system_restore: return &system_restore_handler_action;
+  case Menu_command::file_close: return &file_close_handler_action;
+  case Menu_command::show_metadata: return &show_metadata_action;
+  case Menu_command::show_daybook: return &show_daybook_action;
+  case Menu_command::show_layout: return &show_layout_action;
+  case Menu_command::show_account: return &show_account_action;
+  case Menu_command::show_journal: return &show_journal_action;
+  case Menu_command::show_balance: return &show_balance_action;
+  case Menu_command::show_invoices: return &show_invoices_action;
+  case Menu_command::show_all_vouchers: return &show_all_vouchers_action;
+  case Menu_command::show_journaled_daybook_entries: return &show_journaled_daybook_entries_action;
+  case Menu_command::show_vat_codes: return &show_vat_codes_action;
+  case Menu_command::show_transaction_numbers: return &show_transaction_numbers_action;
+  case Menu_command::book_close: return &book_close_handler_action;
+  case Menu_command::post_close_entries_export: return &post_close_entries_export_handler_action;
+  case Menu_command::daybook_entries_import: return &daybook_entries_import_handler_action;
+  case Menu_command::activate_debtor_accounting: return &activate_debtor_accounting_action;
+  case Menu_command::show_products: return &show_products_action;
+  case Menu_command::show_customers: return &show_customers_action;
+  case Menu_command::show_customer_account_sheet: return &show_customer_account_sheet_action;
+  case Menu_command::issue_invoice: return &issue_invoice_action;
+  case Menu_command::record_invoice: return &record_invoice_action;
+  case Menu_command::edit_company_information: return &edit_company_information_action;
+  case Menu_command::temporary_settings: return &temporary_settings_handler_action;
+  case Menu_command::setup_autobackup: return &setup_autobackup_handler_action;
+  case Menu_command::zoom_level: return &zoom_level_handler_action;
+  case Menu_command::print: return &print_handler_action;
+  case Menu_command::print_accounts: return &print_accounts_handler_action;
+  case Menu_command::help_help: return &help_help_handler_action;
+  case Menu_command::help_about: return &help_about_handler_action;
+  }
+  internal_error("handler_of");
+}
+
+}  // namespace quorix

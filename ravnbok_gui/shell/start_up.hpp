@@ -1,0 +1,20 @@
+// The steps of the program's start that touch FLTK or the process, for main
+// in ravnbok.cpp: the Danish button labels of FLTK's own boxes, the font
+// report of a debug log and the SIGABRT handler.
+#pragma once
+
+namespace quorix {
+
+// FLTK's standard button labels: "Afbryd", "Luk", "Nej", "OK", "Ja".
+void set_standard_button_labels();
+
+// Logs font 0's name and the sizes the display has of it, at debug level;
+// changes nothing.
+void use_system_default_for_helvetica();
+
+// An abort() shows the internal-error report and ends the process with
+// status 1; a second one ends it at once. Throws std::runtime_error when the
+// handler cannot be installed.
+void install_abort_handler();
+
+}  // namespace quorix

@@ -1,0 +1,156 @@
+#include "tests/end_to_end/ravnbok_session.hpp"
+
+#include <signal.h>
+
+#include <sstream>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "tests/support_gui/gui_test.hpp"
+
+namespace test_support {
+namespace {
+
+std::string const xdotool = "/usr/bin/xdotool";
+
+}  // namespace
+
+Command_result run_program_for_test(std::vector<std::string> const& argv, std::chrono::milliseconds timeout)
+{
+  Child_process child(argv);
+  Command_result result;
+  result.status = child.wait(timeout);
+  // The output of a child that ended at once may still wait in the pipe.
+  while (auto const line = child.read_line(timeout)) result.output += *line + "\n";
+  result.error_output = child.error_output();
+  return result;
+}
+
+Virtual_display::Virtual_display()
+{
+  // Xvfb picks a free display number and writes it on standard output.
+  server_ = std::make_unique<Child_process>(std::vector<std::string>{
+      "/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
+  auto const number = server_->read_line(20s);
+  if (!number) throw std::runtime_error("Xvfb did not start: " + server_->error_output());
+  name_ = ":" + *number;
+}
+
+Virtual_display::~Virtual_display()
+{
+  // Ended politely, the server removes its lock file and socket.
+  ::kill(server_->pid(), SIGTERM);
+  server_->wait(10s);
+}
+
+Ravnbok_session::Ravnbok_session(Options options)
+{
+  auto const set = [&](std::string name, std::optional<std::string> value) {
+    environment_.push_back(std::make_unique<Scoped_env>(std::move(name), std::move(value)));
+  };
+  set("DISPLAY", display_.name());
+  set("HOME", options.home ? std::optional<std::string>(home_.path().string()) : std::nullopt);
+  set("RAVNBOK_FLTK_FILE_CHOOSER", "1");
+  // Fontconfig keeps its cache until the process ends, by design.
+  set("LSAN_OPTIONS", "suppressions=" RAVNBOK_LSAN_SUPPRESSIONS ":print_suppressions=0");
+  std::vector<std::string> argv{RAVNBOK_PROGRAM, "--log", log_file().string()};
+  argv.insert(argv.end(), options.arguments.begin(), options.arguments.end());
+  program_ = std::make_unique<Child_process>(argv);
+}
+
+Ravnbok_session::~Ravnbok_session()
+{
+  if (program_->wait(0ms)) return;
+  ADD_FAILURE() << "ravnbok still running at the end of the test";
+  screenshot("still-running");
+}
+
+std::string Ravnbok_session::log() const { return read_file(log_file()); }
+
+std::vector<std::string> Ravnbok_session::visible_windows_titled(std::string const& title) const
+{
+  // "search --name" cannot match titles with æ, ø or å: compare them here.
+  // A window that goes while xdotool looks at it (a menu closing, say) ends
+  // xdotool with an X error and a partial answer: look again then.
+  for (int attempt = 0;; ++attempt) {
+    std::vector<std::string> found;
+    auto const search = run_program_for_test({xdotool, "search", "--onlyvisible", "--name", ""});
+    bool complete = search.error_output.empty();
+    std::istringstream ids(search.output);
+    for (std::string id; complete && std::getline(ids, id);) {
+      auto const name = run_program_for_test({xdotool, "getwindowname", id});
+      if (name.status != 0) complete = false;
+      if (name.output == title + "\n") found.push_back(id);
+    }
+    if (complete || attempt == 20) return found;
+    std::this_thread::sleep_for(20ms);
+  }
+}
+
+std::optional<std::string> Ravnbok_session::wait_for_window(std::string const& title,
+                                                            std::chrono::milliseconds timeout)
+{
+  auto const deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    if (auto const found = visible_windows_titled(title); !found.empty()) return found.front();
+    if (std::chrono::steady_clock::now() >= deadline || program_->wait(0ms)) return std::nullopt;
+    std::this_thread::sleep_for(50ms);
+  }
+}
+
+std::string Ravnbok_session::visible_windows() const
+{
+  auto const search = run_program_for_test({xdotool, "search", "--onlyvisible", "--name", ""});
+  std::string text = search.error_output;
+  std::istringstream ids(search.output);
+  for (std::string id; std::getline(ids, id);) {
+    auto const name = run_program_for_test({xdotool, "getwindowname", id});
+    text += id + " " + name.output + name.error_output;
+  }
+  return text;
+}
+
+bool Ravnbok_session::window_is_shown(std::string const& title) { return !visible_windows_titled(title).empty(); }
+
+void Ravnbok_session::press_keys(std::string const& window_id, std::vector<std::string> const& keys)
+{
+  auto const focus = run_program_for_test({xdotool, "windowfocus", "--sync", window_id});
+  EXPECT_EQ(focus.status, 0) << "focus on window " << window_id;
+  std::vector<std::string> argv{xdotool, "key", "--delay", "100"};
+  argv.insert(argv.end(), keys.begin(), keys.end());
+  EXPECT_EQ(run_program_for_test(argv).status, 0);
+}
+
+void Ravnbok_session::dismiss(std::string const& title)
+{
+  auto const window = wait_for_window(title);
+  ASSERT_TRUE(window) << "no window \"" << title << "\"";
+  press_keys(*window, {"Return"});
+}
+
+std::string Ravnbok_session::wait_until_ready()
+{
+  auto const main_window = wait_for_window("Ravnbok - Vælg regnskab");
+  EXPECT_TRUE(main_window) << "no main window; log:\n" << log();
+  if (!main_window) return {};
+  // "--log" is worth a summary of the options, over the main window.
+  dismiss("Ravnbok");
+  // Without a configuration of its own, the remote backup says it is not set up.
+  dismiss("Problem ved fjernsikkerhedskopiering");
+  return *main_window;
+}
+
+void Ravnbok_session::screenshot(std::string const& name) const
+{
+  auto const* const info = ::testing::UnitTest::GetInstance()->current_test_info();
+  auto const file = screenshot_folder() /
+                    (std::string(info ? info->test_suite_name() : "end-to-end") + "." +
+                     (info ? info->name() : "") + "-" + name + ".png");
+  std::filesystem::create_directories(file.parent_path());
+  EXPECT_EQ(run_program_for_test({"/usr/bin/import", "-window", "root", file.string()}).status, 0) << file;
+}
+
+std::optional<int> Ravnbok_session::wait_for_exit(std::chrono::milliseconds timeout) { return program_->wait(timeout); }
+
+}  // namespace test_support

@@ -1,0 +1,92 @@
+// The real ravnbok program for end-to-end tests: started under a virtual
+// display of its own with a fresh home folder and a log, watched through
+// its windows' titles, driven with xdotool keys and read through its log.
+// Each test gets its own X server, so tests running side by side never see
+// or steal each other's windows.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/support/child_process.hpp"
+#include "tests/support/test_support.hpp"
+
+namespace test_support {
+
+using namespace std::chrono_literals;
+
+// What a short command run without a shell wrote, and its exit status.
+struct Command_result {
+  std::optional<int> status;
+  std::string output;
+  std::string error_output;
+};
+Command_result run_program_for_test(std::vector<std::string> const& argv, std::chrono::milliseconds timeout = 10s);
+
+// An Xvfb server on a free display number, ended with the object.
+class Virtual_display {
+public:
+  Virtual_display();
+  ~Virtual_display();
+  Virtual_display(Virtual_display const&) = delete;
+  Virtual_display& operator=(Virtual_display const&) = delete;
+
+  // ":N"
+  std::string const& name() const { return name_; }
+
+private:
+  std::unique_ptr<Child_process> server_;
+  std::string name_;
+};
+
+class Ravnbok_session {
+public:
+  struct Options {
+    std::vector<std::string> arguments;
+    // False starts the program without HOME in its environment.
+    bool home = true;
+  };
+
+  // Starts the program with "--log" and the arguments. The test process's
+  // DISPLAY and HOME are set for the program while the session lives.
+  explicit Ravnbok_session(Options options);
+  Ravnbok_session() : Ravnbok_session(Options{}) {}
+  ~Ravnbok_session();
+
+  std::filesystem::path const& home() const { return home_.path(); }
+  std::filesystem::path log_file() const { return home_ / "ravnbok.log"; }
+  std::string log() const;
+
+  // The X window ids of the visible windows with exactly this title (UTF-8),
+  // after waiting up to the time for one to be there.
+  std::optional<std::string> wait_for_window(std::string const& title, std::chrono::milliseconds timeout = 60s);
+  bool window_is_shown(std::string const& title);
+  // Every visible window with its title, for failure messages.
+  std::string visible_windows() const;
+  // Gives the window the keyboard (there is no window manager to do it) and
+  // types the keys, in xdotool's names ("alt+f", "Return").
+  void press_keys(std::string const& window_id, std::vector<std::string> const& keys);
+  // Waits for the window and closes it with Return.
+  void dismiss(std::string const& title);
+  // The main window on the book selection, with the start's two notices
+  // (the options summary and the remote backup's) out of the way.
+  std::string wait_until_ready();
+
+  void screenshot(std::string const& name) const;
+  std::optional<int> wait_for_exit(std::chrono::milliseconds timeout = 60s);
+  Child_process& program() { return *program_; }
+
+private:
+  std::vector<std::string> visible_windows_titled(std::string const& title) const;
+
+  Virtual_display display_;
+  Temp_dir home_;
+  std::vector<std::unique_ptr<Scoped_env>> environment_;
+  std::unique_ptr<Child_process> program_;
+};
+
+}  // namespace test_support

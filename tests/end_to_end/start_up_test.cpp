@@ -1,0 +1,90 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "tests/end_to_end/ravnbok_session.hpp"
+
+namespace {
+
+using namespace test_support;
+namespace fs = std::filesystem;
+
+TEST(Start_up, AFreshHomeShowsTheBookSelectionAndLukEndsTheRun)
+{
+  Ravnbok_session session({.arguments = {"--trap", "--unknown-option"}});
+  auto const main_window = session.wait_until_ready();
+  ASSERT_FALSE(main_window.empty());
+  EXPECT_TRUE(fs::is_regular_file(session.home() / ".ravnbok/index.csv"));
+
+  // Each menu opened in turn, for a look at its entries and Ctrl shortcuts.
+  session.press_keys(main_window, {"alt+f"});
+  session.screenshot("menu-1-filer");
+  for (auto const* menu : {"2-vis", "3-funktioner", "4-debitormodul", "5-indstillinger", "6-udskriv", "7-hjaelp"}) {
+    session.press_keys(main_window, {"Right"});
+    session.screenshot(std::string("menu-") + menu);
+  }
+  session.press_keys(main_window, {"Escape"});
+
+  // Escape does not close the main window.
+  session.press_keys(main_window, {"Escape"});
+  EXPECT_TRUE(session.window_is_shown("Ravnbok - Vælg regnskab")) << session.visible_windows();
+
+  session.press_keys(main_window, {"alt+f", "l"});
+  EXPECT_EQ(session.wait_for_exit(), 0) << session.program().error_output();
+  auto const log = session.log();
+  EXPECT_NE(log.find("] Ravnbok version 1.0.22, Linux[$]"), std::string::npos);
+  EXPECT_NE(log.find("] POST: all tests passed![$]"), std::string::npos) << log;
+  EXPECT_NE(log.find("] Fl::run() ended, retval 0[$]"), std::string::npos);
+  EXPECT_NE(log.find("] returning from main, retval 0[$]"), std::string::npos);
+}
+
+TEST(Start_up, VersionAndHelpNeedNoDisplayAndEndWithStatus1)
+{
+  Temp_dir home;
+  Scoped_env const no_display("DISPLAY", std::nullopt);
+  Scoped_env const own_home("HOME", home.path().string());
+  std::string const version =
+      "Ravnbok version 1.0.22, Linux\nCopyright © 2010-2024 Ravnbok. Alle rettigheder forbeholdes.\n";
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string output;
+  };
+  Case const cases[] = {
+      {{"--version"}, version},
+      {{"--large", "--help", "--version"}, version + "\nusage: ravnbok {--large} {--log <logfile>} {--debug|--trace}\n"},
+  };
+  for (auto const& c : cases) {
+    std::vector<std::string> argv{RAVNBOK_PROGRAM};
+    argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+    auto const result = run_program_for_test(argv, 60s);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.output, c.output);
+  }
+  EXPECT_FALSE(fs::exists(home / ".ravnbok")) << "nothing is written to the user folder";
+}
+
+// Errors at start end the program through the internal-error window.
+TEST(Start_up, AFailedStartShowsTheInternalErrorAndEndsWithStatus1)
+{
+  struct Case {
+    Ravnbok_session::Options options;
+    std::string error;
+  };
+  Case const cases[] = {
+      {{.arguments = {}, .home = false}, "Environment variabel 'HOME' er ikke defineret - skal pege på brugers hjemmebibliotek"},
+      {{.arguments = {"--throw"}}, "du bad selv om det!"},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.error);
+    Ravnbok_session session(c.options);
+    auto const error_window = session.wait_for_window("Ups... Intern fejl! - Ravnbok lukkes");
+    ASSERT_TRUE(error_window) << session.program().error_output();
+    session.screenshot(c.options.home ? "throw" : "no-home");
+    EXPECT_FALSE(session.window_is_shown("Ravnbok - Vælg regnskab"));
+    session.press_keys(*error_window, {"Return"});
+    EXPECT_EQ(session.wait_for_exit(), 1);
+    EXPECT_NE(session.log().find("ravnbok main exception: " + c.error + "[$]"), std::string::npos) << session.log();
+  }
+}
+
+}  // namespace

@@ -1,0 +1,76 @@
+// A form's geometry judged the way a reader would: every shown widget lies
+// inside its group, no two shown widgets of one group overlap, and every
+// label fits its box at the font it is drawn in, so nothing is clipped.
+#pragma once
+
+#include <iomanip>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <FL/Fl_Button.H>
+#include <FL/Fl_Check_Button.H>
+#include <FL/Fl_Group.H>
+#include <FL/Fl_Round_Button.H>
+#include <FL/fl_draw.H>
+
+#include "ravnbok_gui_base/generic_input_field.hpp"
+
+namespace shell_test {
+
+inline std::string describe(Fl_Widget const& w)
+{
+  std::ostringstream out;
+  if (w.label())
+    out << std::quoted(w.label());
+  else
+    out << "(unlabelled)";
+  out << " at " << w.x() << "," << w.y() << " " << w.w() << "x" << w.h();
+  return out.str();
+}
+
+// The room a widget's label has inside its box; check and radio buttons
+// give part of theirs to the mark.
+inline int label_room(Fl_Widget const& w)
+{
+  bool const has_mark = dynamic_cast<Fl_Check_Button const*>(&w) || dynamic_cast<Fl_Round_Button const*>(&w);
+  return has_mark ? w.w() - w.h() : w.w();
+}
+
+inline bool overlap(Fl_Widget const& a, Fl_Widget const& b)
+{
+  return a.x() < b.x() + b.w() && b.x() < a.x() + a.w() && a.y() < b.y() + b.h() && b.y() < a.y() + a.h();
+}
+
+inline void expect_laid_out(Fl_Group& group)
+{
+  // A window's children are in its own coordinates.
+  int const left = group.as_window() ? 0 : group.x();
+  int const top = group.as_window() ? 0 : group.y();
+  for (int i = 0; i < group.children(); ++i) {
+    auto& child = *group.child(i);
+    if (!child.visible() || child.w() == 0 || child.h() == 0) continue;
+    EXPECT_TRUE(child.x() >= left && child.y() >= top && child.x() + child.w() <= left + group.w() &&
+                child.y() + child.h() <= top + group.h())
+        << describe(child) << " outside its group " << describe(group);
+    for (int j = i + 1; j < group.children(); ++j) {
+      auto const& other = *group.child(j);
+      if (!other.visible() || other.w() == 0 || other.h() == 0) continue;
+      EXPECT_FALSE(overlap(child, other)) << describe(child) << " overlaps " << describe(other);
+    }
+    bool const label_inside = (child.align() & FL_ALIGN_INSIDE) ||
+                              !(child.align() & (FL_ALIGN_LEFT | FL_ALIGN_RIGHT | FL_ALIGN_TOP | FL_ALIGN_BOTTOM));
+    if (child.label() && *child.label() && label_inside) {
+      fl_font(child.labelfont(), child.labelsize());
+      int w = 0, h = 0;
+      fl_measure(child.label(), w, h, 0);
+      EXPECT_LE(w, label_room(child)) << describe(child) << " clips its label";
+      EXPECT_LE(h, child.h()) << describe(child) << " clips its label";
+    }
+    // A field is one box; its own parts are its business.
+    if (auto* const inner = child.as_group(); inner && !dynamic_cast<quorix::generic_input_field*>(inner))
+      expect_laid_out(*inner);
+  }
+}
+
+}  // namespace shell_test

@@ -1,0 +1,234 @@
+#include <gtest/gtest.h>
+
+#include "ravnbok_gui/shell/main_window.hpp"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <FL/Fl.H>
+#include <FL/Fl_Menu_Bar.H>
+#include <FL/fl_draw.H>
+
+#include "ravnbok_engine/general_settings.hpp"
+#include "ravnbok_engine/ravnbok_installation_files.hpp"
+#include "ravnbok_engine/ravnbok_user_files.hpp"
+#include "ravnbok_engine/temporary_settings.hpp"
+#include "ravnbok_engine/uploader.hpp"
+#include "ravnbok_gui_base/window.hpp"
+#include "tests/support/test_support.hpp"
+#include "tests/support_gui/gui_test.hpp"
+
+namespace quorix {
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::Temp_dir;
+
+struct Seen_entry {
+  std::string path;
+  std::string shortcut;
+  bool active;
+  bool operator==(Seen_entry const&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, Seen_entry const& e)
+{
+  return out << e.path << " [" << e.shortcut << "]" << (e.active ? "" : " inactive");
+}
+
+// Every entry of the bar as the user sees it: submenu titles and label joined
+// by " > ", the shortcut as FLTK writes it beside the label.
+std::vector<Seen_entry> seen_entries(Fl_Menu_ const& menu)
+{
+  std::vector<Seen_entry> seen;
+  std::vector<std::string> submenus;
+  auto const* const items = menu.menu();
+  for (int i = 0; i < menu.size(); ++i) {
+    auto const& item = items[i];
+    if (!item.label()) {
+      if (!submenus.empty()) submenus.pop_back();
+      continue;
+    }
+    if (item.submenu()) {
+      submenus.push_back(item.label());
+      continue;
+    }
+    std::string path;
+    for (auto const& submenu : submenus) path += submenu + " > ";
+    std::string const shortcut = item.shortcut() ? fl_shortcut_label(item.shortcut()) : "";
+    seen.push_back({path + item.label(), shortcut, item.active() != 0});
+  }
+  return seen;
+}
+
+class Main_window : public test_support::Gui_test {
+protected:
+  Ravnbok_main_window& open(std::u8string const& options_summary = u8"")
+  {
+    auto& window = make_window<Ravnbok_main_window>(installation, user_files, general_settings, temporary_settings,
+                                                    uploader, options_summary);
+    // Without a configuration the uploader says at once that it is not set
+    // up; taken here, the message does not interrupt the test.
+    EXPECT_TRUE(run_until([&] { return uploader.has_concluded(); }));
+    (void)uploader.pull_error_messages();
+    pump();
+    return window;
+  }
+
+  Temp_dir home;
+  Ravnbok_installation_files installation{u8"ravnbok", home / ".ravnbok", u8"Ravnbok version 1.0.22, Linux\n",
+                                          u8"Ravnbok version 1.0.22, Linux"};
+  Ravnbok_user_files user_files{home / ".ravnbok", u8"Ravnbok version 1.0.22, Linux\n",
+                                u8"Ravnbok version 1.0.22, Linux"};
+  General_settings const general_settings;
+  Temporary_settings temporary_settings;
+  Uploader::Parameters parameters;
+  Uploader uploader{user_files, parameters, general_settings};
+};
+
+TEST_F(Main_window, StartsOnTheBookSelectionWithTheWholeMenu)
+{
+  auto& window = open();
+  EXPECT_TRUE(window.shown());
+  EXPECT_STREQ(window.label(), "Ravnbok - Vælg regnskab");
+  EXPECT_EQ(window.get_showing(), now_showing_type::book_select);
+  // Until their handlers exist, only "&Luk" can be chosen.
+  std::vector<Seen_entry> const expected{
+      {"&Filer > Åbn &eksisterende regnskab", "Ctrl+O", false},
+      {"&Filer > Opret &nyt regnskab", "Ctrl+N", false},
+      {"&Filer > Opret s&ikkerhedskopi > Enkelt &regnskab", "", false},
+      {"&Filer > Opret s&ikkerhedskopi > S&ystem", "", false},
+      {"&Filer > In&dlæs fra sikkerhedskopi > Enkelt &regnskab", "", false},
+      {"&Filer > In&dlæs fra sikkerhedskopi > Enkelt regnskab fra s&ystemsikkerhedskopi", "", false},
+      {"&Filer > In&dlæs fra sikkerhedskopi > Gendan &alt fra systemsikkerhedskopi", "", false},
+      {"&Filer > &Luk", "", true},
+      {"&Vis > Stamdata for regnskab (Ctrl+1)", "Ctrl+1", false},
+      {"&Vis > Kassekladde (Ctrl+2)", "Ctrl+2", false},
+      {"&Vis > Kontoplan (Ctrl+3)", "Ctrl+3", false},
+      {"&Vis > Kontokort (Ctrl+4)", "Ctrl+4", false},
+      {"&Vis > Posteringsjournal (Ctrl+5)", "Ctrl+5", false},
+      {"&Vis > Resultat og balance (Ctrl+6)", "Ctrl+6", false},
+      {"&Vis > Fakturaer/Kreditnotaer (Ctrl+7)", "Ctrl+7", false},
+      {"&Vis > Bilagsfiler (Ctrl+9)", "Ctrl+9", false},
+      {"&Vis > Bogførte kladdeposteringer (Ctrl+0)", "Ctrl+0", false},
+      {"&Vis > &Momskoder", "", false},
+      {"&Vis > O&versigt over anvendte bilagsnumre", "", false},
+      {"F&unktioner > &Afslut regnskab", "", false},
+      {"F&unktioner > &Eksportér fil med efterposteringer", "", false},
+      {"F&unktioner > &Importér fil med efterposteringer fra foregående regnskabsperiode", "", false},
+      {"&Debitormodul > &Aktivér debitormodul", "", false},
+      {"&Debitormodul > &Varer", "", false},
+      {"&Debitormodul > &Kunder", "", false},
+      {"&Debitormodul > K&undekonto", "", false},
+      {"&Debitormodul > &Ny faktura/kreditnota", "", false},
+      {"&Debitormodul > &Bogfør eksisterende faktura/kreditnota", "", false},
+      {"&Debitormodul > &Redigér faste fakturadata", "", false},
+      {"&Indstillinger > &Midlertidige indstillinger", "", false},
+      {"&Indstillinger > &Opsætning af automatisk sikkerhedskopiering", "", false},
+      {"&Indstillinger > Større/mindre &tekst", "", false},
+      {"Ud&skriv > Udskriv", "Ctrl+P", false},
+      {"Ud&skriv > Udskriv &kontokort fra-til", "", false},
+      {"&Hjælp > Hjælp til Ravnbok (åbner i browservindue)", "F1", false},
+      {"&Hjælp > Om Ravnbok", "", false},
+  };
+  EXPECT_EQ(seen_entries(*window.get_menu_bar()), expected);
+  screenshot(window, "book-selection");
+}
+
+TEST_F(Main_window, EntriesWithoutAHandlerStayInactiveWhateverTheView)
+{
+  auto& window = open();
+  window.adapt_menu(now_showing_type::daybook);
+  window.activate_menu_item(window.handler_of(Menu_command::show_metadata));
+  for (auto const& entry : seen_entries(*window.get_menu_bar()))
+    EXPECT_EQ(entry.active, entry.path == "&Filer > &Luk") << entry;
+  // Their shortcuts do nothing either.
+  press_key(window, '2', FL_CTRL, "2");
+  press_key(window, '1', FL_CTRL, "1");
+  EXPECT_TRUE(window.shown());
+  EXPECT_EQ(window.get_showing(), now_showing_type::book_select);
+}
+
+TEST_F(Main_window, EscapeNeitherClosesTheWindowNorLeavesTheBookSelection)
+{
+  auto& window = open();
+  EXPECT_EQ(press_escape(window), 1);
+  EXPECT_TRUE(window.shown());
+  EXPECT_STREQ(window.label(), "Ravnbok - Vælg regnskab");
+}
+
+TEST_F(Main_window, LukEndsTheRunAndStopsTheUploader)
+{
+  auto& window = open();
+  EXPECT_TRUE(uploader.is_started());
+  auto* const bar = window.get_menu_bar();
+  auto const* const luk = &bar->menu()[find_menu_index(*bar, window.handler_of(Menu_command::file_close))];
+  EXPECT_STREQ(luk->label(), "&Luk");
+
+  // Not while a modal window is up.
+  {
+    quorix::Window modal(100, 50, u8"Modal");
+    modal.end();
+    modal.set_modal();
+    show(modal);
+    bar->picked(luk);
+    EXPECT_TRUE(window.shown());
+    modal.hide();
+  }
+  bar->picked(luk);
+  EXPECT_FALSE(window.shown());
+  EXPECT_FALSE(uploader.is_started());
+}
+
+TEST_F(Main_window, TheCloseBoxEndsTheRunAsLukDoes)
+{
+  auto& window = open();
+  window.do_callback();
+  EXPECT_FALSE(window.shown());
+  EXPECT_FALSE(uploader.is_started());
+}
+
+TEST_F(Main_window, TheUploadersMessagesComeInAnAlert)
+{
+  auto& window = open();
+  uploader.push_error_message(u8"Serveren svarer ikke");
+  std::string seen;
+  when_shown("Problem ved fjernsikkerhedskopiering", [&](Fl_Window& alert) {
+    seen = alert.label();
+    screenshot(alert, "upload-message");
+    alert.hide();
+  });
+  EXPECT_TRUE(run_until([&] { return !seen.empty(); }, 10));
+  EXPECT_TRUE(window.shown());
+}
+
+TEST_F(Main_window, TheOptionsSummaryIsShownAtStart)
+{
+  std::string text;
+  when_shown("Ravnbok", [&](Fl_Window& box) {
+    if (auto* const shown = shown_window("Ravnbok - Vælg regnskab")) text = shown->label();
+    screenshot(box, "options-summary");
+    box.hide();
+  });
+  auto& window = open(u8"--log /tmp/ravnbok.log\n--trace\n");
+  EXPECT_EQ(text, "Ravnbok - Vælg regnskab") << "the summary is shown over the main window";
+  EXPECT_TRUE(window.shown());
+}
+
+// A chart that does not fit the standard chart stops the program before any
+// book is opened.
+TEST_F(Main_window, AnInstalledChartThatCannotBeReadIsAnInternalError)
+{
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  Temp_dir copy;
+  fs::copy(RAVNBOK_RESOURCES, copy / "app", fs::copy_options::recursive);
+  test_support::write_file(copy / "app/kontoplaner/Dårlig.csv", "ikke;en;kontoplan\n\"\n");
+  auto const locate = [](std::u8string_view program) { return fs::path(program); };
+  Ravnbok_installation_files const broken((copy / "app/ravnbok").u8string(), home / ".ravnbok", u8"", u8"", locate);
+  EXPECT_EXIT(Ravnbok_main_window(broken, user_files, general_settings, temporary_settings, uploader, u8""),
+              testing::ExitedWithCode(1), "konsistenscheck af standardkontoplan 'D.rlig.csv'");
+}
+
+}  // namespace
+}  // namespace quorix

@@ -1,0 +1,96 @@
+// What the tests of the shell's dialogues share: a user folder with books
+// made from the engine tests' small chart, finding a form's widgets by
+// their labels, typing into fields as the user does, and reading the text
+// of the message boxes they raise.
+#pragma once
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <FL/Fl_Button.H>
+#include <FL/Fl_Group.H>
+#include <FL/Fl_Text_Buffer.H>
+#include <FL/Fl_Text_Display.H>
+
+#include "ravnbok_engine/book.hpp"
+#include "ravnbok_engine/general_settings.hpp"
+#include "ravnbok_engine/ravnbok_user_files.hpp"
+#include "ravnbok_engine/temporary_settings.hpp"
+#include "ravnbok_gui_base/any_input_field.hpp"
+#include "ravnbok_gui_base/choice_dialogue.hpp"
+#include "ravnbok_gui_base/label.hpp"
+#include "tests/ravnbok_engine/book_edit_fixture.hpp"
+#include "tests/support/test_support.hpp"
+#include "tests/support_gui/gui_test.hpp"
+
+namespace shell_test {
+
+using namespace quorix;
+
+inline std::string label_of(Fl_Widget const* widget) { return widget && widget->label() ? widget->label() : ""; }
+
+// The text a message box shows, in its label or its scrolling display.
+inline std::string shown_text(Fl_Window& window)
+{
+  auto const& box = dynamic_cast<Choice_dialogue const&>(window);
+  if (box.text_widget()) return label_of(box.text_widget());
+  std::unique_ptr<char, decltype(&std::free)> const text(box.display()->buffer()->text(), &std::free);
+  return text.get();
+}
+
+// The first widget of the type with the label, anywhere in the group.
+template <typename W = Fl_Button>
+W* labelled(Fl_Group& group, std::string const& label)
+{
+  for (int i = 0; i < group.children(); ++i) {
+    auto* const child = group.child(i);
+    if (auto* const widget = dynamic_cast<W*>(child); widget && label_of(widget) == label) return widget;
+    if (auto* const inner = child->as_group())
+      if (auto* const found = labelled<W>(*inner, label)) return found;
+  }
+  return nullptr;
+}
+
+// The text replaced as typing does it: the field tells its owner.
+inline void type(generic_input_field& field, std::u8string const& text)
+{
+  field.set_value(text);
+  field.notify();
+}
+
+inline std::string text_of(generic_input_field const& field) { return u8string_to_string(field.get_value()); }
+
+class Shell_test : public test_support::Gui_test {
+protected:
+  // Answers the next box with this title with Enter and keeps its text.
+  void answer_box(std::string const& title, std::string* text)
+  {
+    when_shown(title, [text](Fl_Window& window) {
+      *text = shown_text(window);
+      press_return(window);
+    });
+  }
+
+  Book create(std::u8string const& name = u8"Ravn ApS 2024", bool debtor = false)
+  {
+    Book::Debtor_accounting_info info;
+    Layout layout = book_edit_fixture::chart();
+    if (debtor) {
+      std::string text(book_edit_fixture::chart_text);
+      text.replace(text.find(";deb;"), 5, ";&deb;");
+      layout = book_edit_fixture::chart(text);
+      info = {true, Book::Account_number(5600), Invoice_number(17)};
+    }
+    return Book(user_files, general, temporary, name, Simple_date(2024, 1, 1), Simple_date(2024, 12, 31), layout,
+                book_edit_fixture::vat_codes(), {}, {}, {}, {}, info, {});
+  }
+
+  test_support::Temp_dir home;
+  Ravnbok_user_files user_files{home.path(), u8"Ravnbok version 2.0\n", u8"Ravnbok 2.0"};
+  General_settings general;
+  Temporary_settings temporary;
+};
+
+}  // namespace shell_test
