@@ -383,17 +383,7 @@ class Table_drawing : public Table_test {
 protected:
   Colour pixel(int x, int y)
   {
-    auto const file = screenshot(window, "pixels");
-    std::ifstream in(file, std::ios::binary);
-    std::string magic;
-    int w = 0;
-    int h = 0;
-    int depth = 0;
-    in >> magic >> w >> h >> depth;
-    in.get();
-    in.seekg(static_cast<std::streamoff>(in.tellg()) + (static_cast<std::streamoff>(y) * w + x) * 3);
-    unsigned char rgb[3] = {};
-    in.read(reinterpret_cast<char*>(rgb), 3);
+    auto const rgb = test_support::shown_pixel(window, x, y);
     return {rgb[0], rgb[1], rgb[2]};
   }
   // Just inside the cell's frame, left of any text.

@@ -58,6 +58,9 @@ protected:
           auto* const menu = Fl::grab();
           ASSERT_NE(menu, nullptr);
           for (int k : *keys) press_key(*menu, k, 0, k == FL_Enter ? "\r" : "");
+          // The menu's loop waits without a bound: a later tick wakes it to
+          // see that it is done.
+          Fl::add_timeout(0.01, [](void*) {});
         },
         new std::vector<int>(std::move(keys)));
   }
@@ -118,12 +121,15 @@ TEST_F(Table_menu, ARightClickOutsideTheSelectionMovesTheCursorFirst)
   auto const p = t.cell_position_and_size(3, 2);
   EXPECT_EQ(t.get_popup_position().x, p.x + p.w / 2);
 
-  // Inside the selection it stays; the first item is chosen with Enter.
+  // Inside the selection it stays; the first item, chosen with Enter,
+  // inserts a row above the cursor's row.
   t.set_selection(0, 0, 1, 1);
   answer_menu({FL_Enter});
-  click_cell(1, 0, FL_RIGHT_MOUSE);
+  click_cell(0, 0, FL_RIGHT_MOUSE);
   EXPECT_EQ(t.rows(), 5);
-  EXPECT_TRUE(t.row_is_blank(0));
+  EXPECT_EQ(text(0, 0), "tekst 0");
+  EXPECT_TRUE(t.row_is_blank(1));
+  EXPECT_EQ(text(2, 0), "tekst 1");
 }
 
 TEST_F(Table_menu, RowHeadersSelectTheirRowAndColumnHeadersOpenNoMenu)
