@@ -216,7 +216,11 @@ void Expanding_input_table::set_column_data(long column, std::u8string const& he
     editor->hide();
   }
   if (layout.two_line_heading) double_height_header();
-  if (width < 0 || editor_width < 0) set_auto_fit_column(column);
+  if (width < 0 || editor_width < 0)
+    set_auto_fit_column(column);
+  else
+    // A fixed column described after a flexible one changes what is left.
+    fit_columns();
 }
 
 void Expanding_input_table::double_height_header()

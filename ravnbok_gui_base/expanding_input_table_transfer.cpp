@@ -58,6 +58,8 @@ int Expanding_input_table::context_menu(rc_pair position, bool from_mouse)
     popup_position = {p.x + p.w / 2, p.y + p.h / 2};
   }
   build_context_menu(position, get_selected_area()).execute(popup_position.x, popup_position.y);
+  // The menu's window may have taken the focus; the keys belong to the table.
+  if (visible_r() && !contains(Fl::focus())) take_focus();
   return 1;
 }
 

@@ -85,6 +85,20 @@ TEST_F(Table_structure, AutoFitColumnsShareTheWidthTheOthersLeave)
   EXPECT_EQ(t.col_width(3), narrowed);
 }
 
+// Columns described after the flexible one once kept FLTK's default width
+// in its share, and the last column was pushed out of view.
+TEST_F(Table_structure, AFlexibleColumnDescribedFirstSharesWhatTheLaterOnesLeave)
+{
+  window.begin();
+  Expanding_input_table t(10, 10, 602, 200, 3, Expanding_input_table::display_only);
+  t.col_resize_min(20);
+  t.set_column_data(0, u8"Tekst", u8"", FL_ALIGN_LEFT, -20, nullptr, 0);
+  t.set_column_data(1, u8"Beløb", u8"", FL_ALIGN_RIGHT, 13, nullptr, 0);
+  t.set_column_data(2, u8"Dato", u8"", FL_ALIGN_LEFT, 10, nullptr, 0);
+  window.end();
+  EXPECT_EQ(t.col_width(0) + t.col_width(1) + t.col_width(2), 600);
+}
+
 TEST_F(Table_structure, RowsAreAddedFilledAndCut)
 {
   auto& t = make_table(Expanding_input_table::expanding_input, 2);
@@ -409,6 +423,7 @@ TEST_F(Table_drawing, CellsShowTheCursorTheSelectionAndRefusedTexts)
   // The cursor cell has a frame; selected ones have none.
   auto const p = t.cell_position_and_size(2, 2);
   EXPECT_EQ(pixel(p.x, p.y + p.h / 2), colour::black);
+  screenshot(window, "cursor-selection-refused");
   t.set_selection(4, 1, 4, 1);
   pump();
   EXPECT_EQ(cell_colour(4, 1), colours.cursor.background);

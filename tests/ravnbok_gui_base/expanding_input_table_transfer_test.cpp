@@ -49,21 +49,32 @@ protected:
   }
 
   // Answers the next right-click menu with these keys once it is up.
-  static void answer_menu(std::vector<int> keys)
+  void answer_menu(std::vector<int> keys)
   {
-    Fl::add_timeout(
-        0.05,
-        [](void* data) {
-          std::unique_ptr<std::vector<int>> const keys(static_cast<std::vector<int>*>(data));
-          auto* const menu = Fl::grab();
-          ASSERT_NE(menu, nullptr);
-          for (int k : *keys) press_key(*menu, k, 0, k == FL_Enter ? "\r" : "");
-          // The menu's loop waits without a bound: a later tick wakes it to
-          // see that it is done.
-          Fl::add_timeout(0.01, [](void*) {});
-        },
-        new std::vector<int>(std::move(keys)));
+    menu_keys = std::move(keys);
+    Fl::add_timeout(0.05, answer, this);
   }
+
+  void TearDown() override
+  {
+    // A menu that never opened must not be answered in a later test.
+    Fl::remove_timeout(answer, this);
+    Table_test::TearDown();
+  }
+
+private:
+  static void answer(void* data)
+  {
+    auto* const self = static_cast<Table_menu*>(data);
+    auto* const menu = Fl::grab();
+    ASSERT_NE(menu, nullptr);
+    for (int k : self->menu_keys) press_key(*menu, k, 0, k == FL_Enter ? "\r" : "");
+    // The menu's loop waits without a bound: a later tick wakes it to see
+    // that it is done.
+    Fl::add_timeout(0.01, [](void*) {});
+  }
+
+  std::vector<int> menu_keys;
 };
 
 TEST_F(Table_menu, TheStandardMenuFollowsTheTableKind)
@@ -158,6 +169,9 @@ TEST_F(Table_menu, TheMenuKeyOpensTheMenuAtTheCursorCell)
   auto const p = t.cell_position_and_size(1, 1);
   EXPECT_EQ(t.get_popup_position().x, p.x + p.w / 2);
   EXPECT_EQ(t.get_popup_position().y, p.y + p.h / 2);
+  // Without a window manager the window may not get its X focus back after
+  // the menu's grab.
+  t.take_focus();
   answer_menu({FL_Escape});
   EXPECT_EQ(key(FL_F + 10, FL_SHIFT), 1);
 }

@@ -3,6 +3,7 @@
 #include "ravnbok_gui_base/expanding_input_table.hpp"
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -10,6 +11,8 @@
 #include "tests/support/child_process.hpp"
 #include "tests/support/test_support.hpp"
 #include "tests/support_gui/own_display.hpp"
+
+#include <FL/x.H>
 
 #include "ravnbok_gui_base/choice_dialogue.hpp"
 #include "ravnbok_gui_base/label.hpp"
@@ -39,10 +42,19 @@ void copy_elsewhere(std::string const& text)
 {
   test_support::Temp_dir dir;
   test_support::write_file(dir / "clip.txt", text);
+  Atom const clipboard = XInternAtom(fl_display, "CLIPBOARD", False);
+  ::Window const before = XGetSelectionOwner(fl_display, clipboard);
   int status = 0;
   test_support::run_command("xclip -selection clipboard -i '" + (dir / "clip.txt").string() + "' >/dev/null 2>&1",
                             &status);
   ASSERT_EQ(status, 0);
+  // Until FLTK hears that it lost the clipboard, it pastes its own copy.
+  std::function<bool()> const taken = [&] {
+    ::Window const owner = XGetSelectionOwner(fl_display, clipboard);
+    return owner != 0 && owner != before;
+  };
+  ASSERT_TRUE(Table_test::run_until(taken));
+  Table_test::pump();
 }
 
 using Table_on_the_clipboard = Table_test;
@@ -89,6 +101,7 @@ TEST_F(Table_on_the_clipboard, TextCopiedInAnotherProgramIsPasted)
   EXPECT_EQ(text(2, 1), "1.200,50");
   EXPECT_EQ(text(2, 2), "");
   EXPECT_EQ(t.updates, 1);
+  screenshot(window, "pasted");
 }
 
 // A refused paste once reached the event dispatcher as a fatal error and
