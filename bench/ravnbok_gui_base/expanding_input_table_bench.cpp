@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 #include <FL/Fl.H>
 #include <FL/Fl_Window.H>
+#include <FL/x.H>
 
 #include "quorix/money.hpp"
 #include "quorix/u8string.hpp"
@@ -31,7 +32,7 @@ bool have_display()
 {
   static bool const opened = [] {
     if (!std::getenv("DISPLAY")) return false;
-    Fl::open_display();
+    fl_open_display();
     look_and_feel = program_look_and_feel(non_negative_double(1.0, non_negative_double()));
     look_and_feel.init_fltk_colours();
     return true;
