@@ -81,9 +81,10 @@ Ravnbok_main_window::Ravnbok_main_window(Ravnbok_installation_files const& insta
 {
   trace();
   // Dialogue, printing and help handlers; the year-end close; post-close
-  // entries. The invoice dialogues, the account-sheet printout and the
-  // debtor activation wait for their dialogues.
+  // entries; the debtor activation. The invoice dialogues and the
+  // account-sheet printout wait for their dialogues.
   edit_company_information_action = [this] { edit_company_information(); };
+  activate_debtor_accounting_action = [this] { activate_debtor_accounting(); };
   temporary_settings_handler_action = [this] { temporary_settings_handler(); };
   book_close_handler_action = [this] { book_close_handler(); };
   post_close_entries_export_handler_action = [this] { post_close_entries_export_handler(); };
