@@ -28,17 +28,6 @@ unsigned background(Fl_Widget const& field) { return field.color(); }
 
 class Debtor_activation_test : public Shell_test {
 protected:
-  static Company_information complete()
-  {
-    Company_information information;
-    information[Info::official_name_key] = u8"Ravn & Søn ApS";
-    information[Info::cvr_key] = u8"12345678";
-    information[Info::address_key] = u8"Kragevej 17, 8000 Aarhus C";
-    information[Info::bank_name_key] = u8"Østjysk Bank";
-    information[Info::bank_reg_key] = u8"1234";
-    information[Info::bank_account_key] = u8"0001234567";
-    return information;
-  }
 
   // A book of the fixture's chart with the debtor account's lines rewritten.
   Book with_debtor_line(std::string const& line)
@@ -154,7 +143,7 @@ TEST_F(Debtor_activation_test, TheBookRefusesABadAccountOrInvoiceNumberAndTheDia
   // Postings on the bank; the company's data complete, so cancelling their
   // form lets the activation go on.
   auto book = closable();
-  book.update_company_information(complete());
+  book.update_company_information(complete_company_information());
   auto const folder = book_folders::tree(home.path());
   run(book, [&](Dialogue& dialogue) {
     for (auto const& c : cases) {
@@ -183,7 +172,7 @@ TEST_F(Debtor_activation_test, ActivationAfterTheCompanyDataIsKeptByTheBook)
     type(*dialogue.invoice_input(), u8"F17");
     when_shown(company_title, [&](Fl_Window& window) {
       auto& company = dynamic_cast<Edit_company_information_dialogue&>(window);
-      for (auto const& [key, text] : complete()) type(*company.field(key), text);
+      for (auto const& [key, text] : complete_company_information()) type(*company.field(key), text);
       when_shown("Ravnbok", [&](Fl_Window& box) {
         EXPECT_EQ(shown_text(box), "Debitormodulet er aktiveret");
         message_while_shown = dialogue.shown();
