@@ -243,6 +243,15 @@ void Printable_table_base::delete_rows(long first, long last) noexcept
   changed = true;
 }
 
+void Printable_table_base::insert_empty_row(long r)
+{
+  oops::precondition(0 <= r && r <= rows(), "insert_empty_row", "0 <= r && r <= rows()");
+  auto const at = cells.begin() + static_cast<std::ptrdiff_t>(cell_index(r, 0));
+  cells.insert(at, static_cast<std::size_t>(number_columns), internal::Stored_cell());
+  ++number_rows;
+  changed = true;
+}
+
 bool Printable_table_base::row_is_blank(long r) const
 {
   oops::precondition(0 <= r && r < rows(), "row_is_blank", "0 <= r && r < rows()");

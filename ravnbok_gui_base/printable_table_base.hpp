@@ -92,6 +92,8 @@ public:
 
   // Rows first .. last - 1, the range cut to the table.
   void delete_rows(long first, long last) noexcept;
+  // An empty row before row r (r == rows() appends); later rows move down.
+  void insert_empty_row(long r);
 
   // A row is blank when every cell's raw form is empty.
   bool row_is_blank(long r) const;
@@ -112,6 +114,7 @@ public:
   // Set whenever cell data or the row count changes.
   bool data_changed() const { return changed; }
   void clear_data_changed() { changed = false; }
+  void mark_data_changed() { changed = true; }
 
 private:
   void append_cell(long column, std::u8string const& text, bool valid);

@@ -67,10 +67,12 @@ Ravnbok_main_window::Ravnbok_main_window(Ravnbok_installation_files const& insta
   trace();
   bind_view_and_book_actions();
   // Dialogue, printing and help handlers; the year-end close; post-close
-  // entries. The invoice dialogues, the account-sheet printout and the
-  // debtor activation wait for their dialogues.
+  // entries; the debtor activation. The invoice dialogues and the
+  // account-sheet printout wait for their dialogues.
   edit_company_information_action =
       guarded_action(Menu_command::edit_company_information, [this] { edit_company_information(); });
+  activate_debtor_accounting_action =
+      guarded_action(Menu_command::activate_debtor_accounting, [this] { activate_debtor_accounting(); });
   temporary_settings_handler_action =
       guarded_action(Menu_command::temporary_settings, [this] { temporary_settings_handler(); });
   book_close_handler_action = guarded_action(Menu_command::book_close, [this] { book_close_handler(); });

@@ -70,6 +70,19 @@ std::filesystem::path screenshot_folder()
   return std::filesystem::current_path() / "screenshots";
 }
 
+namespace {
+
+unsigned char channel(unsigned long pixel, unsigned long mask)
+{
+  if (mask == 0) return 0;
+  int shift = 0;
+  while (!((mask >> shift) & 1)) ++shift;
+  unsigned long const top = mask >> shift;
+  return static_cast<unsigned char>(((pixel >> shift) & top) * 255 / top);
+}
+
+}  // namespace
+
 bool save_screenshot(std::filesystem::path const& file, Fl_Window* window)
 {
   fl_open_display();
@@ -84,22 +97,29 @@ bool save_screenshot(std::filesystem::path const& file, Fl_Window* window)
   std::filesystem::create_directories(file.parent_path(), error);
   std::ofstream out(file, std::ios::binary);
   out << "P6\n" << image->width << " " << image->height << "\n255\n";
-  auto const channel = [](unsigned long pixel, unsigned long mask) {
-    if (mask == 0) return char(0);
-    int shift = 0;
-    while (!((mask >> shift) & 1)) ++shift;
-    unsigned long const top = mask >> shift;
-    return static_cast<char>(((pixel >> shift) & top) * 255 / top);
-  };
   for (int y = 0; y < image->height; ++y)
     for (int x = 0; x < image->width; ++x) {
       unsigned long const pixel = XGetPixel(image, x, y);
-      char const rgb[3] = {channel(pixel, image->red_mask), channel(pixel, image->green_mask),
-                           channel(pixel, image->blue_mask)};
+      char const rgb[3] = {static_cast<char>(channel(pixel, image->red_mask)),
+                           static_cast<char>(channel(pixel, image->green_mask)),
+                           static_cast<char>(channel(pixel, image->blue_mask))};
       out.write(rgb, 3);
     }
   XDestroyImage(image);
   return static_cast<bool>(out);
+}
+
+std::array<unsigned char, 3> shown_pixel(Fl_Window& window, int x, int y)
+{
+  Fl::flush();
+  XSync(fl_display, False);
+  XImage* const image = XGetImage(fl_display, fl_xid(&window), x, y, 1, 1, AllPlanes, ZPixmap);
+  if (!image) return {};
+  unsigned long const pixel = XGetPixel(image, 0, 0);
+  std::array<unsigned char, 3> const rgb{channel(pixel, image->red_mask), channel(pixel, image->green_mask),
+                                         channel(pixel, image->blue_mask)};
+  XDestroyImage(image);
+  return rgb;
 }
 
 void Gui_test::SetUp() { use_program_look_and_feel(); }

@@ -4,6 +4,7 @@
 // and saves a screenshot of every shown window when a test fails.
 #pragma once
 
+#include <array>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -25,6 +26,9 @@ void use_program_look_and_feel(double zoom = 1.0);
 // Saves the window (the whole screen when null) as a binary PPM file;
 // false when it could not.
 bool save_screenshot(std::filesystem::path const& file, Fl_Window* window = nullptr);
+
+// The colour of one pixel of a shown window, as red, green and blue.
+std::array<unsigned char, 3> shown_pixel(Fl_Window& window, int x, int y);
 
 // RAVNBOK_SCREENSHOT_DIR, else "screenshots" in the working folder.
 std::filesystem::path screenshot_folder();

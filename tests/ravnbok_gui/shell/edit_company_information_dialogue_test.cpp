@@ -18,17 +18,7 @@ std::string const error_title = as_charptr(Edit_company_information_dialogue::er
 
 class Company_dialogue_test : public Shell_test {
 protected:
-  Company_information complete() const
-  {
-    Company_information information;
-    information[Info::official_name_key] = u8"Ravn & Søn ApS";
-    information[Info::cvr_key] = u8"12345678";
-    information[Info::address_key] = u8"Kragevej 17, 8000 Aarhus C";
-    information[Info::bank_name_key] = u8"Østjysk Bank";
-    information[Info::bank_reg_key] = u8"1234";
-    information[Info::bank_account_key] = u8"0001234567";
-    return information;
-  }
+  static Company_information complete() { return complete_company_information(); }
 
   void fill(Edit_company_information_dialogue& dialogue, Company_information const& information)
   {

@@ -40,18 +40,11 @@ namespace {
 int record_invoice_runs = 0;
 int new_invoice_runs = 0;
 std::u8string account_sheets_title;
-std::u8string debtor_activation_title;
-bool debtor_activation_refuses = false;
 }  // namespace
 
 void run_record_invoice_dialogue(Book&, General_settings const&, Temporary_settings&) { ++record_invoice_runs; }
 void run_new_invoice_dialogue(Book&, Ravnbok_installation_files const&, General_settings const&) { ++new_invoice_runs; }
 void run_print_account_sheets_dialogue(Book&, std::u8string& title) { account_sheets_title = title; }
-void run_debtor_activation_dialogue(Book&, std::u8string const& title)
-{
-  debtor_activation_title = title;
-  if (debtor_activation_refuses) throw std::runtime_error("Ugyldig debitorkonto");
-}
 }  // namespace quorix
 
 namespace {
@@ -93,6 +86,30 @@ void when_box_shown(std::string title, std::function<void(Fl_Window&)> step)
   Fl::add_timeout(0.02, try_box, new Box_step{std::move(title), std::move(step)});
 }
 
+// Hides, and counts, every window with the title shown while it lives.
+class Window_watch {
+public:
+  explicit Window_watch(std::string title) : title_(std::move(title)) { Fl::add_timeout(0.02, tick, this); }
+  ~Window_watch() { Fl::remove_timeout(tick, this); }
+  Window_watch(Window_watch const&) = delete;
+  Window_watch& operator=(Window_watch const&) = delete;
+
+  int seen = 0;
+
+private:
+  static void tick(void* data)
+  {
+    auto* const self = static_cast<Window_watch*>(data);
+    if (auto* const window = test_support::Gui_test::shown_window(self->title_)) {
+      ++self->seen;
+      window->hide();
+    }
+    Fl::repeat_timeout(0.02, tick, data);
+  }
+
+  std::string title_;
+};
+
 class Main_window_dialogues : public Shell_test {
 protected:
   void SetUp() override
@@ -100,8 +117,6 @@ protected:
     Shell_test::SetUp();
     record_invoice_runs = new_invoice_runs = 0;
     account_sheets_title.clear();
-    debtor_activation_title.clear();
-    debtor_activation_refuses = false;
   }
 
   Ravnbok_main_window& open_window()
@@ -530,6 +545,7 @@ TEST_F(Main_window_dialogues, DebtorHandlersRefuseWriteProtectedAndClosedBooksWi
 
 TEST_F(Main_window_dialogues, DebtorActivationRunsItsDialogueOnlyForAWritableOpenBook)
 {
+  std::string const title = "Ravnbok - Ravn ApS 2024 - Aktivér debitorregnskab";
   auto& window = open_window();
   struct Case {
     bool closed;
@@ -543,27 +559,22 @@ TEST_F(Main_window_dialogues, DebtorActivationRunsItsDialogueOnlyForAWritableOpe
     if (c.closed) book.set_closed();
     if (c.read_only) book.set_read_only(true);
     put(window, std::move(book));
+    Window_watch dialogue(title);
     std::string text;
     answer_alert("Ravnbok", &text);
-    window.activate_debtor_accounting();
+    choose(window, Menu_command::activate_debtor_accounting);
     EXPECT_EQ(text, c.text);
-    EXPECT_TRUE(debtor_activation_title.empty());
+    EXPECT_EQ(dialogue.seen, 0);
     EXPECT_EQ(daybook_shown, 1);
     window.drop_current_book();
     user_files.remove_book_folder(u8"Ravn ApS 2024");
   }
 
   put(window, create());
-  window.activate_debtor_accounting();
-  EXPECT_EQ(debtor_activation_title, u8"Ravnbok - Ravn ApS 2024 - Aktivér debitorregnskab");
+  when_shown(title, [](Fl_Window& dialogue) { press_escape(dialogue); });
+  choose(window, Menu_command::activate_debtor_accounting);
+  EXPECT_FALSE(Access::book(window).debtor_accounting_is_used());
   EXPECT_EQ(daybook_shown, 1);
-
-  debtor_activation_refuses = true;
-  std::string text;
-  answer_alert("Debitorregnskab kunne ikke aktiveres:", &text);
-  window.activate_debtor_accounting();
-  EXPECT_EQ(text, "Ugyldig debitorkonto");
-  EXPECT_EQ(daybook_shown, 2);
 }
 
 }  // namespace

@@ -62,6 +62,19 @@ inline void type(generic_input_field& field, std::u8string const& text)
 
 inline std::string text_of(generic_input_field const& field) { return u8string_to_string(field.get_value()); }
 
+// Fixed invoice data with everything an invoice needs.
+inline Company_information complete_company_information()
+{
+  Company_information information;
+  information[Company_information::official_name_key] = u8"Ravn & Søn ApS";
+  information[Company_information::cvr_key] = u8"12345678";
+  information[Company_information::address_key] = u8"Kragevej 17, 8000 Aarhus C";
+  information[Company_information::bank_name_key] = u8"Østjysk Bank";
+  information[Company_information::bank_reg_key] = u8"1234";
+  information[Company_information::bank_account_key] = u8"0001234567";
+  return information;
+}
+
 class Shell_test : public test_support::Gui_test {
 protected:
   // Answers the next box with this title with Enter and keeps its text.

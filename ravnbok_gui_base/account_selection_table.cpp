@@ -1,0 +1,211 @@
+#include "ravnbok_gui_base/account_selection_table.hpp"
+
+#include <exception>
+#include <string>
+
+#include <FL/fl_draw.H>
+
+#include "quorix/logging.hpp"
+#include "quorix/oops.hpp"
+#include "quorix/u8string.hpp"
+#include "ravnbok_engine/account_type.hpp"
+#include "ravnbok_engine/book.hpp"
+#include "ravnbok_engine/layout.hpp"
+
+namespace quorix {
+namespace {
+
+using Style = Account_selection_table_base::Style;
+
+struct Text_cell {
+  std::u8string text;
+  bool valid = true;
+};
+
+long column_count(Style style)
+{
+  switch (style) {
+  case Style::select_any_account_with_balance:
+    return 9;
+  case Style::select_any_account:
+    return 8;
+  default:
+    return 5;
+  }
+}
+
+std::vector<Text_cell> account_row(Account_description const& a, Style style, Book const* book)
+{
+  std::vector<Text_cell> row{{a.get_account_number().to_u8string()},
+                             {a.get_account_name()},
+                             {to_u8string(a.get_account_type(), true)},
+                             {a.get_shortcut()},
+                             {a.get_vat_code()}};
+  if (style == Style::select_any_account || style == Style::select_any_account_with_balance) {
+    row.push_back({a.is_sum_account() ? a.get_sum_from().to_u8string() : std::u8string()});
+    row.push_back({a.get_display_balance_in_daybook() ? u8"Ja" : u8""});
+    row.push_back({a.erst_account_number_mapping().to_u8string()});
+  }
+  if (style == Style::select_any_account_with_balance) row.push_back({book->get_balance(a.get_account_number()).to_u8string()});
+  return row;
+}
+
+}  // namespace
+
+Account_selection_table_base::Account_selection_table_base(int x, int y, int w, int h, parameter_type p,
+                                                           Expanding_input_table::Style table_style)
+    : Selection_table_base(x, y, w, h, static_cast<int>(column_count(p.style)), table_style),
+      layout(p.layout),
+      style(p.style),
+      context(p.context),
+      bookptr(p.bookptr)
+{
+  oops::precondition(!(style == Style::select_any_account_with_balance && bookptr == nullptr),
+                     "Account_selection_table_base",
+                     "! ( style == Style::select_any_account_with_balance && bookptr == nullptr )");
+  oops::precondition(layout != nullptr && context != nullptr, "Account_selection_table_base",
+                     "layout != nullptr && context != nullptr");
+  logging::Log_debug() << "Account_selection_table_base" << " ctor entry, focus_account "
+                       << context->focus_account.to_string() << ", highlight " << p.highlight.to_string();
+  auto const remembered = *context;
+  row_header(0);
+  col_header(1);
+  row_resize(0);
+  col_resize(1);
+  col_resize_min(20);
+  auto const& width = look_and_feel.field_width;
+  set_column_data(0, u8"", u8"konto", FL_ALIGN_RIGHT, width.account, nullptr, 0);
+  set_column_data(1, u8"", u8"navn", FL_ALIGN_LEFT, width.text, nullptr, 0);
+  set_column_data(2, u8"", u8"type", FL_ALIGN_LEFT, width.account_type, nullptr, 0);
+  set_column_data(3, u8"", u8"genvej(e)", FL_ALIGN_LEFT, width.shortcut, nullptr, 0);
+  set_column_data(4, u8"moms-", u8"kode", FL_ALIGN_LEFT, width.vat_code, nullptr, 0);
+  if (columns() > 5) {
+    set_column_data(5, u8"sum-", u8"fra", FL_ALIGN_RIGHT, width.account_number, nullptr, 0);
+    set_column_data(6, u8"saldo-", u8"visning", FL_ALIGN_CENTER, width.balance_display, nullptr, 0);
+    set_column_data(7, u8"ERST-", u8"konto", FL_ALIGN_RIGHT, width.account_number, nullptr, 0);
+  }
+  if (columns() > 8) set_column_data(8, u8"saldo", u8"", FL_ALIGN_RIGHT, width.balance, nullptr, 0);
+  set_auto_fit_column(name_column);
+  // Accounts are found by the first letter of their names.
+  set_letter_select_column(name_column);
+  *context = remembered;
+  populate(p.highlight);
+  logging::Log_debug() << "Account_selection_table_base" << " ctor exit";
+}
+
+void Account_selection_table_base::populate(Account_number highlight)
+{
+  logging::Log_debug() << "Account_selection_table::populate( " << highlight.to_string() << " ), focus_account "
+                       << context->focus_account.to_string();
+  auto const focus = context->focus_account;
+  clear_table_rows();
+  auto const& accounts = layout->cget_account_descriptions();
+  reserve_rows(static_cast<long>(accounts.size()));
+  long target = -1;
+  for (auto const& [number, account] : accounts) {
+    if (target < 0) {
+      if (highlight.is_valid()) {
+        if (number >= highlight) target = rows();
+      } else if (focus.is_valid() && number >= focus) {
+        target = rows();
+      }
+    }
+    append_row(account_row(account, style, bookptr));
+  }
+  show_appended_rows();
+  fit_columns();
+  cursor_home();
+  if (target >= 0) cursor_to(target, 0);
+}
+
+bool Account_selection_table_base::account_is_selectable(Account_description const& a) const
+{
+  return style == Style::select_any_account || style == Style::select_any_account_with_balance ||
+         a.is_proper_account();
+}
+
+bool Account_selection_table_base::account_is_selectable(Account_number n) const
+{
+  return account_is_selectable(layout->get_account_description(n));
+}
+
+Account_number Account_selection_table_base::account_of_row(long row) const
+{
+  if (row < 0 || row >= rows()) return {};
+  return Account_number(get_canonical(row, account_column, true));
+}
+
+void Account_selection_table_base::resulting_cursor_position(long row, long)
+{
+  context->focus_account = account_of_row(row);
+}
+
+void Account_selection_table_base::draw_non_edit_cell(long row, long column, int x, int y, int w, int h)
+{
+  try {
+    auto const element = get_display_data(row, column, false);
+    auto const account = layout->get_account_description(account_of_row(row));
+    bool const selected = is_selected(row, column);
+    auto const cursor = get_cursor_position();
+    bool const is_cursor = row == cursor.row && (using_row_selection() || column == cursor.column);
+    bool const selectable = account_is_selectable(account);
+    // Headings keep their names so the chart keeps its shape; sums are blank.
+    std::u8string text;
+    if (selectable)
+      text = element.friendly;
+    else if (account.is_text_account() && column == name_column)
+      text = element.friendly;
+    auto const& colours = look_and_feel.colours;
+    auto const& pair = selectable ? (is_cursor ? colours.cursor : selected ? colours.selected : colours.normal)
+                                  : (is_cursor  ? colours.inactive_cursor
+                                     : selected ? colours.inactive_selected
+                                                : colours.inactive);
+    auto const& boxes = look_and_feel.box_style;
+    int const frame = !is_cursor ? boxes.cell_frame
+                      : selectable ? boxes.row_cursor_frame
+                                   : boxes.inactive_row_cursor_frame;
+    fl_draw_box(FL_FLAT_BOX, x, y, w, h, pair.background);
+    fl_draw_box(static_cast<Fl_Boxtype>(frame), x, y, w, h, pair.background);
+    Clip_region const clip(x + 2, y + 2, w - 4, h - 4);
+    Use_colour const text_colour(pair.foreground);
+    fl_draw(as_charptr(text.c_str()), x + 2, y + 2, w - 4, h - 4,
+            static_cast<Fl_Align>(get_column_layout(column).alignment), nullptr, 0);
+  } catch (std::exception const& e) {
+    internal_error("Account_selection_table_base::draw_non_edit_cell", e.what());
+  }
+}
+
+Account_selection_table::Account_selection_table(int x, int y, int w, int h, parameter_type p)
+    : Account_selection_table_base(x, y, w, h, p, row_select)
+{
+}
+
+Account_number Account_selection_table::get_result() const
+{
+  // The cursor's own row: before the first key the context may still hold
+  // an account the cursor was never on.
+  auto const account = account_of_row(get_cursor_position().row);
+  return account.is_valid() && account_is_selectable(account) ? account : Account_number();
+}
+
+bool Account_selection_table::has_result() const { return get_result().is_valid(); }
+
+Multi_account_selection_table::Multi_account_selection_table(int x, int y, int w, int h, parameter_type p)
+    : Account_selection_table_base(x, y, w, h, p, multi_row_select)
+{
+}
+
+std::vector<Account_description> Multi_account_selection_table::get_result() const
+{
+  std::vector<Account_description> result;
+  auto const s = get_selected_area();
+  for (long r : s.row_range()) {
+    auto account = layout->get_account_description(account_of_row(r));
+    if (account.is_valid() && account_is_selectable(account)) result.push_back(std::move(account));
+  }
+  return result;
+}
+
+bool Multi_account_selection_table::has_result() const { return !get_result().empty(); }
+
+}  // namespace quorix

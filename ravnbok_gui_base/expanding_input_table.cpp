@@ -1,0 +1,586 @@
+#include "ravnbok_gui_base/expanding_input_table.hpp"
+
+#include <algorithm>
+#include <exception>
+
+#include <FL/Fl.H>
+#include <FL/Fl_Scrollbar.H>
+#include <FL/fl_draw.H>
+#include <gsl/narrow>
+
+#include "quorix/logging.hpp"
+#include "quorix/oops.hpp"
+#include "quorix/u8string.hpp"
+#include "ravnbok_gui_base/generic_input_field.hpp"
+#include "ravnbok_gui_base/platform.hpp"
+
+namespace quorix {
+namespace {
+
+static_assert(int{rc_pair::context_row_header} == int{Fl_Table::CONTEXT_ROW_HEADER});
+static_assert(int{rc_pair::context_column_header} == int{Fl_Table::CONTEXT_COL_HEADER});
+static_assert(int{rc_pair::context_cell} == int{Fl_Table::CONTEXT_CELL});
+
+// Relative moves far enough to reach any edge; FLTK clamps them.
+constexpr int far = 99999;
+
+struct Style_flags {
+  bool expandable;
+  bool editable;
+  bool auto_append;
+  bool row_selection;
+  bool multi_row_selection;
+  bool tab_navigation;
+};
+
+constexpr Style_flags style_flags[] = {
+    {true, true, true, false, false, true},       // expanding_input
+    {false, true, false, false, false, true},     // fixed_input
+    {false, false, false, false, false, false},   // display_only
+    {false, false, false, true, false, false},    // row_select
+    {false, false, false, true, true, false},     // multi_row_select
+};
+
+Popup_menu_item menu_item(char8_t const* label, int key, std::function<void()>* action)
+{
+  return Popup_menu_item(as_charptr(label), command_key(key), action);
+}
+
+int to_int(long n) { return gsl::narrow<int>(n); }
+
+}  // namespace
+
+Use_colour::Use_colour(Colour colour) : Use_colour(static_cast<unsigned>(colour)) {}
+
+Use_colour::Use_colour(unsigned fltk_colour) : remembered(fl_color()) { fl_color(fltk_colour); }
+
+Use_colour::~Use_colour() { fl_color(remembered); }
+
+Expanding_input_table::Clip_region::Clip_region(int x, int y, int w, int h) { fl_push_clip(x, y, w, h); }
+
+Expanding_input_table::Clip_region::~Clip_region() { fl_pop_clip(); }
+
+Expanding_input_table::Expanding_input_table(int x, int y, int w, int h, long columns, Style style_)
+    : Fl_Table(x, y, w, h),
+      Printable_table_base(columns),
+      insert_row_action([this] { insert_row(); }),
+      delete_rows_action([this] { delete_selection_rows(); }),
+      select_all_action([this] { select_all(); }),
+      copy_action([this] { copy_selection_to_clipboard(); }),
+      copy_all_action([this] { copy_all_to_clipboard(); }),
+      paste_action([this] { paste_from_clipboard(); }),
+      insert_row_item(menu_item(u8"Indsæt linje", 'i', &insert_row_action)),
+      delete_row_item(menu_item(u8"Fjern linje", 'f', &delete_rows_action)),
+      delete_rows_item(menu_item(u8"Fjern linjer", 'f', &delete_rows_action)),
+      select_all_item(menu_item(u8"Vælg alt", 'a', &select_all_action)),
+      copy_item(menu_item(u8"Kopiér", 'c', &copy_action)),
+      copy_all_item(menu_item(u8"Kopiér alt", 'k', &copy_all_action)),
+      paste_item(menu_item(u8"Sæt ind", 'v', &paste_action))
+{
+  set_style(style_);
+  col_header_height(look_and_feel.row_height);
+  Fl_Table::cols(to_int(columns));
+  if (!expandable) {
+    insert_row_item.disable();
+    delete_row_item.disable();
+    delete_rows_item.disable();
+    paste_item.disable();
+  }
+  // Keys must stay with the table and its editors: FLTK's navigation would
+  // otherwise move the focus onto a scroll bar.
+  vscrollbar->clear_visible_focus();
+  hscrollbar->clear_visible_focus();
+  table->scrollbar.clear_visible_focus();
+  table->hscrollbar.clear_visible_focus();
+  end();
+}
+
+Expanding_input_table::~Expanding_input_table() = default;
+
+void Expanding_input_table::set_style(Style s)
+{
+  if (s < expanding_input || s > multi_row_select) internal_error("Ukendt Style i Expanding_input_table");
+  style = s;
+  auto const& flags = style_flags[s];
+  expandable = flags.expandable;
+  editable = flags.editable;
+  auto_append = flags.auto_append;
+  row_selection = flags.row_selection;
+  multi_row_selection = flags.multi_row_selection;
+  tab_navigation = flags.tab_navigation;
+}
+
+void Expanding_input_table::clear() { Fl_Table::clear(); }
+
+void Expanding_input_table::cols(int) { oops::precondition(false, "cols", "false"); }
+
+void Expanding_input_table::resize(int x, int y, int w, int h)
+{
+  Fl_Table::resize(x, y, w, h);
+  fit_columns();
+}
+
+// Rows.
+
+void Expanding_input_table::sync_fltk_rows()
+{
+  int const old_width = tiw;
+  int const count = to_int(rows());
+  // FLTK gives new rows the height of the last one, and 25 pixels when
+  // there is none.
+  if (count > 0 && Fl_Table::rows() == 0) {
+    Fl_Table::rows(1);
+    Fl_Table::row_height(0, row_height());
+  }
+  Fl_Table::rows(count);
+  if (tiw != old_width) fit_columns();
+}
+
+void Expanding_input_table::rows(long n)
+{
+  // An edit of a row that goes away is dropped; any other is kept.
+  if (editing() && editing_cell.row >= n) end_editing(true);
+  Printable_table_base::rows(n);
+  sync_fltk_rows();
+}
+
+void Expanding_input_table::show_appended_rows()
+{
+  sync_fltk_rows();
+  redraw();
+}
+
+void Expanding_input_table::add_row()
+{
+  rows(rows() + 1);
+  Fl_Table::row_height(to_int(last_row()), row_height());
+}
+
+void Expanding_input_table::add_row(std::vector<std::u8string> const& texts)
+{
+  add_row();
+  long const count = std::min(static_cast<long>(texts.size()), columns());
+  for (long c = 0; c < count; ++c) set_display_data(last_row(), c, texts[static_cast<std::size_t>(c)]);
+}
+
+void Expanding_input_table::insert_row()
+{
+  end_editing(false);
+  // There must be a row to insert above.
+  if (rows() == 0) add_row();
+  cursor_start_of_line();
+  long const r = get_cursor_position().row;
+  insert_empty_row(r);
+  sync_fltk_rows();
+  redraw();
+  cursor_to(r, 0);
+}
+
+void Expanding_input_table::delete_rows(long first, long last)
+{
+  end_editing(false);
+  first = std::max(first, 0L);
+  last = std::min(last, rows());
+  if (first >= last) return;
+  Printable_table_base::delete_rows(first, last);
+  sync_fltk_rows();
+  redraw();
+  if (expandable && rows() == 0) add_row();
+  cursor_to(first < rows() ? first : last_row(), 0);
+}
+
+void Expanding_input_table::delete_selection_rows()
+{
+  auto const s = get_selected_area();
+  delete_rows(s.row_begin(), s.row_end());
+}
+
+void Expanding_input_table::clear_table_rows()
+{
+  rows(0);
+  cursor_home();
+}
+
+// Columns.
+
+void Expanding_input_table::set_column_data(long column, std::u8string const& heading_top,
+                                            std::u8string const& heading_bottom, unsigned alignment, int width,
+                                            generic_input_field* editor, int editor_width)
+{
+  Printable_table_base::set_column_data(column, heading_top, heading_bottom, alignment, width, editor, editor_width);
+  auto const& layout = get_column_layout(column);
+  col_width(to_int(column), layout.input_field_width_pixels);
+  if (editor) {
+    editor->color(look_and_feel.colours.normal.background);
+    add(*editor);
+    editor->hide();
+  }
+  if (layout.two_line_heading) double_height_header();
+  if (width < 0 || editor_width < 0)
+    set_auto_fit_column(column);
+  else
+    // A fixed column described after a flexible one changes what is left.
+    fit_columns();
+}
+
+void Expanding_input_table::double_height_header()
+{
+  if (header_doubled) return;
+  col_header_height(2 * col_header_height());
+  header_doubled = true;
+}
+
+void Expanding_input_table::set_auto_fit_column(long column)
+{
+  oops::precondition(0 <= column && column < columns(), "set_auto_fit_column", "0 <= column && column < columns()");
+  auto_fit_columns.insert(column);
+  fit_columns();
+}
+
+void Expanding_input_table::fit_columns()
+{
+  if (auto_fit_columns.empty()) return;
+  long fixed = 0;
+  for (long c : all_columns())
+    if (!auto_fit_columns.contains(c)) fixed += col_width(to_int(c));
+  int share = col_resize_min();
+  if (fixed < tiw) share = std::max(to_int((tiw - fixed) / static_cast<long>(auto_fit_columns.size())), share);
+  for (long c : auto_fit_columns) col_width(to_int(c), share);
+}
+
+// Cursor and selection.
+
+Expanding_input_table::Selection Expanding_input_table::get_selected_area() const
+{
+  return Selection::spanned(current_row, current_col, select_row, select_col, rows(), columns());
+}
+
+rc_pair Expanding_input_table::get_cursor_position() const
+{
+  auto const s = get_selected_area();
+  return {s.selected_row(), s.selected_column(), rc_pair::cell};
+}
+
+bool Expanding_input_table::is_selected(long r, long c) { return Fl_Table::is_selected(to_int(r), to_int(c)) != 0; }
+
+void Expanding_input_table::cursor_to(long r, long c)
+{
+  if (r < 0) {
+    logging::Log_error() << "cursor_to: invalid row " << r << ", set row to 0";
+    r = 0;
+  }
+  if (r > rows() - 1) {
+    long const last = last_row();
+    if (r > 0)
+      logging::Log_error() << "cursor_to: invalid row " << r << ", number or rows is " << rows() << ", set row to "
+                           << last;
+    r = last;
+  }
+  if (c < 0) {
+    logging::Log_error() << "cursor_to: invalid column " << c << ", set to 0";
+    c = 0;
+  } else if (c > columns() - 1) {
+    logging::Log_error() << "cursor_to: invalid column " << c << ", set to " << columns() - 1;
+    c = columns() - 1;
+  }
+  if (row_selection) {
+    set_selection(r, 0, r, last_column());
+    c = 0;
+  } else {
+    set_selection(r, c, r, c);
+  }
+  if (r < toprow || r > botrow) row_position(to_int(r));
+  if (c < leftcol || c > rightcol) col_position(to_int(c));
+}
+
+void Expanding_input_table::move_cursor_by(int rows_down, int columns_right)
+{
+  // FLTK leaves the anchor where it was when the cursor cannot move.
+  if (!move_cursor(rows_down, columns_right, 0)) set_selection(select_row, select_col, select_row, select_col);
+}
+
+void Expanding_input_table::cursor_home() { move_cursor_by(-far, -far); }
+
+void Expanding_input_table::cursor_end() { move_cursor_by(far, far); }
+
+void Expanding_input_table::cursor_start_of_line() { move_cursor_by(0, -far); }
+
+void Expanding_input_table::cursor_start_next_line() { move_cursor_by(1, -far); }
+
+void Expanding_input_table::cursor_end_previous_line() { move_cursor_by(-1, far); }
+
+void Expanding_input_table::cursor_up() { move_cursor_by(-1, 0); }
+
+void Expanding_input_table::cursor_advance()
+{
+  if (get_cursor_position().column >= last_column())
+    cursor_start_next_line();
+  else
+    move_cursor_by(0, 1);
+}
+
+void Expanding_input_table::set_selection(long anchor_row, long anchor_column, long cursor_row, long cursor_column)
+{
+  if (anchor_row == current_row && anchor_column == current_col && cursor_row == select_row &&
+      cursor_column == select_col)
+    return;
+  damage_zone(current_row, current_col, select_row, select_col, current_row, current_col);
+  current_row = to_int(anchor_row);
+  current_col = to_int(anchor_column);
+  select_row = to_int(cursor_row);
+  select_col = to_int(cursor_column);
+  damage_zone(current_row, current_col, select_row, select_col, current_row, current_col);
+}
+
+void Expanding_input_table::scroll_to_show_end()
+{
+  if (botrow < last_row()) row_position(to_int(last_row()));
+  if (rightcol < last_column()) col_position(to_int(last_column()));
+}
+
+void Expanding_input_table::select_all()
+{
+  set_selection(0, 0, last_row(), last_column());
+  scroll_to_show_end();
+}
+
+void Expanding_input_table::select_to_home()
+{
+  set_selection(current_row, current_col, 0, 0);
+  if (toprow != 0) row_position(0);
+  if (leftcol != 0) col_position(0);
+}
+
+void Expanding_input_table::select_to_end()
+{
+  set_selection(current_row, current_col, last_row(), last_column());
+  scroll_to_show_end();
+}
+
+void Expanding_input_table::select_full_row(long r) { set_selection(r, last_column(), r, 0); }
+
+// Editing.
+
+bool Expanding_input_table::can_edit(long c) const
+{
+  if (is_read_only() || c < 0 || c >= columns()) return false;
+  return get_column_layout(c).editor != nullptr;
+}
+
+Table_display_element Expanding_input_table::get_display_data(long r, long c, bool stored_only) const
+{
+  if (!(0 <= r && r < rows() && 0 <= c && c < columns())) {
+    logging::Log_fatal() << "Expanding_input_table::get_display_data: r = " << r << ", c = " << c
+                         << ", rows = " << rows() << ", colums = " << columns();
+    oops::precondition(false, "get_display_data", "false");
+  }
+  if (!stored_only && current_input_field && editing_cell == rc_pair{r, c})
+    return make_display_element(c, current_input_field->get_value());
+  return Printable_table_base::get_display_data(r, c, stored_only);
+}
+
+bool Expanding_input_table::start_editing(long r, long c, std::u8string const& text)
+{
+  end_editing(false);
+  if (r < 0 || r >= rows() || c < 0 || c >= columns() || !can_edit(c)) return false;
+  current_input_field = get_column_layout(c).editor;
+  editing_cell = {r, c, rc_pair::cell};
+  editor_position = cell_position_and_size(r, c);
+  current_input_field->resize(editor_position.x, editor_position.y, editor_position.w, editor_position.h);
+  current_input_field->show();
+  current_input_field->take_focus();
+  current_input_field->set_value(text.empty() ? get_raw(r, c, true) : text);
+  return true;
+}
+
+bool Expanding_input_table::end_editing(bool cancel)
+{
+  if (!editing()) return false;
+  rc_pair const cell = editing_cell;
+  bool edited = false;
+  try {
+    if (!current_input_field) {
+      logging::Log_error() << "Expanding_input_table::end_editing: current_input_field is nullptr!";
+    } else {
+      bool const had_focus = current_input_field->contains(Fl::focus());
+      current_input_field->hide();
+      // Hiding the editor drops the focus; keys must go on reaching the table.
+      if (had_focus) take_focus();
+      if (!cancel) {
+        auto const old = get_canonical(cell, true);
+        auto const stored = post_edit_fixup(cell, old, current_input_field->get_value());
+        set_display_data(cell, stored);
+        current_input_field->reset();
+        edited = get_canonical(cell, true) != old;
+      }
+    }
+  } catch (std::exception const& e) {
+    internal_error("Expanding_input_table::end_editing", e.what());
+  }
+  editing_cell = {};
+  editor_position = {};
+  current_input_field = nullptr;
+  if (edited) {
+    try {
+      cell_was_edited(cell.row, cell.column);
+    } catch (std::exception const& e) {
+      internal_error("Expanding_input_table::end_editing", e.what());
+    }
+  }
+  mark_data_changed();
+  return true;
+}
+
+bool Expanding_input_table::clear_selection()
+{
+  auto const s = get_selected_area();
+  for (long c : s.column_range())
+    if (!can_edit(c)) return false;
+  for (long r : s.row_range())
+    for (long c : s.column_range()) Printable_table_base::set_display_data(r, c, Table_display_element());
+  return true;
+}
+
+std::u8string Expanding_input_table::post_edit_fixup(rc_pair, std::u8string const&, std::u8string const& new_text)
+{
+  return new_text;
+}
+
+void Expanding_input_table::cell_was_edited(long, long) {}
+
+// Hooks without work of their own.
+
+void Expanding_input_table::file_drop(std::vector<std::filesystem::path>&&) {}
+
+void Expanding_input_table::updated() {}
+
+void Expanding_input_table::resulting_cursor_position(long, long) {}
+
+bool Expanding_input_table::local_print_handler() { return false; }
+
+// Drawing.
+
+Expanding_input_table::position_and_size Expanding_input_table::cell_position_and_size(long row, long column)
+{
+  return cell_position_and_size(rc_pair{row, column, rc_pair::cell});
+}
+
+Expanding_input_table::position_and_size Expanding_input_table::cell_position_and_size(rc_pair p)
+{
+  auto const context = p.kind == rc_pair::row_header      ? CONTEXT_ROW_HEADER
+                       : p.kind == rc_pair::column_header ? CONTEXT_COL_HEADER
+                                                          : CONTEXT_CELL;
+  position_and_size result;
+  if (find_cell(context, to_int(p.row), to_int(p.column), result.x, result.y, result.w, result.h) != 0) return {};
+  return result;
+}
+
+void Expanding_input_table::damage_cell(long row, long column)
+{
+  // Cells out of view are drawn when they come into view.
+  if (row < toprow || row > botrow || column < leftcol || column > rightcol) return;
+  int const r = to_int(row);
+  int const c = to_int(column);
+  damage_zone(r, c, r, c, r, c);
+}
+
+void Expanding_input_table::draw_cell(TableContext context, int row, int column, int x, int y, int w, int h)
+{
+  try {
+    switch (context) {
+    case CONTEXT_STARTPAGE:
+      startpage();
+      break;
+    case CONTEXT_ENDPAGE:
+      endpage();
+      break;
+    case CONTEXT_ROW_HEADER:
+      draw_row_header(row, x, y, w, h);
+      break;
+    case CONTEXT_COL_HEADER:
+      draw_column_header(column, x, y, w, h);
+      break;
+    case CONTEXT_CELL:
+      // The cell being edited is covered by its editor.
+      if (0 <= row && row < rows() && 0 <= column && column < columns() &&
+          !(editing() && editing_cell == rc_pair{row, column}))
+        draw_non_edit_cell(row, column, x, y, w, h);
+      break;
+    case CONTEXT_RC_RESIZE:
+      if (editing() && current_input_field) {
+        auto const p = cell_position_and_size(editing_cell);
+        if (p != editor_position) {
+          editor_position = p;
+          current_input_field->resize(p.x, p.y, p.w, p.h);
+        }
+      }
+      break;
+    default:
+      break;
+    }
+  } catch (std::exception const& e) {
+    internal_error("Expanding_input_table::draw_cell", e.what());
+  }
+}
+
+void Expanding_input_table::startpage() { look_and_feel.font_select(); }
+
+void Expanding_input_table::endpage() {}
+
+Colour_set Expanding_input_table::determine_cell_colour(long, long, bool is_cursor, bool is_selected,
+                                                         Table_display_element const& element)
+{
+  auto const& colours = look_and_feel.colours;
+  if (is_cursor) return colours.cursor;
+  if (is_selected) return colours.selected;
+  if (element.empty || element.valid) return colours.normal;
+  return colours.error;
+}
+
+void Expanding_input_table::draw_non_edit_cell(long row, long column, int x, int y, int w, int h)
+{
+  try {
+    bool const selected = is_selected(row, column);
+    auto const cursor = get_cursor_position();
+    bool const is_cursor = row == cursor.row && (row_selection || column == cursor.column);
+    auto const element = get_display_data(row, column, false);
+    auto const colours = determine_cell_colour(row, column, is_cursor, selected, element);
+    auto const& boxes = look_and_feel.box_style;
+    fl_draw_box(FL_FLAT_BOX, x, y, w, h, colours.background);
+    int const frame = is_cursor && !row_selection ? boxes.cursor_frame : boxes.cell_frame;
+    fl_draw_box(static_cast<Fl_Boxtype>(frame), x, y, w, h, colours.background);
+    Clip_region const clip(x + 2, y + 2, w - 4, h - 4);
+    Use_colour const text_colour(colours.foreground);
+    // Without symbols: an "@" in a cell is text.
+    fl_draw(as_charptr(element.friendly.c_str()), x + 2, y + 2, w - 4, h - 4,
+            static_cast<Fl_Align>(get_column_layout(column).alignment), nullptr, 0);
+  } catch (std::exception const& e) {
+    internal_error("Expanding_input_table::draw_non_edit_cell", e.what());
+  }
+}
+
+namespace {
+
+void draw_header(int box, std::u8string const& text, Fl_Align align, int x, int y, int w, int h)
+{
+  auto const& colours = look_and_feel.colours.window;
+  Expanding_input_table::Clip_region const clip(x, y, w, h);
+  fl_draw_box(static_cast<Fl_Boxtype>(box), x, y, w, h, colours.background);
+  Use_colour const text_colour(colours.foreground);
+  fl_draw(as_charptr(text.c_str()), x + 2, y, w - 4, h, align, nullptr, 0);
+}
+
+}  // namespace
+
+void Expanding_input_table::draw_column_header(long column, int x, int y, int w, int h)
+{
+  draw_header(look_and_feel.box_style.column_header_frame, get_column_layout(column).heading, FL_ALIGN_CENTER, x, y,
+              w, h);
+}
+
+void Expanding_input_table::draw_row_header(long row, int x, int y, int w, int h)
+{
+  draw_header(look_and_feel.box_style.row_header_frame, to_u8string(row + 1), FL_ALIGN_LEFT, x, y, w, h);
+}
+
+}  // namespace quorix

@@ -1,0 +1,282 @@
+// The one grid widget of the program: an FLTK table that is at once the
+// cell model and a printable report. Its style decides whether cells can be
+// typed into, whether rows grow as the user types past the last one, and
+// whether the cursor covers cells or whole rows. A column's input field is
+// moved over the cell being edited and interprets what was typed. Only the
+// cells in view are drawn; every grid of the program derives from it and
+// specialises it through the hooks below.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <FL/Fl_Table.H>
+
+#include "ravnbok_gui_base/look_and_feel.hpp"
+#include "ravnbok_gui_base/popup_menu.hpp"
+#include "ravnbok_gui_base/printable_table_base.hpp"
+#include "ravnbok_gui_base/rc_pair.hpp"
+#include "ravnbok_gui_base/table_selection.hpp"
+
+namespace quorix {
+
+class generic_input_field;
+
+// Remembers FLTK's drawing colour, draws in another and puts the first back
+// when it goes.
+class Use_colour {
+public:
+  explicit Use_colour(Colour colour);
+  explicit Use_colour(unsigned fltk_colour);
+  ~Use_colour();
+  Use_colour(Use_colour const&) = delete;
+  Use_colour& operator=(Use_colour const&) = delete;
+
+private:
+  unsigned remembered;
+};
+
+class Expanding_input_table : public Fl_Table, public Printable_table_base {
+public:
+  enum Style : int { expanding_input = 0, fixed_input = 1, display_only = 2, row_select = 3, multi_row_select = 4 };
+
+  struct Position {
+    int x = 0;
+    int y = 0;
+  };
+
+  struct position_and_size {
+    int x = 0;
+    int y = 0;
+    int w = 0;
+    int h = 0;
+    friend bool operator==(position_and_size const&, position_and_size const&) = default;
+  };
+
+  using Selection = Table_selection;
+
+  // Drawing is clipped to the rectangle while it lives.
+  class Clip_region {
+  public:
+    Clip_region(int x, int y, int w, int h);
+    ~Clip_region();
+    Clip_region(Clip_region const&) = delete;
+    Clip_region& operator=(Clip_region const&) = delete;
+  };
+
+  // Starts without rows; row and column headers, column resizing and the
+  // minimum column width are the derived table's to set.
+  Expanding_input_table(int x, int y, int w, int h, long columns, Style style);
+  ~Expanding_input_table() override;
+
+  int handle(int event) override;
+  // Fits the auto-fit columns to the new width.
+  void resize(int x, int y, int w, int h) override;
+  // FLTK's clear, which asks for zero columns: the columns are fixed, so
+  // this ends the program as cols(int) does.
+  void clear() override;
+  void cols(int n) override;
+
+  // The table's own hooks, in this order.
+
+  // The stored cell, or the live text of the cell being edited unless
+  // stored_only.
+  Table_display_element get_display_data(long row, long column, bool stored_only) const override;
+  void damage_cell(long row, long column) override;
+  // Also sets the column's width on screen and makes its editor a hidden
+  // child; a negative width makes it an auto-fit column.
+  void set_column_data(long column, std::u8string const& heading_top, std::u8string const& heading_bottom,
+                       unsigned alignment, int width, generic_input_field* editor, int editor_width) override;
+  // Empties the selected cells when every selected column can be edited.
+  virtual bool clear_selection();
+  // The readable files dropped on a table that accepts drops.
+  virtual void file_drop(std::vector<std::filesystem::path>&& files);
+  // The cell's canonical text was changed by an edit.
+  virtual void cell_was_edited(long row, long column);
+  virtual Colour_set determine_cell_colour(long row, long column, bool is_cursor, bool is_selected,
+                                           Table_display_element const& element);
+  virtual void draw_non_edit_cell(long row, long column, int x, int y, int w, int h);
+  virtual void draw_column_header(long column, int x, int y, int w, int h);
+  virtual void draw_row_header(long row, int x, int y, int w, int h);
+  virtual void startpage();
+  virtual void endpage();
+  // The text to store when an edit of the cell ends.
+  virtual std::u8string post_edit_fixup(rc_pair cell, std::u8string const& old_canonical,
+                                        std::u8string const& new_text);
+  virtual Popup_menu build_context_menu(rc_pair position, Selection selection);
+  // Typed text; returns whether it was used.
+  virtual int handle_text_event(std::u8string const& text);
+  virtual int handle_keyboard_event();
+  // Told once per event in which the cells or the row count changed.
+  virtual void updated();
+  // Told after every event the table used, with the cursor's cell.
+  virtual void resulting_cursor_position(long row, long column);
+  // Cmd+P; false lets the key go on to the window's print command.
+  virtual bool local_print_handler();
+
+  // Style and queries.
+
+  // A value outside the five styles ends the program.
+  void set_style(Style s);
+  Style get_style() const { return style; }
+  // FLTK 1.3 has no Tab navigation between cells: the table moves by cell
+  // itself when this is on. The style sets it; a derived table may change it.
+  void tab_cell_nav(int on) { tab_navigation = on != 0; }
+  int tab_cell_nav() const { return tab_navigation ? 1 : 0; }
+  long rows() const { return Printable_table_base::rows(); }
+  long cols() const { return columns(); }
+  bool is_read_only() const { return !expandable && !editable; }
+  bool is_expandable() const { return expandable; }
+  bool is_editable() const { return editable; }
+  bool has_auto_append() const { return auto_append; }
+  bool using_row_selection() const { return row_selection; }
+  bool using_multi_row_selection() const { return multi_row_selection; }
+  using Fl_Table::row_height;
+  int row_height() const { return look_and_feel.row_height; }
+
+  // Rows.
+
+  void rows(long n);
+  // After a fill through the model's append_row: FLTK learns the row count
+  // and the table is drawn once.
+  void show_appended_rows();
+  void add_row();
+  // Surplus texts are ignored, missing ones leave cells empty.
+  void add_row(std::vector<std::u8string> const& texts);
+  // An empty row above the cursor's row, which the cursor stays on.
+  void insert_row();
+  // Rows first .. last - 1, cut to the table. An expandable table keeps one
+  // empty row.
+  void delete_rows(long first, long last);
+  void delete_row(long r) { delete_rows(r, r + 1); }
+  void delete_all() { delete_rows(0, rows()); }
+  void delete_selection_rows();
+  // No rows at all, also in an expandable table.
+  void clear_table_rows();
+
+  // Columns.
+
+  void double_height_header();
+  void set_auto_fit_column(long column);
+  // The auto-fit columns share the width the others leave.
+  void fit_columns();
+
+  // Cursor and selection.
+
+  Selection get_selected_area() const;
+  rc_pair get_cursor_position() const;
+  bool is_selected(long r, long c);
+  // Out-of-range targets are clamped and logged; the view scrolls only as
+  // needed.
+  void cursor_to(long r, long c);
+  void cursor_to(rc_pair p) { cursor_to(p.row, p.column); }
+  void cursor_home();
+  void cursor_end();
+  void cursor_start_of_line();
+  void cursor_start_next_line();
+  void cursor_end_previous_line();
+  void cursor_up();
+  void cursor_advance();
+  void set_selection(long anchor_row, long anchor_column, long cursor_row, long cursor_column);
+  void select_all();
+  void select_to_home();
+  void select_to_end();
+  void select_full_row(long r);
+
+  // Editing.
+
+  bool can_edit(long c) const;
+  bool editing() const { return editing_cell.is_cell(); }
+  rc_pair get_editing_cell() const { return editing_cell; }
+  generic_input_field* get_current_input_field() const { return current_input_field; }
+  // An empty text edits the cell's stored content.
+  bool start_editing(long r, long c, std::u8string const& text);
+  // Returns whether an edit was in progress.
+  bool end_editing(bool cancel);
+
+  // Mouse, right-click menu, clipboard and drops.
+
+  void set_double_click_action(std::function<void()> action) { double_click_action = std::move(action); }
+  int on_double_click();
+  rc_pair mouse_where();
+  int context_menu(rc_pair position, bool from_mouse);
+  Position get_popup_position() const { return popup_position; }
+  std::u8string copy_selection() const;
+  // With a first record of the column headings.
+  std::u8string copy_all() const;
+  void copy_selection_to_clipboard() const;
+  void copy_all_to_clipboard() const;
+  // The text arrives later as a paste event.
+  void paste_from_clipboard();
+  // A refused paste is shown to the user and changes nothing.
+  void paste_event_text();
+  // Throws when the text does not fit the selection or does not read; then
+  // nothing has changed.
+  void paste(std::u8string const& text);
+  void received_file_drop();
+  void set_accept_file_drops(bool accept) { accept_file_drops = accept; }
+
+  position_and_size cell_position_and_size(long row, long column);
+  position_and_size cell_position_and_size(rc_pair p);
+  position_and_size get_editor_position() const { return editor_position; }
+
+protected:
+  void draw_cell(TableContext context, int row, int column, int x, int y, int w, int h) override;
+
+  int internal_handle_text_event();
+
+  bool accept_file_drops = false;
+  std::function<void()> double_click_action;
+  Position popup_position;
+  std::function<void()> insert_row_action;
+  std::function<void()> delete_rows_action;
+  std::function<void()> select_all_action;
+  std::function<void()> copy_action;
+  std::function<void()> copy_all_action;
+  std::function<void()> paste_action;
+  Popup_menu_item insert_row_item;
+  Popup_menu_item delete_row_item;
+  Popup_menu_item delete_rows_item;
+  Popup_menu_item select_all_item;
+  Popup_menu_item copy_item;
+  Popup_menu_item copy_all_item;
+  Popup_menu_item paste_item;
+
+private:
+  void sync_fltk_rows();
+  void move_cursor_by(int rows_down, int columns_right);
+  void scroll_to_show_end();
+  // Ends an edit and puts the cursor on the cell that was edited.
+  void commit();
+  int default_key_handling();
+  int tab_key(bool shift);
+  void enter_key();
+  void page_key(bool down);
+  void widen_to_rows();
+
+  Style style = expanding_input;
+  bool expandable = true;
+  bool editable = true;
+  bool auto_append = true;
+  bool row_selection = false;
+  bool multi_row_selection = false;
+  bool tab_navigation = true;
+  generic_input_field* current_input_field = nullptr;
+  rc_pair editing_cell;
+  position_and_size editor_position;
+  std::set<long> auto_fit_columns;
+  bool header_doubled = false;
+  bool file_drop_pending = false;
+  bool in_update = false;
+};
+
+// A read-only report table under its own name.
+class General_display_table : public Expanding_input_table {
+public:
+  using Expanding_input_table::Expanding_input_table;
+};
+
+}  // namespace quorix

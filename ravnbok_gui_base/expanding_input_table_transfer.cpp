@@ -1,0 +1,167 @@
+// The table's right-click menu, its clipboard and the files dropped on it.
+#include <climits>
+#include <exception>
+#include <fstream>
+#include <string_view>
+
+#include <FL/Fl.H>
+#include <FL/Fl_Window.H>
+#include <gsl/narrow>
+
+#include "quorix/logging.hpp"
+#include "quorix/sanitize.hpp"
+#include "quorix/u8string.hpp"
+#include "ravnbok_gui_base/choice_dialogue.hpp"
+#include "ravnbok_gui_base/expanding_input_table.hpp"
+#include "ravnbok_gui_base/platform.hpp"
+#include "ravnbok_gui_base/table_clipboard.hpp"
+
+namespace quorix {
+namespace {
+
+constexpr char8_t const* paste_error_title = u8"Fejl ved indsættelse";
+
+void put_on_clipboard(std::u8string const& text)
+{
+  // Destination 2: both the selection buffer and the clipboard.
+  Fl::copy(as_charptr(text.data()), gsl::narrow<int>(text.size()), 2, Fl::clipboard_plain_text);
+}
+
+std::u8string event_text()
+{
+  char const* const text = Fl::event_text();
+  int const length = Fl::event_length();
+  if (!text || length <= 0) return {};
+  return sanitize::copy_valid_utf8(std::string_view(text, static_cast<std::size_t>(length)), INT_MAX);
+}
+
+}  // namespace
+
+// The right-click menu.
+
+int Expanding_input_table::context_menu(rc_pair position, bool from_mouse)
+{
+  if (!position.is_cell() && !position.is_row_header()) return 0;
+  // A right-click inside the selection keeps it.
+  if (!get_selected_area().contains(position)) {
+    if (position.is_cell()) {
+      cursor_to(position);
+    } else {
+      cursor_to(position.row, 0);
+      select_full_row(position.row);
+    }
+  }
+  if (from_mouse) {
+    popup_position = {Fl::event_x(), Fl::event_y()};
+  } else {
+    auto const p = cell_position_and_size(position);
+    popup_position = {p.x + p.w / 2, p.y + p.h / 2};
+  }
+  build_context_menu(position, get_selected_area()).execute(popup_position.x, popup_position.y);
+  // The menu's window may have taken the focus; the keys belong to the table.
+  if (visible_r() && !contains(Fl::focus())) take_focus();
+  return 1;
+}
+
+Popup_menu Expanding_input_table::build_context_menu(rc_pair, Selection selection)
+{
+  Popup_menu menu;
+  if (is_read_only()) {
+    if (!row_selection) menu.push_back(select_all_item);
+    return menu.push_back(copy_item).push_back(copy_all_item);
+  }
+  menu.push_back(insert_row_item).push_back(selection.is_in_single_row() ? delete_row_item : delete_rows_item);
+  menu.add_divider();
+  return menu.push_back(select_all_item).push_back(copy_item).push_back(copy_all_item).push_back(paste_item);
+}
+
+// The clipboard.
+
+std::u8string Expanding_input_table::copy_selection() const
+{
+  auto const s = get_selected_area();
+  Text_records records;
+  records.reserve(static_cast<std::size_t>(s.rows()));
+  for (long r : s.row_range()) {
+    auto& record = records.emplace_back();
+    for (long c : s.column_range()) record.push_back(get_canonical(r, c, false));
+  }
+  return tab_separated_text(records);
+}
+
+std::u8string Expanding_input_table::copy_all() const
+{
+  Text_records records;
+  records.reserve(static_cast<std::size_t>(rows() + 1));
+  auto& headings = records.emplace_back();
+  for (long c : all_columns()) headings.push_back(get_column_layout(c).heading_one_line);
+  for (long r : all_rows()) {
+    auto& record = records.emplace_back();
+    for (long c : all_columns()) record.push_back(get_canonical(r, c, false));
+  }
+  return tab_separated_text(records);
+}
+
+void Expanding_input_table::copy_selection_to_clipboard() const { put_on_clipboard(copy_selection()); }
+
+void Expanding_input_table::copy_all_to_clipboard() const { put_on_clipboard(copy_all()); }
+
+void Expanding_input_table::paste_from_clipboard() { Fl::paste(*this, 1, Fl::clipboard_plain_text); }
+
+void Expanding_input_table::paste_event_text()
+{
+  try {
+    paste(event_text());
+  } catch (std::exception const& e) {
+    logging::Log_debug() << "paste refused: " << e.what();
+    alert(paste_error_title, e);
+  }
+}
+
+void Expanding_input_table::paste(std::u8string const& text)
+{
+  if (text.empty()) return;
+  // Everything that can refuse the paste comes before the first change.
+  auto const records = read_tab_separated_text(text);
+  auto const block = quorix::measure(records);
+  auto const s = get_selected_area();
+  if (block.is_single_value()) {
+    end_editing(false);
+    for (long r : s.row_range())
+      for (long c : s.column_range()) set_display_data(r, c, records.front().front());
+  } else {
+    auto const place = place_block(block, s, rows(), columns(), auto_append);
+    end_editing(false);
+    cursor_to(place.top, place.left);
+    for (long i = 0; i < block.height; ++i) {
+      long const row = place.top + i;
+      if (row >= rows()) {
+        if (!auto_append) break;
+        add_row();
+      }
+      auto const& record = records[static_cast<std::size_t>(i)];
+      for (std::size_t j = 0; j < record.size(); ++j)
+        set_display_data(row, place.left + static_cast<long>(j), record[j]);
+    }
+  }
+  mark_data_changed();
+}
+
+// Dropped files.
+
+void Expanding_input_table::received_file_drop()
+{
+  logging::Log_trace() << "received_file_drop";
+  std::vector<std::filesystem::path> readable;
+  for (auto& path : dropped_files(u8string_to_string(event_text()))) {
+    logging::Log_trace() << "File drop \"" << path.u8string() << "\"";
+    if (!std::ifstream(path, std::ios::binary)) {
+      logging::Log_trace() << "Could not open dropped file";
+      continue;
+    }
+    readable.push_back(std::move(path));
+  }
+  file_drop(std::move(readable));
+}
+
+}  // namespace quorix

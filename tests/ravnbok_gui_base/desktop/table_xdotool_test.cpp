@@ -1,0 +1,183 @@
+// A table in a program of its own, driven from outside with xdotool as a
+// user's keyboard drives it, its state read from the lines it writes.
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/child_process.hpp"
+#include "tests/support/test_support.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class Table_program : public ::testing::Test {
+protected:
+  void start(std::string const& style = "expanding")
+  {
+    demo = std::make_unique<test_support::Child_process>(std::vector<std::string>{TABLE_DEMO, style});
+    ASSERT_TRUE(wait_for("focus=table")) << demo->error_output();
+    window = test_support::run_command("xdotool search --sync --name '^Tabeltest$' | head -1");
+    while (!window.empty() && window.back() == '\n') window.pop_back();
+    ASSERT_FALSE(window.empty());
+    focus(window);
+  }
+
+  void TearDown() override
+  {
+    if (HasFailure() && demo) std::cerr << "last state: " << state << "\n" << demo->error_output();
+  }
+
+  static void focus(std::string const& id) { xdotool("windowfocus --sync " + id); }
+  static void xdotool(std::string const& arguments)
+  {
+    int status = 0;
+    test_support::run_command("xdotool " + arguments, &status);
+    EXPECT_EQ(status, 0) << arguments;
+  }
+  void keys(std::string const& names) { xdotool("key --delay 30 " + names); }
+  void type(std::string const& text) { xdotool("type --delay 30 '" + text + "'"); }
+
+  // Reads state lines until one holds the text; the last one is kept.
+  bool wait_for(std::string const& text, std::chrono::milliseconds timeout = 10s)
+  {
+    auto const deadline = std::chrono::steady_clock::now() + timeout;
+    if (state.find(text) != std::string::npos) return true;
+    while (std::chrono::steady_clock::now() < deadline) {
+      auto line = demo->read_line(200ms);
+      if (!line) continue;
+      state = *line;
+      if (state.find(text) != std::string::npos) return true;
+    }
+    return false;
+  }
+  bool wait_for_state(std::function<bool(std::string const&)> const& holds, std::chrono::milliseconds timeout = 10s)
+  {
+    auto const deadline = std::chrono::steady_clock::now() + timeout;
+    if (holds(state)) return true;
+    while (std::chrono::steady_clock::now() < deadline) {
+      auto line = demo->read_line(200ms);
+      if (!line) continue;
+      state = *line;
+      if (holds(state)) return true;
+    }
+    return false;
+  }
+
+  std::string field(std::string const& name) const
+  {
+    std::smatch m;
+    std::regex const pattern(" " + name + "=([^ ]*( [^ =]+)*?)( [a-z]+=|$)");
+    return std::regex_search(state, m, pattern) ? m[1].str() : "";
+  }
+
+  std::unique_ptr<test_support::Child_process> demo;
+  std::string window;
+  std::string state;
+};
+
+TEST_F(Table_program, TypingIntoCellsAndTabbingOntoANewRow)
+{
+  start();
+  keys("ctrl+End");
+  ASSERT_TRUE(wait_for("cursor=5,3"));
+  keys("Home");
+  ASSERT_TRUE(wait_for("cursor=5,0"));
+  type("Porto");
+  ASSERT_TRUE(wait_for("focus=editor"));
+  ASSERT_TRUE(wait_for("edit=5,0"));
+  keys("Tab");
+  type("1234,5");
+  keys("Tab");
+  type("3.2.2024");
+  keys("Tab");
+  ASSERT_TRUE(wait_for("cursor=5,3"));
+  EXPECT_TRUE(wait_for("|Porto;1.234,50;2024-02-03;")) << state;
+  // The note has no editor; Tab on the last cell of the last row appends a row.
+  keys("Tab");
+  ASSERT_TRUE(wait_for("rows=7"));
+  EXPECT_TRUE(wait_for("cursor=6,0 edit=- rows=7"));
+  type("x");
+  keys("Return");
+  EXPECT_TRUE(wait_for("cursor=6,1 edit=- rows=7"));
+  EXPECT_TRUE(wait_for("|x;;;"));
+}
+
+TEST_F(Table_program, ShiftArrowsSpanASelectionFromTheAnchor)
+{
+  start();
+  keys("Down Down Down Down Right Right Right");
+  ASSERT_TRUE(wait_for("cursor=4,3"));
+  keys("shift+Up shift+Up shift+Up shift+Left shift+Left");
+  EXPECT_TRUE(wait_for("sel=rb 1, re 5, cb 1, ce 4, cr 4, cc 3, sr 1, sc 1")) << state;
+}
+
+TEST_F(Table_program, KeysAtTheEdgesStayInTheTable)
+{
+  start();
+  // Up in row 0 and Left in column 0 are swallowed: the focus stays.
+  keys("Up Left");
+  keys("Right Right Right Right");
+  ASSERT_TRUE(wait_for("cursor=0,3"));
+  EXPECT_TRUE(wait_for("focus=table"));
+  keys("End Home");
+  ASSERT_TRUE(wait_for("cursor=0,0"));
+  // All six rows are in view: a page is the rows in view less one.
+  keys("Next");
+  EXPECT_TRUE(wait_for("cursor=4,0")) << state;
+  keys("Prior");
+  EXPECT_TRUE(wait_for("cursor=0,0")) << state;
+  keys("ctrl+End Return");
+  EXPECT_TRUE(wait_for("cursor=6,0 edit=- rows=7")) << state;
+}
+
+TEST_F(Table_program, AFixedTableGoesHomeFromItsLastCell)
+{
+  start("fixed");
+  keys("ctrl+End Tab");
+  EXPECT_TRUE(wait_for("cursor=0,0 edit=- rows=6")) << state;
+  keys("ctrl+End Return");
+  EXPECT_TRUE(wait_for_state([](std::string const& s) { return s.find("cursor=5,3") == std::string::npos; }));
+  EXPECT_TRUE(wait_for("cursor=0,0 edit=- rows=6")) << state;
+}
+
+TEST_F(Table_program, CopiedRowsReachOtherProgramsAndABadPasteIsRefused)
+{
+  start();
+  keys("shift+Down shift+Right");
+  ASSERT_TRUE(wait_for("sel=rb 0, re 2, cb 0, ce 2"));
+  keys("ctrl+c");
+  std::string copied;
+  for (int i = 0; i < 50 && copied.empty(); ++i) copied = test_support::run_command("xclip -o -selection clipboard");
+  EXPECT_EQ(copied, "\"tekst 0\"\t\"0,50\"\n\"tekst 1\"\t\"1,50\"\n");
+  keys("ctrl+k");
+  for (int i = 0; i < 50 && copied.find("Tekst") == std::string::npos; ++i)
+    copied = test_support::run_command("xclip -o -selection clipboard");
+  EXPECT_TRUE(copied.starts_with("\"Tekst\"\t\"Beløb\"\t\"Dato\"\t\"Note\"\n\"tekst 0\"\t\"0,50\"\t\"2024-01-01\"\t\n"))
+      << copied;
+
+  // A block of 2 by 3 onto a selection of 3 by 3.
+  auto const before = field("cells");
+  keys("ctrl+Home shift+Down shift+Down shift+Right shift+Right");
+  ASSERT_TRUE(wait_for("sel=rb 0, re 3, cb 0, ce 3"));
+  test_support::Temp_dir dir;
+  test_support::write_file(dir / "block.txt", "a\tb\tc\nd\te\tf\n");
+  test_support::run_command("xclip -selection clipboard -i '" + (dir / "block.txt").string() + "' >/dev/null 2>&1");
+  keys("ctrl+v");
+  ASSERT_TRUE(wait_for("Fejl ved indsættelse")) << state;
+  std::smatch m;
+  auto const windows = field("windows");
+  ASSERT_TRUE(std::regex_search(windows, m, std::regex("([0-9]+):Fejl ved indsættelse")));
+  focus(m[1].str());
+  keys("Return");
+  EXPECT_TRUE(wait_for_state([](std::string const& s) { return s.find("Fejl ved") == std::string::npos; }));
+  EXPECT_EQ(field("cells"), before);
+  EXPECT_TRUE(wait_for("sel=rb 0, re 3, cb 0, ce 3, cr 0, cc 0, sr 2, sc 2"));
+}
+
+}  // namespace

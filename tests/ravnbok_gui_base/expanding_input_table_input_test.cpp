@@ -1,0 +1,358 @@
+// Keys, typed text and the mouse, sent through FLTK's event path.
+#include "ravnbok_gui_base/expanding_input_table.hpp"
+
+#include <string>
+
+#include "tests/ravnbok_gui_base/table_fixture.hpp"
+#include "tests/support/log_capture.hpp"
+
+#include <FL/Fl_Button.H>
+#include <FL/Fl_Input.H>
+
+using namespace quorix;
+using test_support::Table_test;
+
+namespace {
+
+class Table_keys : public Table_test {
+protected:
+  std::string editor_text() const { return u8string_to_string(table->get_current_input_field()->get_value()); }
+  rc_pair cursor() const { return table->get_cursor_position(); }
+};
+
+TEST_F(Table_keys, TypingReplacesTheCellAndEnterStoresItAndMovesOn)
+{
+  auto& t = make_table(Expanding_input_table::expanding_input, 2);
+  show_table();
+  t.cursor_to(0, 1);
+  type("7");
+  ASSERT_TRUE(t.editing());
+  EXPECT_EQ(editor_text(), "7");
+  type("8,5");
+  EXPECT_EQ(editor_text(), "78,5");
+  EXPECT_EQ(key(FL_Enter, 0, "\r"), 1);
+  EXPECT_FALSE(t.editing());
+  EXPECT_EQ(stored(0, 1), "78,50");
+  EXPECT_EQ(cursor(), (rc_pair{0, 2}));
+  // The table keeps the keys after the edit.
+  EXPECT_EQ(Fl::focus(), &t);
+  ASSERT_EQ(t.edited.size(), 1u);
+}
+
+TEST_F(Table_keys, BackspaceAndF2EditTheExistingContent)
+{
+  auto& t = make_table(Expanding_input_table::expanding_input, 2);
+  show_table();
+  key(FL_BackSpace, 0, "\b");
+  ASSERT_TRUE(t.editing());
+  EXPECT_EQ(editor_text(), "tekst 0");
+  key(FL_BackSpace, 0, "\b");
+  EXPECT_EQ(editor_text(), "tekst");
+  EXPECT_EQ(key(FL_Escape, 0, "\033"), 1);
+  EXPECT_FALSE(t.editing());
+  EXPECT_EQ(stored(0, 0), "tekst 0");
+
+  EXPECT_EQ(key(FL_F + 2), 1);
+  ASSERT_TRUE(t.editing());
+  EXPECT_EQ(editor_text(), "tekst 0");
+  type("!");
+  EXPECT_EQ(key(FL_F + 2), 1);
+  EXPECT_FALSE(t.editing());
+  EXPECT_EQ(stored(0, 0), "tekst 0!");
+  EXPECT_EQ(cursor(), (rc_pair{0, 0}));
+}
+
+TEST_F(Table_keys, EnterOnTheLastCellAppendsARowOrGoesHome)
+{
+  auto& t = make_table(Expanding_input_table::expanding_input, 2);
+  show_table();
+  t.cursor_to(1, 3);
+  EXPECT_EQ(key(FL_Enter, 0, "\r"), 1);
+  EXPECT_EQ(t.rows(), 3);
+  EXPECT_EQ(cursor(), (rc_pair{2, 0}));
+  EXPECT_EQ(t.updates, 1);
+
+  auto& fixed = make_table(Expanding_input_table::fixed_input, 2);
+  show_table();
+  fixed.cursor_to(1, 3);
+  EXPECT_EQ(key(FL_KP_Enter, 0, "\r"), 1);
+  EXPECT_EQ(fixed.rows(), 2);
+  EXPECT_EQ(fixed.get_cursor_position(), (rc_pair{0, 0}));
+}
+
+TEST_F(Table_keys, TabGoesThroughARowAndOntoANewRow)
+{
+  auto& t = make_table(Expanding_input_table::expanding_input, 2);
+  show_table();
+  t.cursor_to(1, 0);
+  type("a");
+  press_tab(window);
+  EXPECT_EQ(stored(1, 0), "a");
+  EXPECT_EQ(cursor(), (rc_pair{1, 1}));
+  press_tab(window);
+  press_tab(window);
+  EXPECT_EQ(cursor(), (rc_pair{1, 3}));
+  EXPECT_EQ(press_tab(window), 1);
+  EXPECT_EQ(t.rows(), 3);
+  EXPECT_EQ(cursor(), (rc_pair{2, 0}));
+  EXPECT_EQ(press_tab(window, true), 1);
+  EXPECT_EQ(cursor(), (rc_pair{1, 3}));
+  press_tab(window, true);
+  EXPECT_EQ(cursor(), (rc_pair{1, 2}));
+  t.cursor_to(1, 3);
+  press_tab(window);
+  EXPECT_EQ(cursor(), (rc_pair{2, 0}));
+  EXPECT_EQ(t.rows(), 3);
+  EXPECT_EQ(Fl::focus(), &t);
+}
+
+TEST_F(Table_keys, TabAtTheEndOfAFixedTableGoesHome)
+{
+  auto& t = make_table(Expanding_input_table::fixed_input, 2);
+  show_table();
+  t.cursor_to(1, 3);
+  EXPECT_EQ(press_tab(window), 1);
+  EXPECT_EQ(cursor(), (rc_pair{0, 0}));
+  EXPECT_EQ(t.rows(), 2);
+}
+
+TEST_F(Table_keys, TabLeavesTablesThatDoNotMoveByCell)
+{
+  window.begin();
+  auto* const button = quorix::add_widget<Fl_Button>(10, 350, 80, 25, "Knap").get();
+  window.end();
+  auto& t = make_table(Expanding_input_table::display_only, 2);
+  show_table();
+  press_tab(window);
+  EXPECT_EQ(Fl::focus(), button);
+  EXPECT_EQ(cursor(), (rc_pair{0, 0}));
+
+  // Shift+Tab on the first cell of an editable table leaves it too.
+  auto& editable = make_table(Expanding_input_table::expanding_input, 2);
+  show_table();
+  editable.cursor_to(0, 0);
+  press_tab(window, true);
+  EXPECT_NE(Fl::focus(), &editable);
+  (void)t;
+}
+
+TEST_F(Table_keys, TabMovesByRowWhereARowTableTurnsItOn)
+{
+  auto& t = make_table(Expanding_input_table::row_select, 3);
+  t.tab_cell_nav(1);
+  show_table();
+  t.cursor_to(1, 0);
+  press_tab(window);
+  EXPECT_EQ(selection(), "rb 2, re 3, cb 0, ce 4, cr 2, cc 3, sr 2, sc 0");
+  press_tab(window);
+  EXPECT_EQ(cursor().row, 0);
+  press_tab(window, true);
+  EXPECT_EQ(cursor().row, 2);
+}
+
+TEST_F(Table_keys, ArrowsAtTheEdgesAreSwallowed)
+{
+  auto& t = make_table(Expanding_input_table::expanding_input, 3);
+  show_table();
+  struct Case {
+    char const* name;
+    rc_pair from;
+    int key;
+    rc_pair to;
+  };
+  Case const cases[] = {
+      {"Up in row 0", {0, 1}, FL_Up, {0, 1}},
+      {"Down in the last row", {2, 1}, FL_Down, {2, 1}},
+      {"Left in column 0", {1, 0}, FL_Left, {1, 0}},
+      {"Right in the last column", {1, 3}, FL_Right, {1, 3}},
+      {"Down", {0, 1}, FL_Down, {1, 1}},
+      {"Left", {1, 2}, FL_Left, {1, 1}},
+      {"Home", {1, 2}, FL_Home, {1, 0}},
+      {"End", {1, 2}, FL_End, {1, 3}},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.name);
+    t.cursor_to(c.from);
+    EXPECT_EQ(key(c.key), 1);
+    EXPECT_EQ(cursor(), c.to);
+    EXPECT_EQ(Fl::focus(), &t);
+  }
+}
+
+TEST_F(Table_keys, ShiftExtendsTheSelectionFromTheAnchor)
+{
+  auto& t = make_table(Expanding_input_table::expanding_input, 6);
+  show_table();
+  t.cursor_to(4, 3);
+  for (int i = 0; i < 3; ++i) key(FL_Up, FL_SHIFT);
+  for (int i = 0; i < 2; ++i) key(FL_Left, FL_SHIFT);
+  EXPECT_EQ(selection(), "rb 1, re 5, cb 1, ce 4, cr 4, cc 3, sr 1, sc 1");
+  key(FL_End, FL_COMMAND | FL_SHIFT);
+  EXPECT_EQ(selection(), "rb 4, re 6, cb 3, ce 4, cr 4, cc 3, sr 5, sc 3");
+  key(FL_Home, FL_COMMAND);
+  EXPECT_EQ(selection(), "rb 0, re 1, cb 0, ce 1, cr 0, cc 0, sr 0, sc 0");
+  key(FL_End, FL_COMMAND);
+  EXPECT_EQ(cursor(), (rc_pair{5, 3}));
+  key(FL_Home, FL_COMMAND | FL_SHIFT);
+  EXPECT_EQ(selection(), "rb 0, re 6, cb 0, ce 4, cr 5, cc 3, sr 0, sc 0");
+}
+
+TEST_F(Table_keys, PageDownMovesByTheRowsInViewAndClampsAtTheEnd)
+{
+  // Exactly ten rows in view.
+  int const height = 2 + look_and_feel.row_height + 10 * look_and_feel.row_height;
+  auto& t = make_table(Expanding_input_table::display_only, 10, 10, 10, 620, height);
+  show_table();
+  test_support::Log_capture log;
+  EXPECT_EQ(key(FL_Page_Down), 1);
+  EXPECT_EQ(cursor().row, 8);
+  t.cursor_to(5, 1);
+  key(FL_Page_Down);
+  EXPECT_EQ(cursor(), (rc_pair{9, 1}));
+  EXPECT_TRUE(log.contains("cursor_to: invalid row 13, number or rows is 10, set row to 9"));
+  key(FL_Page_Up);
+  EXPECT_EQ(cursor().row, 1);
+
+  auto& long_table = make_table(Expanding_input_table::display_only, 100, 10, 10, 620, height);
+  show_table();
+  key(FL_Page_Down);
+  EXPECT_EQ(long_table.get_cursor_position().row, 8);
+  EXPECT_EQ(long_table.row_position(), 8);
+  key(FL_Page_Down);
+  EXPECT_EQ(long_table.get_cursor_position().row, 16);
+  EXPECT_EQ(long_table.row_position(), 16);
+}
+
+TEST_F(Table_keys, CommandKeysOfTheTable)
+{
+  auto& t = make_table(Expanding_input_table::expanding_input, 3);
+  show_table();
+  EXPECT_EQ(key('a', FL_COMMAND | FL_SHIFT, "\001"), 1);
+  EXPECT_EQ(selection(), "rb 0, re 3, cb 0, ce 4, cr 0, cc 0, sr 2, sc 3");
+  t.cursor_to(1, 0);
+  EXPECT_EQ(key('i', FL_COMMAND, "\t"), 1);
+  EXPECT_EQ(t.rows(), 4);
+  EXPECT_TRUE(t.row_is_blank(1));
+  EXPECT_EQ(key('f', FL_COMMAND, "\006"), 1);
+  EXPECT_EQ(t.rows(), 3);
+  EXPECT_EQ(text(1, 0), "tekst 1");
+  // Alt leaves every key alone, and a table does not print itself unless it says so.
+  EXPECT_EQ(key('a', FL_ALT, "a"), 0);
+  EXPECT_EQ(key('p', FL_COMMAND, "\020"), 0);
+  t.prints_itself = true;
+  EXPECT_EQ(key('p', FL_COMMAND, "\020"), 1);
+}
+
+TEST_F(Table_keys, TablesThatCannotGrowLeaveRowKeysAndPasteToTheWindow)
+{
+  auto& t = make_table(Expanding_input_table::display_only, 3);
+  show_table();
+  for (int k : {'v', 'f', 'i', 'x'}) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(key(k, FL_COMMAND), 0);
+  }
+  EXPECT_EQ(t.rows(), 3);
+  EXPECT_EQ(key(FL_Enter, 0, "\r"), 0);
+  EXPECT_EQ(key('x', 0, "x"), 0);
+  EXPECT_FALSE(t.editing());
+}
+
+TEST_F(Table_keys, DeleteClearsOnlyEditableSelections)
+{
+  auto& t = make_table(Expanding_input_table::expanding_input, 3);
+  show_table();
+  t.set_selection(0, 1, 1, 2);
+  EXPECT_EQ(key(FL_Delete, 0, "\177"), 1);
+  EXPECT_EQ(text(0, 1), "");
+  EXPECT_EQ(text(1, 2), "");
+  // X reports Delete as the DEL character: no edit may start from it.
+  t.set_selection(0, 0, 0, 3);
+  EXPECT_EQ(key(FL_Delete, 0, "\177"), 0);
+  EXPECT_FALSE(t.editing());
+  EXPECT_EQ(text(0, 0), "tekst 0");
+}
+
+TEST_F(Table_keys, PrivateUseCharactersAreNoText)
+{
+  auto& t = make_table(Expanding_input_table::expanding_input, 1);
+  show_table();
+  EXPECT_EQ(key(FL_F + 5, 0, "\xef\x9c\x88"), 0);
+  EXPECT_FALSE(t.editing());
+  EXPECT_EQ(key(0xe6, 0, "æ"), 1);
+  EXPECT_EQ(u8string_to_string(t.get_current_input_field()->get_value()), "æ");
+}
+
+TEST_F(Table_keys, TheOwnerIsToldOncePerEventOfChangesAndTheCursor)
+{
+  auto& t = make_table(Expanding_input_table::expanding_input, 3);
+  show_table();
+  t.cursor_reports.clear();
+  key(FL_Down);
+  EXPECT_EQ(t.updates, 0);
+  ASSERT_EQ(t.cursor_reports.size(), 1u);
+  EXPECT_EQ(t.cursor_reports.back(), (rc_pair{1, 0}));
+  type("x");
+  EXPECT_EQ(t.updates, 0);
+  key(FL_Enter, 0, "\r");
+  EXPECT_EQ(t.updates, 1);
+  EXPECT_FALSE(t.data_changed());
+  EXPECT_EQ(t.cursor_reports.back(), (rc_pair{1, 1}));
+}
+
+class Table_mouse : public Table_test {};
+
+TEST_F(Table_mouse, AClickMovesTheCursorAndCommitsAnEditElsewhere)
+{
+  auto& t = make_table(Expanding_input_table::expanding_input, 3);
+  show_table();
+  click_cell(2, 1);
+  EXPECT_EQ(t.get_cursor_position(), (rc_pair{2, 1}));
+  type("5");
+  ASSERT_TRUE(t.editing());
+  // A click on the cell being edited stays in its editor.
+  click_cell(2, 1);
+  EXPECT_TRUE(t.editing());
+  click_cell(0, 0);
+  EXPECT_FALSE(t.editing());
+  EXPECT_EQ(stored(2, 1), "5,00");
+  EXPECT_EQ(t.get_cursor_position(), (rc_pair{0, 0}));
+  EXPECT_EQ(Fl::focus(), &t);
+}
+
+TEST_F(Table_mouse, ADoubleClickEditsTheCellOrRunsTheTablesAction)
+{
+  auto& t = make_table(Expanding_input_table::expanding_input, 3);
+  show_table();
+  click_cell(1, 0);
+  click_cell(1, 0, FL_LEFT_MOUSE, 1);
+  ASSERT_TRUE(t.editing());
+  EXPECT_EQ(u8string_to_string(t.get_current_input_field()->get_value()), "tekst 1");
+  t.end_editing(true);
+
+  int shown = 0;
+  t.set_double_click_action([&] { ++shown; });
+  click_cell(2, 0);
+  click_cell(2, 0, FL_LEFT_MOUSE, 1);
+  EXPECT_EQ(shown, 1);
+  EXPECT_FALSE(t.editing());
+}
+
+TEST_F(Table_mouse, RowTablesSelectWholeRows)
+{
+  make_table(Expanding_input_table::multi_row_select, 5);
+  show_table();
+  click_cell(1, 2);
+  EXPECT_EQ(selection(), "rb 1, re 2, cb 0, ce 4, cr 1, cc 0, sr 1, sc 3");
+  key(FL_Down, FL_SHIFT);
+  key(FL_Down, FL_SHIFT);
+  EXPECT_EQ(selection(), "rb 1, re 4, cb 0, ce 4, cr 1, cc 0, sr 3, sc 3");
+
+  auto& single = make_table(Expanding_input_table::row_select, 5);
+  show_table();
+  click_cell(3, 1);
+  key(FL_Up, FL_SHIFT);
+  EXPECT_EQ(single.get_selected_area().rows(), 1);
+  EXPECT_EQ(single.get_cursor_position().row, 2);
+}
+
+}  // namespace
