@@ -2,11 +2,10 @@
 
 #include <utility>
 
-#include <FL/Fl.H>
-#include <FL/Fl_Hold_Browser.H>
+#include <FL/Enumerations.H>
 
 #include "quorix/logging.hpp"
-#include "quorix/u8string.hpp"
+#include "ravnbok_gui/shell/book_select_table.hpp"
 #include "ravnbok_gui_base/button.hpp"
 #include "ravnbok_gui_base/button_group.hpp"
 #include "ravnbok_gui_base/extended_dispatcher.hpp"
@@ -16,36 +15,6 @@
 
 namespace quorix {
 namespace {
-
-// The list of books: Enter and a double click open the selected one.
-class Book_list : public Fl_Hold_Browser {
-public:
-  Book_list(int x, int y, int w, int h, std::function<void()>* open) : Fl_Hold_Browser(x, y, w, h), open_(open)
-  {
-    // Book names are shown as they are, never read as formatting.
-    format_char(0);
-    column_char(0);
-  }
-
-  int handle(int event) override
-  {
-    bool const enter = event == FL_KEYBOARD && (Fl::event_key() == FL_Enter || Fl::event_key() == FL_KP_Enter);
-    // An empty list leaves Enter to the window: it creates a book then.
-    if (enter) return value() > 0 ? open() : 0;
-    int const used = Fl_Hold_Browser::handle(event);
-    if (event == FL_PUSH && Fl::event_clicks() > 0 && value() > 0) return open();
-    return used;
-  }
-
-private:
-  int open()
-  {
-    if (*open_) (*open_)();
-    return 1;
-  }
-
-  std::function<void()>* open_;
-};
 
 void post_with_name(std::function<void(std::u8string const&)> const& request, std::u8string const& name)
 {
@@ -62,14 +31,15 @@ Book_select_panel::Book_select_panel(Book_select_requests requests_, Book& book_
       book_names(std::move(book_names_)),
       new_book_action([this] { new_book(); }),
       open_book_action([this] { open_book(); }),
+      backup_book_action([this] { backup_book(); }),
       delete_book_action([this] { delete_book(); })
 {
   logging::Log_trace() << "Book_select_panel " << __FILE__ << ":" << __LINE__;
   Widget_factory const factory;
   int const button_area = look_and_feel.button_area_height;
-  book_list = factory.create<Book_list>(inner.x, inner.y, inner.w, inner.h - button_area, &open_book_action);
-  for (auto const& name : book_names) book_list->add(u8string_to_string(name).c_str());
-  if (!book_names.empty()) book_list->value(1);
+  table = factory.create<Book_select_table>(inner.x, inner.y, inner.w, inner.h - button_area, book_names,
+                                            open_book_action, backup_book_action, delete_book_action);
+  table->set_double_click_action(open_book_action);
 
   auto const buttons = factory.create<Button_group>(inner.x, inner.y + inner.h - button_area, inner.w, button_area);
   Place place(buttons->x(), buttons->y());
@@ -82,19 +52,23 @@ Book_select_panel::Book_select_panel(Book_select_requests requests_, Book& book_
     factory.create<Return_button>(&place, factory.extra_wide(), factory.bh(), open_book_label, &open_book_action);
   }
   buttons->end();
-  resizable(book_list);
+  resizable(table);
   end();
   resize_to_fit_parent();
+  set_print_headings();
 }
 
 Book_select_panel::~Book_select_panel() = default;
 
-std::u8string Book_select_panel::selected_name() const
+std::u8string Book_select_panel::selected_name() const { return table->get_result(); }
+
+void Book_select_panel::set_print_headings()
 {
-  int const row = book_list->value();
-  if (row < 1 || row > static_cast<int>(book_names.size())) return {};
-  return book_names[static_cast<std::size_t>(row - 1)];
+  table->clear_print_headings();
+  table->add_print_heading(u8"Ravnbok: regnskabsoversigt");
 }
+
+void Book_select_panel::print() const { table->print(); }
 
 void Book_select_panel::new_book()
 {

@@ -10,11 +10,10 @@
 
 #include "ravnbok_gui_base/panel.hpp"
 
-class Fl_Hold_Browser;
-
 namespace quorix {
 
 class Book;
+class Book_select_table;
 class Button;
 
 // What the view asks of the main window. Each request runs after the
@@ -50,15 +49,20 @@ public:
   // Empty when no book is selected.
   std::u8string selected_name() const;
   std::vector<std::u8string> const& names() const { return book_names; }
-  Fl_Hold_Browser* list() const { return book_list; }
+  Book_select_table* get_table() const { return table; }
+
+  // The list of books under the heading "Ravnbok: regnskabsoversigt".
+  void set_print_headings();
+  void print() const override;
 
 private:
   Book_select_requests requests;
   Book& book;
   std::vector<std::u8string> book_names;
-  Fl_Hold_Browser* book_list = nullptr;
+  Book_select_table* table = nullptr;
   std::function<void()> new_book_action;
   std::function<void()> open_book_action;
+  std::function<void()> backup_book_action;
   std::function<void()> delete_book_action;
 };
 

@@ -27,6 +27,7 @@
 #include "ravnbok_gui_base/dialogue_window.hpp"
 #include "ravnbok_gui_base/file_choosers.hpp"
 #include "ravnbok_gui_base/look_and_feel.hpp"
+#include "ravnbok_gui_base/select_account.hpp"
 #include "ravnbok_gui_base/tab_corrected_group.hpp"
 #include "ravnbok_gui_base/text_printer.hpp"
 #include "ravnbok_gui_base/wait_indicator_dialogue.hpp"
@@ -95,6 +96,9 @@ Ravnbok_main_window::Ravnbok_main_window(Ravnbok_installation_files const& insta
   system_restore_handler_action =
       guarded_action(Menu_command::system_restore, [this] { system_restore_handler(); });
   choose_backup_file = choose_output_file;
+  book_name_chooser = [](std::u8string const& title, std::vector<std::u8string> const& names) {
+    return Simple_select(title, {.items = names, .preselected = 0, .letter_select = true});
+  };
 
   build_window();
   check_standard_charts();

@@ -7,6 +7,7 @@
 #include "quorix/logging.hpp"
 #include "ravnbok_engine/ravnbok_user_files.hpp"
 #include "ravnbok_gui/shell/book_select_panel.hpp"
+#include "ravnbok_gui/shell/book_select_table.hpp"
 #include "ravnbok_gui/shell/guarded_action.hpp"
 #include "ravnbok_gui/shell/main_window.hpp"
 #include "ravnbok_gui/shell/metadata_panel.hpp"
@@ -95,7 +96,7 @@ void Ravnbok_main_window::show_book_select()
       .delete_book = [guarded, this](std::u8string const& name) { guarded([this, name] { delete_book(name); }); },
   };
   book_select_panel = place_view<Book_select_panel>(*client_area, std::move(requests), book, std::move(names));
-  book_select_panel->take_focus();
+  book_select_panel->get_table()->take_focus();
   print_current_view = [this] { book_select_panel->print(); };
   now_showing(now_showing_type::book_select);
 }

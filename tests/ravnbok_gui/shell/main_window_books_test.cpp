@@ -9,12 +9,12 @@
 #include <vector>
 
 #include <FL/Fl.H>
-#include <FL/Fl_Hold_Browser.H>
 #include <FL/Fl_Menu_Bar.H>
 
 #include "ravnbok_engine/uploader.hpp"
 #include "ravnbok_gui_base/button.hpp"
 #include "ravnbok_gui/shell/book_select_panel.hpp"
+#include "ravnbok_gui/shell/book_select_table.hpp"
 #include "ravnbok_gui/shell/main_window.hpp"
 #include "ravnbok_gui/shell/metadata_panel.hpp"
 #include "ravnbok_gui/shell/new_book_dialogue.hpp"
@@ -50,7 +50,7 @@ protected:
     ASSERT_NE(panel, nullptr);
     auto const& names = panel->names();
     auto const row = std::find(names.begin(), names.end(), name) - names.begin();
-    panel->list()->value(static_cast<int>(row) + 1);
+    panel->get_table()->focus_on_row(row);
     answer_box("Sikkerhedskopiering anbefales", advice);
     press_return(window);
     EXPECT_TRUE(run_until([&] { return window.current_book().is_valid() || !advice->empty(); }));
