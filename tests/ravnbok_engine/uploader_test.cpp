@@ -27,30 +27,9 @@
 #include "ravnbok_engine/temporary_settings.hpp"
 #include "tests/support/test_support.hpp"
 #include "tests/support/tls_test_server.hpp"
+#include "tests/support/uploader_test_seam.hpp"
 
 namespace quorix {
-
-// The worker's steps, one at a time, without its thread.
-class Uploader::Test_seam {
-public:
-  explicit Test_seam(Uploader& uploader) : uploader_(uploader) {}
-
-  void create_folders() { uploader_.create_folders(); }
-  void push_error_message(std::u8string const& message) { uploader_.push_error_message(message); }
-  void add(Book_owner const& owner, std::filesystem::path const& job_name) { uploader_.add(owner, job_name); }
-  void killable_wait(std::chrono::duration<float> seconds, std::function<bool()> done)
-  {
-    uploader_.killable_wait(seconds, std::move(done));
-  }
-  void find_server_address() { uploader_.find_server_address(); }
-  bool server_address_found() { return uploader_.server_address_found(); }
-  void process_done_folder() { uploader_.process_done_folder(); }
-  void cleanup_orphaned_files_in_temp() { uploader_.cleanup_orphaned_files_in_temp(); }
-  void cleanup_old_version_jobs() { uploader_.cleanup_old_version_jobs(); }
-
-private:
-  Uploader& uploader_;
-};
 
 namespace {
 

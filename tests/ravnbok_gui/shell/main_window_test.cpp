@@ -17,6 +17,7 @@
 #include "ravnbok_engine/uploader.hpp"
 #include "ravnbok_gui_base/window.hpp"
 #include "tests/support/test_support.hpp"
+#include "tests/support/uploader_test_seam.hpp"
 #include "tests/support_gui/gui_test.hpp"
 
 namespace quorix {
@@ -192,7 +193,7 @@ TEST_F(Main_window, TheCloseBoxEndsTheRunAsLukDoes)
 TEST_F(Main_window, TheUploadersMessagesComeInAnAlert)
 {
   auto& window = open();
-  uploader.push_error_message(u8"Serveren svarer ikke");
+  Uploader::Test_seam(uploader).push_error_message(u8"Serveren svarer ikke");
   std::string seen;
   when_shown("Problem ved fjernsikkerhedskopiering", [&](Fl_Window& alert) {
     seen = alert.label();
