@@ -8,6 +8,7 @@
 // GoogleTest before FLTK: X11's macros None and Bool would break it.
 #include <gtest/gtest.h>
 #include <FL/Fl.H>
+#include <FL/Fl_Button.H>
 #include <FL/Fl_Window.H>
 
 #include "quorix/u8string.hpp"
@@ -324,4 +325,24 @@ TEST_F(Selection_test, SimpleSelectReturnsTheTextOrNothing)
   EXPECT_EQ(u8string_to_string(Simple_select(u8"Vælg kontoplan", items, 0)), "Forening.csv");
   when_shown("Vælg kontoplan", [](Fl_Window& w) { press_escape(w); });
   EXPECT_EQ(u8string_to_string(Simple_select(u8"Vælg kontoplan", items, 1)), "");
+}
+
+TEST_F(Selection_test, APrintableWindowHasAPrintButtonAndTheTablesHeadings)
+{
+  std::vector<std::u8string> const items{u8"Bank", u8"Kasse"};
+  std::u8string result;
+  window.end();
+  Fl_Group::current(nullptr);
+  Selection_window<Simple_selection_table> box(u8"Vælg", Simple_selection_table::parameter_type{items, 0, false},
+                                               result, {true, {u8"Konti", u8"Ravn ApS"}});
+  box.end();
+  std::vector<std::string> labels;
+  for (int i = 0; i < box.children(); ++i)
+    if (auto* const group = box.child(i)->as_group(); group && group != &box.get_table())
+      for (int j = 0; j < group->children(); ++j)
+        if (auto const* const button = dynamic_cast<Fl_Button const*>(group->child(j))) labels.push_back(button->label());
+  EXPECT_EQ(labels, (std::vector<std::string>{u8string_to_string(Print_button::default_label()), "Fortryd (Esc)",
+                                               "OK (Enter)"}));
+  ASSERT_EQ(box.get_table().get_print_headings().size(), 2U);
+  EXPECT_EQ(u8string_to_string(box.get_table().get_print_headings()[1]), "Ravn ApS");
 }

@@ -6,7 +6,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 
+#include <FL/Fl_Device.H>
+#include <FL/Fl_Image.H>
+#include <FL/Fl_Image_Surface.H>
 #include <FL/x.H>
 
 #include "quorix/non_negative_double.hpp"
@@ -111,15 +115,19 @@ bool save_screenshot(std::filesystem::path const& file, Fl_Window* window)
 
 std::array<unsigned char, 3> shown_pixel(Fl_Window& window, int x, int y)
 {
+  // Drawn afresh off the screen: tests running beside this one may cover
+  // the window on the shared display.
   Fl::flush();
-  XSync(fl_display, False);
-  XImage* const image = XGetImage(fl_display, fl_xid(&window), x, y, 1, 1, AllPlanes, ZPixmap);
-  if (!image) return {};
-  unsigned long const pixel = XGetPixel(image, 0, 0);
-  std::array<unsigned char, 3> const rgb{channel(pixel, image->red_mask), channel(pixel, image->green_mask),
-                                         channel(pixel, image->blue_mask)};
-  XDestroyImage(image);
-  return rgb;
+  Fl_Image_Surface surface(window.w(), window.h());
+  surface.set_current();
+  surface.draw(&window, 0, 0);
+  std::unique_ptr<Fl_RGB_Image> const image(surface.image());
+  Fl_Display_Device::display_device()->set_current();
+  if (!image || x < 0 || y < 0 || x >= image->w() || y >= image->h()) return {};
+  int const depth = image->d();
+  int const line = image->ld() ? image->ld() : image->w() * depth;
+  auto const* const pixel = reinterpret_cast<unsigned char const*>(image->data()[0]) + y * line + x * depth;
+  return {pixel[0], pixel[1], pixel[2]};
 }
 
 void Gui_test::SetUp() { use_program_look_and_feel(); }

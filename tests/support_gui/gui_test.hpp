@@ -27,7 +27,8 @@ void use_program_look_and_feel(double zoom = 1.0);
 // false when it could not.
 bool save_screenshot(std::filesystem::path const& file, Fl_Window* window = nullptr);
 
-// The colour of one pixel of a shown window, as red, green and blue.
+// The colour of one pixel of a shown window as it draws itself, as red,
+// green and blue.
 std::array<unsigned char, 3> shown_pixel(Fl_Window& window, int x, int y);
 
 // RAVNBOK_SCREENSHOT_DIR, else "screenshots" in the working folder.
