@@ -67,6 +67,9 @@ HOME="$home" "$program" >/dev/null 2>&1 &
 pid=$!
 window=$(xdotool search --sync --onlyvisible --class ravnbok)
 xdotool windowfocus --sync "$window" key --delay 100 alt+f l 2>/dev/null || true
+# A message box (remote backup not set up) can stand in the way of "Luk".
+for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
+kill "$pid" 2>/dev/null || true
 wait "$pid" 2>/dev/null || true
 rm -rf "$home"
 

@@ -66,6 +66,8 @@ Ravnbok_main_window::Ravnbok_main_window(Ravnbok_installation_files const& insta
       upload_error_message_handler_action([this] { upload_error_message_handler(); })
 {
   trace();
+  // Before anything can show the window: the class is fixed when it first maps.
+  xclass("ravnbok");
   bind_view_and_book_actions();
   // Dialogue, printing and help handlers; the year-end close; post-close
   // entries; the debtor activation. The invoice dialogues and the
@@ -104,7 +106,6 @@ Ravnbok_main_window::Ravnbok_main_window(Ravnbok_installation_files const& insta
   check_standard_charts();
   Text_printer::pdf_output_directory = user_files.get_latest_pdf_print_directory();
   show_book_select();
-  xclass("ravnbok");
   show();
   if (!options_summary.empty()) message(u8"Ravnbok", options_summary, options_summary_seconds);
   start_remote_backup();
