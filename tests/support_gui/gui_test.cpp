@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <thread>
 
 #include <FL/Fl_Device.H>
 #include <FL/Fl_Image.H>
@@ -130,7 +131,22 @@ std::array<unsigned char, 3> shown_pixel(Fl_Window& window, int x, int y)
   return {pixel[0], pixel[1], pixel[2]};
 }
 
-void Gui_test::SetUp() { use_program_look_and_feel(); }
+// A virtual display busy with many test programs at once can refuse a
+// connection for a moment; FLTK would end the test at the first refusal.
+void open_display_patiently()
+{
+  if (fl_display) return;
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    if (auto* const display = XOpenDisplay(nullptr)) return fl_open_display(display);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+}
+
+void Gui_test::SetUp()
+{
+  open_display_patiently();
+  use_program_look_and_feel();
+}
 
 void Gui_test::TearDown()
 {

@@ -31,6 +31,10 @@ bool save_screenshot(std::filesystem::path const& file, Fl_Window* window = null
 // green and blue.
 std::array<unsigned char, 3> shown_pixel(Fl_Window& window, int x, int y);
 
+// Connects FLTK to the display, trying again for a few seconds when the
+// server refuses; nothing when connected already.
+void open_display_patiently();
+
 // RAVNBOK_SCREENSHOT_DIR, else "screenshots" in the working folder.
 std::filesystem::path screenshot_folder();
 
