@@ -136,10 +136,16 @@ std::array<unsigned char, 3> shown_pixel(Fl_Window& window, int x, int y)
 void open_display_patiently()
 {
   if (fl_display) return;
+  // FLTK's own opening also sets the locale and its X error handlers: a
+  // probe connection waits for the server, then FLTK connects as usual.
   for (int attempt = 0; attempt < 50; ++attempt) {
-    if (auto* const display = XOpenDisplay(nullptr)) return fl_open_display(display);
+    if (auto* const probe = XOpenDisplay(nullptr)) {
+      XCloseDisplay(probe);
+      break;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
+  fl_open_display();
 }
 
 void Gui_test::SetUp()

@@ -242,7 +242,7 @@ TEST_F(Main_window, AnInstalledChartThatCannotBeReadIsAnInternalError)
   auto const locate = [](std::u8string_view program) { return fs::path(program); };
   Ravnbok_installation_files const broken((copy / "app/ravnbok").u8string(), home / ".ravnbok", u8"", u8"", locate);
   EXPECT_EXIT(Ravnbok_main_window(broken, user_files, general_settings, temporary_settings, uploader, u8""),
-              testing::ExitedWithCode(1), "konsistenscheck af standardkontoplan 'D.rlig.csv'");
+              testing::ExitedWithCode(1), "konsistenscheck af standardkontoplan 'D[^']*rlig.csv'");
 }
 
 }  // namespace
