@@ -98,8 +98,8 @@ Print_unit totals_unit(Invoice_calculation const& calculation, Body_columns cons
   };
   unit.append(std::u8string(static_cast<std::size_t>(columns.amount()), u8'_'));
   total_line(u8"Momspligtigt beløb:", calculation.vat_liable_subtotal);
-  for (auto const& [spec, vat] : calculation.vat_per_vat_code)
-    total_line(u8"Moms, " + rate_text(spec.percentage) + u8"% (" + spec.code + u8"):", vat);
+  for (auto const& [vat_code, vat] : calculation.vat_per_vat_code)
+    total_line(u8"Moms, " + rate_text(vat_code.percentage) + u8"% (" + vat_code.code + u8"):", vat);
   if (!calculation.vat_free_subtotal.is_null()) total_line(u8"Momsfrit beløb:", calculation.vat_free_subtotal);
   total_line(u8"Total:", calculation.invoice_total);
   unit.new_line().append_right_flush(std::u8string(26, u8'='), columns.amount());
