@@ -31,7 +31,7 @@ Virtual_display::Virtual_display()
 {
   // Xvfb picks a free display number and writes it on standard output.
   server_ = std::make_unique<Child_process>(std::vector<std::string>{
-      "/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
+      "/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"});
   auto const number = server_->read_line(20s);
   if (!number) throw std::runtime_error("Xvfb did not start: " + server_->error_output());
   name_ = ":" + *number;

@@ -132,20 +132,22 @@ std::array<unsigned char, 3> shown_pixel(Fl_Window& window, int x, int y)
 }
 
 // A virtual display busy with many test programs at once can refuse a
-// connection for a moment; FLTK would end the test at the first refusal.
+// connection for a moment, and one that resets when its last client leaves
+// refuses them until it is done; FLTK would end the test at the first
+// refusal.
 void open_display_patiently()
 {
   if (fl_display) return;
   // FLTK's own opening also sets the locale and its X error handlers: a
-  // probe connection waits for the server, then FLTK connects as usual.
-  for (int attempt = 0; attempt < 50; ++attempt) {
-    if (auto* const probe = XOpenDisplay(nullptr)) {
-      XCloseDisplay(probe);
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  // probe connection waits for the server and stays open while FLTK
+  // connects as usual, so the server cannot reset in between.
+  Display* probe = nullptr;
+  for (int attempt = 0; attempt < 50 && !probe; ++attempt) {
+    probe = XOpenDisplay(nullptr);
+    if (!probe) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   fl_open_display();
+  if (probe) XCloseDisplay(probe);
 }
 
 void Gui_test::SetUp()
