@@ -33,6 +33,7 @@ class Ravnbok_user_files;
 class Tab_corrected_group;
 class Uploader;
 struct General_settings;
+struct Wait_box;
 struct Temporary_settings;
 
 // The index of the first entry that carries the handler; a handler no entry
@@ -136,9 +137,11 @@ private:
   void start_remote_backup();
   void reset_view_contexts();
 
-  // Backups and restores: the automatic backup of the close sequence, and
-  // the view after a restore.
+  // Backups and restores: the automatic backup of the close sequence, the
+  // restore of one unpacked book, and the view after a restore.
   void automatic_backup();
+  void restore_unpacked_book(std::filesystem::path const& folder, std::u8string const& name, bool replace,
+                             std::filesystem::path const& file, Wait_box const& box);
   void show_restored_book();
   Output_file_chooser choose_backup_file;
 

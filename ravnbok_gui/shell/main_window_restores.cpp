@@ -48,6 +48,17 @@ bool may_overwrite(std::u8string const& name)
 
 }  // namespace
 
+void Ravnbok_main_window::restore_unpacked_book(std::filesystem::path const& folder, std::u8string const& name,
+                                                bool replace, std::filesystem::path const& file, Wait_box const& box)
+{
+  Book restored;
+  on_worker([&] { restored = restore_book(user_files, general_settings, temporary_settings, folder, replace); }, box);
+  book = std::move(restored);
+  logging::Log_debug() << "backup of " << in_quotes(name) << " restored from " << in_quotes(file.u8string());
+  message(backup_texts::book_restored(name));
+  check_layout_sanity(book);
+}
+
 void Ravnbok_main_window::book_restore_handler()
 {
   trace();
@@ -73,17 +84,7 @@ void Ravnbok_main_window::book_restore_handler()
       if (replace && !may_overwrite(name)) {
         logging::Log_debug() << "restore canceled - " << in_quotes(name) << " already exists";
       } else {
-        Book restored;
-        on_worker(
-            [&] {
-              restored = restore_book(user_files, general_settings, temporary_settings, unpacked->get_book_folder(),
-                                      replace);
-            },
-            reading_box);
-        book = std::move(restored);
-        logging::Log_debug() << "backup of " << in_quotes(name) << " restored from " << in_quotes(file.u8string());
-        message(backup_texts::book_restored(name));
-        check_layout_sanity(book);
+        restore_unpacked_book(unpacked->get_book_folder(), name, replace, file, reading_box);
       }
     } catch (Sentinel::lock_failed const& e) {
       logging::Log_debug() << "book restore sentinel_lock exception " << name << ", " << e.what();
@@ -127,17 +128,7 @@ void Ravnbok_main_window::book_restore_from_system_backup_handler()
       if (replace) logging::Log_debug() << in_quotes(name) << " already exists";
       if (!name.empty() && (!replace || may_overwrite(name))) {
         logging::Log_debug() << "Restoring " << in_quotes(name) << " from system backup";
-        Book restored;
-        on_worker(
-            [&] {
-              restored = restore_book(user_files, general_settings, temporary_settings,
-                                      unpacked->get_book_folder(name), replace);
-            },
-            reading_system_box);
-        book = std::move(restored);
-        logging::Log_debug() << "backup of " << in_quotes(name) << " restored from " << in_quotes(file.u8string());
-        message(backup_texts::book_restored(name));
-        check_layout_sanity(book);
+        restore_unpacked_book(unpacked->get_book_folder(name), name, replace, file, reading_system_box);
       }
     } catch (Sentinel::lock_failed const& e) {
       logging::Log_debug() << "book restore sentinel_lock exception " << name << ", " << e.what();
