@@ -11,14 +11,6 @@ namespace quorix::test_utils {
 std::vector<std::string> failures;
 int verbose = 0;
 
-namespace {
-thread_local std::vector<std::string>* thread_failures = nullptr;
-}
-
-Thread_failures::Thread_failures(std::vector<std::string>& list) : previous(thread_failures) { thread_failures = &list; }
-
-Thread_failures::~Thread_failures() { thread_failures = previous; }
-
 bool passed(std::string_view label)
 {
   std::string const line = "test " + std::string(label) + " passed";
@@ -32,7 +24,7 @@ bool failed(std::string_view label, std::string const& detail)
   std::string const line = "test " + std::string(label) + " failed: " + detail;
   logging::Log_error() << line;
   if (verbose > 0) std::cout << line << std::endl;
-  (thread_failures ? *thread_failures : failures).push_back(line);
+  failures.push_back(line);
   return false;
 }
 

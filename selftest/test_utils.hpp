@@ -16,20 +16,6 @@ namespace quorix::test_utils {
 // One line "test <label> failed: <detail>" per failed check, in order, for
 // the whole process.
 extern std::vector<std::string> failures;
-
-// While it lives, the failed checks of the thread that made it go to the
-// list given, not to failures: a group run on a thread of its own keeps its
-// lines together, to be added in the group's place when it has ended.
-class Thread_failures {
-public:
-  explicit Thread_failures(std::vector<std::string>& list);
-  ~Thread_failures();
-  Thread_failures(Thread_failures const&) = delete;
-  Thread_failures& operator=(Thread_failures const&) = delete;
-
-private:
-  std::vector<std::string>* previous;
-};
 // Above 0 failure lines also go to standard output, above 1 pass lines too.
 extern int verbose;
 
