@@ -70,8 +70,9 @@ python3 - "$log" "$start" "$map_us" "$exit_us" <<'PY'
 import datetime, re, sys
 marks = [
     ("log file", "options read, log open"),
-    ("Ravnbok version", "display and fonts measured"),
-    ("POST: all tests passed!", "installation found, self-test done"),
+    # The self-test runs on a worker while the display opens and the fonts
+    # are measured: this step is the longer of the two.
+    ("POST: all tests passed!", "self-test done, display and fonts ready"),
     ("user_agent_string is", "user folder open"),
     ("main menu textsize", "menu bar built"),
     ("show_book_select", "standard charts checked"),
