@@ -84,9 +84,9 @@ int main(int argc, char** argv)
   Fl::event_dispatch(Extended_dispatcher::dispatch);
   choose_file_chooser_from_environment();
   danish_file_chooser_texts();
-  use_system_default_for_helvetica();
-  look_and_feel = program_look_and_feel(non_negative_double(1.0, non_negative_double()));
-  look_and_feel.init_fltk_colours();
+  // FLTK ends the process when it cannot open the display: the self-test
+  // starts on its worker only when FLTK's opening will not fail.
+  bool const display_ready = display_reachable();
 
   General_settings const general_settings;
   Temporary_settings temporary_settings;
@@ -106,7 +106,11 @@ int main(int argc, char** argv)
     std::optional<Uploader> uploader;
     std::unique_ptr<Ravnbok_main_window> main_window;
 
-    guarded([&] {
+    std::optional<Background_work> self_test;
+    // An error here is shown once the look and feel is built, as every
+    // error of the start is.
+    std::exception_ptr early_failure;
+    try {
       logging::Log_info() << short_version;
       for (int i = 0; i < argc; ++i) logging::Log_info() << "command-line: '" << argv[i] << "'";
       logging::Log_debug() << "arg0: \"" << program_path << "\"";
@@ -121,9 +125,26 @@ int main(int argc, char** argv)
         throw std::runtime_error("Environment variabel 'HOME' er ikke defineret - skal pege på brugers hjemmebibliotek");
       installation_files.emplace(program_path, u8path(home) / ".ravnbok", long_version, short_version);
       process_tempdir.emplace(u8"ravnbok-temp-");
-      // Before the user's folder is opened: a core that fails its checks
-      // never touches a book.
-      testalot::power_on_self_test(program_path);
+      // On a worker while FLTK opens the display and the fonts are measured.
+      // Its scratch books live in the process's own temporary folder, which
+      // nothing else reads.
+      if (display_ready) self_test.emplace([&program_path] { testalot::power_on_self_test(program_path); });
+    } catch (...) {
+      early_failure = std::current_exception();
+    }
+
+    use_system_default_for_helvetica();
+    look_and_feel = program_look_and_feel(non_negative_double(1.0, non_negative_double()));
+    look_and_feel.init_fltk_colours();
+
+    guarded([&] {
+      if (early_failure) std::rethrow_exception(early_failure);
+      // Before the user's folder is opened and the main window is built: a
+      // core that fails its checks never touches a book.
+      if (self_test)
+        self_test->finish();
+      else
+        testalot::power_on_self_test(program_path);
     });
 
     guarded([&] {

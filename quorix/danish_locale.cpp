@@ -26,6 +26,10 @@ std::locale make_on_icu(std::string const& name)
   auto manager = boost::locale::localization_backend_manager::global();
   manager.select("icu");
   boost::locale::generator generator(manager);
+  // Only what the program asks of it: ICU's date and number formatters,
+  // messages and boundaries cost milliseconds in each thread that makes one.
+  generator.categories(boost::locale::collation_facet | boost::locale::convert_facet |
+                       boost::locale::codepage_facet | boost::locale::information_facet);
   return generator(name);
 }
 

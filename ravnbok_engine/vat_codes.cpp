@@ -1,6 +1,7 @@
 #include "ravnbok_engine/vat_codes.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <iomanip>
 #include <limits>
@@ -8,6 +9,9 @@
 #include <sstream>
 #include <stdexcept>
 #include <vector>
+
+#include <locale.h>
+#include <stdlib.h>
 
 #include "quorix/composer.hpp"
 #include "quorix/csv.hpp"
@@ -24,17 +28,33 @@ namespace {
 constexpr std::u8string_view no_vat_code = u8"-";
 
 // Numbers are read and written in the classic locale whatever the user's
-// settings; strtof also follows the process-wide C locale, hence the global one.
+// settings. Read through a C locale of their own, never by switching the
+// process-wide one: that would change the locale under every other thread,
+// the GUI thread's input method and fonts included.
+locale_t c_numeric_locale()
+{
+  static locale_t const c = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
+  return c;
+}
+
+float read_c_float(std::string const& text, char const* what)
+{
+  char* end = nullptr;
+  errno = 0;
+  float const number = strtof_l(text.c_str(), &end, c_numeric_locale());
+  if (end == text.c_str()) throw std::invalid_argument(what);
+  if (errno == ERANGE) throw std::out_of_range(what);
+  return number;
+}
+
 float read_number(std::u8string text)
 {
   std::replace(text.begin(), text.end(), u8',', u8'.');
-  temporary_locale const classic(std::locale::classic());
-  return std::stof(u8string_to_string(text));
+  return read_c_float(u8string_to_string(text), "stof");
 }
 
 std::string number_text(float number, int precision)
 {
-  temporary_locale const classic(std::locale::classic());
   std::ostringstream out;
   out.imbue(std::locale::classic());
   out << std::setprecision(precision) << number;
@@ -43,8 +63,7 @@ std::string number_text(float number, int precision)
 
 bool reads_back_as(std::string const& text, float number)
 {
-  temporary_locale const classic(std::locale::classic());
-  return std::strtof(text.c_str(), nullptr) == number;
+  return strtof_l(text.c_str(), nullptr, c_numeric_locale()) == number;
 }
 
 // Six significant digits, as a stream writes them, unless these read back as

@@ -1,5 +1,7 @@
 #include "ravnbok_gui_base/available_cups_printers.hpp"
 
+#include <dlfcn.h>
+
 #include <stdexcept>
 
 #include <cups/cups.h>
@@ -35,6 +37,29 @@ int on_destination(void* data, unsigned flags, cups_dest_t* destination)
   return 1;
 }
 
+// libcups and the dozens of libraries under it are loaded when a printer is
+// first listed, not at every start of the program.
+struct Cups_library {
+  decltype(&cupsEnumDests) enum_dests = nullptr;
+  decltype(&cupsLastErrorString) last_error_string = nullptr;
+};
+
+Cups_library const& cups_library()
+{
+  static Cups_library const library = [] {
+    void* const handle = dlopen("libcups.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (!handle) throw std::runtime_error(std::string("CUPS fejlmelding: ") + dlerror());
+    Cups_library functions;
+    functions.enum_dests = reinterpret_cast<decltype(&cupsEnumDests)>(dlsym(handle, "cupsEnumDests"));
+    functions.last_error_string =
+        reinterpret_cast<decltype(&cupsLastErrorString)>(dlsym(handle, "cupsLastErrorString"));
+    if (!functions.enum_dests || !functions.last_error_string)
+      throw std::runtime_error("CUPS fejlmelding: libcups mangler cupsEnumDests");
+    return functions;
+  }();
+  return library;
+}
+
 Printer_lister& current_lister()
 {
   static Printer_lister lister = list_cups_printers;
@@ -45,10 +70,11 @@ Printer_lister& current_lister()
 
 Printer_list list_cups_printers()
 {
+  auto const& cups = cups_library();
   Enumeration enumeration;
-  cupsEnumDests(CUPS_DEST_FLAGS_NONE, enumeration_timeout_ms, nullptr, 0, CUPS_PRINTER_DISCOVERED, on_destination,
-                &enumeration);
-  if (enumeration.failed) throw std::runtime_error(std::string("CUPS fejlmelding: ") + cupsLastErrorString());
+  cups.enum_dests(CUPS_DEST_FLAGS_NONE, enumeration_timeout_ms, nullptr, 0, CUPS_PRINTER_DISCOVERED, on_destination,
+                  &enumeration);
+  if (enumeration.failed) throw std::runtime_error(std::string("CUPS fejlmelding: ") + cups.last_error_string());
   return std::move(enumeration.printers);
 }
 

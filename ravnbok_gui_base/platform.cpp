@@ -5,6 +5,7 @@
 
 #include <FL/Fl.H>
 #include <FL/Fl_File_Chooser.H>
+#include <X11/Xlib.h>
 
 #include "quorix/logging.hpp"
 #include "quorix/u8path.hpp"
@@ -128,6 +129,14 @@ void danish_file_chooser_texts()
 void choose_file_chooser_from_environment()
 {
   if (!utf_convert::u8getenv("RAVNBOK_FLTK_FILE_CHOOSER").empty()) use_fltk_file_chooser();
+}
+
+bool display_reachable()
+{
+  Display* const display = XOpenDisplay(nullptr);
+  if (!display) return false;
+  XCloseDisplay(display);
+  return true;
 }
 
 }  // namespace quorix

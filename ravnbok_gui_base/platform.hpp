@@ -52,4 +52,9 @@ void danish_file_chooser_texts();
 // does; otherwise leaves FLTK's choice alone.
 void choose_file_chooser_from_environment();
 
+// Whether the X display can be reached: a connection of its own, closed at
+// once, so that FLTK's own opening still sets the locale and the error
+// handlers. A few milliseconds, against the tens that FLTK's opening takes.
+bool display_reachable();
+
 }  // namespace quorix

@@ -53,4 +53,22 @@ void install_abort_handler()
     throw std::runtime_error("Initialiseringsfejl: opsætning af signal handler for SIG_ERR fejlede");
 }
 
+Background_work::Background_work(std::function<void()> work)
+{
+  std::packaged_task<void()> task(std::move(work));
+  result = task.get_future();
+  worker = std::thread(std::move(task));
+}
+
+Background_work::~Background_work()
+{
+  if (worker.joinable()) worker.join();
+}
+
+void Background_work::finish()
+{
+  if (worker.joinable()) worker.join();
+  result.get();
+}
+
 }  // namespace quorix

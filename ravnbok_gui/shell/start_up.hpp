@@ -3,6 +3,10 @@
 // report of a debug log and the SIGABRT handler.
 #pragma once
 
+#include <functional>
+#include <future>
+#include <thread>
+
 namespace quorix {
 
 // FLTK's standard button labels: "Afbryd", "Luk", "Nej", "OK", "Ja".
@@ -16,5 +20,24 @@ void use_system_default_for_helvetica();
 // status 1; a second one ends it at once. Throws std::runtime_error when the
 // handler cannot be installed.
 void install_abort_handler();
+
+// Work started on a worker thread at construction: the start-up checks its
+// core this way while the GUI thread opens the display and measures the
+// fonts. finish() waits for it and rethrows what it threw; the destructor
+// waits for work that was not finished, so the work never outlives what it
+// uses.
+class Background_work {
+public:
+  explicit Background_work(std::function<void()> work);
+  ~Background_work();
+  Background_work(Background_work const&) = delete;
+  Background_work& operator=(Background_work const&) = delete;
+
+  void finish();
+
+private:
+  std::future<void> result;
+  std::thread worker;
+};
 
 }  // namespace quorix
