@@ -115,6 +115,10 @@ public:
   // folder. Symbolic links in the folder are not followed and not copied.
   Book(Ravnbok_user_files& user_files, General_settings const& general_settings,
        Temporary_settings const& temporary_settings, std::filesystem::path const& folder);
+  // The same restore into the empty folder the owner holds, committed at
+  // the end; a restore over an existing book makes the book beside it so.
+  Book(Book_owner owner, Ravnbok_user_files& user_files, General_settings const& general_settings,
+       Temporary_settings const& temporary_settings, std::filesystem::path const& folder);
 
   Book(Book const&) = delete;
   Book& operator=(Book const&) = delete;
@@ -329,6 +333,9 @@ private:
 
 private:
   void read();
+  // Copies the folder into the owner's, reads it, records the restore and
+  // commits the owner.
+  void restore_from(std::filesystem::path const& folder);
   // Brings a book of an older file version to the current one without ever
   // leaving the folder half written.
   void upgrade_folder();
