@@ -110,8 +110,9 @@ public:
                             std::vector<std::u8string>* done);
 
   // Replaces every book by those of an unpacked system backup (restore.cpp).
-  // Every book is copied and checked before any current book is touched;
-  // on any failure the current books and index stay as they were.
+  // Every book is copied and checked before any current book is touched,
+  // and folders and index then change as one commit: on any failure, or a
+  // crash, the current books and index stay as they were.
   void restore_system(std::filesystem::path const& unpacked_folder);
   // `make_new` makes the book of that name anew in the empty folder whose
   // owner it is given, beside the book's folder, which the new one then
