@@ -38,6 +38,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -343,6 +344,9 @@ private:
   // voucher lists by the stores given, which belong to that folder.
   void save_all_in(Book_paths const& target, Daybook_vouchers const& target_daybook_vouchers,
                    Vouchers const& target_vouchers, File_commit& files);
+  // The names of the files that save_all_in writes from the book's own
+  // members, checksum siblings included: all but the voucher lists.
+  static std::set<std::filesystem::path> names_written_from_members();
   void save_metadata_and_update_lineage_in(Book_paths const& target, File_commit& files);
   // The journal and the posted lines, the files that grow with the book,
   // written to the folder's own files or to those of a target folder.

@@ -194,7 +194,9 @@ void Book::upgrade_folder()
   auto const staging = File_commit::staging_name(book_folder);
   internal::make_folder_or_throw(staging);
   swap.replace(book_folder, staging);
-  internal::copy_folder(book_folder, staging);
+  // What is written anew is not copied first; the voucher lists are, for
+  // the stores below read them in the old version.
+  internal::copy_folder(book_folder, staging, names_written_from_members());
   int const version = metadata.get_file_layout_version();
   logging::Log_info() << "upgrading book \"" << book_name << "\" from file version " << version;
   Book_paths const target(staging);
