@@ -332,6 +332,20 @@ void Book::save_all_in(Book_paths const& target, Daybook_vouchers const& target_
   target_vouchers.save(files);
 }
 
+std::set<fs::path> Book::names_written_from_members()
+{
+  Book_paths const bare;
+  std::set<fs::path> names;
+  for (auto const& file : {bare.layout(), bare.vat_codes(), bare.daybook(), bare.journal(),
+                           bare.journaled_daybook_entries(), bare.post_close_daybook_entries(), bare.customers(),
+                           bare.products(), bare.invoices(), bare.company_information(), bare.metadata(),
+                           bare.lineage()}) {
+    names.insert(file);
+    names.insert(file_fingerprint::fingerprint_path(file));
+  }
+  return names;
+}
+
 void Book::save_metadata_and_update_lineage()
 {
   oops::precondition(is_valid(), "save_metadata_and_update_lineage", "is_valid()");

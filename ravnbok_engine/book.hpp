@@ -38,6 +38,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -114,6 +115,10 @@ public:
   // A copy of the folder (an unpacked backup) as a new book in a new numbered
   // folder. Symbolic links in the folder are not followed and not copied.
   Book(Ravnbok_user_files& user_files, General_settings const& general_settings,
+       Temporary_settings const& temporary_settings, std::filesystem::path const& folder);
+  // The same restore into the empty folder the owner holds, committed at
+  // the end; a restore over an existing book makes the book beside it so.
+  Book(Book_owner owner, Ravnbok_user_files& user_files, General_settings const& general_settings,
        Temporary_settings const& temporary_settings, std::filesystem::path const& folder);
 
   Book(Book const&) = delete;
@@ -329,6 +334,9 @@ private:
 
 private:
   void read();
+  // Copies the folder into the owner's, reads it, records the restore and
+  // commits the owner.
+  void restore_from(std::filesystem::path const& folder);
   // Brings a book of an older file version to the current one without ever
   // leaving the folder half written.
   void upgrade_folder();
@@ -336,6 +344,9 @@ private:
   // voucher lists by the stores given, which belong to that folder.
   void save_all_in(Book_paths const& target, Daybook_vouchers const& target_daybook_vouchers,
                    Vouchers const& target_vouchers, File_commit& files);
+  // The names of the files that save_all_in writes from the book's own
+  // members, checksum siblings included: all but the voucher lists.
+  static std::set<std::filesystem::path> names_written_from_members();
   void save_metadata_and_update_lineage_in(Book_paths const& target, File_commit& files);
   // The journal and the posted lines, the files that grow with the book,
   // written to the folder's own files or to those of a target folder.

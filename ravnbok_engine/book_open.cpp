@@ -1,10 +1,7 @@
 // How a Book comes into being: created in a new folder, opened from its
 // folder (upgrading an older one), or restored from a copy of a folder.
 
-#include <cerrno>
-#include <cstring>
 #include <stdexcept>
-#include <system_error>
 
 #include "quorix/composer.hpp"
 #include "quorix/logging.hpp"
@@ -14,54 +11,16 @@
 #include "ravnbok_engine/fingerprint_protected_file.hpp"
 #include "ravnbok_engine/internal/book_edit.hpp"
 #include "ravnbok_engine/internal/copy_folder.hpp"
-#include "ravnbok_engine/internal/file_beside.hpp"
+#include "ravnbok_engine/internal/make_folder.hpp"
 #include "ravnbok_engine/internal/stored_text.hpp"
-#include "ravnbok_engine/internal/sync_folder.hpp"
-#include "ravnbok_engine/internal/system_calls.hpp"
-#include "ravnbok_engine/on_scope_exit.hpp"
 #include "ravnbok_engine/ravnbok_user_files.hpp"
+#include "ravnbok_engine/whole_file.hpp"
 
 namespace quorix {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-[[noreturn]] void throw_replace_error(fs::path const& folder, int error)
-{
-  std::string const message = composer() << "Regnskabsfolderen " << quoted_path(folder)
-                                         << " kunne ikke erstattes af den opgraderede udgave: "
-                                         << std::strerror(error);
-  logging::Log_error() << message;
-  throw std::runtime_error(message);
-}
-
-// Afterwards `folder` holds what `staged` held and `staged` the old folder.
-// One atomic swap where the system has it; otherwise the old folder steps
-// aside and comes back when the new one cannot take its place.
-void replace_folder(fs::path const& staged, fs::path const& folder)
-{
-  auto const parent = internal::folder_of(folder);
-  if (system_calls::exchange(staged.c_str(), folder.c_str()) == 0) {
-    internal::sync_folder(parent);
-    return;
-  }
-  if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) throw_replace_error(folder, errno);
-
-  auto const aside = fs::path(folder.native() + ".gammel");
-  std::error_code ignored;
-  fs::remove_all(aside, ignored);
-  if (system_calls::rename(folder.c_str(), aside.c_str()) != 0) throw_replace_error(folder, errno);
-  if (system_calls::rename(staged.c_str(), folder.c_str()) != 0) {
-    int const error = errno;
-    if (::rename(aside.c_str(), folder.c_str()) != 0)
-      logging::Log_error() << "could not put back " << quoted_path(folder) << " from " << quoted_path(aside) << ": "
-                           << std::strerror(errno);
-    throw_replace_error(folder, error);
-  }
-  if (::rename(aside.c_str(), staged.c_str()) != 0) fs::remove_all(aside, ignored);
-  internal::sync_folder(parent);
-}
 
 // A file is read whole by its reader through the guarded stream; whatever
 // goes wrong is reported with the file's role and path.
@@ -178,48 +137,66 @@ Book::Book(Ravnbok_user_files& user_files, General_settings const& general_setti
     logging::Log_trace() << "Book: restore from folder " << quoted_path(folder);
     auto const name = get_fingerprint_protected_metadata(Book_paths(folder).metadata()).get_book_name();
     if (name.empty()) throw std::runtime_error("Regnskabets navn er tomt");
-
     owner = user_files.new_book_folder(name);
-    book_folder = owner.get_book_folder();
-    paths = Book_paths(book_folder);
-    internal::copy_folder(folder, book_folder);
-    read();
-
-    if (!read_only) {
-      Edit edit(*this);
-      edit.run([this] {
-        journal.add_comment(*this, u8"Indlæst fra sikkerhedskopi", Transaction_or_invoice_number());
-        if (metadata.get_file_layout_version() != current_file_version) {
-          save_all();
-        } else {
-          save(journal);
-          save_metadata_and_update_lineage();
-        }
-      });
-    }
-    owner.commit();
+    restore_from(folder);
   } catch (std::exception const& e) {
     logging::Log_error() << "Book() exception: " << e.what();
     throw;
   }
 }
 
+Book::Book(Book_owner owner_of_folder, Ravnbok_user_files& user_files, General_settings const& general_settings,
+           Temporary_settings const& temporary_settings, fs::path const& folder)
+    : user_files(&user_files),
+      general_settings(&general_settings),
+      temporary_settings(&temporary_settings),
+      owner(std::move(owner_of_folder))
+{
+  try {
+    logging::Log_trace() << "Book: restore from folder " << quoted_path(folder) << " into "
+                         << quoted_path(owner.get_book_folder());
+    restore_from(folder);
+  } catch (std::exception const& e) {
+    logging::Log_error() << "Book() exception: " << e.what();
+    throw;
+  }
+}
+
+void Book::restore_from(fs::path const& folder)
+{
+  book_folder = owner.get_book_folder();
+  paths = Book_paths(book_folder);
+  internal::copy_folder(folder, book_folder);
+  read();
+  if (!read_only) {
+    Edit edit(*this);
+    edit.run([this] {
+      journal.add_comment(*this, u8"Indlæst fra sikkerhedskopi", Transaction_or_invoice_number());
+      if (metadata.get_file_layout_version() != current_file_version) {
+        save_all();
+      } else {
+        save(journal);
+        save_metadata_and_update_lineage();
+      }
+    });
+  }
+  // Until its index row is written the folder is nobody's book.
+  owner.commit();
+}
+
 void Book::upgrade_folder()
 {
   // Written files of the new version beside old ones of the old version
   // would be read wrongly (the signs of old journals, above all), so the new
-  // version is written whole into a copy that then replaces the folder.
-  auto const staging = fs::path(book_folder.native() + ".opgradering");
-  std::error_code ignored;
-  // Left by an upgrade that was stopped; the book's lock covers it too.
-  fs::remove_all(staging, ignored);
-  if (!fs::create_directory(staging, ignored))
-    throw std::runtime_error(composer() << "Kunne ikke oprette folderen " << quoted_path(staging));
-  On_scope_exit remove_staging([&staging] {
-    std::error_code ignored_too;
-    fs::remove_all(staging, ignored_too);
-  });
-  internal::copy_folder(book_folder, staging);
+  // version is written whole into a copy that then takes the folder's place
+  // as one change, recorded beside the folder under the book's lock.
+  File_commit swap(File_commit::record_beside(book_folder));
+  auto const staging = File_commit::staging_name(book_folder);
+  internal::make_folder_or_throw(staging);
+  swap.replace(book_folder, staging);
+  // What is written anew is not copied first; the voucher lists are, for
+  // the stores below read them in the old version.
+  internal::copy_folder(book_folder, staging, names_written_from_members());
   int const version = metadata.get_file_layout_version();
   logging::Log_info() << "upgrading book \"" << book_name << "\" from file version " << version;
   Book_paths const target(staging);
@@ -227,7 +204,18 @@ void Book::upgrade_folder()
   save_all_in(target, Daybook_vouchers(target.daybook_vouchers(), target.daybook_vouchers_folder(), version),
               Vouchers(target.vouchers(), target.vouchers_folder(), version), files);
   files.commit();
-  replace_folder(staging, book_folder);
+  try {
+    swap.commit();
+  } catch (std::exception const& e) {
+    auto const* failure = dynamic_cast<File_error const*>(&e);
+    std::string const message = composer() << "Regnskabsfolderen " << quoted_path(book_folder)
+                                           << " kunne ikke erstattes af den opgraderede udgave: "
+                                           << (failure ? failure->reason() : std::string(e.what()));
+    logging::Log_error() << message;
+    throw std::runtime_error(message);
+  }
+  // What was read of the growing files is not what the folder now holds.
+  forget_files_on_disk();
 }
 
 void Book::read()

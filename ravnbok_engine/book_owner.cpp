@@ -8,6 +8,7 @@
 #include "quorix/simple_date_time.hpp"
 #include "ravnbok_engine/book_paths.hpp"
 #include "ravnbok_engine/file_commit.hpp"
+#include "ravnbok_engine/internal/file_beside.hpp"
 #include "ravnbok_engine/lineage.hpp"
 #include "ravnbok_engine/metadata.hpp"
 #include "ravnbok_engine/ravnbok_user_files.hpp"
@@ -20,12 +21,16 @@ namespace {
 
 // Before anyone reads the folder: every change that was stopped is undone,
 // and what stopped changes left, in the folder and its voucher folders, goes.
+// A change of the whole folder (an upgrade, a restore over the book) is
+// recorded beside it and undone first: it may have taken the folder away.
 void recover(fs::path const& folder)
 {
+  File_commit::recover(File_commit::record_beside(folder));
   File_commit::recover_folder(folder);
   Book_paths const paths(folder);
   int const removed = File_commit::sweep(folder) + File_commit::sweep(paths.vouchers_folder()) +
-                      File_commit::sweep(paths.daybook_vouchers_folder());
+                      File_commit::sweep(paths.daybook_vouchers_folder()) +
+                      File_commit::sweep(internal::folder_of(folder), folder.filename().native() + ".");
   if (removed > 0)
     logging::Log_info() << "removed " << removed << " files left by a stopped change in "
                         << quoted_path(folder);

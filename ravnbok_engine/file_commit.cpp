@@ -51,6 +51,12 @@ bool present(fs::path const& path)
   return ::lstat(path.c_str(), &status) == 0;
 }
 
+bool is_folder(fs::path const& path)
+{
+  struct stat status {};
+  return ::lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
 bool same_file(fs::path const& a, fs::path const& b)
 {
   struct stat first {};
@@ -236,7 +242,7 @@ void File_commit::commit()
       // No target has changed: only what the change made itself goes.
       for (auto const& entry : entries_) {
         if (!entry.staged.empty()) remove_path(entry.staged);
-        if (!entry.kept.empty() && !entry.staged.empty()) remove_path(entry.kept);
+        if (!entry.kept.empty() && !entry.staged.empty() && !entry.folder) remove_path(entry.kept);
       }
       remove_path(record_);
     } else if (!undo(entries_, false)) {
@@ -263,8 +269,10 @@ void File_commit::keep_old_files()
       continue;
     }
     entry.existed = true;
-    // A removed path is renamed aside when the change is made.
-    if (entry.staged.empty()) {
+    entry.folder = S_ISDIR(status.st_mode);
+    // A removed path, and a replaced folder, are renamed aside when the
+    // change is made.
+    if (entry.staged.empty() || entry.folder) {
       entry.kept = internal::name_beside(entry.target, internal::kept_suffix);
       continue;
     }
@@ -318,14 +326,24 @@ void File_commit::apply()
     if (entry.staged.empty()) {
       if (entry.existed && system_calls::rename(entry.target.c_str(), entry.kept.c_str()) != 0)
         throw_step_error("Filen", entry.target, errno, " kunne ikke slettes");
-    } else if (system_calls::rename(entry.staged.c_str(), entry.target.c_str()) != 0) {
-      throw_step_error("Fejl ved skrivning af filen", entry.target, errno);
+    } else {
+      if (entry.folder && system_calls::rename(entry.target.c_str(), entry.kept.c_str()) != 0)
+        throw_step_error("Fejl ved skrivning af filen", entry.target, errno);
+      if (system_calls::rename(entry.staged.c_str(), entry.target.c_str()) != 0)
+        throw_step_error("Fejl ved skrivning af filen", entry.target, errno);
     }
   }
 }
 
 bool File_commit::undo(std::vector<Entry> const& entries, bool through_seam) noexcept
 {
+  auto const rename = [through_seam](fs::path const& from, fs::path const& to) {
+    if ((through_seam ? system_calls::rename(from.c_str(), to.c_str()) : ::rename(from.c_str(), to.c_str())) == 0)
+      return true;
+    logging::Log_error() << "could not put back " << quoted_path(to) << " from " << quoted_path(from) << ": "
+                         << std::strerror(errno);
+    return false;
+  };
   bool whole = true;
   std::set<fs::path> folders;
   for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
@@ -335,10 +353,12 @@ bool File_commit::undo(std::vector<Entry> const& entries, bool through_seam) noe
         // between two links of one file would do nothing.
         if (same_file(entry->kept, entry->target)) {
           whole = remove_path(entry->kept, through_seam) && whole;
-        } else if ((through_seam ? system_calls::rename(entry->kept.c_str(), entry->target.c_str())
-                                 : ::rename(entry->kept.c_str(), entry->target.c_str())) != 0) {
-          logging::Log_error() << "could not put back " << quoted_path(entry->target) << " from "
-                               << quoted_path(entry->kept) << ": " << std::strerror(errno);
+        } else if (!entry->staged.empty() && is_folder(entry->target) && !present(entry->staged) &&
+                   !rename(entry->target, entry->staged)) {
+          // A folder is not renamed over another: the new one steps back to
+          // its staged name first, and goes with it below.
+          whole = false;
+        } else if (!rename(entry->kept, entry->target)) {
           whole = false;
         }
       }

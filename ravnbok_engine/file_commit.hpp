@@ -33,8 +33,9 @@ public:
   static std::filesystem::path staging_name(std::filesystem::path const& target);
 
   // `staged`, complete and synced, in the target's folder, takes the place
-  // of the target: a file, or nothing yet. A staged folder may take the
-  // place of a missing one.
+  // of the target: a file, or nothing yet. A staged folder takes the place
+  // of a missing folder or of a folder, which then steps aside to a kept
+  // name as a removed one does: folders have no second links.
   void replace(std::filesystem::path const& target, std::filesystem::path const& staged);
   // The file or folder goes; a path that is not there needs nothing.
   void remove(std::filesystem::path const& target);
@@ -68,6 +69,8 @@ private:
     // The old target's second name; empty while it has none.
     std::filesystem::path kept;
     bool existed = false;
+    // A folder replaced: kept by a rename when the change is made.
+    bool folder = false;
   };
 
   void keep_old_files();

@@ -37,19 +37,24 @@ namespace {
 // a creation that was stopped.
 constexpr char const* new_folder_mark = "~ny";
 
-// "~7.", where the folder of book 7 was kept or staged.
-bool is_book_folder_scratch(std::string const& name)
-{
-  if (!internal::is_scratch_name(name)) return false;
-  auto const dot = name.find('.');
-  return dot > 1 && std::all_of(name.begin() + 1, name.begin() + static_cast<long>(dot),
-                                [](char c) { return c >= '0' && c <= '9'; });
-}
-
-bool is_folder_number(std::string const& name)
+bool is_folder_number(std::string_view name)
 {
   return !name.empty() && name.size() < 10 &&
          std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The number of the book folder whose change left the name: "~7.….tmp" and
+// "~7.….keep" (the folder of book 7 staged or kept), "~7.intent" (the record
+// of a change of the whole folder) and "~~7.….tmp.lock" (the lock of a
+// staged folder). Empty for every other name.
+std::string book_folder_scratch_of(std::string_view name)
+{
+  if (name.starts_with("~~") && name.ends_with(".lock")) name = name.substr(1, name.size() - 6);
+  if (!name.starts_with('~')) return {};
+  auto const dot = name.find('.');
+  if (dot == std::string_view::npos || !is_folder_number(name.substr(1, dot - 1))) return {};
+  if (internal::is_scratch_name(name) || name.substr(dot) == ".intent") return std::string(name.substr(1, dot - 1));
+  return {};
 }
 
 // With the cause when the system gave one, such as a full disk.
@@ -119,14 +124,16 @@ Ravnbok_user_files::Ravnbok_user_files(fs::path const& user_folder, std::u8strin
 Sentinel Ravnbok_user_files::lock_index() const
 {
   Sentinel lock(index_path_, index_lock_attempts);
-  // A stopped rename reached into the book's own files: they are put back
-  // under the book's lock too.
+  // A stopped change reached into book folders (a rename into the book's
+  // own files, a system restore into the folders themselves): they are put
+  // back under the books' locks too.
   std::vector<Sentinel> books;
   File_commit::recover(File_commit::record_beside(index_path_), [&](std::vector<fs::path> const& paths) {
     std::set<fs::path> folders;
     for (auto const& path : paths) {
       auto const relative = path.lexically_relative(user_file_dir_);
-      if (std::distance(relative.begin(), relative.end()) > 1) folders.insert(user_file_dir_ / *relative.begin());
+      if (std::distance(relative.begin(), relative.end()) > 1 || is_folder_number(relative.native()))
+        folders.insert(user_file_dir_ / *relative.begin());
     }
     for (auto const& folder : folders) books.emplace_back(folder, 1);
   });
@@ -137,21 +144,18 @@ void Ravnbok_user_files::internal_clean_up(std::vector<Index_entry> const& entri
 {
   std::set<std::string> indexed;
   for (auto const& entry : entries) indexed.insert(std::to_string(entry.folder_number));
-  std::vector<fs::path> scratch;
+  std::map<std::string, std::vector<fs::path>> scratch;
   std::vector<fs::path> unindexed;
   std::error_code error;
   for (auto const& entry : fs::directory_iterator(user_file_dir_, error)) {
     auto const name = entry.path().filename().native();
-    if (is_book_folder_scratch(name))
-      scratch.push_back(entry.path());
+    if (auto const number = book_folder_scratch_of(name); !number.empty())
+      scratch[number].push_back(entry.path());
     else if (is_folder_number(name) && !indexed.contains(name) && fs::is_directory(entry.symlink_status()))
       unindexed.push_back(entry.path());
   }
   int removed = File_commit::sweep(user_file_dir_, "index.csv.");
-  for (auto const& path : scratch) {
-    std::error_code ignored;
-    if (fs::remove_all(path, ignored) > 0) ++removed;
-  }
+  for (auto const& [number, paths] : scratch) removed += internal_clean_up_book(number, paths);
   for (auto const& folder : unindexed) {
     // Stopped before its mark was made, a creation leaves an empty folder.
     std::error_code unreadable;
@@ -166,6 +170,36 @@ void Ravnbok_user_files::internal_clean_up(std::vector<Index_entry> const& entri
     ++removed;
   }
   if (removed > 0) logging::Log_info() << "removed " << removed << " files left by stopped changes of the index";
+}
+
+int Ravnbok_user_files::internal_clean_up_book(std::string const& number, std::vector<fs::path> const& left) const
+{
+  // Under the book's lock: a book in use may be in the middle of such a
+  // change, and a stopped one is undone before its files go.
+  auto const folder = user_file_dir_ / number;
+  std::error_code busy;
+  Sentinel const held(folder, busy, 1);
+  if (busy) return 0;
+  try {
+    File_commit::recover(File_commit::record_beside(folder));
+  } catch (std::exception const& e) {
+    logging::Log_error() << "left " << quoted_path(folder) << " as a stopped change left it: " << e.what();
+    return 0;
+  }
+  int removed = File_commit::sweep(user_file_dir_, number + ".");
+  for (auto const& path : left) {
+    auto const name = path.filename().native();
+    if (!name.ends_with(".lock")) continue;
+    // Taken and let go, a lock removes its file; one still held stays.
+    auto const staged = user_file_dir_ / name.substr(1, name.size() - 6);
+    if (fs::exists(fs::symlink_status(staged))) continue;
+    {
+      std::error_code in_use;
+      Sentinel const taken(staged, in_use, 1);
+    }
+    if (!fs::exists(fs::symlink_status(path))) ++removed;
+  }
+  return removed;
 }
 
 std::vector<std::u8string> Ravnbok_user_files::index_header(std::u8string const& version_information) const
@@ -413,10 +447,15 @@ void Ravnbok_user_files::Index_change::stage_index() { user_files_.internal_put_
 void Ravnbok_user_files::Index_change::commit()
 {
   stage_index();
+  user_files_.internal_commit(files_);
+}
+
+void Ravnbok_user_files::internal_commit(File_commit& change) const
+{
   try {
-    files_.commit();
+    change.commit();
   } catch (std::exception const& e) {
-    throw index_write_error(user_files_.index_path_, e);
+    throw index_write_error(index_path_, e);
   }
 }
 

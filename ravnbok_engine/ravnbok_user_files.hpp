@@ -110,14 +110,17 @@ public:
                             std::vector<std::u8string>* done);
 
   // Replaces every book by those of an unpacked system backup (restore.cpp).
-  // Every book is copied and checked before any current book is touched;
-  // on any failure the current books and index stay as they were.
+  // Every book is copied and checked before any current book is touched,
+  // and folders and index then change as one commit: on any failure, or a
+  // crash, the current books and index stay as they were.
   void restore_system(std::filesystem::path const& unpacked_folder);
-  // Sets the book of that name aside, folder and index row, while
-  // `make_new` makes a book of that name anew; then deletes the old folder.
-  // When `make_new` throws, the old book is put back first. A book still in
-  // use after a moment throws Sentinel::lock_failed before anything changes.
-  void replace_book(std::u8string const& name, std::function<void()> const& make_new);
+  // `make_new` makes the book of that name anew in the empty folder whose
+  // owner it is given, beside the book's folder, which the new one then
+  // replaces as one change; the index row stays. Returns the owner of the
+  // book's folder, which now holds the new book. When anything throws the
+  // old book stays as it was. A book still in use after a moment throws
+  // Sentinel::lock_failed before anything changes.
+  Book_owner replace_book(std::u8string const& name, std::function<void(Book_owner)> const& make_new);
 
   std::filesystem::path get_upload_dir() const { return upload_dir_; }
   std::u8string get_version_information_string() const { return version_information_; }
@@ -127,6 +130,9 @@ public:
   std::vector<Index_entry> internal_get_index() const;
   // With the change, when one is given.
   void internal_put_index(std::vector<Index_entry> const& entries, File_commit* change = nullptr);
+  // Makes a change that holds the index; its failure is told as the
+  // index's.
+  void internal_commit(File_commit& change) const;
   Book_owner internal_get_book(std::u8string const& name);
   std::filesystem::path internal_get_book_folder(std::u8string const& name) const;
 
@@ -178,6 +184,10 @@ private:
   // Removes staged and kept files of stopped index changes, and folders of
   // stopped creations that nobody holds.
   void internal_clean_up(std::vector<Index_entry> const& entries) const;
+  // What stopped changes of the whole folder of book `number` left (`left`
+  // among them), undone or removed unless the book is in use; returns how
+  // many names went.
+  int internal_clean_up_book(std::string const& number, std::vector<std::filesystem::path> const& left) const;
   void read_settings();
 
   std::u8string version_information_;

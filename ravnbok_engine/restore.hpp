@@ -51,8 +51,9 @@ private:
 
 // The book in an unpacked book folder as a new book of the user folder,
 // read and verified. With `replace_existing`, a book of the same name is
-// replaced, but only once the restored one is in place and verified; on any
-// failure the old one is put back. Without it, an existing name is refused.
+// replaced: the restored one is made whole and verified beside it and then
+// takes its folder as one change, so that a failure or a crash leaves the
+// old one as it was. Without it, an existing name is refused.
 Book restore_book(Ravnbok_user_files& user_files, General_settings const& general_settings,
                   Temporary_settings const& temporary_settings, std::filesystem::path const& folder,
                   bool replace_existing);

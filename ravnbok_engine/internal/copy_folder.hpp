@@ -7,6 +7,7 @@
 #pragma once
 
 #include <filesystem>
+#include <set>
 #include <stdexcept>
 #include <string>
 
@@ -25,7 +26,8 @@ struct Failure {
   std::string reason;
 };
 
-inline void copy_plain(std::filesystem::path const& from, std::filesystem::path const& to)
+inline void copy_plain(std::filesystem::path const& from, std::filesystem::path const& to,
+                       std::set<std::filesystem::path> const& leave_out = {})
 {
   namespace fs = std::filesystem;
   fs::create_directory(to);
@@ -33,6 +35,7 @@ inline void copy_plain(std::filesystem::path const& from, std::filesystem::path 
     auto const status = entry.symlink_status();
     auto const name = entry.path().filename();
     auto const target = to / name;
+    if (leave_out.contains(name)) continue;
     if (name.native().starts_with('~')) {
       logging::Log_warning() << "not copied (a file of a change that was stopped): " << quoted_path(entry.path());
     } else if (fs::is_directory(status)) {
@@ -50,15 +53,17 @@ inline void copy_plain(std::filesystem::path const& from, std::filesystem::path 
 }  // namespace copy_folder_detail
 
 // Into `to`, made when missing; a file already there is not overwritten but
-// stops the copy with both folders named.
-inline void copy_folder(std::filesystem::path const& from, std::filesystem::path const& to)
+// stops the copy with both folders named. Names in `leave_out` are not
+// copied from the top folder.
+inline void copy_folder(std::filesystem::path const& from, std::filesystem::path const& to,
+                        std::set<std::filesystem::path> const& leave_out = {})
 {
   auto const fail = [&](std::string const& reason) {
     return std::runtime_error(composer() << "Fejl ved kopiering af folderen " << quoted_path(from) << " til "
                                          << quoted_path(to) << ": " << reason);
   };
   try {
-    copy_folder_detail::copy_plain(from, to);
+    copy_folder_detail::copy_plain(from, to, leave_out);
   } catch (std::filesystem::filesystem_error const& e) {
     throw fail(e.code().message());
   } catch (copy_folder_detail::Failure const& e) {

@@ -3,9 +3,13 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <stdexcept>
 #include <sys/stat.h>
 
+#include "quorix/composer.hpp"
+#include "quorix/quoted_path.hpp"
 #include "ravnbok_engine/internal/system_calls.hpp"
+#include "ravnbok_engine/whole_file.hpp"
 
 namespace quorix::internal {
 
@@ -18,6 +22,14 @@ inline int make_folder(std::filesystem::path const& folder)
   struct stat status {};
   if (error == EEXIST && ::stat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) return 0;
   return error;
+}
+
+// The same, or std::runtime_error naming the folder and the reason.
+inline void make_folder_or_throw(std::filesystem::path const& folder)
+{
+  if (int const error = make_folder(folder))
+    throw std::runtime_error(composer() << "Kunne ikke oprette folderen " << quoted_path(folder) << ": "
+                                        << file_error_reason(error));
 }
 
 }  // namespace quorix::internal

@@ -131,20 +131,4 @@ inline int unlink(char const* path) { return injected(call::unlink) ? -1 : ::unl
 
 inline int mkdir(char const* path, mode_t mode) { return injected(call::mkdir) ? -1 : ::mkdir(path, mode); }
 
-// Swaps two paths in one step, a folder for a folder included. Counts as a
-// rename for the hook. Where the system cannot swap (EINVAL, ENOSYS,
-// EOPNOTSUPP) the caller falls back to renames of its own.
-inline int exchange(char const* a, char const* b)
-{
-  if (injected(call::rename)) return -1;
-#ifdef RENAME_EXCHANGE
-  return ::renameat2(AT_FDCWD, a, AT_FDCWD, b, RENAME_EXCHANGE);
-#else
-  (void)a;
-  (void)b;
-  errno = ENOSYS;
-  return -1;
-#endif
-}
-
 }  // namespace quorix::system_calls

@@ -7,6 +7,7 @@
 // holds), no file of the stopped change is left, and a change found not made
 // is made again.
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -28,6 +29,7 @@
 #include "ravnbok_engine/general_settings.hpp"
 #include "ravnbok_engine/internal/system_calls.hpp"
 #include "ravnbok_engine/ravnbok_user_files.hpp"
+#include "ravnbok_engine/restore.hpp"
 #include "ravnbok_engine/temporary_settings.hpp"
 #include "tests/ravnbok_engine/voucher_fixtures.hpp"
 #include "tests/support/test_support.hpp"
@@ -104,9 +106,11 @@ protected:
     fs::create_directory(prepared_ / "ind");
   }
 
-  Ravnbok_user_files user_files(fs::path const& root) const
+  // The user folder, or another one beside it.
+  Ravnbok_user_files user_files(fs::path const& root, std::string const& folder = "bruger") const
   {
-    return Ravnbok_user_files(root / "bruger", u8"Ravnbok version 2.0", u8"Ravnbok 2.0");
+    fs::create_directories(root / folder);
+    return Ravnbok_user_files(root / folder, u8"Ravnbok version 2.0", u8"Ravnbok 2.0");
   }
   Book open(Ravnbok_user_files& files, std::u8string const& name = book_name) const
   {
@@ -190,6 +194,52 @@ protected:
     }
   }
 
+  // Stops the change where `at_commit_point` says, then the next start's
+  // undo of it at every call in turn: after each stop, the start after it
+  // finds the user folder as prepared, byte for byte. Returns the calls the
+  // undo makes.
+  int stop_the_undo_at_every_call(Change const& change, std::function<bool(system_calls::call)> const& at_commit_point)
+  {
+    auto const before = files_below(prepared_ / "bruger");
+    test_support::Temp_dir committing;
+    {
+      copy_to_work(prepared_.path());
+      auto files = user_files(work_.path());
+      EXPECT_TRUE(stopped_in_child(change(work_.path(), files), at_commit_point));
+    }
+    fs::remove_all(committing.path());
+    fs::copy(work_.path(), committing.path(), fs::copy_options::recursive);
+
+    int m = 1;
+    for (;; ++m) {
+      SCOPED_TRACE(m);
+      copy_to_work(committing.path());
+      auto const undo = [this] {
+        auto files = user_files(work_.path());
+        for (auto const& name : files.get_book_names()) files.get_book(name);
+      };
+      if (!stopped_in_child(undo, at_call(m))) return m - 1;
+      undo();
+      EXPECT_EQ(files_below(work_ / "bruger"), before);
+      if (testing::Test::HasFailure()) return m;
+    }
+  }
+
+  // The calls that change the disk, in order, as the change makes them.
+  std::vector<system_calls::call> calls_of(Change const& change)
+  {
+    copy_to_work(prepared_.path());
+    auto files = user_files(work_.path());
+    auto const work = change(work_.path(), files);
+    std::vector<system_calls::call> calls;
+    system_calls::scoped_fault_hook const hook([&calls](system_calls::call call) {
+      if (changes_the_disk(call)) calls.push_back(call);
+      return 0;
+    });
+    work();
+    return calls;
+  }
+
   // Stops at the n-th call that changes the disk.
   static std::function<bool(system_calls::call)> at_call(int n)
   {
@@ -256,13 +306,14 @@ protected:
     };
   }
 
-  // No staged or kept file, no record; every data file matches its sibling.
+  // No staged or kept file or folder, no record, no lock of a staged
+  // folder; every data file matches its sibling.
   static void expect_nothing_left(fs::path const& user_folder)
   {
     for (auto const& entry : fs::recursive_directory_iterator(user_folder)) {
       auto const name = entry.path().filename().string();
       if (name.starts_with('~')) {
-        EXPECT_TRUE(name.ends_with(".lock")) << entry.path();
+        EXPECT_TRUE(name.ends_with(".lock") && !name.starts_with("~~")) << entry.path();
       }
       if (entry.path().extension() == ".checksum") {
         auto data = entry.path();
@@ -271,6 +322,23 @@ protected:
       }
     }
   }
+
+  // The master data rewritten as an older program left it.
+  static void make_older(fs::path const& folder, bool read_only = false)
+  {
+    auto metadata = get_fingerprint_protected_metadata(Book_paths(folder).metadata());
+    metadata.set_file_layout_version(3);
+    metadata.set_read_only_flag(read_only);
+    save_fingerprint_protected_metadata_no_uuid_update(metadata, Book_paths(folder).metadata());
+  }
+
+  static Metadata metadata_in(fs::path const& folder)
+  {
+    return get_fingerprint_protected_metadata(Book_paths(folder).metadata());
+  }
+
+  // The last text of the book's journal.
+  static std::u8string last_comment(Book const& book) { return book.cget_journal().get_all_entries().back().text; }
 
   test_support::Scoped_env memory_{"TMPDIR", ::access("/dev/shm", W_OK) == 0 ? std::optional<std::string>("/dev/shm")
                                                                                : std::nullopt};
@@ -331,31 +399,10 @@ TEST_F(Book_crash_test, APostingThatAppendsToTheGrowingFiles)
 TEST_F(Book_crash_test, AnUndoStoppedHalfWayIsFinishedByTheNextStart)
 {
   prepare_posting();
-  auto const before = files_below(prepared_ / "bruger");
-  test_support::Temp_dir committing;
-  {
-    copy_to_work(prepared_.path());
-    auto files = user_files(work_.path());
-    ASSERT_TRUE(stopped_in_child(posting(files), [](system_calls::call call) {
-      return call == system_calls::call::unlink;
-    }));
-  }
-  fs::remove_all(committing.path());
-  fs::copy(work_.path(), committing.path(), fs::copy_options::recursive);
-
-  int m = 1;
-  for (;; ++m) {
-    SCOPED_TRACE(m);
-    copy_to_work(committing.path());
-    auto const undo = [this] {
-      auto files = user_files(work_.path());
-      files.get_book(book_name);
-    };
-    if (!stopped_in_child(undo, at_call(m))) break;
-    undo();
-    ASSERT_EQ(files_below(work_ / "bruger"), before);
-  }
-  EXPECT_GT(m, 20);
+  int const undo_calls = stop_the_undo_at_every_call(
+      [this](fs::path const&, Ravnbok_user_files& files) { return posting(files); },
+      [](system_calls::call call) { return call == system_calls::call::unlink; });
+  EXPECT_GT(undo_calls, 20);
 }
 
 TEST_F(Book_crash_test, AnInvoicePostingWithItsDocument)
@@ -444,6 +491,141 @@ TEST_F(Book_crash_test, ARename)
                   u8"Regnskabets navn ændret fra '" + book_name + u8"' til '" + new_name + u8"'");
       });
   EXPECT_GT(stops, 35);
+}
+
+// An older book is upgraded when it is opened: a copy of its folder is
+// written in the new version and takes the folder's place.
+TEST_F(Book_crash_test, AnUpgradeAtOpening)
+{
+  prepare_posting();
+  {
+    auto files = user_files(prepared_.path());
+    posting(files)();
+  }
+  make_older(prepared_ / "bruger" / "1");
+  int const stops = stop_at_every_call(
+      [this](fs::path const&, Ravnbok_user_files& files) { return [this, &files] { open(files); }; },
+      [this](fs::path const& root, Ravnbok_user_files& files) {
+        EXPECT_EQ(metadata_in(root / "bruger" / "1").get_file_layout_version(), 4);
+        auto const book = open(files);
+        EXPECT_FALSE(book.changed());
+        EXPECT_EQ(book.cget_vouchers().get_list().size(), 2u);
+        EXPECT_EQ(book.get_balance(Account(5820)), Money("-400,00"));
+      });
+  EXPECT_GT(stops, 40);
+}
+
+// Stopped at its commit point, the upgrade has the new folder in place and
+// the old one under its kept name: undoing it moves the new one away first.
+TEST_F(Book_crash_test, AnUndoOfAnUpgradeStoppedHalfWayIsFinishedByTheNextStart)
+{
+  {
+    auto files = user_files(prepared_.path());
+    create(files);
+  }
+  make_older(prepared_ / "bruger" / "1");
+  Change const upgrade = [this](fs::path const&, Ravnbok_user_files& files) {
+    return [this, &files] { open(files); };
+  };
+  // The upgrade's last unlink is that of its record: the commit point.
+  auto const calls = calls_of(upgrade);
+  auto const record_removed =
+      std::find(calls.rbegin(), calls.rend(), system_calls::call::unlink).base() - calls.begin();
+  int const undo_calls = stop_the_undo_at_every_call(upgrade, at_call(static_cast<int>(record_removed)));
+  EXPECT_GE(undo_calls, 3);
+}
+
+TEST_F(Book_crash_test, LiftingTheWriteProtectionOfAnOlderBook)
+{
+  {
+    auto files = user_files(prepared_.path());
+    create(files);
+  }
+  make_older(prepared_ / "bruger" / "1", true);
+  int const stops = stop_at_every_call(
+      [this](fs::path const&, Ravnbok_user_files& files) {
+        auto book = std::make_shared<Book>(open(files));
+        return [book] { book->set_read_only(false); };
+      },
+      [this](fs::path const& root, Ravnbok_user_files& files) {
+        auto const metadata = metadata_in(root / "bruger" / "1");
+        EXPECT_EQ(metadata.get_file_layout_version(), 4);
+        EXPECT_FALSE(metadata.get_read_only_flag());
+        EXPECT_EQ(last_comment(open(files)), u8"Skrivebeskyttelse ophævet");
+      });
+  EXPECT_GT(stops, 25);
+}
+
+// The current books in folders 1 and 3 give way to the two books of an
+// unpacked system backup, which take folders 1 and 2.
+TEST_F(Book_crash_test, ASystemRestore)
+{
+  {
+    auto files = user_files(prepared_.path());
+    create(files);
+    create(files, u8"Gammel");
+    create(files, u8"Tredje");
+    files.remove_book_folder(u8"Gammel");
+    auto unpacked = user_files(prepared_.path(), "udpakket");
+    create(unpacked, u8"X");
+    create(unpacked, u8"Y");
+  }
+  int const stops = stop_at_every_call(
+      [](fs::path const& root, Ravnbok_user_files& files) {
+        return [&files, unpacked = root / "udpakket"] { files.restore_system(unpacked); };
+      },
+      [this](fs::path const& root, Ravnbok_user_files& files) {
+        EXPECT_EQ(files.get_book_names(), (std::vector<std::u8string>{u8"X", u8"Y"}));
+        EXPECT_EQ(files.internal_get_book_folder(u8"Y"), root / "bruger" / "2");
+        EXPECT_FALSE(fs::exists(root / "bruger" / "3"));
+        for (auto const* name : {u8"X", u8"Y"}) EXPECT_EQ(open(files, name).get_book_name(), name);
+      });
+  EXPECT_GT(stops, 40);
+}
+
+// The book backed up, then changed: the backup takes its place.
+TEST_F(Book_crash_test, ARestoreOverTheBook)
+{
+  {
+    auto files = user_files(prepared_.path());
+    auto book = create(files);
+    fs::copy(prepared_ / "bruger" / "1", prepared_ / "kopi", fs::copy_options::recursive);
+    book.add_journal_comment(u8"efter kopien", Transaction_or_invoice_number());
+    create(files, u8"Andet");
+  }
+  int const stops = stop_at_every_call(
+      [this](fs::path const& root, Ravnbok_user_files& files) {
+        return [this, &files, backup = root / "kopi"] { restore_book(files, general_, temporary_, backup, true); };
+      },
+      [this](fs::path const& root, Ravnbok_user_files& files) {
+        EXPECT_EQ(files.internal_get_book_folder(book_name), root / "bruger" / "1");
+        EXPECT_EQ(files.get_book_names(), (std::vector<std::u8string>{u8"Andet", book_name}));
+        auto const book = open(files);
+        EXPECT_EQ(last_comment(book), u8"Indlæst fra sikkerhedskopi");
+        for (auto const& entry : book.cget_journal().get_all_entries()) EXPECT_NE(entry.text, u8"efter kopien");
+      });
+  EXPECT_GT(stops, 40);
+}
+
+TEST_F(Book_crash_test, ARestoreAsANewBook)
+{
+  {
+    auto files = user_files(prepared_.path());
+    create(files);
+    auto other = user_files(prepared_.path(), "andet");
+    create(other, u8"Ny bog");
+  }
+  int const stops = stop_at_every_call(
+      [this](fs::path const& root, Ravnbok_user_files& files) {
+        return [this, &files, backup = root / "andet" / "1"] {
+          restore_book(files, general_, temporary_, backup, false);
+        };
+      },
+      [this](fs::path const&, Ravnbok_user_files& files) {
+        EXPECT_EQ(files.get_book_names(), (std::vector<std::u8string>{u8"Ny bog", book_name}));
+        EXPECT_EQ(last_comment(open(files, u8"Ny bog")), u8"Indlæst fra sikkerhedskopi");
+      });
+  EXPECT_GT(stops, 40);
 }
 
 }  // namespace

@@ -336,7 +336,10 @@ TEST_F(Book_editing_test, LiftingTheProtectionOfAnOlderBookUpgradesItWhole)
     SCOPED_TRACE(entry.path().string());
     EXPECT_TRUE(file_fingerprint::validate_fingerprint(entry.path(), false));
   }
-  EXPECT_FALSE(fs::exists(fs::path(folder.native() + ".opgradering")));
+  for (auto const& entry : fs::directory_iterator(folder.parent_path())) {
+    auto const name = entry.path().filename().string();
+    EXPECT_TRUE(!name.starts_with('~') || name.ends_with(".lock")) << name;
+  }
   auto const image = memory_image(book);
   book = Book();
   EXPECT_EQ(memory_image(open(u8"Gammel")), image);

@@ -1,6 +1,8 @@
 #include "ravnbok_engine/book_owner.hpp"
 
 #include <optional>
+#include <set>
+#include <string>
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -163,6 +165,53 @@ TEST_F(Book_owner_test, ChangedSinceLastBackupComparesTheTwoStamps)
     file_fingerprint::update_fingerprint_file(owner.get_metadata_path());
     EXPECT_EQ(owner.book_changed_since_last_backup(), c.changed);
   }
+}
+
+
+// A change of a whole book folder (an upgrade, a restore over the book)
+// stopped with the new folder in place and the old one kept aside. The next
+// start's clean-up of the user folder passes over a book in use; whoever
+// locks the book first puts the old folder back and removes what the
+// change left, the lock of its staged folder included.
+TEST_F(Book_owner_test, AStoppedChangeOfTheWholeFolderIsUndoneByWhoeverLocksTheBookFirst)
+{
+  auto const stopped = [this] {
+    fs::rename(dir_ / "1", dir_ / "~1.9-2.keep");
+    fs::create_directory(dir_ / "1");
+    write_file(dir_ / "1" / "stamdata.csv", "ny");
+    write_file(dir_ / "~1.9-3.tmp", "halvt skrevet");
+    write_file(dir_ / "~~1.9-1.tmp.lock", "");
+    write_file(dir_ / "~1.intent", "ravnbok intent 1\n1\t1\t~1.9-1.tmp\t~1.9-2.keep\nend\n");
+  };
+  auto const names = [this] {
+    std::set<std::string> all;
+    for (auto const& entry : fs::directory_iterator(dir_.path())) all.insert(entry.path().filename().string());
+    return all;
+  };
+  user_files_.new_book_folder(u8"A").commit();
+  write_file(dir_ / "1" / "stamdata.csv", "gammel");
+  std::set<std::string> const book = {"1", "index.csv", "index.csv.checksum"};
+
+  stopped();
+  {
+    Sentinel const in_use(dir_ / "1", 1);
+    auto const with_stop = names();
+    Ravnbok_user_files const next_start(dir_.path(), u8"Ravnbok version 1.0", u8"Ravnbok 1.0");
+    EXPECT_EQ(names(), with_stop);
+  }
+  {
+    auto const owner = user_files_.get_book(u8"A");
+    EXPECT_EQ(read_file(dir_ / "1" / "stamdata.csv"), "gammel");
+  }
+  auto left = names();
+  left.erase("~~1.9-1.tmp.lock");
+  EXPECT_EQ(left, book) << "a lock file is only the user folder's to remove";
+
+  fs::remove(dir_ / "~~1.9-1.tmp.lock");
+  stopped();
+  Ravnbok_user_files const next_start(dir_.path(), u8"Ravnbok version 1.0", u8"Ravnbok 1.0");
+  EXPECT_EQ(read_file(dir_ / "1" / "stamdata.csv"), "gammel");
+  EXPECT_EQ(names(), book);
 }
 
 }  // namespace

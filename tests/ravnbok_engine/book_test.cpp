@@ -316,12 +316,21 @@ protected:
       ++upgrades;
       EXPECT_EQ(get_fingerprint_protected_metadata(Book_paths(folder).metadata()).get_file_layout_version(), 4);
       for (auto file : data_files) EXPECT_TRUE(file_fingerprint::validate_fingerprint(folder / file, false));
-      EXPECT_FALSE(fs::exists(fs::path(folder.native() + ".opgradering")));
+      expect_nothing_left_beside(folder);
       if (!met) break;
       put_back(before);
     }
     EXPECT_GE(upgrades, 1);
     return n;
+  }
+
+  // No staged or kept folder, no record of a change of the whole folder.
+  static void expect_nothing_left_beside(fs::path const& folder)
+  {
+    for (auto const& entry : fs::directory_iterator(folder.parent_path())) {
+      auto const name = entry.path().filename().string();
+      EXPECT_TRUE(!name.starts_with('~') || name.ends_with(".lock")) << name;
+    }
   }
 
   void put_back(std::map<std::string, std::string> const& files)
@@ -668,7 +677,7 @@ TEST_F(Book_test, OlderBookOpensUpgradedAndReopensAsItWasUpgraded)
     EXPECT_FALSE(reopened.changed());
     expect_same_book(upgraded, Book_view(reopened));
   }
-  EXPECT_FALSE(fs::exists(home / "1.opgradering"));
+  expect_nothing_left_beside(home / "1");
 }
 
 TEST_F(Book_test, ReadOnlyOlderBookOpensAsItIs)
@@ -696,32 +705,6 @@ TEST_F(Book_test, UpgradeStoppedByAFailedWriteLeavesTheOldFolder)
     return [n, calls = 0](system_calls::call) mutable { return ++calls == n ? EIO : 0; };
   });
   EXPECT_GT(tries, 100) << "too few writes were seen to have tried them all";
-}
-
-TEST_F(Book_test, UpgradeWithoutAnAtomicSwapStillLeavesOldOrNew)
-{
-  // Where the folders cannot be swapped in one step the old folder steps
-  // aside; each of the steps after it may fail too.
-  std::vector<system_calls::call> calls;
-  write_old_book(u8"Prøve", 1);
-  {
-    system_calls::scoped_fault_hook hook([&](system_calls::call c) {
-      calls.push_back(c);
-      return 0;
-    });
-    open(u8"Prøve");
-  }
-  int const swap =
-      static_cast<int>(std::find(calls.rbegin(), calls.rend(), system_calls::call::rename).base() - calls.begin());
-
-  auto const folder = write_old_book(u8"Gammel", 1);
-  expect_old_or_upgraded(folder, [swap](int n) {
-    return [n, swap, count = 0](system_calls::call) mutable {
-      ++count;
-      return count == swap ? EINVAL : count == n + swap ? EIO : 0;
-    };
-  });
-  EXPECT_FALSE(fs::exists(home / "2.gammel"));
 }
 
 TEST_F(Book_test, RestoredFolderBecomesANewBookAndNoLinkIsFollowed)

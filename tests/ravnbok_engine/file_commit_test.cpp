@@ -20,15 +20,20 @@ using test_support::read_file;
 using test_support::Temp_dir;
 using test_support::write_file;
 
-// A folder with a file to replace, a file to remove and a folder to remove.
+// A folder with a file to replace, a file to remove, a folder to remove and
+// a folder to replace.
 class File_commit_test : public testing::Test {
 protected:
-  File_commit_test()
+  File_commit_test() { prepare(); }
+
+  void prepare()
   {
     write_file(dir_ / "a.csv", "gammel a");
     write_file(dir_ / "b.csv", "gammel b");
     fs::create_directory(dir_ / "7");
     write_file(dir_ / "7" / "stamdata.csv", "bog 7");
+    fs::create_directory(dir_ / "8");
+    write_file(dir_ / "8" / "stamdata.csv", "bog 8");
   }
 
   fs::path staged(std::string const& name, std::string const& bytes)
@@ -38,13 +43,23 @@ protected:
     return path;
   }
 
-  // Replaces a.csv, makes "ny.csv", removes b.csv and the folder 7.
+  // Replaces a.csv, makes "ny.csv", removes b.csv and the folder 7, and
+  // replaces the folder 8.
   void stage(File_commit& change)
   {
     change.replace(dir_ / "a.csv", staged("a.csv", "ny a"));
     change.replace(dir_ / "ny.csv", staged("ny.csv", "helt ny"));
     change.remove(dir_ / "b.csv");
     change.remove(dir_ / "7");
+    auto const folder = File_commit::staging_name(dir_ / "8");
+    fs::create_directory(folder);
+    write_file(folder / "stamdata.csv", "ny bog 8");
+    change.replace(dir_ / "8", folder);
+  }
+
+  static std::map<std::string, std::string> made()
+  {
+    return {{"8", "<folder>"}, {"8/stamdata.csv", "ny bog 8"}, {"a.csv", "ny a"}, {"ny.csv", "helt ny"}};
   }
 
   fs::path record() const { return dir_ / "~a.csv.intent"; }
@@ -57,7 +72,7 @@ TEST_F(File_commit_test, ACommitMakesEveryChangeAndLeavesNothingElse)
   File_commit change(record());
   stage(change);
   change.commit();
-  EXPECT_EQ(tree(dir_.path()), (std::map<std::string, std::string>{{"a.csv", "ny a"}, {"ny.csv", "helt ny"}}));
+  EXPECT_EQ(tree(dir_.path()), made());
   EXPECT_FALSE(fs::exists(record()));
 }
 
@@ -66,7 +81,6 @@ TEST_F(File_commit_test, ACommitMakesEveryChangeAndLeavesNothingElse)
 TEST_F(File_commit_test, AFailingStepUndoesTheWholeChange)
 {
   auto const before = tree(dir_.path());
-  std::map<std::string, std::string> const made = {{"a.csv", "ny a"}, {"ny.csv", "helt ny"}};
   int calls = 0;
   {
     File_commit change(record());
@@ -77,10 +91,7 @@ TEST_F(File_commit_test, AFailingStepUndoesTheWholeChange)
   for (int n = 1; n <= calls; ++n) {
     SCOPED_TRACE(n);
     for (auto const& entry : fs::directory_iterator(dir_.path())) fs::remove_all(entry.path());
-    write_file(dir_ / "a.csv", "gammel a");
-    write_file(dir_ / "b.csv", "gammel b");
-    fs::create_directory(dir_ / "7");
-    write_file(dir_ / "7" / "stamdata.csv", "bog 7");
+    prepare();
     bool failed = false;
     {
       File_commit change(record());
@@ -92,12 +103,14 @@ TEST_F(File_commit_test, AFailingStepUndoesTheWholeChange)
         failed = true;
       }
     }
-    EXPECT_EQ(tree(dir_.path()), failed ? before : made);
+    EXPECT_EQ(tree(dir_.path()), failed ? before : made());
   }
 }
 
 // The record of a change stopped after every step but the last: a.csv and
-// the tab-named file replaced, ny.csv made, b.csv and folder 7 set aside.
+// the tab-named file replaced, ny.csv made, b.csv and folder 7 set aside,
+// folder 8 replaced; a folder is not renamed over another, so the new 8
+// steps aside first.
 TEST_F(File_commit_test, AStoppedChangeIsUndoneFromItsRecord)
 {
   auto const before = tree(dir_.path());
@@ -110,12 +123,16 @@ TEST_F(File_commit_test, AStoppedChangeIsUndoneFromItsRecord)
   write_file(dir_ / "ny.csv", "helt ny");
   fs::rename(dir_ / "b.csv", dir_ / "~b.csv.1-4.keep");
   fs::rename(dir_ / "7", dir_ / "~7.1-5.keep");
+  fs::rename(dir_ / "8", dir_ / "~8.1-9.keep");
+  fs::create_directory(dir_ / "8");
+  write_file(dir_ / "8" / "stamdata.csv", "ny bog 8");
   write_file(record(), "ravnbok intent 1\n"
                        "1\ta.csv\t~a.csv.1-1.tmp\t~a.csv.1-2.keep\n"
                        "1\ttab\\tnavn.csv\t~tab\\tnavn.csv.1-7.tmp\t~tab\\tnavn.csv.1-6.keep\n"
                        "0\tny.csv\t~ny.csv.1-3.tmp\t\n"
                        "1\tb.csv\t\t~b.csv.1-4.keep\n"
                        "1\t7\t\t~7.1-5.keep\n"
+                       "1\t8\t~8.1-8.tmp\t~8.1-9.keep\n"
                        "end\n");
   File_commit::recover(record());
   EXPECT_EQ(tree(dir_.path()), with_tab);
@@ -170,6 +187,8 @@ TEST_F(File_commit_test, SweepingRemovesOnlyStagedAndKeptFilesWithThePrefix)
   EXPECT_EQ(File_commit::sweep(dir_.path(), "index.csv."), 3);
   EXPECT_EQ(tree(dir_.path()), (std::map<std::string, std::string>{{"7", "<folder>"},
                                                                   {"7/stamdata.csv", "bog 7"},
+                                                                  {"8", "<folder>"},
+                                                                  {"8/stamdata.csv", "bog 8"},
                                                                   {"a.csv", "gammel a"},
                                                                   {"b.csv", "gammel b"},
                                                                   {"~7.1-5.keep", "x"},
