@@ -20,7 +20,7 @@ runs="${1:-15}"
 [[ -x $tool ]] || { echo "start_to_exit is not built in $build" >&2; exit 1; }
 
 if [ -z "${RAVNBOK_BENCH_UNDER_XVFB:-}" ]; then
-  RAVNBOK_BENCH_UNDER_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
+  RAVNBOK_BENCH_UNDER_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$0" "$@"
 fi
 
 pin=()
