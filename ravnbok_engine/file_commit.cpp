@@ -215,9 +215,13 @@ void File_commit::commit()
     done_ = true;
     return;
   }
+  auto const record_folder = folder_of(record_);
+  if (Scratch_folder::holds(record_folder)) {
+    commit_in_scratch();
+    return;
+  }
   recover(record_);
   done_ = true;
-  auto const record_folder = folder_of(record_);
   bool applying = false;
   try {
     keep_old_files();
@@ -258,6 +262,20 @@ void File_commit::commit()
   internal::sync_folder(record_folder);
   for (auto const& entry : entries_)
     if (!entry.kept.empty()) remove_path(entry.kept);
+}
+
+void File_commit::commit_in_scratch()
+{
+  // A book that is thrown away need not outlive a crash: its new files take
+  // their places without a record or kept copies, sparing the file system
+  // most of a change's calls. The old file goes first: a rename over it
+  // would make the file system write the new one out at once.
+  done_ = true;
+  for (auto const& entry : entries_) {
+    if (!remove_path(entry.target)) throw_step_error("Filen", entry.target, errno ? errno : EIO, " kunne ikke slettes");
+    if (!entry.staged.empty() && system_calls::rename(entry.staged.c_str(), entry.target.c_str()) != 0)
+      throw_step_error("Fejl ved skrivning af filen", entry.target, errno);
+  }
 }
 
 void File_commit::keep_old_files()

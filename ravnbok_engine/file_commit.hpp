@@ -73,6 +73,7 @@ private:
     bool folder = false;
   };
 
+  void commit_in_scratch();
   void keep_old_files();
   void write_record() const;
   void apply();

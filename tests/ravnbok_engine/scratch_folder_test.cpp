@@ -1,10 +1,12 @@
 #include "ravnbok_engine/scratch_folder.hpp"
 
 #include <filesystem>
+#include <set>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "ravnbok_engine/file_commit.hpp"
 #include "ravnbok_engine/fingerprint_protected_file.hpp"
 #include "ravnbok_engine/internal/system_calls.hpp"
 #include "ravnbok_engine/whole_file.hpp"
@@ -53,4 +55,45 @@ TEST(Scratch_folder, OnlyWhatLiesBelowItWhileItLivesGoesUnsynced)
   }
   EXPECT_FALSE(Scratch_folder::holds(dir / "skrald"));
   EXPECT_GT(syncs_writing_in(dir / "skrald"), 0);
+}
+
+// A change in a throw-away book keeps no old copies and writes no record;
+// what it leaves is what a change anywhere else leaves.
+TEST(Scratch_folder, AChangeInItKeepsNothingAndLeavesTheSameFiles)
+{
+  test_support::Temp_dir dir;
+  Scratch_folder const scratch(dir.path());
+  test_support::write_file(dir / "ny.csv", "gammel\n");
+  test_support::write_file(dir / "væk.csv", "væk\n");
+  fs::create_directory(dir / "bog");
+  test_support::write_file(dir / "bog" / "gammel.csv", "gammel\n");
+
+  File_commit change(File_commit::record_beside(dir / "ny.csv"));
+  auto const staged_file = File_commit::staging_name(dir / "ny.csv");
+  test_support::write_file(staged_file, "ny\n");
+  change.replace(dir / "ny.csv", staged_file);
+  auto const staged_folder = File_commit::staging_name(dir / "bog");
+  fs::create_directory(staged_folder);
+  test_support::write_file(staged_folder / "ny.csv", "ny\n");
+  change.replace(dir / "bog", staged_folder);
+  change.remove(dir / "væk.csv");
+
+  int links = 0;
+  int writes = 0;
+  {
+    system_calls::scoped_fault_hook hook([&](system_calls::call c) {
+      if (c == system_calls::call::link) ++links;
+      if (c == system_calls::call::write) ++writes;
+      return 0;
+    });
+    change.commit();
+  }
+  EXPECT_EQ(links, 0);
+  EXPECT_EQ(writes, 0);
+  std::set<std::string> names;
+  for (auto const& entry : fs::recursive_directory_iterator(dir.path()))
+    names.insert(fs::relative(entry.path(), dir.path()).string());
+  EXPECT_EQ(names, (std::set<std::string>{"bog", "bog/ny.csv", "ny.csv"}));
+  EXPECT_EQ(test_support::read_file(dir / "ny.csv"), "ny\n");
+  EXPECT_EQ(test_support::read_file(dir / "bog" / "ny.csv"), "ny\n");
 }
