@@ -20,8 +20,6 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "quorix/u8string.hpp"
 #include "ravnbok_engine/book.hpp"
@@ -32,24 +30,20 @@
 #include "ravnbok_engine/restore.hpp"
 #include "ravnbok_engine/temporary_settings.hpp"
 #include "tests/ravnbok_engine/voucher_fixtures.hpp"
+#include "tests/support/stopped_child.hpp"
 #include "tests/support/test_support.hpp"
-
-#if defined(__SANITIZE_ADDRESS__)
-// Hands the address sanitizer's quarantine back to the system.
-extern "C" void __sanitizer_purge_allocator();
-#endif
 
 namespace quorix {
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::at_call;
+using test_support::changes_the_disk;
+using test_support::stopped_in_child;
 using test_support::write_file;
 using voucher_fixtures::number;
 using Account = Account_number;
 using Files = std::map<std::string, std::string>;
-
-constexpr int stopped = 77;
-constexpr int made_whole = 0;
 
 std::u8string const book_name = u8"Ravn ApS 2024";
 
@@ -78,12 +72,6 @@ Vat_codes vat_codes()
 
 // The calls a crash can fall between. Opening and closing change nothing
 // that the write before or after them does not.
-bool changes_the_disk(system_calls::call call)
-{
-  using enum system_calls::call;
-  return call != open && call != close;
-}
-
 // Every file below the folder with its bytes. Lock files are left out: they
 // belong to whoever holds a book, not to the books.
 Files files_below(fs::path const& folder)
@@ -238,44 +226,6 @@ protected:
     });
     work();
     return calls;
-  }
-
-  // Stops at the n-th call that changes the disk.
-  static std::function<bool(system_calls::call)> at_call(int n)
-  {
-    return [n, calls = 0](system_calls::call call) mutable { return changes_the_disk(call) && ++calls == n; };
-  }
-
-  // Runs the work in a forked child that ends at the first call where
-  // `stop_here` says so: true when it ended there, false when the work was
-  // done first.
-  static bool stopped_in_child(std::function<void()> const& work,
-                               std::function<bool(system_calls::call)> const& stop_here)
-  {
-#if defined(__SANITIZE_ADDRESS__)
-    // A child copies every page it touches: the fewer the cheaper.
-    __sanitizer_purge_allocator();
-#endif
-    pid_t const child = ::fork();
-    if (child == 0) {
-      system_calls::hook() = [&stop_here](system_calls::call call) {
-        if (stop_here(call)) ::_exit(stopped);
-        return 0;
-      };
-      int outcome = made_whole;
-      try {
-        work();
-      } catch (std::exception const&) {
-        outcome = 3;
-      }
-      ::_exit(outcome);
-    }
-    int status = 0;
-    EXPECT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status)) << "the child did not end by itself";
-    EXPECT_TRUE(WEXITSTATUS(status) == stopped || WEXITSTATUS(status) == made_whole)
-        << "the work failed in the child: " << WEXITSTATUS(status);
-    return WIFEXITED(status) && WEXITSTATUS(status) == stopped;
   }
 
   // Links are enough: no change writes into a file that is there, it

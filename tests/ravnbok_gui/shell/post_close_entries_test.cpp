@@ -6,57 +6,20 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "quorix/u8string.hpp"
 #include "ravnbok_engine/daybook_entry.hpp"
 #include "ravnbok_engine/fingerprint_protected_file.hpp"
-#include "ravnbok_engine/internal/system_calls.hpp"
 #include "ravnbok_engine/year_end_close.hpp"
 #include "tests/ravnbok_engine/book_edit_fixture.hpp"
+#include "tests/support/stopped_child.hpp"
 #include "tests/support/test_support.hpp"
 
-#if defined(__SANITIZE_ADDRESS__)
-extern "C" void __sanitizer_purge_allocator();
-#endif
 
 namespace {
 
 using namespace quorix;
 namespace fs = std::filesystem;
-
-constexpr int stopped = 77;
-
-// Runs the work in a child that ends with _exit at its n-th call that
-// changes the disk, as a crash ends it; true when it was stopped.
-bool stopped_at(int n, std::function<void()> const& work)
-{
-#if defined(__SANITIZE_ADDRESS__)
-  __sanitizer_purge_allocator();
-#endif
-  pid_t const child = ::fork();
-  if (child == 0) {
-    int calls = 0;
-    system_calls::hook() = [&](system_calls::call call) {
-      using enum system_calls::call;
-      if (call != open && call != close && ++calls == n) ::_exit(stopped);
-      return 0;
-    };
-    int outcome = 0;
-    try {
-      work();
-    } catch (std::exception const&) {
-      outcome = 3;
-    }
-    ::_exit(outcome);
-  }
-  int status = 0;
-  EXPECT_EQ(::waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFEXITED(status) && (WEXITSTATUS(status) == stopped || WEXITSTATUS(status) == 0))
-      << "the work failed in the child: " << status;
-  return WIFEXITED(status) && WEXITSTATUS(status) == stopped;
-}
 
 TEST(Post_close_entries_file_name, StampAndBookNameSafeAsAFileName)
 {
@@ -144,12 +107,12 @@ TEST(Post_close_entries_file, AStoppedExportOrImportLosesNoLine)
     test_support::Temp_dir root;
     fs::copy(prepared.path(), root.path(), fs::copy_options::recursive);
     auto const file = root.path() / "efterposteringer.csv";
-    was_stopped = stopped_at(n, [&] {
+    was_stopped = test_support::stopped_in_child([&] {
       auto files = files_of(root.path());
       Book(files, general, temporary, std::u8string(u8"Ravn ApS 2024")).transfer_post_close_daybook_entries(file);
       files.set_latest_post_close_entries_save_directory(root.path());
       Book(files, general, temporary, std::u8string(u8"Ravn ApS 2025")).import_daybook_entries(file);
-    });
+    }, test_support::at_call(n));
 
     auto files = files_of(root.path());
     Book const old_book(files, general, temporary, std::u8string(u8"Ravn ApS 2024"));

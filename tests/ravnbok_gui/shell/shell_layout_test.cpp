@@ -52,13 +52,7 @@ protected:
   Book full_book()
   {
     auto book = create(u8"Ravn ApS 2024", true);
-    Company_information information;
-    information[Company_information::official_name_key] = u8"Ravn & Søn ApS";
-    information[Company_information::cvr_key] = u8"12345678";
-    information[Company_information::address_key] = u8"Kragevej 17, 8000 Aarhus C";
-    information[Company_information::bank_name_key] = u8"Østjysk Bank";
-    information[Company_information::bank_reg_key] = u8"1234";
-    information[Company_information::bank_account_key] = u8"0001234567";
+    auto information = complete_company_information();
     information[Company_information::greeting_key] = u8"Med venlig hilsen\\nBo Ravn";
     book.update_company_information(information);
     return book;
