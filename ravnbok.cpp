@@ -86,7 +86,7 @@ int main(int argc, char** argv)
   danish_file_chooser_texts();
   // FLTK ends the process when it cannot open the display: the self-test
   // starts on its worker only when FLTK's opening will not fail.
-  bool const display_ready = display_reachable();
+  Display_probe display_probe;
 
   General_settings const general_settings;
   Temporary_settings temporary_settings;
@@ -128,7 +128,7 @@ int main(int argc, char** argv)
       // On a worker while FLTK opens the display and the fonts are measured.
       // Its scratch books live in the process's own temporary folder, which
       // nothing else reads.
-      if (display_ready) self_test.emplace([&program_path] { testalot::power_on_self_test(program_path); });
+      if (display_probe.reachable()) self_test.emplace([&program_path] { testalot::power_on_self_test(program_path); });
     } catch (...) {
       early_failure = std::current_exception();
     }
@@ -136,6 +136,8 @@ int main(int argc, char** argv)
     use_system_default_for_helvetica();
     look_and_feel = program_look_and_feel(non_negative_double(1.0, non_negative_double()));
     look_and_feel.init_fltk_colours();
+    // The look and feel has opened FLTK's connection.
+    display_probe.close();
 
     guarded([&] {
       if (early_failure) std::rethrow_exception(early_failure);

@@ -131,12 +131,14 @@ void choose_file_chooser_from_environment()
   if (!utf_convert::u8getenv("RAVNBOK_FLTK_FILE_CHOOSER").empty()) use_fltk_file_chooser();
 }
 
-bool display_reachable()
+Display_probe::Display_probe() : display_(XOpenDisplay(nullptr)) {}
+
+Display_probe::~Display_probe() { close(); }
+
+void Display_probe::close()
 {
-  Display* const display = XOpenDisplay(nullptr);
-  if (!display) return false;
-  XCloseDisplay(display);
-  return true;
+  if (display_) XCloseDisplay(display_);
+  display_ = nullptr;
 }
 
 }  // namespace quorix

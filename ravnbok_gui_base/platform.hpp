@@ -11,6 +11,9 @@
 
 #include <FL/Enumerations.H>
 
+// Xlib's Display.
+struct _XDisplay;
+
 namespace quorix {
 
 // The screen's scaling factor for the look and feel. FLTK 1.3 on X11 draws in
@@ -52,9 +55,22 @@ void danish_file_chooser_texts();
 // does; otherwise leaves FLTK's choice alone.
 void choose_file_chooser_from_environment();
 
-// Whether the X display can be reached: a connection of its own, closed at
-// once, so that FLTK's own opening still sets the locale and the error
-// handlers. A few milliseconds, against the tens that FLTK's opening takes.
-bool display_reachable();
+// A connection of its own to the X display, so that FLTK's own opening
+// still sets the locale and the error handlers: a few milliseconds, against
+// the tens that FLTK's opening takes. Held until FLTK has connected too: a
+// server whose last client leaves resets, and refuses connections meanwhile.
+class Display_probe {
+public:
+  Display_probe();
+  ~Display_probe();
+  Display_probe(Display_probe const&) = delete;
+  Display_probe& operator=(Display_probe const&) = delete;
+
+  bool reachable() const { return display_ != nullptr; }
+  void close();
+
+private:
+  ::_XDisplay* display_;
+};
 
 }  // namespace quorix
