@@ -69,6 +69,13 @@ Ravnbok_main_window::Ravnbok_main_window(Ravnbok_installation_files const& insta
   // Before anything can show the window: the class is fixed when it first maps.
   xclass("ravnbok");
   bind_view_and_book_actions();
+  bind_daybook_actions();
+  bind_register_actions();
+  bind_chart_actions();
+  bind_report_actions();
+  bind_customer_actions();
+  bind_product_actions();
+  bind_invoice_actions();
   // Dialogue, printing and help handlers; the year-end close; post-close
   // entries; the debtor activation. The invoice dialogues and the
   // account-sheet printout wait for their dialogues.
@@ -350,6 +357,12 @@ void Ravnbok_main_window::reset_view_contexts()
   account_sheet_context = {};
   balance_context = {};
   customer_account_sheet_context = {};
+  journaled_daybook_entries_context = {};
+  vouchers_context = {};
+  layout_context = {};
+  customers_context = {};
+  products_context = {};
+  invoices_context = {};
 }
 
 void Ravnbok_main_window::file_close_handler()

@@ -12,13 +12,21 @@
 #include <string_view>
 
 #include "ravnbok_engine/book.hpp"
+#include "ravnbok_engine/invoice_number.hpp"
+#include "ravnbok_engine/number_or_invoice.hpp"
 #include "ravnbok_gui/daybook/daybook_panel_context.hpp"
+#include "ravnbok_gui/invoicing/customers_panel_context.hpp"
+#include "ravnbok_gui/invoicing/products_panel_context.hpp"
 #include "ravnbok_gui/registers/journal_model.hpp"
+#include "ravnbok_gui/registers/journaled_daybook_entries_panel_context.hpp"
+#include "ravnbok_gui/registers/layout_panel_context.hpp"
+#include "ravnbok_gui/registers/vouchers_panel_context.hpp"
 #include "ravnbok_gui/reports/account_sheet_model.hpp"
 #include "ravnbok_gui/reports/balance_model.hpp"
 #include "ravnbok_gui/reports/customer_account_sheet_model.hpp"
 #include "ravnbok_gui/shell/book_name_chooser.hpp"
 #include "ravnbok_gui/shell/main_menu.hpp"
+#include "ravnbok_gui_base/invoices_panel_context.hpp"
 #include "ravnbok_gui_base/window.hpp"
 
 class Fl_Menu_;
@@ -120,6 +128,70 @@ public:
   // Set by a view that keeps typed rows (the daybook): leaving the view
   // saves them first, and a failed save keeps the view shown.
   std::function<void()> save_shown_view;
+
+  // The views of the book, one family to a file: each family binds the
+  // menu actions of its views and defines their show_* there.
+
+  // The daybook (main_window_daybook.cpp).
+  void show_daybook();
+private:
+  void bind_daybook_actions();
+
+  // The journal and the registers (main_window_registers.cpp).
+public:
+  // A valid number puts the journal on that voucher or invoice.
+  void show_journal(Transaction_or_invoice_number number);
+  void show_journaled_daybook_entries();
+  void show_transaction_numbers();
+  void show_vat_codes();
+  void show_vouchers(Transaction_or_invoice_number number);
+  void show_all_vouchers();
+private:
+  void bind_register_actions();
+  Journaled_daybook_entries_panel_context journaled_daybook_entries_context;
+  Vouchers_panel_context vouchers_context;
+
+  // The chart of accounts (main_window_chart.cpp).
+public:
+  void show_layout();
+private:
+  void bind_chart_actions();
+  Layout_panel_context layout_context;
+
+  // Account sheets, result and balance (main_window_reports.cpp).
+public:
+  void show_account();
+  void show_specific_account(Account_number account);
+  void show_balance();
+private:
+  void bind_report_actions();
+
+  // Customers and their account sheets (main_window_customers.cpp).
+public:
+  void show_customers();
+  void show_customer(std::string const& uuid);
+  void show_customer_account_sheet();
+  void show_specific_customer_account_sheet(std::string uuid);
+private:
+  void bind_customer_actions();
+  Customers_panel_context customers_context;
+
+  // Products (main_window_products.cpp).
+public:
+  void show_products();
+private:
+  void bind_product_actions();
+  Products_panel_context products_context;
+
+  // The invoice list and the invoice dialogues (main_window_invoices.cpp,
+  // main_window_invoice_dialogues.cpp).
+public:
+  void show_invoices();
+  void show_specific_invoice(Invoice_number number);
+  void show_invoices_customer(std::string const& uuid);
+private:
+  void bind_invoice_actions();
+  Invoices_panel_context invoices_context;
 
 private:
   void bind_view_and_book_actions();

@@ -1,0 +1,8 @@
+// The main window's daybook view.
+#include "ravnbok_gui/shell/main_window.hpp"
+
+namespace quorix {
+
+void Ravnbok_main_window::bind_daybook_actions() {}
+
+}  // namespace quorix

@@ -1,0 +1,8 @@
+// The main window's products view.
+#include "ravnbok_gui/shell/main_window.hpp"
+
+namespace quorix {
+
+void Ravnbok_main_window::bind_product_actions() {}
+
+}  // namespace quorix
