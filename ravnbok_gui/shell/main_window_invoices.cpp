@@ -5,4 +5,9 @@ namespace quorix {
 
 void Ravnbok_main_window::bind_invoice_actions() {}
 
+// Until the view is built: no menu entry reaches it.
+void Ravnbok_main_window::show_invoices() {}
+void Ravnbok_main_window::show_specific_invoice(Invoice_number) {}
+void Ravnbok_main_window::show_invoices_customer(std::string const&) {}
+
 }  // namespace quorix

@@ -5,4 +5,7 @@ namespace quorix {
 
 void Ravnbok_main_window::bind_product_actions() {}
 
+// Until the view is built: no menu entry reaches it.
+void Ravnbok_main_window::show_products() {}
+
 }  // namespace quorix

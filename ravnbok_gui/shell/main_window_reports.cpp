@@ -5,4 +5,9 @@ namespace quorix {
 
 void Ravnbok_main_window::bind_report_actions() {}
 
+// Until the view is built: no menu entry reaches it.
+void Ravnbok_main_window::show_account() {}
+void Ravnbok_main_window::show_specific_account(Account_number) {}
+void Ravnbok_main_window::show_balance() {}
+
 }  // namespace quorix
