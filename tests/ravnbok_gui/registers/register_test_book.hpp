@@ -33,6 +33,8 @@ protected:
   // 1.250,00, its account the invoice itself.
   Book posted_book(bool invoice = false)
   {
+    // The lines are of 2024, whenever the test runs.
+    temporary.allow_late_entries = true;
     auto book = create(u8"Ravn ApS 2024", true);
     auto const file = [this](std::string const& name) {
       auto const path = files.path() / name;
@@ -58,7 +60,7 @@ protected:
     add("6000", "-250,00");
     book.save(journal);
     book = Book();
-    return Book(user_files, general, temporary, u8"Ravn ApS 2024");
+    return Book(user_files, general, temporary, std::u8string(u8"Ravn ApS 2024"));
   }
 
   test_support::Temp_dir files;
