@@ -2,7 +2,6 @@
 // a real display: the view built and drawn, as the main window shows it, and
 // type-ahead from the top of the list to a shortcut near its end. Needs an X
 // display (run under xvfb-run).
-#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -14,8 +13,8 @@
 #include <benchmark/benchmark.h>
 #include <FL/Fl.H>
 #include <FL/Fl_Window.H>
-#include <FL/x.H>
 
+#include "bench/ravnbok_gui_base/bench_display.hpp"
 #include "quorix/u8string.hpp"
 #include "ravnbok_engine/book.hpp"
 #include "ravnbok_engine/general_settings.hpp"
@@ -29,22 +28,11 @@
 
 using namespace quorix;
 namespace fs = std::filesystem;
+using bench::have_display;
 
 namespace {
 
 constexpr int customer_count = 5'000;
-
-bool have_display()
-{
-  static bool const opened = [] {
-    if (!std::getenv("DISPLAY")) return false;
-    fl_open_display();
-    look_and_feel = program_look_and_feel(non_negative_double(1.0, non_negative_double()));
-    look_and_feel.init_fltk_colours();
-    return true;
-  }();
-  return opened;
-}
 
 // Shortcuts of every letter, the Danish ones last in the list.
 std::u8string shortcut_of(int n)
@@ -100,20 +88,27 @@ Bench_book& bench_book()
   return b;
 }
 
+// The view built in a shown window, as the main window builds it, and drawn.
+Customers_panel* shown_view(Fl_Window& window, Customers_panel_context& context)
+{
+  window.begin();
+  auto* const panel = add_widget<Customers_panel>(Customers_panel_requests{}, bench_book().book, context).get();
+  window.end();
+  Fl::flush();
+  return panel;
+}
+
 void BM_customers_view_opens(benchmark::State& state)
 {
   if (!have_display()) return state.SkipWithError("no display");
-  auto& b = bench_book();
+  bench_book();
   Fl_Window window(1200, 800, "bench");
   window.end();
   window.show();
   Fl::flush();
   Customers_panel_context context;
   for (auto _ : state) {
-    window.begin();
-    auto* panel = add_widget<Customers_panel>(Customers_panel_requests{}, b.book, context).get();
-    window.end();
-    Fl::flush();
+    auto* panel = shown_view(window, context);
     state.PauseTiming();
     benchmark::DoNotOptimize(panel->get_table()->rows());
     window.remove(panel);
@@ -126,17 +121,12 @@ BENCHMARK(BM_customers_view_opens)->Unit(benchmark::kMillisecond);
 void BM_customers_type_ahead(benchmark::State& state)
 {
   if (!have_display()) return state.SkipWithError("no display");
-  auto& b = bench_book();
   Fl_Window window(1200, 800, "bench");
   window.end();
   window.show();
   Fl::flush();
   Customers_panel_context context;
-  window.begin();
-  auto* panel = add_widget<Customers_panel>(Customers_panel_requests{}, b.book, context).get();
-  window.end();
-  Fl::flush();
-  auto& table = *panel->get_table();
+  auto& table = *shown_view(window, context)->get_table();
   for (auto _ : state) {
     table.cursor_home();
     // The last letter of the Danish alphabet: its rows come last.
