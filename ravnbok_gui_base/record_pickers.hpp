@@ -18,9 +18,6 @@ class Book;
 // tag), the cursor on the preselected number or the first line after it.
 ERST_number Select_erst_account(std::u8string const& title, ERST_number preselected);
 
-// The products by shortcut; the empty product when none is chosen.
-Product Select_product(std::vector<Product> const& products, std::u8string const& title);
-
 // The book's chart, titled "Vælg konto", of accounts that take postings.
 Account_or_invoice_number Select_account_or_invoice(Book const& book);
 

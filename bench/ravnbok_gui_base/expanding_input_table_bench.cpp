@@ -1,15 +1,14 @@
 // The grid widget on a real display: filling 100,000 rows and drawing the
 // table once, scrolling it to the middle and drawing again, and inserting a
 // row into a table of 10,000. Needs an X display (run under xvfb-run).
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 #include <FL/Fl.H>
 #include <FL/Fl_Window.H>
-#include <FL/x.H>
 
+#include "bench/ravnbok_gui_base/bench_display.hpp"
 #include "quorix/money.hpp"
 #include "quorix/u8string.hpp"
 #include "ravnbok_gui_base/any_input_field.hpp"
@@ -19,6 +18,7 @@
 #include "ravnbok_gui_base/widget_factory.hpp"
 
 using namespace quorix;
+using bench::have_display;
 
 namespace {
 
@@ -27,18 +27,6 @@ struct Cell {
   bool valid = true;
 };
 using Row = std::vector<Cell>;
-
-bool have_display()
-{
-  static bool const opened = [] {
-    if (!std::getenv("DISPLAY")) return false;
-    fl_open_display();
-    look_and_feel = program_look_and_feel(non_negative_double(1.0, non_negative_double()));
-    look_and_feel.init_fltk_colours();
-    return true;
-  }();
-  return opened;
-}
 
 struct Grid {
   Fl_Window window{1000, 700, "bench"};
