@@ -83,7 +83,9 @@ void Daybook_vouchers_table::update_table()
     records.push_back(record);
   }
   cursor_home();
-  take_focus();
+  // Not while the dialogue is still being built: the focus event would end
+  // the group its later widgets go into.
+  if (window() && window()->shown()) take_focus();
   fit_columns();
   redraw();
   updating = false;
