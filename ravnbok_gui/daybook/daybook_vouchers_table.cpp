@@ -8,6 +8,7 @@
 #include "quorix/logging.hpp"
 #include "quorix/u8path.hpp"
 #include "quorix/u8string.hpp"
+#include "ravnbok_engine/on_scope_exit.hpp"
 #include "ravnbok_gui/daybook/daybook_vouchers_dialogue_common.hpp"
 #include "ravnbok_gui/daybook/daybook_vouchers_rules.hpp"
 #include "ravnbok_gui_base/any_input_field.hpp"
@@ -76,6 +77,7 @@ void Daybook_vouchers_table::update_table()
   // A name or number being typed reaches the store before its row goes.
   if (end_editing(false)) updated();
   updating = true;
+  ++table_fills;
   clear_table_rows();
   records.clear();
   for (auto const& record : files.list()) {
@@ -83,8 +85,8 @@ void Daybook_vouchers_table::update_table()
     records.push_back(record);
   }
   cursor_home();
-  // Not while the dialogue is still being built: the focus event would end
-  // the group its later widgets go into.
+  // Not while the dialogue is still being built: taking the focus then
+  // leaves FLTK without a current group for the dialogue's later widgets.
   if (window() && window()->shown()) take_focus();
   fit_columns();
   redraw();
@@ -94,8 +96,11 @@ void Daybook_vouchers_table::update_table()
 std::set<Daybook_voucher_record> Daybook_vouchers_table::get_selected()
 {
   if (end_editing(false)) {
+    auto const fills = table_fills;
     updated();
     clear_data_changed();
+    // A refused edit refilled the rows: what was selected is gone.
+    if (table_fills != fills) return {};
   }
   std::set<Daybook_voucher_record> selected;
   for (long row : get_selected_area().row_range())
@@ -177,7 +182,11 @@ Popup_menu Daybook_vouchers_table::build_context_menu(rc_pair, Selection selecti
 
 void Daybook_vouchers_table::updated()
 {
-  if (updating) return;
+  // An alert shown below runs events, which may reach the table and ask
+  // again for the edit that is being applied.
+  if (updating || applying) return;
+  applying = true;
+  On_scope_exit const applied([this] { applying = false; });
   bool refused = false;
   for (long row = 0; row < rows() && row < static_cast<long>(records.size()); ++row) {
     if (has_number_column() && apply_number_edit(row)) refused = true;

@@ -32,7 +32,7 @@ public:
 
   // The rows anew from the store, in its order.
   void update_table();
-  // An edit in progress is applied first.
+  // An edit in progress is applied first; none when the store refused it.
   std::set<Daybook_voucher_record> get_selected();
   void delete_selected_files_handler();
   // Asks first; a file the store cannot delete stops the rest and is shown.
@@ -69,6 +69,8 @@ private:
   long type_column = 1;
   std::vector<Daybook_voucher_record> records;
   bool updating = false;
+  bool applying = false;
+  long table_fills = 0;
 
   std::function<void()> show_action;
   std::function<void()> edit_number_action;

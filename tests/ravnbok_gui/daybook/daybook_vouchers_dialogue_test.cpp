@@ -115,16 +115,17 @@ protected:
     press_return(dialogue);
   }
 
-  // The next box with this title gets the button (1 is Enter) and its text
-  // is kept.
+  // The next box with this title gets the button pressed and its text is
+  // kept.
   void answer(std::string const& title, std::string* shown, int button = 1)
   {
     when_shown(title, [shown, button](Fl_Window& window) {
       *shown = shown_text(window);
+      auto& box = dynamic_cast<Choice_dialogue&>(window);
       if (button == 2)
-        dynamic_cast<Choice_dialogue&>(window).second_button()->do_callback();
+        box.second_button()->do_callback();
       else
-        press_return(window);
+        box.first_button()->do_callback();
     });
   }
 
@@ -351,6 +352,16 @@ TEST_F(Voucher_files_dialogue_test, AChangeTheStoreRefusesIsToldOfAndTheRowsShow
       EXPECT_EQ(told, c.told);
       EXPECT_EQ(shown_rows(table), rows_before);
     }
+
+    // A name still being typed is applied before a button acts on the rows;
+    // refused, it leaves the button nothing to act on, not the first row.
+    table.cursor_to(1, table.file_name_column());
+    press_key(dialogue, FL_F + 2);
+    table.get_current_input_field()->set_value(u8"ny");
+    std::string told;
+    answer("Fejl ved ændring af navn", &told);
+    EXPECT_TRUE(table.get_selected().empty());
+    EXPECT_EQ(told, "Linje 2: Regnskabet er skrivebeskyttet");
   });
   EXPECT_EQ(stored_names(), (std::vector<std::string>{"5 1 bon.pdf", "6 1 scan.pdf"}));
   EXPECT_EQ(test_support::read_file(list), before);
