@@ -1,6 +1,8 @@
 #include "ravnbok_gui/daybook/daybook_vouchers_dialogue.hpp"
 
+#include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <set>
