@@ -19,16 +19,8 @@ using namespace quorix;
 
 class Debtor_book {
 public:
-  static inline std::string const customer_uuid = "7d1e4a52-9c3b-4f6e-8a21-0b5c3d9e6f10";
-
   explicit Debtor_book(bool debtor = true, bool with_invoices = true)
   {
-    Customer customer;
-    customer.internal_uuid = customer_uuid;
-    customer.shortcut = u8"ravn";
-    customer.name = u8"Ravn & Søn ApS";
-    Customers customers;
-    customers.add(customer);
     std::string text(book_edit_fixture::chart_text);
     Book::Debtor_accounting_info info;
     if (debtor) {
@@ -43,7 +35,7 @@ public:
     }
     book = Book(user_files, general, temporary, u8"Ravn ApS 2024", Simple_date(2024, 1, 1),
                 Simple_date(2024, 12, 31), book_edit_fixture::chart(text), book_edit_fixture::vat_codes(), {},
-                customers, {}, invoices, info, {});
+                book_edit_fixture::one_customer(), {}, invoices, info, {});
     if (!with_invoices) return;
     auto journal = book.cget_journal();
     auto const post = [&journal](char8_t const* voucher, Simple_date date, Account_or_invoice_number debit,
@@ -71,7 +63,7 @@ public:
 private:
   static Invoice invoice(int n, Simple_date date, Simple_date due, Money total)
   {
-    return Invoice(customer_uuid, Invoice_number(n), date, due, total);
+    return Invoice(book_edit_fixture::ravn_customer_uuid, Invoice_number(n), date, due, total);
   }
 };
 
