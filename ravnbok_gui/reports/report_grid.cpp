@@ -1,0 +1,41 @@
+#include "ravnbok_gui/reports/report_grid.hpp"
+
+#include <FL/Enumerations.H>
+
+#include "ravnbok_gui_base/expanding_input_table.hpp"
+
+namespace quorix {
+namespace {
+
+unsigned fltk_alignment(Column_alignment alignment)
+{
+  switch (alignment) {
+  case Column_alignment::left:
+    return FL_ALIGN_LEFT;
+  case Column_alignment::centre:
+    return FL_ALIGN_CENTER;
+  case Column_alignment::right:
+    return FL_ALIGN_RIGHT;
+  }
+  return FL_ALIGN_LEFT;
+}
+
+}  // namespace
+
+void set_report_columns(Expanding_input_table& table, std::vector<Column_spec> const& specs)
+{
+  long column = 0;
+  for (auto const& spec : specs)
+    table.set_column_data(column++, spec.heading_top, spec.heading_bottom, fltk_alignment(spec.alignment), spec.width,
+                          nullptr, 0);
+}
+
+void show_report_rows(Expanding_input_table& table, std::vector<Table_row> const& rows)
+{
+  table.clear_table_rows();
+  table.reserve_rows(static_cast<long>(rows.size()));
+  for (auto const& row : rows) table.append_row(row);
+  table.show_appended_rows();
+}
+
+}  // namespace quorix

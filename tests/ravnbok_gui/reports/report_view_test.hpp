@@ -1,0 +1,103 @@
+// What the tests of the report views share: a view built in a window of the
+// main window's view size, a double click on a grid's row as the mouse
+// gives it, the text another widget would paste, and a PDF's text.
+#pragma once
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <FL/Fl.H>
+#include <FL/Fl_Box.H>
+#include <FL/Fl_Window.H>
+
+#include "quorix/u8string.hpp"
+#include "ravnbok_gui_base/expanding_input_table.hpp"
+#include "ravnbok_gui_base/look_and_feel.hpp"
+#include "tests/ravnbok_gui/shell/shell_test_support.hpp"
+#include "tests/support/test_support.hpp"
+#include "tests/support_gui/gui_test.hpp"
+
+namespace report_view_test {
+
+using namespace quorix;
+
+class Report_view_test : public test_support::Gui_test {
+protected:
+  // The view, made by make() inside a window the size of the main window's
+  // view area, shown.
+  template <typename View, typename Make>
+  View& view(Make make)
+  {
+    auto& window = make_window<Fl_Window>(look_and_feel.panel_width, look_and_feel.panel_height, "Ravnbok");
+    View* const made = make();
+    window.end();
+    window.resizable(made);
+    show(window);
+    return *made;
+  }
+
+  // A left double click in the middle of the row's first cell.
+  static void double_click(Expanding_input_table& table, long row)
+  {
+    auto const cell = table.cell_position_and_size(row, 0);
+    auto* const window = table.window();
+    Fl::e_x = cell.x + cell.w / 2;
+    Fl::e_y = cell.y + cell.h / 2;
+    Fl::e_x_root = window->x() + Fl::e_x;
+    Fl::e_y_root = window->y() + Fl::e_y;
+    Fl::e_keysym = FL_Button + FL_LEFT_MOUSE;
+    Fl::e_is_click = 1;
+    for (int clicks : {0, 1}) {
+      Fl::e_clicks = clicks;
+      Fl::e_state = FL_BUTTON1;
+      Fl::handle(FL_PUSH, window);
+      Fl::e_state = 0;
+      Fl::handle(FL_RELEASE, window);
+    }
+    Fl::e_clicks = 0;
+    pump();
+  }
+
+  // What a paste into another widget of this program receives.
+  static std::string clipboard()
+  {
+    struct Receiver : Fl_Box {
+      Receiver() : Fl_Box(0, 0, 1, 1) {}
+      int handle(int event) override
+      {
+        if (event != FL_PASTE) return Fl_Box::handle(event);
+        text.assign(Fl::event_text(), static_cast<std::size_t>(Fl::event_length()));
+        return 1;
+      }
+      std::string text;
+    };
+    auto* const current = Fl_Group::current();
+    Fl_Group::current(nullptr);
+    Receiver receiver;
+    Fl_Group::current(current);
+    Fl::paste(receiver, 1, Fl::clipboard_plain_text);
+    pump();
+    return receiver.text;
+  }
+
+  // The PDF's text, page by page, each page's lines without blank ones.
+  static std::vector<std::vector<std::string>> pdf_pages(std::filesystem::path const& file)
+  {
+    auto const text = test_support::run_command("pdftotext -layout '" + file.string() + "' -");
+    std::vector<std::vector<std::string>> pages(1);
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+      for (auto at = line.find('\f'); at != std::string::npos; at = line.find('\f')) {
+        line.erase(at, 1);
+        pages.emplace_back();
+      }
+      if (line.find_first_not_of(' ') != std::string::npos) pages.back().push_back(line);
+    }
+    while (!pages.empty() && pages.back().empty()) pages.pop_back();
+    return pages;
+  }
+};
+
+}  // namespace report_view_test
