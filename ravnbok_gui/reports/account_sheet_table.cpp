@@ -34,13 +34,16 @@ Account_sheet_table::~Account_sheet_table() = default;
 
 void Account_sheet_table::display()
 {
-  auto const fill = account_sheet_rows(book, context, sheet_columns);
-  show_report_rows(*this, fill.rows);
+  clear_table_rows();
+  auto const cursor = account_sheet_rows(
+      book, context, sheet_columns, [this](Table_row const& row) { append_row(row); },
+      [this](long rows) { reserve_rows(rows); });
+  show_appended_rows();
   fit_columns();
   if (rows() == 0)
     cursor_home();
   else
-    cursor_to(fill.cursor.row, fill.cursor.column);
+    cursor_to(cursor.row, cursor.column);
 }
 
 Transaction_or_invoice_number Account_sheet_table::get_selected_transaction_number() const

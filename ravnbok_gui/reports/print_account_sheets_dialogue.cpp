@@ -97,17 +97,24 @@ void Print_account_sheets_dialogue::print_sheets()
   if (table) remove_widget(this, &table);
   table = add_widget<Invisible_account_sheet_table>(book, context);
   end();
+  print_account_sheets(book, accounts, *table, context, *printer);
+}
+
+void print_account_sheets(Book const& book, std::vector<Account_number> const& accounts,
+                          Invisible_account_sheet_table& table, Account_sheet_panel_context& context,
+                          Text_printer& printer)
+{
   auto const& layout = book.cget_layout();
   for (auto const& number : accounts) {
     logging::Log_debug() << "print account sheet " << number << " printing, context.account is " << number;
     context.account = number;
-    table->clear_print_headings();
+    table.clear_print_headings();
     for (auto const& heading : account_sheet_print_headings(layout.get_account_description(number),
                                                              context.date_from, context.date_to,
                                                              book.get_book_name()))
-      table->add_print_heading(heading);
-    table->display();
-    table->print(*printer, u8"");
+      table.add_print_heading(heading);
+    table.display();
+    table.print(printer, u8"");
   }
 }
 

@@ -8,8 +8,10 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "quorix/simple_date.hpp"
+#include "ravnbok_engine/book_numbers.hpp"
 #include "ravnbok_gui/reports/account_sheet_model.hpp"
 #include "ravnbok_gui_base/dialogue_window.hpp"
 #include "ravnbok_gui_base/fl_button.hpp"
@@ -19,7 +21,15 @@ namespace quorix {
 
 class Book;
 class Invisible_account_sheet_table;
+class Text_printer;
 class account_number_input_field;
+
+// Fills the sheet of each account in turn into the hidden table, under the
+// headings of the account sheet view, and prints it into the printer: each
+// sheet on pages of its own. The table's context gives period and layout.
+void print_account_sheets(Book const& book, std::vector<Account_number> const& accounts,
+                          Invisible_account_sheet_table& table, Account_sheet_panel_context& context,
+                          Text_printer& printer);
 
 class Print_account_sheets_dialogue : public Dialogue_window {
 public:

@@ -38,8 +38,8 @@ protected:
     return *made;
   }
 
-  // A left double click in the middle of the row's first cell.
-  static void double_click(Expanding_input_table& table, long row)
+  // A left click, or a double click, in the middle of the row's first cell.
+  static void click_row(Expanding_input_table& table, long row, bool twice = false)
   {
     auto const cell = table.cell_position_and_size(row, 0);
     auto* const window = table.window();
@@ -49,7 +49,7 @@ protected:
     Fl::e_y_root = window->y() + Fl::e_y;
     Fl::e_keysym = FL_Button + FL_LEFT_MOUSE;
     Fl::e_is_click = 1;
-    for (int clicks : {0, 1}) {
+    for (int clicks = 0; clicks <= (twice ? 1 : 0); ++clicks) {
       Fl::e_clicks = clicks;
       Fl::e_state = FL_BUTTON1;
       Fl::handle(FL_PUSH, window);
@@ -59,6 +59,8 @@ protected:
     Fl::e_clicks = 0;
     pump();
   }
+
+  static void double_click(Expanding_input_table& table, long row) { click_row(table, row, true); }
 
   // What a paste into another widget of this program receives.
   static std::string clipboard()
