@@ -5,6 +5,8 @@
 #include "quorix/logging.hpp"
 #include "quorix/oops.hpp"
 #include "ravnbok_gui/reports/account_sheet_panel.hpp"
+#include "ravnbok_gui/reports/balance_panel.hpp"
+#include "ravnbok_gui/reports/balance_table.hpp"
 #include "ravnbok_gui/shell/guarded_action.hpp"
 #include "ravnbok_gui/shell/main_window.hpp"
 #include "ravnbok_gui/shell/main_window_dialogue_runners.hpp"
@@ -16,6 +18,7 @@ namespace quorix {
 void Ravnbok_main_window::bind_report_actions()
 {
   show_account_action = guarded_action(Menu_command::show_account, [this] { show_account(); });
+  show_balance_action = guarded_action(Menu_command::show_balance, [this] { show_balance(); });
   print_accounts_handler_action =
       guarded_action(Menu_command::print_accounts, [this] { print_accounts_handler(); });
 }
@@ -47,8 +50,22 @@ void Ravnbok_main_window::show_specific_account(Account_number account)
   show_account();
 }
 
-// Until the view is built: no menu entry reaches it.
-void Ravnbok_main_window::show_balance() {}
+void Ravnbok_main_window::show_balance()
+{
+  logging::Log_trace() << "show_balance " << __FILE__ << ":" << __LINE__;
+  oops::precondition(book.is_valid(), "show_balance", "book.is_valid()");
+  leave_current_view();
+  Balance_requests requests{
+      .show_account =
+          [this](Account_number account) {
+            run_guarded(u8"Ravnbok", [this, account] { show_specific_account(account); }, [this] { recover_view(); });
+          },
+  };
+  auto* const view = place_view<Balance_panel>(*client_area, book, std::move(requests), balance_context);
+  view->get_table()->take_focus();
+  print_current_view = [view] { view->print(); };
+  now_showing(now_showing_type::balance);
+}
 
 void Ravnbok_main_window::print_accounts_handler()
 {

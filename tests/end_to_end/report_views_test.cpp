@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <regex>
@@ -88,7 +89,12 @@ public:
   Report_session() : chooser("RAVNBOK_FLTK_FILE_CHOOSER", "1")
   {
     make_book(home.path(), output.path());
+    // The program's working folder is where a chooser without a start
+    // folder opens: the output folder, not the build's.
+    auto const test_folder = fs::current_path();
+    fs::current_path(output.path());
     session.emplace(Ravnbok_session::Options{.shared_home = home.path()});
+    fs::current_path(test_folder);
     main_window = session->wait_until_ready();
   }
 
@@ -133,6 +139,19 @@ public:
     for (int i = 0; i < 200 && !fs::exists(file); ++i) std::this_thread::sleep_for(50ms);
     // The file is complete once the printer is let go of.
     std::this_thread::sleep_for(500ms);
+  }
+
+  // The clipboard as another program reads it, once it starts with the
+  // text.
+  std::string clipboard(std::string const& start)
+  {
+    std::string text;
+    for (int i = 0; i < 100 && !text.starts_with(start); ++i) {
+      std::this_thread::sleep_for(50ms);
+      text = run_program_for_test({"/usr/bin/xclip", "-o", "-selection", "clipboard"}).output;
+    }
+    EXPECT_TRUE(text.starts_with(start)) << text;
+    return text;
   }
 
   void close()
@@ -220,6 +239,76 @@ TEST(Report_views, AnAccountSheetStepsToTheBankAndARangePrintsEverySheetEndingOn
   }
   // The window title is the main window's again after the dialogue.
   EXPECT_TRUE(session.wait_for_window("Ravnbok - Ravn ApS 2024 - Konto 5310: Bank")) << session.visible_windows();
+  run.close();
+}
+
+void save(fs::path const& file, std::string const& text)
+{
+  std::ofstream out(file, std::ios::binary);
+  out << text;
+}
+
+TEST(Report_views, TheResultAndBalanceAndTheERSTFileAgreeWithTheJournalSummedElsewhere)
+{
+  Report_session run;
+  auto& session = *run.session;
+  ASSERT_TRUE(run.open_book()) << session.visible_windows();
+
+  session.press_keys(run.main_window, {"ctrl+6"});
+  ASSERT_TRUE(session.wait_for_window(
+      "Ravnbok - Ravn ApS 2024 - Resultat og balance for perioden 2024-01-01 til 2024-12-31"))
+      << session.visible_windows();
+  session.screenshot("balance");
+  auto const folder = run.output.path();
+  session.press_keys(run.main_window, {"alt+a"});
+  save(folder / "copy_all.txt", run.clipboard("\"konto\"\t\"kontonavn\"\t\"bevægelse debet\""));
+  session.press_keys(run.main_window, {"F12"});
+  save(folder / "auditor.txt", run.clipboard("\"konto\"\t\"kontonavn\"\t\"saldo\"\n"));
+
+  session.press_keys(run.main_window, {"F11"});
+  auto const warning = session.wait_for_window("Ravnbok");
+  ASSERT_TRUE(warning) << session.visible_windows();
+  session.press_keys(*warning, {"j"});
+  auto const report = session.wait_for_window(
+      "Ravnbok - Ravn ApS 2024 - ERST format for perioden 2024-01-01 til 2024-12-31");
+  ASSERT_TRUE(report) << session.visible_windows();
+  session.screenshot("erst-report");
+  session.press_keys(*report, {"F12"});
+  auto const question = session.wait_for_window("Ravnbok");
+  ASSERT_TRUE(question) << session.visible_windows();
+  session.press_keys(*question, {"j"});
+  // The suggested name, in the folder the chooser opens in.
+  auto const chooser =
+      session.wait_for_window("Vælg navn og placering for indberetningsfil - OBS: SKAL hedde '.csv' til efternavn");
+  ASSERT_TRUE(chooser) << session.visible_windows();
+  session.screenshot("erst-chooser");
+  session.press_keys(*chooser, {"Return"});
+  std::optional<fs::path> file;
+  for (int i = 0; i < 200 && !file; ++i) {
+    for (auto const& entry : fs::directory_iterator(folder))
+      if (entry.path().string().ends_with(" - Ravn ApS 2024 - indberetning.csv")) file = entry.path();
+    if (!file) std::this_thread::sleep_for(50ms);
+  }
+  ASSERT_TRUE(file) << session.visible_windows();
+  save(folder / "erst_grid.txt", run.clipboard("\"ERST konto\""));
+  EXPECT_TRUE(session.window_is_shown(
+      "Ravnbok - Ravn ApS 2024 - ERST format for perioden 2024-01-01 til 2024-12-31"));
+  session.press_keys(*report, {"Escape"});
+
+  // The book's own files, summed by a program of its own.
+  fs::path book_folder;
+  for (auto const& entry : fs::directory_iterator(run.home / ".ravnbok"))
+    if (fs::exists(entry.path() / "posteringer.csv")) book_folder = entry.path();
+  // The source folder of these tests, found through the file beside them.
+  auto const check = fs::path(RAVNBOK_LSAN_SUPPRESSIONS).parent_path() / "report_views_check.py";
+  auto const result = run_program_for_test(
+      {"/usr/bin/python3", check.string(), (book_folder / "kontoplan.csv").string(),
+       (book_folder / "posteringer.csv").string(), (installed / "ERST_kontoplan.csv").string(), "2024-01-01",
+       "2024-12-31", (folder / "copy_all.txt").string(), (folder / "auditor.txt").string(),
+       (folder / "erst_grid.txt").string(), file->string()},
+      30s);
+  EXPECT_EQ(result.status, 0) << result.error_output;
+  EXPECT_EQ(result.output, "OK\n");
   run.close();
 }
 

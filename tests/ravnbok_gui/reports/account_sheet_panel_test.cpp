@@ -260,7 +260,7 @@ TEST_F(Account_sheet_panel_test, PrintsTheSheetUnderItsHeadings)
   when_shown("Ravnbok - udskrift", [](Fl_Window& window) { press_return(window); });
   when_shown("Vælg destinationsfil", [&](Fl_Window& chooser) { test_support::choose_in_chooser(chooser, file); });
   panel.print();
-  auto const pages = pdf_pages(file);
+  auto const pages = report_view_test::pdf_pages(file);
   ASSERT_EQ(pages.size(), 1u);
   ASSERT_GE(pages[0].size(), 8u);
   EXPECT_NE(pages[0][0].find("Konto 5820: Bank"), std::string::npos) << pages[0][0];

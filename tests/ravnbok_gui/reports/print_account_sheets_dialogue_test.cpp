@@ -61,7 +61,7 @@ protected:
     when_shown("Ravnbok - udskrift", [](Fl_Window& window) { press_return(window); });
     when_shown("Vælg destinationsfil", [&](Fl_Window& chooser) { test_support::choose_in_chooser(chooser, file); });
     run_dialogue<Print_account_sheets_dialogue>(book(), string_to_u8string(title));
-    return std::filesystem::exists(file) ? pdf_pages(file) : std::vector<std::vector<std::string>>{};
+    return std::filesystem::exists(file) ? report_view_test::pdf_pages(file) : std::vector<std::vector<std::string>>{};
   }
 
   static bool holds(std::vector<std::string> const& page, std::string const& text)

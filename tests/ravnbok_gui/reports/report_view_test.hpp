@@ -1,6 +1,6 @@
 // What the tests of the report views share: a view built in a window of the
 // main window's view size, a double click on a grid's row as the mouse
-// gives it, the text another widget would paste, and a PDF's text.
+// gives it, and a PDF's text.
 #pragma once
 
 #include <filesystem>
@@ -9,7 +9,6 @@
 #include <vector>
 
 #include <FL/Fl.H>
-#include <FL/Fl_Box.H>
 #include <FL/Fl_Window.H>
 
 #include "quorix/u8string.hpp"
@@ -61,45 +60,23 @@ protected:
   }
 
   static void double_click(Expanding_input_table& table, long row) { click_row(table, row, true); }
-
-  // What a paste into another widget of this program receives.
-  static std::string clipboard()
-  {
-    struct Receiver : Fl_Box {
-      Receiver() : Fl_Box(0, 0, 1, 1) {}
-      int handle(int event) override
-      {
-        if (event != FL_PASTE) return Fl_Box::handle(event);
-        text.assign(Fl::event_text(), static_cast<std::size_t>(Fl::event_length()));
-        return 1;
-      }
-      std::string text;
-    };
-    auto* const current = Fl_Group::current();
-    Fl_Group::current(nullptr);
-    Receiver receiver;
-    Fl_Group::current(current);
-    Fl::paste(receiver, 1, Fl::clipboard_plain_text);
-    pump();
-    return receiver.text;
-  }
-
-  // The PDF's text, page by page, each page's lines without blank ones.
-  static std::vector<std::vector<std::string>> pdf_pages(std::filesystem::path const& file)
-  {
-    auto const text = test_support::run_command("pdftotext -layout '" + file.string() + "' -");
-    std::vector<std::vector<std::string>> pages(1);
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-      for (auto at = line.find('\f'); at != std::string::npos; at = line.find('\f')) {
-        line.erase(at, 1);
-        pages.emplace_back();
-      }
-      if (line.find_first_not_of(' ') != std::string::npos) pages.back().push_back(line);
-    }
-    while (!pages.empty() && pages.back().empty()) pages.pop_back();
-    return pages;
-  }
 };
+
+// The PDF's text, page by page, each page's lines without blank ones.
+inline std::vector<std::vector<std::string>> pdf_pages(std::filesystem::path const& file)
+{
+  auto const text = test_support::run_command("pdftotext -layout '" + file.string() + "' -");
+  std::vector<std::vector<std::string>> pages(1);
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    for (auto at = line.find('\f'); at != std::string::npos; at = line.find('\f')) {
+      line.erase(at, 1);
+      pages.emplace_back();
+    }
+    if (line.find_first_not_of(' ') != std::string::npos) pages.back().push_back(line);
+  }
+  while (!pages.empty() && pages.back().empty()) pages.pop_back();
+  return pages;
+}
 
 }  // namespace report_view_test
