@@ -21,13 +21,7 @@ Account_sheet_table::Account_sheet_table(int x, int y, int w, int h, Book const&
       show_postings_item(as_charptr(u8"&Vis samhørende posteringer"), &show_postings_action),
       show_files_item(as_charptr(u8"Vis &bilagsfiler"), &show_files_action)
 {
-  row_header(0);
-  col_header(1);
-  row_resize(0);
-  col_resize(1);
-  col_resize_min(20);
-  double_height_header();
-  set_report_columns(*this, sheet_columns.specs);
+  set_report_columns(*this, sheet_columns.specs, false);
 }
 
 Account_sheet_table::~Account_sheet_table() = default;

@@ -19,13 +19,7 @@ Balance_table::Balance_table(int x, int y, int w, int h, Book const& book_, Bala
 {
   // Setting up the columns leaves the remembered state as it was.
   auto const remembered = context;
-  row_header(1);
-  col_header(1);
-  row_resize(0);
-  col_resize(1);
-  col_resize_min(20);
-  double_height_header();
-  set_report_columns(*this, report_columns.specs);
+  set_report_columns(*this, report_columns.specs, true);
   context = remembered;
   populate_table();
 }

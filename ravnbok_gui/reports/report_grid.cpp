@@ -22,8 +22,14 @@ unsigned fltk_alignment(Column_alignment alignment)
 
 }  // namespace
 
-void set_report_columns(Expanding_input_table& table, std::vector<Column_spec> const& specs)
+void set_report_columns(Expanding_input_table& table, std::vector<Column_spec> const& specs, bool row_numbers)
 {
+  table.row_header(row_numbers ? 1 : 0);
+  table.col_header(1);
+  table.row_resize(0);
+  table.col_resize(1);
+  table.col_resize_min(20);
+  table.double_height_header();
   long column = 0;
   for (auto const& spec : specs)
     table.set_column_data(column++, spec.heading_top, spec.heading_bottom, fltk_alignment(spec.alignment), spec.width,

@@ -10,9 +10,11 @@ namespace quorix {
 
 class Expanding_input_table;
 
-// Sets column after column, without editors; a negative width makes an
-// auto-fit column.
-void set_report_columns(Expanding_input_table& table, std::vector<Column_spec> const& specs);
+// The look of every report grid, then its columns set one after the other,
+// without editors: headings of two lines, rows of a fixed height, columns
+// the user may resize down to 20 pixels, row numbers where asked for. A
+// negative width makes an auto-fit column.
+void set_report_columns(Expanding_input_table& table, std::vector<Column_spec> const& specs, bool row_numbers);
 
 // Replaces every row with these, drawn once; the cursor is the caller's.
 void show_report_rows(Expanding_input_table& table, std::vector<Table_row> const& rows);

@@ -9,7 +9,6 @@
 #include <map>
 #include <optional>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,6 +21,7 @@
 #include "ravnbok_engine/ravnbok_user_files.hpp"
 #include "ravnbok_engine/temporary_settings.hpp"
 #include "tests/end_to_end/ravnbok_session.hpp"
+#include "tests/support/pdf_text.hpp"
 
 namespace {
 
@@ -93,7 +93,7 @@ public:
     // folder opens: the output folder, not the build's.
     auto const test_folder = fs::current_path();
     fs::current_path(output.path());
-    session.emplace(Ravnbok_session::Options{.shared_home = home.path()});
+    session.emplace(Ravnbok_session::Options{.arguments = {}, .shared_home = home.path()});
     fs::current_path(test_folder);
     main_window = session->wait_until_ready();
   }
@@ -166,23 +166,6 @@ public:
   std::optional<Ravnbok_session> session;
   std::string main_window;
 };
-
-// The PDF's pages, each page's lines that hold more than blanks.
-std::vector<std::vector<std::string>> pdf_pages(fs::path const& file)
-{
-  auto const text = run_program_for_test({"/usr/bin/pdftotext", "-layout", file.string(), "-"}).output;
-  std::vector<std::vector<std::string>> pages(1);
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    for (auto at = line.find('\f'); at != std::string::npos; at = line.find('\f')) {
-      line.erase(at, 1);
-      pages.emplace_back();
-    }
-    if (line.find_first_not_of(' ') != std::string::npos) pages.back().push_back(line);
-  }
-  while (!pages.empty() && pages.back().empty()) pages.pop_back();
-  return pages;
-}
 
 // The Danish amounts of a printed line, left to right.
 std::vector<std::string> amounts_of(std::string const& line)

@@ -2,18 +2,16 @@
 // sheet: a book of 100,000 entries in which one account holds 30,000,
 // shown from nothing to drawn; and the sheets of all 300 accounts printed
 // into one landscape PDF file. Needs an X display (run under xvfb-run).
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include <benchmark/benchmark.h>
 #include <FL/Fl.H>
 #include <FL/Fl_Window.H>
-#include <FL/x.H>
 #include <unistd.h>
 
-#include "bench/ravnbok_engine/bench_chart.hpp"
-#include "quorix/u8string.hpp"
+#include "bench/ravnbok_gui/report_bench_book.hpp"
+#include "bench/ravnbok_gui_base/bench_display.hpp"
 #include "ravnbok_engine/book.hpp"
 #include "ravnbok_gui/reports/account_sheet_panel.hpp"
 #include "ravnbok_gui/reports/account_sheet_rules.hpp"
@@ -26,15 +24,12 @@ using namespace quorix;
 
 namespace {
 
-bool have_display()
+// The program has drawn its main window in the font before any view is
+// asked for: the font system's first use is not the view's.
+bool have_warm_display()
 {
-  static bool const opened = [] {
-    if (!std::getenv("DISPLAY")) return false;
-    fl_open_display();
-    look_and_feel = program_look_and_feel(non_negative_double(1.0, non_negative_double()));
-    look_and_feel.init_fltk_colours();
-    // The program has drawn its main window in the font before any view is
-    // asked for: the font system's first use is not the view's.
+  static bool const warm = [] {
+    if (!bench::have_display()) return false;
     Fl_Window window(200, 50, "warm-up");
     window.end();
     window.show();
@@ -43,34 +38,13 @@ bool have_display()
     Fl::check();
     return true;
   }();
-  return opened;
+  return warm;
 }
 
-constexpr int big = 2;
-
-int other_account(int n) { return bench::account_number(n % bench::account_count == big ? big + 1 : n % bench::account_count); }
-
-// 50,000 vouchers of two postings; 30,000 of them post on the big account.
+// The bank holds 30,000 of the 100,000 entries.
 Book const& book()
 {
-  static Book const b = [] {
-    Journal journal;
-    Simple_date date(2024, 1, 1);
-    for (int voucher = 1; voucher <= 50'000; ++voucher) {
-      if (voucher % 137 == 0) date += Simple_date::Days(1);
-      auto const text = string_to_u8string("Salg, faktura " + std::to_string(voucher) + ", Ærø");
-      Money const amount(static_cast<double>(voucher % 900'000 + 1) / 100.0);
-      Transaction_or_invoice_number const number{Transaction_number(voucher)};
-      int const first = voucher % 5 < 3 ? bench::account_number(big) : other_account(voucher * 7);
-      auto const stamp = string_to_u8string(date.iso() + "T16:42:07Z|bo|bo@ravn.dk|mac");
-      journal.add(Accounting_entry{number, date, text, Account_or_invoice_number(Account_number(first)), amount}, stamp);
-      journal.add(Accounting_entry{number, date, text,
-                                   Account_or_invoice_number(Account_number(other_account(voucher * 13 + 1))), -amount},
-                  stamp);
-    }
-    return Book(u8"Benchmark", Simple_date(2024, 1, 1), Simple_date(2024, 12, 31), bench::chart(), {}, {},
-                std::move(journal));
-  }();
+  static Book const b = bench::report_book_with_bank_fifths(3);
   return b;
 }
 
@@ -78,11 +52,11 @@ Book const& book()
 // the journal, the grid filled and the window drawn once.
 void ShowAccountWith30000Entries(benchmark::State& state)
 {
-  if (!have_display()) return state.SkipWithError("no display");
+  if (!have_warm_display()) return state.SkipWithError("no display");
   auto const& b = book();
   for (auto _ : state) {
     Account_sheet_panel_context context;
-    context.account = Account_number(bench::account_number(big));
+    context.account = Account_number(bench::bank_account());
     Fl_Window window(look_and_feel.panel_width, look_and_feel.panel_height, "bench");
     auto* const panel = new Account_sheet_panel(b, {}, context);
     window.end();
@@ -102,7 +76,7 @@ BENCHMARK(ShowAccountWith30000Entries)->Unit(benchmark::kMillisecond)->UseRealTi
 // file is chosen.
 void PrintAllAccountSheetsToPdf(benchmark::State& state)
 {
-  if (!have_display()) return state.SkipWithError("no display");
+  if (!have_warm_display()) return state.SkipWithError("no display");
   auto const& b = book();
   auto const file = std::filesystem::temp_directory_path() / ("account-sheets-" + std::to_string(getpid()) + ".pdf");
   for (auto _ : state) {

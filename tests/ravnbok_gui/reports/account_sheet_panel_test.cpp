@@ -11,7 +11,9 @@
 #include "ravnbok_gui_base/account_number_input_field.hpp"
 #include "ravnbok_gui_base/label.hpp"
 #include "tests/ravnbok_gui/report_book.hpp"
+#include "tests/ravnbok_gui/reports/sheet_test_chart.hpp"
 #include "tests/ravnbok_gui/reports/report_view_test.hpp"
+#include "tests/support/pdf_text.hpp"
 #include "tests/support_gui/file_chooser_driver.hpp"
 
 using namespace quorix;
@@ -28,14 +30,7 @@ using Account = Account_number;
 Book const& book()
 {
   static Book const b = report_test::book_of(
-      report_test::chart("1000;RESULTAT;t\n"
-                         "1005;Rabat;i\n"
-                         "1010;Salg;i\n"
-                         "1190;Resultat;si;;;1000\n"
-                         "5600;Debitorer;a;&deb\n"
-                         "5820;Bank;a\n"
-                         "5830;Giro;a\n"
-                         "6000;Moms;p\n"),
+      report_test::sheet_chart(),
       {
           posting("1", "2024-01-10", "1010", "-100,00", "Salg januar"), posting("1", "2024-01-10", "5820", "100,00"),
           posting("2", "2024-02-10", "5830", "50,00", "Overført"), posting("2", "2024-02-10", "5820", "-50,00"),
@@ -77,13 +72,6 @@ protected:
   // Contexts outlive the windows, as the main window's outlive its views: a
   // field that loses the focus when its window goes still tells its view.
   Account_sheet_panel_context& new_context() { return contexts.emplace_back(); }
-
-  static void tick(Fl_Button& box, bool on)
-  {
-    box.value(on ? 1 : 0);
-    box.do_callback();
-    pump();
-  }
 
   Requests requests;
   std::deque<Account_sheet_panel_context> contexts;
@@ -260,7 +248,7 @@ TEST_F(Account_sheet_panel_test, PrintsTheSheetUnderItsHeadings)
   when_shown("Ravnbok - udskrift", [](Fl_Window& window) { press_return(window); });
   when_shown("Vælg destinationsfil", [&](Fl_Window& chooser) { test_support::choose_in_chooser(chooser, file); });
   panel.print();
-  auto const pages = report_view_test::pdf_pages(file);
+  auto const pages = test_support::pdf_pages(file);
   ASSERT_EQ(pages.size(), 1u);
   ASSERT_GE(pages[0].size(), 8u);
   EXPECT_NE(pages[0][0].find("Konto 5820: Bank"), std::string::npos) << pages[0][0];

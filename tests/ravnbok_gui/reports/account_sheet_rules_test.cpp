@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/ravnbok_gui/report_book.hpp"
+#include "tests/ravnbok_gui/reports/sheet_test_chart.hpp"
 
 using namespace quorix;
 using report_test::posting;
@@ -19,20 +20,7 @@ using Account = Account_number;
 Book const& book()
 {
   static Book const b = report_test::book_of(
-      report_test::chart("1000;RESULTAT;t\n"
-                         "1005;Rabat;i\n"
-                         "1010;Salg;i\n"
-                         "1100;Varekøb;o\n"
-                         "1190;Resultat;si;;;1000\n"
-                         "5000;BALANCE;t\n"
-                         "5600;Debitorer;a;&deb\n"
-                         "5810;Kasse;a\n"
-                         "5820;Bank;a\n"
-                         "5830;Giro;a\n"
-                         "5840;Opsparing;a\n"
-                         "6000;Moms;p\n"
-                         "6100;Egenkapital;p\n"
-                         "6900;Passiver i alt;sp;;;6000\n"),
+      report_test::sheet_chart(),
       {
           posting("1", "2024-01-10", "1010", "-100,00"), posting("1", "2024-01-10", "5820", "100,00"),
           posting("2", "2024-02-10", "5840", "50,00"), posting("2", "2024-02-10", "5820", "-50,00"),

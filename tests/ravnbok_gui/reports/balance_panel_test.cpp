@@ -94,13 +94,6 @@ protected:
     return -1;
   }
 
-  static void tick(Fl_Button& box, bool on)
-  {
-    box.value(on ? 1 : 0);
-    box.do_callback();
-    pump();
-  }
-
   Requests requests;
   // They outlive the windows, as the main window's context outlives a view.
   std::deque<Balance_table_context> contexts;

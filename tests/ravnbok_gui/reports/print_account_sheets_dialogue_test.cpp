@@ -7,12 +7,13 @@
 
 #include "ravnbok_gui_base/account_number_input_field.hpp"
 #include "tests/ravnbok_gui/report_book.hpp"
+#include "tests/ravnbok_gui/reports/sheet_test_chart.hpp"
 #include "tests/ravnbok_gui/reports/report_view_test.hpp"
+#include "tests/support/pdf_text.hpp"
 #include "tests/support_gui/file_chooser_driver.hpp"
 
 using namespace quorix;
 using report_test::posting;
-using shell_test::labelled;
 using shell_test::shown_text;
 using shell_test::type;
 
@@ -20,19 +21,12 @@ namespace {
 
 using Account = Account_number;
 
-// Three accounts with postings between two without; Kasse's only entry
+// Four accounts with postings among others without; Kasse's only entry
 // lies before July, the debtor account has invoice F12.
 Book const& book()
 {
   static Book const b = report_test::book_of(
-      report_test::chart("1000;RESULTAT;t\n"
-                         "1005;Rabat;i\n"
-                         "1010;Salg;i\n"
-                         "1190;Resultat;si;;;1000\n"
-                         "5600;Debitorer;a;&deb\n"
-                         "5810;Kasse;a\n"
-                         "5820;Bank;a\n"
-                         "6100;Egenkapital;p\n"),
+      report_test::sheet_chart(),
       {
           posting("1", "2024-01-10", "1010", "-1.000,00", "Salg januar"),
           posting("1", "2024-01-10", "5820", "1.000,00", "Salg januar"),
@@ -61,7 +55,7 @@ protected:
     when_shown("Ravnbok - udskrift", [](Fl_Window& window) { press_return(window); });
     when_shown("Vælg destinationsfil", [&](Fl_Window& chooser) { test_support::choose_in_chooser(chooser, file); });
     run_dialogue<Print_account_sheets_dialogue>(book(), string_to_u8string(title));
-    return std::filesystem::exists(file) ? report_view_test::pdf_pages(file) : std::vector<std::vector<std::string>>{};
+    return std::filesystem::exists(file) ? test_support::pdf_pages(file) : std::vector<std::vector<std::string>>{};
   }
 
   static bool holds(std::vector<std::string> const& page, std::string const& text)

@@ -1,21 +1,20 @@
 // What the tests of the report views share: a view built in a window of the
 // main window's view size, a double click on a grid's row as the mouse
-// gives it, and a PDF's text.
+// gives it.
 #pragma once
 
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <FL/Fl.H>
+#include <FL/Fl_Button.H>
 #include <FL/Fl_Window.H>
 
 #include "quorix/u8string.hpp"
 #include "ravnbok_gui_base/expanding_input_table.hpp"
 #include "ravnbok_gui_base/look_and_feel.hpp"
 #include "tests/ravnbok_gui/shell/shell_test_support.hpp"
-#include "tests/support/test_support.hpp"
 #include "tests/support_gui/gui_test.hpp"
 
 namespace report_view_test {
@@ -60,23 +59,14 @@ protected:
   }
 
   static void double_click(Expanding_input_table& table, long row) { click_row(table, row, true); }
-};
 
-// The PDF's text, page by page, each page's lines without blank ones.
-inline std::vector<std::vector<std::string>> pdf_pages(std::filesystem::path const& file)
-{
-  auto const text = test_support::run_command("pdftotext -layout '" + file.string() + "' -");
-  std::vector<std::vector<std::string>> pages(1);
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    for (auto at = line.find('\f'); at != std::string::npos; at = line.find('\f')) {
-      line.erase(at, 1);
-      pages.emplace_back();
-    }
-    if (line.find_first_not_of(' ') != std::string::npos) pages.back().push_back(line);
+  // A check box changed as a click changes it.
+  static void tick(Fl_Button& box, bool on)
+  {
+    box.value(on ? 1 : 0);
+    box.do_callback();
+    pump();
   }
-  while (!pages.empty() && pages.back().empty()) pages.pop_back();
-  return pages;
-}
+};
 
 }  // namespace report_view_test
