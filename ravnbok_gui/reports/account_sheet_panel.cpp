@@ -7,6 +7,7 @@
 #include "ravnbok_engine/book.hpp"
 #include "ravnbok_gui/reports/account_sheet_rules.hpp"
 #include "ravnbok_gui/reports/account_sheet_table.hpp"
+#include "ravnbok_gui/reports/report_grid.hpp"
 #include "ravnbok_gui_base/account_number_input_field.hpp"
 #include "ravnbok_gui_base/button.hpp"
 #include "ravnbok_gui_base/button_group.hpp"
@@ -132,7 +133,7 @@ void Account_sheet_panel::update()
       context.use_compare_account != previous.use_compare_account ||
       context.compare_account != previous.compare_account) {
     int const x = table->x(), y = table->y(), w = table->w(), h = table->h();
-    remove_widget(this, &table);
+    discard_report_grid(*this, table);
     auto* const remembered = Fl_Group::current();
     make_table(x, y, w, h);
     Fl_Group::current(remembered);

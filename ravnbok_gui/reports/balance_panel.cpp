@@ -9,6 +9,7 @@
 #include "ravnbok_gui/reports/balance_table.hpp"
 #include "ravnbok_gui/reports/erst_report_dialogue.hpp"
 #include "ravnbok_gui/reports/erst_report_model.hpp"
+#include "ravnbok_gui/reports/report_grid.hpp"
 #include "ravnbok_gui_base/button.hpp"
 #include "ravnbok_gui_base/button_group.hpp"
 #include "ravnbok_gui_base/choice_dialogue.hpp"
@@ -124,7 +125,7 @@ void Balance_panel::update()
   // The grid's columns are fixed when it is made.
   if (!context.same_layout_as(previous)) {
     int const x = table->x(), y = table->y(), w = table->w(), h = table->h();
-    remove_widget(this, &table);
+    discard_report_grid(*this, table);
     auto* const remembered = Fl_Group::current();
     make_table(x, y, w, h);
     Fl_Group::current(remembered);

@@ -1,6 +1,8 @@
 #include "ravnbok_gui/reports/report_grid.hpp"
 
 #include <FL/Enumerations.H>
+#include <FL/Fl.H>
+#include <FL/Fl_Group.H>
 
 #include "ravnbok_gui_base/expanding_input_table.hpp"
 
@@ -34,6 +36,12 @@ void set_report_columns(Expanding_input_table& table, std::vector<Column_spec> c
   for (auto const& spec : specs)
     table.set_column_data(column++, spec.heading_top, spec.heading_bottom, fltk_alignment(spec.alignment), spec.width,
                           nullptr, 0);
+}
+
+void discard_report_grid(Fl_Group& owner, Expanding_input_table* grid)
+{
+  owner.remove(grid);
+  Fl::delete_widget(grid);
 }
 
 void show_report_rows(Expanding_input_table& table, std::vector<Table_row> const& rows)

@@ -256,3 +256,25 @@ TEST_F(Account_sheet_panel_test, PrintsTheSheetUnderItsHeadings)
   EXPECT_NE(pages[0].back().find("Gebyr"), std::string::npos) << pages[0].back();
   EXPECT_NE(pages[0].back().find("94,00"), std::string::npos) << pages[0].back();
 }
+
+// A compare account typed and then left by a click on the grid: the field
+// reports the change while the grid handles that click, and the grid it
+// replaced was deleted under it.
+TEST_F(Account_sheet_panel_test, AClickOnTheGridThatEndsAnEditOfTheCompareAccountLeavesAGridThatWorks)
+{
+  auto& context = new_context();
+  context.account = Account(5820);
+  context.use_compare_account = context.signed_amounts = true;
+  context.compare_account = Account(1010);
+  auto& panel = sheet(context);
+  auto& input = panel.compare_input()->text_field().text_input();
+  input.take_focus();
+  input.value("6000");
+  input.set_changed();
+  click_row(*panel.get_table(), 2);
+  pump();
+  EXPECT_EQ(context.compare_account, Account(6000));
+  EXPECT_EQ(panel.get_table()->cols(), 8);
+  EXPECT_EQ(column(*panel.get_table(), panel.get_table()->get_columns().compare_account_column),
+            (Texts{"", "", "16,00", "20,00"}));
+}
