@@ -1,7 +1,9 @@
 #include "ravnbok_engine/book_owner.hpp"
 
+#include <stdexcept>
 #include <utility>
 
+#include "quorix/composer.hpp"
 #include "quorix/logging.hpp"
 #include "quorix/oops.hpp"
 #include "quorix/quoted_path.hpp"
@@ -87,7 +89,14 @@ fs::path Book_owner::get_metadata_path() const { return Book_paths(book_folder_)
 
 fs::path Book_owner::get_lineage_path() const { return Book_paths(book_folder_).lineage(); }
 
-Metadata Book_owner::get_metadata() const { return get_fingerprint_protected_metadata(get_metadata_path()); }
+Metadata Book_owner::get_metadata() const
+{
+  // An index row whose folder is gone would otherwise be told as a failed
+  // check of the master data.
+  if (!fs::is_directory(book_folder_))
+    throw std::runtime_error(composer() << "Regnskabets folder " << quoted_path(book_folder_) << " findes ikke");
+  return get_fingerprint_protected_metadata(get_metadata_path());
+}
 
 Lineage Book_owner::get_lineage(Metadata const& metadata) const
 {
@@ -108,9 +117,10 @@ bool Book_owner::book_changed_since_last_backup() const
   auto const stamp = [](std::u8string const& text) {
     return text.empty() ? Simple_date_time() : local_from_possibly_zulu_string(text);
   };
-  auto const updated = stamp(metadata.get_last_update_time_string());
   auto const backed_up = stamp(metadata.get_last_backup_time_string());
-  return !backed_up.is_valid() || backed_up < updated;
+  if (!backed_up.is_valid()) return true;
+  if (auto const uuid = metadata.get_backed_up_uuid(); !uuid.empty()) return uuid != metadata.get_current_uuid();
+  return !(stamp(metadata.get_last_update_time_string()) < backed_up);
 }
 
 }  // namespace quorix

@@ -77,6 +77,9 @@ public:
   // The row of an owner's new folder, as one change with the removal of
   // the folder's mark; the name is refused when present by now.
   void index_new_book(Book_owner const& owner);
+  // The same, put into the caller's change of the index, which the caller
+  // makes, telling the owner then (Book_owner::indexed).
+  void index_new_book(Book_owner const& owner, Index_change& change);
   // Removes a new folder that never got its row; `held` is its lock, void
   // afterwards.
   void discard_new_book_folder(std::filesystem::path const& folder, Sentinel& held) noexcept;
