@@ -21,6 +21,7 @@
 #include "ravnbok_engine/book_owner.hpp"
 #include "ravnbok_engine/book_paths.hpp"
 #include "ravnbok_engine/file_commit.hpp"
+#include "ravnbok_engine/internal/book_folder_present.hpp"
 #include "ravnbok_engine/internal/busy_book.hpp"
 #include "ravnbok_engine/metadata.hpp"
 #include "ravnbok_engine/on_scope_exit.hpp"
@@ -161,6 +162,7 @@ void Ravnbok_user_files::backup_system(fs::path const& target, std::atomic<bool>
       check_cancel(cancel);
       try {
         Log_debug() << "Backup system, process folder " << row.folder_name();
+        internal::require_book_folder(user_file_dir_ / row.folder_name());
         Book_paths const paths(user_file_dir_ / row.folder_name());
         stage_backup_stamp(get_fingerprint_protected_metadata(paths.metadata()), now, paths.metadata(), stamping);
         archive.add_directory(user_file_dir_ / row.folder_name(), true, cancel, staged_in(stamping));

@@ -1,15 +1,14 @@
 #include "ravnbok_engine/book_owner.hpp"
 
-#include <stdexcept>
 #include <utility>
 
-#include "quorix/composer.hpp"
 #include "quorix/logging.hpp"
 #include "quorix/oops.hpp"
 #include "quorix/quoted_path.hpp"
 #include "quorix/simple_date_time.hpp"
 #include "ravnbok_engine/book_paths.hpp"
 #include "ravnbok_engine/file_commit.hpp"
+#include "ravnbok_engine/internal/book_folder_present.hpp"
 #include "ravnbok_engine/internal/file_beside.hpp"
 #include "ravnbok_engine/lineage.hpp"
 #include "ravnbok_engine/metadata.hpp"
@@ -91,10 +90,7 @@ fs::path Book_owner::get_lineage_path() const { return Book_paths(book_folder_).
 
 Metadata Book_owner::get_metadata() const
 {
-  // An index row whose folder is gone would otherwise be told as a failed
-  // check of the master data.
-  if (!fs::is_directory(book_folder_))
-    throw std::runtime_error(composer() << "Regnskabets folder " << quoted_path(book_folder_) << " findes ikke");
+  internal::require_book_folder(book_folder_);
   return get_fingerprint_protected_metadata(get_metadata_path());
 }
 

@@ -91,11 +91,14 @@ public:
   void remove_book_folder(std::u8string const& name);
   void best_effort_remove_book_folder(std::u8string const& name);
 
-  // Backup archives (backups.cpp). Each is written under a temporary name
-  // beside the target and renamed over it only when complete, so a failed or
-  // cancelled backup leaves an earlier file of that name as it was. `on_exit`
-  // runs once at the very end, after every lock is released.
-  // `stamp` records the backup time in the book's master data first.
+  // Backup archives (backups.cpp). Each is written unseen beside the target
+  // (archive_file.hpp) and takes its name only when complete, so a failed,
+  // cancelled or stopped backup leaves an earlier file of that name as it
+  // was. A book folder that holds anything but files and folders is
+  // refused, naming it. `on_exit` runs once at the very end, after every
+  // lock is released. `stamp` records the backup time and the book's
+  // identity in its master data once the archive is in place; the archived
+  // master data carries them already.
   void backup_book(Book_owner const& owner, std::filesystem::path const& target, std::atomic<bool> const* cancel,
                    std::function<void()> on_exit, bool stamp) const;
   void backup_book(Book_owner const& owner, std::filesystem::path const& target, bool stamp) const;

@@ -323,6 +323,23 @@ TEST_F(Backups_test, ABookWithALinkedFileIsRefusedNamingTheFile)
   }
 }
 
+// An index row whose folder is gone was told as a failed check of the
+// master data, which sends the user looking for a file edited by hand.
+TEST_F(Backups_test, ABookWhoseFolderIsGoneIsToldSoByTheBackups)
+{
+  auto const folder = make_book(u8"A");
+  fs::remove_all(folder);
+  auto const targets = dir_ / "kopier";
+  fs::create_directory(targets);
+  std::string const gone = "Regnskabets folder \"" + folder.string() + "\" findes ikke";
+  auto const name_of = [](Book_owner const& owner) { return u8path(owner.get_book_name() + u8".ravbak"); };
+  EXPECT_THROW_MSG(user_files_.backup_system(targets / "alt.ravsysbak", nullptr, {}), std::runtime_error,
+                   "Fejl under sikkerhedskopiering af regnskabet \"A\":\n" + gone);
+  EXPECT_THROW_MSG(user_files_.backup_changed_books(targets, {}, name_of, nullptr, {}, nullptr), std::runtime_error,
+                   "Regnskabet \"A\"\nkunne ikke sikkehedskopieres: " + gone);
+  EXPECT_TRUE(fs::is_empty(targets));
+}
+
 // A change made in the second of a backup is in no archive. Before, the
 // whole-second times counted it as backed up; the identity that every
 // change renews, recorded with the stamp, tells it.
