@@ -12,9 +12,8 @@ unsigned fltk_alignment(Column_alignment alignment)
   switch (alignment) {
   case Column_alignment::right: return FL_ALIGN_RIGHT;
   case Column_alignment::centre: return FL_ALIGN_CENTER;
-  case Column_alignment::left: break;
+  default: return FL_ALIGN_LEFT;
   }
-  return FL_ALIGN_LEFT;
 }
 
 }  // namespace

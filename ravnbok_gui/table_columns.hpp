@@ -1,5 +1,6 @@
-// A grid's columns set from their plain description (table_rows.hpp), the
-// way the lists and reports of the views are built.
+// A read-only grid's columns made from their plain description: headings,
+// alignment and width in characters; a negative width marks a column that
+// may be printed narrower.
 #pragma once
 
 #include <vector>
@@ -10,8 +11,7 @@ namespace quorix {
 
 class Expanding_input_table;
 
-// Column n of the table from specs[n]; the table must have that many
-// columns. Cells have no editor.
+// Column i from specs[i]; the grid must have that many columns.
 void set_columns(Expanding_input_table& table, std::vector<Column_spec> const& specs);
 
 }  // namespace quorix

@@ -1,6 +1,5 @@
-// How the main window puts a view into its view area: the view is made
-// inside the area, filling it, and becomes its resizable child. Shared by
-// the files that define the views' show operations.
+// How the main window puts a view into its view area: made there through
+// add_widget, filling it, and the part that grows with the window.
 #pragma once
 
 #include <utility>

@@ -7,7 +7,7 @@
 #include <FL/Fl.H>
 #include <FL/Fl_Window.H>
 
-#include "bench/bench_display.hpp"
+#include "bench/ravnbok_gui_base/bench_display.hpp"
 #include "bench/ravnbok_gui/report_bench_book.hpp"
 #include "ravnbok_gui/registers/journal_panel.hpp"
 #include "ravnbok_gui/registers/journal_table.hpp"
