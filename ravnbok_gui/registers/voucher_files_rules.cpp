@@ -5,7 +5,6 @@
 #include "quorix/logging.hpp"
 #include "quorix/u8path.hpp"
 #include "quorix/u8string.hpp"
-#include "ravnbok_engine/valid_filename.hpp"
 
 namespace quorix {
 
@@ -35,13 +34,6 @@ Voucher_export_outcome export_voucher_files(Vouchers const& vouchers, std::set<V
     }
   }
   return {};
-}
-
-std::u8string filename_problem(std::u8string const& name)
-{
-  if (is_valid_filename(name)) return {};
-  return u8"\"" + name + u8"\"\ner ikke et anvendeligt filnavn\nkun disse specialtegn samt mellemrum kan anvendes:\n" +
-         u8"!#$%&'()+,-.;=@[]_`{}";
 }
 
 }  // namespace quorix

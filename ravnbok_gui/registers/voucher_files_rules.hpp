@@ -1,6 +1,6 @@
 // What the vouchers view does with posted voucher files, without a display:
 // copying a set of them into a folder, asking before a file there is
-// replaced, and judging a new name the user gives a file.
+// replaced.
 #pragma once
 
 #include <filesystem>
@@ -37,9 +37,5 @@ std::u8string existing_file_question(std::filesystem::path const& target);
 // stay.
 Voucher_export_outcome export_voucher_files(Vouchers const& vouchers, std::set<Voucher_record> const& records,
                                             std::filesystem::path const& folder, User_question const& ask);
-
-// The alert text for a name that cannot become part of a file name; empty
-// for a name that can.
-std::u8string filename_problem(std::u8string const& name);
 
 }  // namespace quorix

@@ -10,6 +10,7 @@
 #include "ravnbok_engine/book.hpp"
 #include "ravnbok_engine/process_tempdir.hpp"
 #include "ravnbok_engine/ravnbok_user_files.hpp"
+#include "ravnbok_gui/daybook/daybook_vouchers_rules.hpp"
 #include "ravnbok_gui/registers/voucher_files_rules.hpp"
 #include "ravnbok_gui/registers/vouchers_table.hpp"
 #include "ravnbok_gui_base/button.hpp"
@@ -84,8 +85,8 @@ void Vouchers_panel::rename_file()
     auto edited = before;
     run_dialogue<Short_text_dialogue>(edited, std::u8string(u8"Omdøb bilag"));
     if (edited != before) {
-      if (auto const problem = filename_problem(edited); !problem.empty()) {
-        alert(u8"Problematisk filnavn", problem);
+      if (auto const problem = filename_problem(edited)) {
+        alert(u8"Problematisk filnavn", *problem);
       } else {
         try {
           book.rename_voucher(record, edited);
@@ -129,12 +130,7 @@ void Vouchers_panel::export_files(std::set<Voucher_record> const& records)
     break;
   }
   // Stopped or not, the next export starts in the same folder.
-  try {
-    user_files.set_latest_voucher_save_directory(folder);
-  } catch (std::exception const& e) {
-    logging::Log_error() << "export_files: " << e.what();
-    alert(u8"Eksport af bilagsfiler", e);
-  }
+  user_files.set_latest_voucher_save_directory(folder);
   table->take_focus();
 }
 

@@ -48,16 +48,16 @@ std::vector<std::string> vouchers_of_rows(std::string const& text)
 
 fs::path installed(std::string const& name) { return fs::path(RAVNBOK_PROGRAM).parent_path() / name; }
 
-// In the user folder of the home: a book of 2024 on the installed chart,
+// In the user folder of the home, printing into the output folder: a book of 2024 on the installed chart,
 // with vouchers 1, 2, 3 and 5 posted and a file on voucher 1 and two on 3.
-void prepare_book(fs::path const& home)
+void prepare_book(fs::path const& home, fs::path const& output)
 {
   using namespace quorix;
   Temp_dir files;
   fs::create_directory(home / ".ravnbok");
   Ravnbok_user_files user_files(home / ".ravnbok", u8"Ravnbok version 1.0\n", u8"Ravnbok 1.0");
-  // The PDF chooser opens in the home: a printout is named, not given a path.
-  user_files.set_latest_pdf_print_directory(home);
+  // Printouts go to the output folder: the chooser opens there.
+  user_files.set_latest_pdf_print_directory(output);
   General_settings const general;
   Temporary_settings temporary;
   temporary.allow_late_entries = true;
@@ -83,7 +83,19 @@ void prepare_book(fs::path const& home)
 
 class Registers : public ::testing::Test {
 protected:
-  void SetUp() override { prepare_book(home.path()); }
+  void SetUp() override { prepare_book(home.path(), output.path()); }
+
+  // The program started in the output folder, where a file chooser without
+  // a start folder opens: an empty folder offers no name to complete.
+  Ravnbok_session start()
+  {
+    struct In_output {
+      fs::path const before = fs::current_path();
+      explicit In_output(fs::path const& folder) { fs::current_path(folder); }
+      ~In_output() { fs::current_path(before); }
+    } const in_output(output.path());
+    return Ravnbok_session({.arguments = {}, .shared_home = home.path()});
+  }
 
   // The program on the book, its postings shown on the master data.
   std::string open_book(Ravnbok_session& session)
@@ -107,7 +119,7 @@ protected:
   // The shown view printed to a PDF file in the home, read back by pdftotext.
   std::string print_to_pdf(Ravnbok_session& session, std::string const& main_window, std::string const& name)
   {
-    auto const file = home / name;
+    auto const file = output / name;
     session.press_keys(main_window, {"ctrl+p"});
     auto const dialogue = session.wait_for_window("Ravnbok - udskrift");
     EXPECT_TRUE(dialogue) << session.visible_windows();
@@ -116,7 +128,7 @@ protected:
     auto const chooser = session.wait_for_window("Vælg destinationsfil");
     EXPECT_TRUE(chooser) << session.visible_windows();
     if (!chooser) return {};
-    // The chooser opens in the home, its name field holding the folder.
+    // The chooser's name field holds the folder it opened in.
     type(session, *chooser, "End", name);
     session.press_keys(*chooser, {"Return"});
     for (int i = 0; i < 200 && !fs::exists(file); ++i) std::this_thread::sleep_for(50ms);
@@ -134,11 +146,12 @@ protected:
   fs::path book_folder() const { return home / ".ravnbok" / "1"; }
 
   Temp_dir home;
+  Temp_dir output;
 };
 
 TEST_F(Registers, TheJournalIsShownWithSignedAmountsAndPrintedWithItsColumns)
 {
-  Ravnbok_session session({.arguments = {}, .shared_home = home.path()});
+  auto session = start();
   auto const main_window = open_book(session);
   session.press_keys(main_window, {"ctrl+5"});
   ASSERT_TRUE(session.wait_for_window(book_title + "Posteringsjournal - posteringsorden")) << session.visible_windows();
@@ -171,15 +184,16 @@ TEST_F(Registers, TheJournalIsShownWithSignedAmountsAndPrintedWithItsColumns)
 
 TEST_F(Registers, AVoucherFileIsShownThroughTheDesktopAndRenamed)
 {
-  // The desktop's opener is a stand-in that writes down what it was given.
+  // The desktop's opener is a stand-in that writes down what it was given:
+  // the file's bytes first, so that its name tells they are there.
   Temp_dir bin;
   auto const opened = bin / "opened.txt";
-  write_file(bin / "xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + opened.string() + "'\ncat \"$1\" >> '" +
-                                   (bin / "content.txt").string() + "'\n");
+  write_file(bin / "xdg-open", "#!/bin/sh\ncat \"$1\" >> '" + (bin / "content.txt").string() +
+                                   "'\nprintf '%s\\n' \"$1\" >> '" + opened.string() + "'\n");
   fs::permissions(bin / "xdg-open", fs::perms::owner_all);
   Scoped_env const path("PATH", bin.path().string() + ":" + std::getenv("PATH"));
 
-  Ravnbok_session session({.arguments = {}, .shared_home = home.path()});
+  auto session = start();
   auto const main_window = open_book(session);
   session.press_keys(main_window, {"ctrl+9"});
   ASSERT_TRUE(session.wait_for_window(book_title + "Bilagsfiler")) << session.visible_windows();
@@ -226,7 +240,7 @@ TEST_F(Registers, AVoucherFileIsShownThroughTheDesktopAndRenamed)
 
 TEST_F(Registers, APostedDaybookLineOpensTheJournalOnItsVoucher)
 {
-  Ravnbok_session session({.arguments = {}, .shared_home = home.path()});
+  auto session = start();
   auto const main_window = open_book(session);
   session.press_keys(main_window, {"ctrl+0"});
   ASSERT_TRUE(session.wait_for_window(book_title + "Bogførte kladdeposter")) << session.visible_windows();
@@ -243,7 +257,7 @@ TEST_F(Registers, APostedDaybookLineOpensTheJournalOnItsVoucher)
 
 TEST_F(Registers, UsedVoucherNumbersArePrintedInRuns)
 {
-  Ravnbok_session session({.arguments = {}, .shared_home = home.path()});
+  auto session = start();
   auto const main_window = open_book(session);
   session.press_keys(main_window, {"alt+v", "v"});
   ASSERT_TRUE(session.wait_for_window(book_title + "Oversigt over anvendte bilags- og fakturanumre"))
@@ -273,7 +287,7 @@ TEST_F(Registers, TheBooksVatCodesAreReplacedByTheInstallationsOnlyWhenConfirmed
     out << "momskode;momskonto;gyldig fra;procentsats;fradragsfaktor;kommentar\nS;Salgsmoms;1992-01-01;25;1;Egen\n";
     out.commit();
   }
-  Ravnbok_session session({.arguments = {}, .shared_home = home.path()});
+  auto session = start();
   auto const main_window = open_book(session);
   session.press_keys(main_window, {"alt+v", "m"});
   ASSERT_TRUE(session.wait_for_window(book_title + "Momskoder")) << session.visible_windows();

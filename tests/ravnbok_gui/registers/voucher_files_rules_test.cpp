@@ -93,13 +93,3 @@ TEST_F(Voucher_export, AFailedCopyStopsTheExportAndNamesTheFile)
   EXPECT_TRUE(questions.asked.empty());
   EXPECT_EQ(in_target("bilag 0007-2 b.pdf"), "indhold af bilag 0007-2 b.pdf");
 }
-
-TEST(Voucher_file_names, ANameWithCharactersOutsideTheListIsProblematic)
-{
-  for (auto const* name : {u8"Husleje marts", u8"Kvittering (2) æøå", u8"a!#$%&'()+,-.;=@[]_`{}"})
-    EXPECT_EQ(filename_problem(name), u8"") << as_charptr(name);
-  EXPECT_EQ(filename_problem(u8"../andet/regnskab"),
-            u8"\"../andet/regnskab\"\ner ikke et anvendeligt filnavn\n"
-            u8"kun disse specialtegn samt mellemrum kan anvendes:\n!#$%&'()+,-.;=@[]_`{}");
-  for (auto const* name : {u8"a:b", u8"a*b", u8"a\"b", u8"a\\b"}) EXPECT_NE(filename_problem(name), u8"") << as_charptr(name);
-}
