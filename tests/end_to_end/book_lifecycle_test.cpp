@@ -32,7 +32,7 @@ std::vector<fs::path> book_folders(fs::path const& user_folder)
   return folders;
 }
 
-std::string const book_title = "Ravnbok - Ravn ApS 2025 - Stamdata";
+std::string const book_title = "Ravnbok - Ravn ApS 2025 - Kassekladde";
 
 TEST(Book_lifecycle, ABookIsCreatedClosedReopenedRefusedToASecondProgramAndDeleted)
 {

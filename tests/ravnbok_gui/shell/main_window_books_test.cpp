@@ -19,6 +19,7 @@
 #include "ravnbok_gui/shell/metadata_panel.hpp"
 #include "ravnbok_gui/shell/new_book_dialogue.hpp"
 #include "tests/ravnbok_gui/shell/installation.hpp"
+#include "tests/ravnbok_gui/shell/main_window_access.hpp"
 #include "tests/ravnbok_gui/shell/shell_test_support.hpp"
 
 using namespace quorix;
@@ -86,17 +87,18 @@ TEST_F(Main_window_books, ABookIsOpenedFromTheListAndClosedAgain)
   open_from_list(window, u8"Ravn ApS 2024", &advice);
   EXPECT_EQ(advice, "Du bør oprette en sikkerhedskopi af dette regnskab");
   EXPECT_EQ(window.current_book().get_book_name(), u8"Ravn ApS 2024");
-  // The daybook is not built yet: the book opens on its master data.
-  EXPECT_EQ(window.get_showing(), now_showing_type::metadata);
-  EXPECT_NE(window.get_metadata_panel(), nullptr);
-  EXPECT_STREQ(window.label(), "Ravnbok - Ravn ApS 2024 - Stamdata");
+  // A book opens on its daybook.
+  EXPECT_EQ(window.get_showing(), now_showing_type::daybook);
+  EXPECT_NE(Main_window_test_access::daybook_panel(window), nullptr);
+  EXPECT_STREQ(window.label(), "Ravnbok - Ravn ApS 2024 - Kassekladde");
   EXPECT_EQ(window.get_previous_showing(), now_showing_type::book_select);
-  EXPECT_FALSE(entry_active(window, Menu_command::show_metadata));
+  EXPECT_FALSE(entry_active(window, Menu_command::show_daybook));
+  EXPECT_TRUE(entry_active(window, Menu_command::show_metadata));
   screenshot(window, "opened");
 
   // Escape never goes back to the book selection from a book just opened.
   press_escape(window);
-  EXPECT_EQ(window.get_showing(), now_showing_type::metadata);
+  EXPECT_EQ(window.get_showing(), now_showing_type::daybook);
 
   press_key(window, 'o', FL_CTRL, "o");
   EXPECT_EQ(window.get_showing(), now_showing_type::book_select);
@@ -131,7 +133,7 @@ TEST_F(Main_window_books, AnEmptyNameOnlyDropsTheBook)
   ASSERT_TRUE(window.current_book().is_valid());
   window.open_book(u8"");
   EXPECT_FALSE(window.current_book().is_valid());
-  EXPECT_EQ(window.get_showing(), now_showing_type::metadata) << "no view is shown anew";
+  EXPECT_EQ(window.get_showing(), now_showing_type::daybook) << "no view is shown anew";
   window.delete_book(u8"");
   EXPECT_EQ(user_files.get_book_names().size(), 1u);
 }
@@ -201,7 +203,7 @@ TEST_F(Main_window_books, CtrlNCreatesABookAndOpensIt)
   pump();
   ASSERT_TRUE(window.current_book().is_valid());
   EXPECT_EQ(window.current_book().get_book_name(), u8"Ravn ApS 2025");
-  EXPECT_STREQ(window.label(), "Ravnbok - Ravn ApS 2025 - Stamdata");
+  EXPECT_STREQ(window.label(), "Ravnbok - Ravn ApS 2025 - Kassekladde");
   EXPECT_EQ(window.get_previous_showing(), now_showing_type::book_select);
 
   // A new book counts as changed: dropping it notes it for the backup at exit.
@@ -219,15 +221,15 @@ TEST_F(Main_window_books, FailuresInAMenuActionAreShownAndTheProgramGoesOn)
   auto& window = open_window();
   std::string advice;
   open_from_list(window, u8"Ravn ApS 2024", &advice);
-  ASSERT_EQ(window.get_showing(), now_showing_type::metadata);
+  ASSERT_EQ(window.get_showing(), now_showing_type::daybook);
 
   window.save_shown_view = [] { throw std::runtime_error("Kassekladden kunne ikke gemmes"); };
   std::string shown;
   answer_box("Åbn eksisterende regnskab", &shown);
   press_key(window, 'o', FL_CTRL, "o");
   EXPECT_EQ(shown, "Kassekladden kunne ikke gemmes");
-  EXPECT_EQ(window.get_showing(), now_showing_type::metadata);
-  EXPECT_NE(window.get_metadata_panel(), nullptr);
+  EXPECT_EQ(window.get_showing(), now_showing_type::daybook);
+  EXPECT_NE(Main_window_test_access::daybook_panel(window), nullptr);
   EXPECT_TRUE(window.current_book().is_valid());
 
   window.save_shown_view = nullptr;
@@ -254,12 +256,12 @@ TEST_F(Main_window_books, BackAfterADialogueRebuildsTheViewOnce)
   open_from_list(window, u8"Ravn ApS 2024", &advice);
   window.leave_current_view();
   EXPECT_STREQ(window.label(), "Ravnbok");
-  EXPECT_EQ(window.get_metadata_panel(), nullptr);
+  EXPECT_EQ(Main_window_test_access::daybook_panel(window), nullptr);
   window.show_previous();
-  EXPECT_EQ(window.get_showing(), now_showing_type::metadata);
-  EXPECT_NE(window.get_metadata_panel(), nullptr);
+  EXPECT_EQ(window.get_showing(), now_showing_type::daybook);
+  EXPECT_NE(Main_window_test_access::daybook_panel(window), nullptr);
   EXPECT_EQ(window.get_previous_showing(), now_showing_type::none);
   press_escape(window);
-  EXPECT_EQ(window.get_showing(), now_showing_type::metadata);
+  EXPECT_EQ(window.get_showing(), now_showing_type::daybook);
   EXPECT_TRUE(window.current_book().is_valid());
 }
