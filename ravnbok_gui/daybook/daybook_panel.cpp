@@ -7,6 +7,7 @@
 
 #include <FL/Fl_Text_Buffer.H>
 #include <FL/Fl_Text_Display.H>
+#include <FL/fl_draw.H>
 
 #include "quorix/ignore_error.hpp"
 #include "quorix/logging.hpp"
@@ -186,16 +187,24 @@ void Daybook_panel::make_buttons(int x, int y, int w, int h, bool read_only_grid
                          &show_accounting_entries_action, FL_F + 8);
   factory.create<Button>(&place, factory.wide(), factory.bh(), u8"Bogfør kladden (F10)", &commit_action, FL_F + 10);
   place.next_line();
+  // Wider than the buttons: the mark takes part of the room and the label
+  // must not be cut.
   suggest_check = factory
-                      .create<FLButton<Fl_Check_Button>>(&place, factory.extra_wide(), factory.bh(),
+                      .create<FLButton<Fl_Check_Button>>(&place, factory.text(), factory.bh(),
                                                          u8"Foreslå samme bank/kasse konto som foregående post",
                                                          &suggest_contra_account_action)
                       .get();
   suggest_check->value(context.suggest_contra_account ? 1 : 0);
   place.next_line();
-  for (auto const* help : key_help)
-    factory.create<Label>(&place, factory.extra_wide(), 4 * look_and_feel.line_step, help,
+  // Each as wide as its text: three columns of the buttons' width would
+  // not fit a small screen at the largest text size.
+  fl_font(look_and_feel.font, look_and_feel.scaled_font_size);
+  for (auto const* help : key_help) {
+    int width = 0, height = 0;
+    fl_measure(as_charptr(help), width, height, 0);
+    factory.create<Label>(&place, width + 2 * look_and_feel.spacing_x, 4 * look_and_feel.line_step, help,
                           FL_ALIGN_TOP_LEFT | FL_ALIGN_INSIDE | FL_ALIGN_CLIP);
+  }
   group->end();
 }
 

@@ -11,92 +11,15 @@
 #include <vector>
 
 #include <FL/Fl.H>
-#include <FL/Fl_Text_Buffer.H>
-#include <FL/Fl_Text_Display.H>
 
 #include "ravnbok_engine/book_paths.hpp"
 #include "ravnbok_engine/internal/system_calls.hpp"
-#include "ravnbok_gui/daybook/daybook_panel_context.hpp"
-#include "ravnbok_gui/daybook/daybook_table.hpp"
-#include "ravnbok_gui_base/window.hpp"
-#include "tests/ravnbok_gui/daybook/daybook_test_book.hpp"
-#include "tests/ravnbok_gui/shell/backup_window.hpp"
-#include "tests/ravnbok_gui/shell/shell_test_support.hpp"
-#include "tests/support_gui/gui_test.hpp"
+#include "tests/ravnbok_gui/daybook/daybook_panel_fixture.hpp"
 
 using namespace quorix;
 using namespace quorix::daybook_test;
 
-namespace {
-
 namespace fs = std::filesystem;
-
-std::string text_of(Fl_Text_Display const& display)
-{
-  std::unique_ptr<char, decltype(&std::free)> const text(display.buffer()->text(), &std::free);
-  return text.get();
-}
-
-class Daybook_panel_test : public test_support::Gui_test {
-protected:
-  Daybook_panel& make()
-  {
-    auto& window = make_window<quorix::Window>(look_and_feel.panel_width, look_and_feel.panel_height, u8"Kassekladde");
-    Daybook_requests requests{
-        .show_daybook = [this] { requested.push_back("kassekladde"); },
-        .show_specific_account = [this](Account_number a) { requested.push_back("konto " + a.to_string()); },
-    };
-    panel = new Daybook_panel(requests, book, test_book.temporary, context);
-    window.end();
-    show(window);
-    panel->get_table()->take_focus();
-    pump();
-    return *panel;
-  }
-
-  Fl_Window& window() { return *panel->window(); }
-  Daybook_table& table() { return *panel->get_table(); }
-  std::string balance_line() { return text_of(*panel->balance_display()); }
-
-  // Types the text into the cursor's cell as keys do, then Tab.
-  void type(std::string const& text)
-  {
-    for (std::size_t i = 0; i < text.size();) {
-      auto const c = static_cast<unsigned char>(text[i]);
-      std::size_t const length = c < 0x80 ? 1 : c < 0xe0 ? 2 : 3;
-      press_key(window(), c < 0x80 ? c : 0, 0, text.substr(i, length));
-      i += length;
-    }
-    press_tab(window());
-  }
-
-  std::string cell_text(long row, long column) { return u8string_to_string(table().get_canonical(row, column, true)); }
-
-  // Every message box that comes up is noted as "title: text" and answered
-  // by the next step of the script.
-  void answer_boxes(std::vector<std::function<void(Fl_Window&)>> script)
-  {
-    Fl::add_timeout(0.02, backup_window::try_boxes_step,
-                    new backup_window::Boxes_step{
-                        [this, script = std::move(script), next = std::size_t{0}](Fl_Window& box) mutable {
-                          boxes.push_back(std::string(box.label()) + ": " + shell_test::shown_text(box));
-                          script[next++](box);
-                          return next == script.size();
-                        },
-                        std::chrono::steady_clock::now() + std::chrono::seconds(30)});
-  }
-  static void press_return_on(Fl_Window& box) { press_return(box); }
-  static void press_escape_on(Fl_Window& box) { press_escape(box); }
-
-  Test_book test_book;
-  Book& book = test_book.book;
-  Daybook_panel_context context;
-  Daybook_panel* panel = nullptr;
-  std::vector<std::string> requested;
-  std::vector<std::string> boxes;
-};
-
-}  // namespace
 
 TEST_F(Daybook_panel_test, ANewRowIsFilledAndTheBalanceLineFollowsTheTyping)
 {
@@ -346,4 +269,105 @@ TEST_F(Daybook_panel_test, DroppedFilesAreAttachedToTheRowTheyLandOn)
   auto const& vouchers = book.cget_daybook_vouchers();
   EXPECT_EQ(vouchers.number_vouchers_for_transaction(Transaction_or_invoice_number(Transaction_number(12))), 1);
   EXPECT_EQ(vouchers.get_list().size(), 2u);
+}
+
+// Cells that need a look: a text in an account cell that names no account
+// in the error colours, a date after today reversed, the text of a voucher
+// with files in light green, whatever the cursor.
+TEST_F(Daybook_panel_test, CellColoursShowErrorsWarningsAndVoucherFiles)
+{
+  auto const tomorrow = (Simple_date::today() + Simple_date::Days(1)).iso();
+  book.update_daybook({row("20", "2024-04-02", "9999", "", "100,00", "", "b", "Ukendt konto"),
+                       row("21", tomorrow, "1300", "", "50,00", "", "b", "Fremtidig dato"),
+                       row("22", "2024-04-03", "1300", "", "75,00", "", "b", "Med bilag")});
+  test_support::Temp_dir files;
+  std::ofstream(files / "kvittering.pdf") << "%PDF-1.4\n";
+  book.add_daybook_voucher(Transaction_or_invoice_number(Transaction_number(22)), files / "kvittering.pdf");
+  context.cursor_row = 3;
+  make();
+  auto const& colours = look_and_feel.colours;
+  auto const colour_of = [&](long r, long c, bool cursor) {
+    return table().determine_cell_colour(r, c, cursor, false, table().get_display_data(r, c, true));
+  };
+  EXPECT_EQ(colour_of(0, 3, false), colours.error);
+  EXPECT_EQ(colour_of(1, 1, false), colours.normal.reversed());
+  EXPECT_EQ(colour_of(1, 1, true), colours.cursor);
+  EXPECT_EQ(colour_of(0, 1, false), colours.normal);
+  EXPECT_EQ(colour_of(2, 2, false), colours.highlight);
+  EXPECT_EQ(colour_of(2, 2, true), colours.highlight);
+  EXPECT_EQ(colour_of(1, 2, false), colours.normal);
+  EXPECT_EQ(colours.highlight.background, colour::light_green);
+  screenshot(window(), "colours");
+}
+
+TEST_F(Daybook_panel_test, VisKontoAsksForTheAccountSheetOfAnAccountCell)
+{
+  book.update_daybook({row("20", "2024-04-02", "1300", "", "100,00", "", "b"), row("21", "2024-04-02", "F7", "", "", "500,00", "b")});
+  make();
+  auto const labels = [&](long r, long c) {
+    table().cursor_to(r, c);
+    std::vector<std::string> items;
+    auto const menu = table().build_context_menu({r, c}, table().get_selected_area());
+    for (auto const& item : menu.get_items()) items.push_back(item.label ? item.label : "");
+    return items;
+  };
+  EXPECT_EQ(labels(0, 3).front(), "Vis &Konto");
+  EXPECT_EQ(labels(0, 7).front(), "Vis &Konto");
+  EXPECT_EQ(labels(0, 2).front(), "Indsæt linje");
+
+  for (auto const& [r, c] : {std::pair{0L, 3L}, {0L, 7L}, {1L, 3L}, {0L, 2L}}) {
+    table().cursor_to(r, c);
+    table().show_account();
+  }
+  pump();
+  // The invoice and the text cell name no account.
+  EXPECT_EQ(requested, (std::vector<std::string>{"konto 1300", "konto 5820"}));
+}
+
+// Rows cleared at the end go, all but the first; what they held no longer
+// counts in the balance line.
+TEST_F(Daybook_panel_test, ClearedRowsAtTheEndGoAndStopCounting)
+{
+  book.update_daybook({row("20", "2024-04-02", "1300", "", "100,00", "", "b"), row("21", "2024-04-02", "1300", "", "50,00", "", ""),
+                       row("22", "2024-04-02", "1300", "", "25,00", "", "")});
+  make();
+  EXPECT_TRUE(balance_line().starts_with("Kladden er ikke i balance; ubalancen er D 75,00\n")) << balance_line();
+  table().set_selection(1, 0, 3, 7);
+  press_key(window(), FL_Delete);
+  EXPECT_EQ(table().rows(), 1);
+  EXPECT_TRUE(balance_line().starts_with("Kladden er i balance\n")) << balance_line();
+  EXPECT_NE(balance_line().find("\n1300, Husleje: D 1.100,00\n"), std::string::npos) << balance_line();
+
+  table().set_selection(0, 0, 0, 7);
+  press_key(window(), FL_Delete);
+  EXPECT_EQ(table().rows(), 1) << "the first row stays";
+  EXPECT_NE(balance_line().find("\n1300, Husleje: D 1.000,00\n"), std::string::npos) << balance_line();
+}
+
+TEST_F(Daybook_panel_test, F4OpensTheVoucherFilesAndTheGridKeepsTheKeys)
+{
+  make();
+  bool opened = false;
+  when_shown("Ravnbok - Ravn ApS 2024 - Bilagsfiler hørende til kassekladden", [&](Fl_Window& dialogue) {
+    opened = true;
+    dialogue.hide();
+  });
+  press_key(window(), FL_F + 4);
+  EXPECT_TRUE(opened);
+  EXPECT_TRUE(table().contains(Fl::focus()));
+}
+
+// With the check box ticked, a new row proposes the bank or cash account of
+// the row above; the view remembers the box for its next showing.
+TEST_F(Daybook_panel_test, TheCheckBoxProposesTheBankOfTheRowAbove)
+{
+  book.update_daybook({row("20", "2024-04-02", "1300", "", "100,00", "", "5800", "Husleje")});
+  make();
+  click(*panel->suggestion_check_box());
+  EXPECT_TRUE(context.suggest_contra_account);
+  table().take_focus();
+  table().cursor_to(0, 0);
+  press_key(window(), FL_Down);
+  EXPECT_EQ(cell_text(1, 0), "21");
+  EXPECT_EQ(cell_text(1, 7), "5800");
 }

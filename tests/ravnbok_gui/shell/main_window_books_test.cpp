@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <set>
 #include <fstream>
@@ -11,7 +12,9 @@
 #include <FL/Fl.H>
 #include <FL/Fl_Menu_Bar.H>
 
+#include "ravnbok_engine/internal/system_calls.hpp"
 #include "ravnbok_engine/uploader.hpp"
+#include "ravnbok_gui/daybook/daybook_table.hpp"
 #include "ravnbok_gui_base/button.hpp"
 #include "ravnbok_gui/shell/book_select_panel.hpp"
 #include "ravnbok_gui/shell/book_select_table.hpp"
@@ -264,4 +267,83 @@ TEST_F(Main_window_books, BackAfterADialogueRebuildsTheViewOnce)
   press_escape(window);
   EXPECT_EQ(window.get_showing(), now_showing_type::daybook);
   EXPECT_TRUE(window.current_book().is_valid());
+}
+
+namespace {
+
+// A cell typed into as the user does it: the text, then Tab.
+void type_cell(Ravnbok_main_window& window, long row, long column, std::u8string const& text)
+{
+  auto* const panel = Main_window_test_access::daybook_panel(window);
+  ASSERT_NE(panel, nullptr);
+  auto& table = *panel->get_table();
+  table.cursor_to(row, column);
+  table.start_editing(row, column, text);
+  test_support::Gui_test::press_tab(window);
+}
+
+std::vector<Daybook_entry> stored_daybook(Ravnbok_user_files& files, General_settings const& general,
+                                          Temporary_settings const& temporary, std::u8string const& name)
+{
+  return Book(files, general, temporary, name).cget_daybook();
+}
+
+}  // namespace
+
+// Typed rows are stored when another view or book is shown and when the
+// program closes, so nothing typed is lost by leaving the daybook.
+TEST_F(Main_window_books, TypedRowsAreStoredBeforeEverySwitchAndAtClose)
+{
+  create(u8"Ravn ApS 2024");
+  auto& window = open_window();
+  std::string advice;
+  open_from_list(window, u8"Ravn ApS 2024", &advice);
+  ASSERT_EQ(window.get_showing(), now_showing_type::daybook);
+  type_cell(window, 0, 2, u8"Husleje");
+  type_cell(window, 0, 3, u8"1100");
+  type_cell(window, 0, 5, u8"100");
+  press_key(window, '1', FL_CTRL, "1");
+  ASSERT_EQ(window.get_showing(), now_showing_type::metadata);
+  std::vector<Daybook_entry> expected{{u8"1", u8"2024-01-01", u8"Husleje", u8"1100", u8"", u8"100,00", u8"", u8""}};
+  EXPECT_EQ(window.current_book().cget_daybook(), expected);
+
+  press_key(window, '2', FL_CTRL, "2");
+  ASSERT_EQ(window.get_showing(), now_showing_type::daybook);
+  type_cell(window, 0, 7, u8"b");
+  expected[0].contra_account = u8"5820";
+  // Tab from the last cell opened the next row with its proposed number and
+  // date, which are stored with it.
+  expected.push_back({u8"2", u8"2024-01-01", u8"", u8"", u8"", u8"", u8"", u8""});
+  window.hide();
+  EXPECT_FALSE(window.shown());
+  EXPECT_EQ(stored_daybook(user_files, general, temporary, u8"Ravn ApS 2024"), expected);
+}
+
+// A daybook that cannot be stored at close keeps the program running with
+// the rows on screen, and says why.
+TEST_F(Main_window_books, AFailedSaveAtCloseKeepsTheProgramAndTheRows)
+{
+  create(u8"Ravn ApS 2024");
+  auto& window = open_window();
+  std::string advice;
+  open_from_list(window, u8"Ravn ApS 2024", &advice);
+  type_cell(window, 0, 2, u8"Husleje");
+  std::string shown;
+  answer_box("Ravnbok", &shown);
+  {
+    system_calls::scoped_fault_hook const full(
+        [](system_calls::call c) { return c == system_calls::call::write ? ENOSPC : 0; });
+    window.hide();
+  }
+  EXPECT_TRUE(shown.starts_with("Kassekladden kunne ikke gemmes:\n")) << shown;
+  EXPECT_TRUE(window.shown());
+  ASSERT_EQ(window.get_showing(), now_showing_type::daybook);
+  auto* const panel = Main_window_test_access::daybook_panel(window);
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(panel->get_table()->get_canonical(0, 2, true), u8"Husleje");
+  EXPECT_TRUE(window.current_book().is_valid());
+
+  window.hide();
+  EXPECT_FALSE(window.shown());
+  EXPECT_EQ(stored_daybook(user_files, general, temporary, u8"Ravn ApS 2024").at(0).text, u8"Husleje");
 }
