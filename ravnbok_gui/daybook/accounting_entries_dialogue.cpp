@@ -1,5 +1,9 @@
 #include "ravnbok_gui/daybook/accounting_entries_dialogue.hpp"
 
+#include <algorithm>
+
+#include <FL/Fl.H>
+
 #include "quorix/logging.hpp"
 #include "ravnbok_gui/daybook/accounting_entries_model.hpp"
 #include "ravnbok_gui/table_rows.hpp"
@@ -50,7 +54,9 @@ void Accounting_entries_table::populate_table(std::vector<Accounting_entry> cons
 
 Accounting_entries_dialogue::Accounting_entries_dialogue(std::u8string const& title, Book const& book,
                                                          std::vector<Accounting_entry> const& entries, bool* commit_)
-    : Dialogue_window(title, true, -1),
+    // As wide as the main window's views, which fit the screen: the two
+    // text columns keep their 25 characters beside the six others.
+    : Dialogue_window(std::min(look_and_feel.panel_width, Fl::w()), look_and_feel.dialogue_height, title, true, -1),
       commit(commit_),
       close_action([this] { hide(); }),
       commit_action([this] { request_commit(); }),

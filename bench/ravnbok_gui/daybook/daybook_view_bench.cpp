@@ -2,7 +2,7 @@
 // 100,000 postings: a daybook of 2,000 lines opened and drawn; one cell
 // typed and the grid and balance line brought up to date; the check and
 // simulated posting of 2,000 lines shown; and 100 typed lines posted, from
-// F10 to the empty daybook drawn.
+// the confirmation to the empty daybook drawn.
 #include <cstdlib>
 #include <memory>
 #include <sstream>
@@ -79,7 +79,7 @@ void OpenADaybookOf2000Lines(benchmark::State& state)
   for (auto _ : state) {
     auto view = std::make_unique<View>(b.book);
     state.PauseTiming();
-    benchmark::DoNotOptimize(view->panel->get_table()->rows());
+    state.counters["rows"] = static_cast<double>(view->panel->get_table()->rows());
     view.reset();
     state.ResumeTiming();
   }
@@ -121,6 +121,7 @@ void SimulationOf2000Lines(benchmark::State& state)
   for (auto _ : state) {
     std::ostringstream warnings;
     auto const entries = view.panel->check(view.panel->get_table()->get_result(true), &warnings);
+    state.counters["postings"] = static_cast<double>(entries.size());
     bool commit = false;
     Accounting_entries_dialogue dialogue(u8"Ravnbok - Benchmark - Kassekladde posteret", b.book, entries, &commit);
     dialogue.end();
@@ -133,7 +134,8 @@ void SimulationOf2000Lines(benchmark::State& state)
 }
 BENCHMARK(SimulationOf2000Lines)->Unit(benchmark::kMillisecond);
 
-// Last: every round adds its postings to the book.
+// Last: every round adds its postings to the book. Timed from the user's
+// confirmation (the warnings accepted, or F10 in the simulation) on.
 void Post100LinesIntoABookOf100000Postings(benchmark::State& state)
 {
   if (!display_opened()) return state.SkipWithError("no display");
@@ -148,7 +150,7 @@ void Post100LinesIntoABookOf100000Postings(benchmark::State& state)
     voucher += 50;
     state.ResumeTiming();
     Fl::add_timeout(0.0, close_next_question);
-    view.panel->commit_handler_warn();
+    view.panel->commit_handler_nowarn();
     drawn();
     if (table.rows() != 1) return state.SkipWithError("nothing was posted");
   }
