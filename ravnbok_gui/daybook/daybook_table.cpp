@@ -163,8 +163,7 @@ void Daybook_table::updated()
   dirty = true;
   auto const writes = balances.update_rows(static_cast<std::size_t>(rows()), changed_rows,
                                            [this](std::size_t row) { return row_at(static_cast<long>(row), false); });
-  changed_rows.clear();
-  // The balances count with these already; the VAT cell is not an account.
+  // The balances count with these already: their rows need no second look.
   for (auto const& write : writes)
     Printable_table_base::set_display_data(static_cast<long>(write.row), column_of(write.column), write.text);
   changed_rows.clear();
