@@ -363,6 +363,9 @@ private:
                       File_commit* files) const;
   // After a change that failed, nothing is known of the files on disk.
   void forget_files_on_disk() const;
+  // After a change that was made: a file grown in place has a new time of
+  // change, which a later change must know to append to it again.
+  void note_files_on_disk() const;
 
   Ravnbok_user_files* user_files = nullptr;
   General_settings const* general_settings = nullptr;
