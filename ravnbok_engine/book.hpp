@@ -398,7 +398,7 @@ private:
   File_commit* change_in_progress = nullptr;
   // Of the journal's file and the posted lines' file: how many rows each
   // holds as this program writes them, and the file itself, so that a
-  // change which only appends copies the file and writes what it adds.
+  // change which only appends writes only what it adds, in place.
   struct Grown_file {
     std::size_t rows = 0;
     Known_file file;
