@@ -372,6 +372,9 @@ private:
                       File_commit* files) const;
   // After a change that failed, nothing is known of the files on disk.
   void forget_files_on_disk() const;
+  // After a change that was made: a file grown in place has a new time of
+  // change, which a later change must know to append to it again.
+  void note_files_on_disk() const;
 
   Ravnbok_user_files* user_files = nullptr;
   General_settings const* general_settings = nullptr;
@@ -404,7 +407,7 @@ private:
   File_commit* change_in_progress = nullptr;
   // Of the journal's file and the posted lines' file: how many rows each
   // holds as this program writes them, and the file itself, so that a
-  // change which only appends copies the file and writes what it adds.
+  // change which only appends writes only what it adds, in place.
   struct Grown_file {
     std::size_t rows = 0;
     Known_file file;

@@ -228,12 +228,11 @@ protected:
     return calls;
   }
 
-  // Links are enough: no change writes into a file that is there, it
-  // replaces it. A change that did would show as a changed prepared file.
+  // Copies, not links: the files that only grow are appended to in place.
   void copy_to_work(fs::path const& from)
   {
     fs::remove_all(work_.path());
-    fs::copy(from, work_.path(), fs::copy_options::recursive | fs::copy_options::create_hard_links);
+    fs::copy(from, work_.path(), fs::copy_options::recursive);
   }
 
   // A daybook of two lines, each with a voucher file.
@@ -353,6 +352,30 @@ TEST_F(Book_crash_test, AnUndoStoppedHalfWayIsFinishedByTheNextStart)
       [this](fs::path const&, Ravnbok_user_files& files) { return posting(files); },
       [](system_calls::call call) { return call == system_calls::call::unlink; });
   EXPECT_GT(undo_calls, 20);
+}
+
+// The same over a posting that appended to the growing files: the undo
+// cuts them back, and a start stopped while it does finishes the cut.
+TEST_F(Book_crash_test, AnUndoOfAnAppendStoppedHalfWayIsFinishedByTheNextStart)
+{
+  prepare_posting();
+  {
+    auto files = user_files(prepared_.path());
+    posting(files)();
+  }
+  std::vector<Daybook_entry> const more = {
+      {u8"3", u8"2024-03-10", u8"Husleje", u8"1100", u8"", u8"300,00", u8"", u8"b"}};
+  int const undo_calls = stop_the_undo_at_every_call(
+      [this, &more](fs::path const&, Ravnbok_user_files& files) {
+        auto book = std::make_shared<Book>(open(files));
+        return [book, &more] {
+          bool posted = false;
+          std::set<Daybook_voucher_record> moved;
+          book->commit_daybook_and_vouchers(more, posted, moved);
+        };
+      },
+      [](system_calls::call call) { return call == system_calls::call::unlink; });
+  EXPECT_GT(undo_calls, 10);
 }
 
 TEST_F(Book_crash_test, AnInvoicePostingWithItsDocument)
