@@ -75,8 +75,8 @@ public:
   void press_keys(std::string const& window_id, std::vector<std::string> const& keys);
   // Waits for the window and closes it with Return.
   void dismiss(std::string const& title);
-  // The main window on the book selection, with the start's two notices
-  // (the options summary and the remote backup's) out of the way.
+  // The main window on the book selection, with the start's notice of the
+  // options out of the way.
   std::string wait_until_ready();
 
   void screenshot(std::string const& name) const;

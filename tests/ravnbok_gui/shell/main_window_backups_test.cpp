@@ -225,6 +225,7 @@ TEST_F(Main_window_backups, AfbrydStopsTheUploaderThatWaitsOnASilentServer)
 {
   make_book(u8"Ravn");
   Silent_listener server;
+  parameters.configured = true;
   parameters.shared_text = "hemmelig";
   parameters.target_override = "127.0.0.1";
   parameters.port_override = server.port();

@@ -122,8 +122,6 @@ protected:
   Ravnbok_main_window& open_window()
   {
     auto& window = make_window<Ravnbok_main_window>(installation, user_files, general, temporary, uploader, u8"");
-    EXPECT_TRUE(run_until([&] { return uploader.has_concluded(); }));
-    (void)uploader.pull_error_messages();
     pump();
     // The daybook view is another family's: a stand-in that counts.
     *window.handler_of(Menu_command::show_daybook) = [&window, this] {

@@ -70,13 +70,17 @@ protected:
   {
     auto& window = make_window<Ravnbok_main_window>(installation, user_files, general_settings, temporary_settings,
                                                     uploader, options_summary);
-    // Without a configuration the uploader says at once that it is not set
-    // up; taken here, the message does not interrupt the test.
+    // A configuration without the shared text makes the uploader say at
+    // once that it is not set up; taken here, the message does not
+    // interrupt the test.
     EXPECT_TRUE(run_until([&] { return uploader.has_concluded(); }));
     (void)uploader.pull_error_messages();
     pump();
     return window;
   }
+
+  // As an uploader configuration file without the shared text leaves it.
+  void configure_uploader() { parameters.configured = true; }
 
   Temp_dir home;
   Ravnbok_installation_files installation{u8"ravnbok", home / ".ravnbok", u8"Ravnbok version 1.0.22, Linux\n",
@@ -175,6 +179,7 @@ TEST_F(Main_window, EscapeNeitherClosesTheWindowNorLeavesTheBookSelection)
 
 TEST_F(Main_window, LukEndsTheRunAndStopsTheUploader)
 {
+  configure_uploader();
   auto& window = open();
   EXPECT_TRUE(uploader.is_started());
   auto* const bar = window.get_menu_bar();
@@ -204,8 +209,21 @@ TEST_F(Main_window, TheCloseBoxEndsTheRunAsLukDoes)
   EXPECT_FALSE(uploader.is_started());
 }
 
+// Every user without a configuration met the uploader's "not set up" alert
+// at every start, and it swallowed the end of a book name being typed.
+TEST_F(Main_window, WithoutAnUploaderConfigurationRemoteBackupIsOffAndSilent)
+{
+  auto& window = make_window<Ravnbok_main_window>(installation, user_files, general_settings, temporary_settings,
+                                                  uploader, u8"");
+  EXPECT_FALSE(uploader.is_started());
+  EXPECT_FALSE(run_until([] { return shown_window("Problem ved fjernsikkerhedskopiering") != nullptr; }, 2.5));
+  window.hide();
+  EXPECT_FALSE(window.shown());
+}
+
 TEST_F(Main_window, TheUploadersMessagesComeInAnAlert)
 {
+  configure_uploader();
   auto& window = open();
   Uploader::Test_seam(uploader).push_error_message(u8"Serveren svarer ikke");
   std::string seen;
