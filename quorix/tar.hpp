@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -46,6 +47,13 @@ private:
 // archive. The flag is polled between top-level entries only.
 void pack(std::filesystem::path const& folder, std::filesystem::path const& archive_file,
           std::atomic<bool> const* cancel, std::string_view preamble, bool recursive);
+
+// What unpack throws for a file whose first block is no entry: a file of
+// another kind, not a damaged archive.
+class not_an_archive : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+};
 
 // Extracts every entry into the destination folder. An entry whose name
 // would land outside the destination, or that is neither a file nor a

@@ -81,6 +81,7 @@ void alert(std::u8string const& title, std::u8string const& text, double timeout
            std::function<bool()> killed);
 void alert(std::u8string const& title, std::u8string const& text, std::chrono::duration<float> timeout,
            std::atomic<bool> const* kill = nullptr);
+// The exception's text as user_error_text gives it.
 void alert(std::u8string const& title, std::exception const& e);
 void alert(std::u8string const& text);
 

@@ -103,6 +103,9 @@ void Activate_debtor_accounting_dialogue::ok_button_handler()
   try {
     // A text typed but not yet left has told no change.
     update();
+    // The dialogue's own fields first: a refusal after the whole company
+    // form was filled in sends the user back for nothing.
+    book.check_debtor_accounting_activation(debtor_account, first_invoice_number);
     bool completed = false;
     run_dialogue<Edit_company_information_dialogue>(book, &completed);
     if (completed) {

@@ -123,8 +123,9 @@ TEST_F(Main_window_restores, ABackupThatCannotBeRestoredLeavesTheBookUntouchedAn
     std::string text_start;
   };
   Case const cases[] = {
+      // Once told with the archive reader's words and the file's first bytes.
       {"not a backup", files / "rod.ravbak", false, false, "Fejl ved indlæsning af sikkerhedskopi",
-       "Indlæsning af sikkerhedskopi fra filen\n\"" + (files / "rod.ravbak").string() + "\" mislykkedes:\n"},
+       "Filen \"" + (files / "rod.ravbak").string() + "\" er ikke en sikkerhedskopi fra Ravnbok og kan ikke indlæses"},
       {"a damaged chart", files / "skadet.ravbak", true, false, "Fejl ved indlæsning af sikkerhedskopi",
        "Indlæsning af sikkerhedskopi af regnskabet\n\"Ravn\"\nfra filen\n\"" + (files / "skadet.ravbak").string() +
            "\" mislykkedes:\nFejl ved læsning af fil med kontoplan, "},

@@ -111,15 +111,15 @@ TEST_F(Main_window, StartsOnTheBookSelectionWithTheWholeMenu)
       {"&Filer > In&dlæs fra sikkerhedskopi > Enkelt regnskab fra s&ystemsikkerhedskopi", "", true},
       {"&Filer > In&dlæs fra sikkerhedskopi > Gendan &alt fra systemsikkerhedskopi", "", true},
       {"&Filer > &Luk", "", true},
-      {"&Vis > Stamdata for regnskab (Ctrl+1)", "Ctrl+1", false},
-      {"&Vis > Kassekladde (Ctrl+2)", "Ctrl+2", false},
-      {"&Vis > Kontoplan (Ctrl+3)", "Ctrl+3", false},
-      {"&Vis > Kontokort (Ctrl+4)", "Ctrl+4", false},
-      {"&Vis > Posteringsjournal (Ctrl+5)", "Ctrl+5", false},
-      {"&Vis > Resultat og balance (Ctrl+6)", "Ctrl+6", false},
-      {"&Vis > Fakturaer/Kreditnotaer (Ctrl+7)", "Ctrl+7", false},
-      {"&Vis > Bilagsfiler (Ctrl+9)", "Ctrl+9", false},
-      {"&Vis > Bogførte kladdeposteringer (Ctrl+0)", "Ctrl+0", false},
+      {"&Vis > Stamdata for regnskab", "Ctrl+1", false},
+      {"&Vis > Kassekladde", "Ctrl+2", false},
+      {"&Vis > Kontoplan", "Ctrl+3", false},
+      {"&Vis > Kontokort", "Ctrl+4", false},
+      {"&Vis > Posteringsjournal", "Ctrl+5", false},
+      {"&Vis > Resultat og balance", "Ctrl+6", false},
+      {"&Vis > Fakturaer/Kreditnotaer", "Ctrl+7", false},
+      {"&Vis > Bilagsfiler", "Ctrl+9", false},
+      {"&Vis > Bogførte kladdeposteringer", "Ctrl+0", false},
       {"&Vis > &Momskoder", "", false},
       {"&Vis > O&versigt over anvendte bilagsnumre", "", false},
       {"F&unktioner > &Afslut regnskab", "", false},
@@ -156,7 +156,7 @@ TEST_F(Main_window, EntriesWithoutAHandlerStayInactiveWhateverTheView)
            path == "Ud&skriv > Udskriv";
   };
   std::set<std::string> const with_handler{"&Filer > Åbn &eksisterende regnskab", "&Filer > Opret &nyt regnskab",
-                                           "&Vis > Stamdata for regnskab (Ctrl+1)"};
+                                           "&Vis > Stamdata for regnskab"};
   for (auto const& entry : seen_entries(*window.get_menu_bar()))
     EXPECT_EQ(entry.active, always(entry.path) || with_handler.contains(entry.path) ||
                                 entry.path.starts_with("&Filer > Opret s&ikkerhedskopi") ||

@@ -7,12 +7,14 @@
 #include <FL/Fl_Window.H>
 
 #include "ravnbok_gui/shell/book_close_dialogue.hpp"
+#include "ravnbok_gui/shell/debtor_activation_dialogue.hpp"
 #include "ravnbok_gui/shell/edit_autobackup_dialogue.hpp"
 #include "ravnbok_gui/shell/edit_company_information_dialogue.hpp"
 #include "ravnbok_gui/shell/edit_settings_dialogue.hpp"
 #include "ravnbok_gui/shell/edit_zoom_level_dialogue.hpp"
 #include "ravnbok_gui/shell/help_about_dialogue.hpp"
 #include "ravnbok_gui/shell/metadata_panel.hpp"
+#include "ravnbok_gui/shell/new_book_dialogue.hpp"
 #include "tests/ravnbok_gui/shell/installation.hpp"
 #include "tests/ravnbok_gui/shell/layout_check.hpp"
 #include "tests/ravnbok_gui/shell/shell_test_support.hpp"
@@ -30,11 +32,15 @@ protected:
     test_support::use_program_look_and_feel(GetParam());
   }
 
-  // The dialogue's form judged and photographed, then closed.
+  // The dialogue's form judged and photographed, then closed. It must fit
+  // inside the main window: the company's invoice data once came out wider
+  // than the screen at the largest zoom.
   void look_at(std::string const& title, std::string const& name)
   {
     when_shown(title, [name](Fl_Window& window) {
       expect_laid_out(window);
+      EXPECT_LE(window.w(), look_and_feel.panel_width) << name;
+      EXPECT_LE(window.h(), look_and_feel.panel_height + look_and_feel.menu_bar_height) << name;
       photograph(window, name);
       window.hide();
     });
@@ -86,6 +92,14 @@ TEST_P(Shell_layout_test, DialoguesFitAndShowEverything)
   auto const installation = copied_installation(folder.path());
   look_at("Ravnbok - Om Ravnbok", "about");
   run_dialogue<Help_about_dialogue>(installation);
+
+  Book created;
+  look_at(as_charptr(New_book_dialogue::title), "new-book");
+  run_dialogue<New_book_dialogue>(installation, general, temporary, user_files, created, Book_name_chooser());
+
+  auto plain = create(u8"Krage ApS 2024");
+  look_at("Ravnbok - Krage ApS 2024 - Aktivér debitorregnskab", "debtor-activation");
+  run_debtor_activation_dialogue(plain, u8"Ravnbok - Krage ApS 2024 - Aktivér debitorregnskab");
 }
 
 TEST_P(Shell_layout_test, MasterDataViewFitsAndShowsEverything)
