@@ -81,10 +81,11 @@ void show_notice(std::u8string const& title, std::u8string const& text, char8_t 
 
 }  // namespace
 
-Choice_dialogue::Choice_dialogue(std::u8string const& title, std::u8string const& text, std::u8string const& button1_,
+Choice_dialogue::Choice_dialogue(std::u8string const& title, std::u8string const& text_, std::u8string const& button1_,
                                  std::u8string const& button2_, std::u8string const& button3_, int* result_,
                                  std::u8string const& iconchar, Colour_set colours, double timeout_seconds)
     : Dialogue_window(look_and_feel.choice_min_width, look_and_feel.dialogue_height, title, false, timeout_seconds),
+      text(text_),
       result(result_),
       done1([this] { done(1); }),
       done2([this] { done(2); }),

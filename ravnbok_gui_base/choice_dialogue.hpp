@@ -39,6 +39,8 @@ public:
   // Button 1 answers Enter and holds the focus.
   void show() override;
 
+  // The text as given, before its long lines were broken to fit.
+  std::u8string const& given_text() const { return text; }
   Fl_Text_Display* display() const { return text_display; }
   Label* text_widget() const { return text_label; }
   Label* icon_widget() const { return icon_label; }
@@ -47,6 +49,7 @@ public:
   Button* third_button() const { return button3; }
 
 private:
+  std::u8string text;
   Fl_Text_Buffer buffer{0, 1024};
   Fl_Text_Display* text_display = nullptr;
   int* result;

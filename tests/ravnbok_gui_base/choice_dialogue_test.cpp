@@ -194,6 +194,9 @@ TEST_F(Choice_test, ALongLineOfWordsWrapsInsteadOfScrolling)
   EXPECT_LE(box.text_widget()->w(), text_width(std::string(57, 'm')) + look_and_feel.number_chars_to_pixel_width(2));
   std::replace(shown.begin(), shown.end(), '\n', ' ');
   EXPECT_EQ(shown, as_string_view(text));
+  show(box);
+  screenshot(box, "wrapped");
+  box.hide();
 }
 
 TEST_F(Choice_test, ShortTextStillGivesTheMinimumWidthAndTextRightOfTheIcon)

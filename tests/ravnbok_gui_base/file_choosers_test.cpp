@@ -140,10 +140,14 @@ TEST_F(Chooser_test, InputChoosersGiveTheChosenFilesAndFolder)
 TEST_F(Chooser_test, WithoutAnExistingStartFolderTheChooserStartsAtHome)
 {
   test_support::Scoped_env const home("HOME", folder.path().string());
-  test_support::write_file(folder / "kontoplan.csv", "1");
   for (auto const& start : {fs::path(), folder / "findes ikke"}) {
     SCOPED_TRACE(start.string());
-    when_shown("Læs", [](Fl_Window& chooser) { test_support::choose_listed_in_chooser(chooser, {"kontoplan.csv"}); });
-    EXPECT_EQ(choose_input_file(u8"Læs", u8"", start), folder / "kontoplan.csv");
+    std::string shown;
+    when_shown("Læs", [&shown](Fl_Window& chooser) {
+      shown = test_support::chooser_file_name(chooser);
+      test_support::cancel_chooser(chooser);
+    });
+    EXPECT_TRUE(choose_input_file(u8"Læs", u8"", start).empty());
+    EXPECT_EQ(shown, folder.path().string() + "/");
   }
 }

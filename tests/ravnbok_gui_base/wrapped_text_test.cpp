@@ -15,7 +15,7 @@ TEST(Wrapped_text, LinesBreakAtBlanksAndALongWordKeepsItsOwnLine)
   };
   constexpr Case cases[] = {
       {"", ""},
-      {"kort linje", "kort linje"},
+      {"kort ord", "kort ord"},
       {"en to tre fire fem", "en to tre\nfire fem"},
       {"en to tre fire\nfem seks syv otte\n", "en to tre\nfire\nfem seks\nsyv otte\n"},
       {"Filen /hjem/bo/sikkerhedskopi.ravbak kan ikke læses", "Filen\n/hjem/bo/sikkerhedskopi.ravbak\nkan ikke\nlæses"},

@@ -267,9 +267,8 @@ TEST_F(Main_window_restores, FullRestoreAsksFirstAndReplacesEveryBookOrNone)
     answer("Fejl ved indlæsning af systemsikkerhedskopi", &text);
     on_box("Ravnbok", nullptr, [](Fl_Window& box) { press_button(box, 2); });
     pick(window, Menu_command::system_restore);
-    EXPECT_TRUE(text.starts_with("Indlæsning af systemsikkerhedskopi fra filen\n\"" +
-                                 (files / "rod.ravsysbak").string() + "\" mislykkedes:\n"))
-        << text;
+    EXPECT_EQ(text, "Filen \"" + (files / "rod.ravsysbak").string() +
+                        "\" er ikke en systemsikkerhedskopi fra Ravnbok og kan ikke indlæses");
     EXPECT_EQ(user_files.get_book_names(), current);
   }
   {
