@@ -43,7 +43,7 @@ TEST(Customer_views, ACustomerIsAddedAndTheAccountSheetShowsTheInvoicesAndPaymen
 {
   Temp_dir home;
   prepare_debtor_book(home.path());
-  Ravnbok_session session({.shared_home = home.path()});
+  Ravnbok_session session({.arguments = {}, .home = true, .shared_home = home.path()});
   auto const main_window = open_book(session);
 
   session.press_keys(main_window, {"alt+d", "k"});

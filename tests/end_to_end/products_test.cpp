@@ -45,7 +45,7 @@ TEST(Products_view, AProductIsAddedEditedAndRemovedAndTheInvoiceKeepsItsLine)
   auto const journal_before = read_file(folder / "posteringer.csv");
   auto const invoices_before = read_file(folder / "fakturaer.csv");
 
-  Ravnbok_session session({.shared_home = home.path()});
+  Ravnbok_session session({.arguments = {}, .home = true, .shared_home = home.path()});
   auto const main_window = session.wait_until_ready();
   session.press_keys(main_window, {"Return"});
   if (auto const notice = session.wait_for_window("Sikkerhedskopiering anbefales", 5s))
