@@ -32,15 +32,13 @@ protected:
     test_support::use_program_look_and_feel(GetParam());
   }
 
-  // The dialogue's form judged and photographed, then closed. It must fit
-  // inside the main window: the company's invoice data once came out wider
-  // than the screen at the largest zoom.
+  // The dialogue's form judged and photographed, then closed.
   void look_at(std::string const& title, std::string const& name)
   {
     when_shown(title, [name](Fl_Window& window) {
+      SCOPED_TRACE(name);
       expect_laid_out(window);
-      EXPECT_LE(window.w(), look_and_feel.panel_width) << name;
-      EXPECT_LE(window.h(), look_and_feel.panel_height + look_and_feel.menu_bar_height) << name;
+      expect_inside_main_window(window);
       photograph(window, name);
       window.hide();
     });
