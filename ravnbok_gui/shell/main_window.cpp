@@ -236,6 +236,12 @@ void Ravnbok_main_window::check_standard_charts() const
 
 void Ravnbok_main_window::start_remote_backup()
 {
+  // Without a configuration there is nothing to send to and nothing to tell
+  // the user, at every start, in a box that swallows what they type.
+  if (!uploader.is_configured()) {
+    logging::Log_info() << "remote backup is off: no uploader configuration";
+    return;
+  }
   remote_backup_in_use = true;
   Hourglass_cursor const hourglass;
   uploader.start();
