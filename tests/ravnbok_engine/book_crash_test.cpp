@@ -151,17 +151,13 @@ protected:
   int stop_at_every_call(Change const& change, Check const& check)
   {
     auto const before = files_below(prepared_ / "bruger");
+    auto const root = work_.path();
+    test_support::Stop_server server([&] { copy_to(prepared_.path(), root); },
+                                     [&] { return prepared(change, root); });
     int made_again = 0;
     for (int n = 1;; ++n) {
       SCOPED_TRACE(n);
-      bool stopped_there = false;
-      {
-        // Opened before the fork: a child of a process under the address
-        // sanitizer pays dearly for every page it touches.
-        copy_to_work(prepared_.path());
-        auto files = user_files(work_.path());
-        stopped_there = stopped_in_child(change(work_.path(), files), at_call(n));
-      }
+      bool const stopped_there = server.stopped_at(n);
       if (testing::Test::HasFailure()) return n;
       if (!stopped_there) {
         // Stops before the commit point and after it.
@@ -170,14 +166,14 @@ protected:
         return n - 1;
       }
 
-      auto files = user_files(work_.path());
+      auto files = user_files(root);
       for (auto const& name : files.get_book_names()) files.get_book(name);
-      if (files_below(work_ / "bruger") == before) {
+      if (files_below(root / "bruger") == before) {
         ++made_again;
-        change(work_.path(), files)();
+        change(root, files)();
       }
-      check(work_.path(), files);
-      expect_nothing_left(work_ / "bruger");
+      check(root, files);
+      expect_nothing_left(root / "bruger");
       if (testing::Test::HasFailure()) return n;
     }
   }
@@ -190,35 +186,45 @@ protected:
   {
     auto const before = files_below(prepared_ / "bruger");
     test_support::Temp_dir committing;
-    {
-      copy_to_work(prepared_.path());
-      auto files = user_files(work_.path());
-      EXPECT_TRUE(stopped_in_child(change(work_.path(), files), at_commit_point));
-    }
+    auto const root = work_.path();
+    copy_to(prepared_.path(), root);
+    EXPECT_TRUE(stopped_in_child(prepared(change, root), at_commit_point));
     fs::remove_all(committing.path());
-    fs::copy(work_.path(), committing.path(), fs::copy_options::recursive);
+    fs::copy(root, committing.path(), fs::copy_options::recursive);
 
-    int m = 1;
-    for (;; ++m) {
+    auto const undo = [this, root] {
+      auto files = user_files(root);
+      for (auto const& name : files.get_book_names()) files.get_book(name);
+    };
+    test_support::Stop_server server([&] { copy_to(committing.path(), root); }, [&] { return undo; });
+    for (int m = 1;; ++m) {
       SCOPED_TRACE(m);
-      copy_to_work(committing.path());
-      auto const undo = [this] {
-        auto files = user_files(work_.path());
-        for (auto const& name : files.get_book_names()) files.get_book(name);
-      };
-      if (!stopped_in_child(undo, at_call(m))) return m - 1;
+      if (!server.stopped_at(m)) return m - 1;
       undo();
-      EXPECT_EQ(files_below(work_ / "bruger"), before);
+      EXPECT_EQ(files_below(root / "bruger"), before);
       if (testing::Test::HasFailure()) return m;
     }
+  }
+
+  // The change as a child makes it in a copy of the prepared root: the user
+  // folder and what the change opens first, then the change proper.
+  std::function<void()> prepared(Change const& change, fs::path const& root) const
+  {
+    struct Opened {
+      Opened(Book_crash_test const& test, fs::path const& root) : files(test.user_files(root)) {}
+      Ravnbok_user_files files;
+      std::function<void()> change;
+    };
+    auto opened = std::make_shared<Opened>(*this, root);
+    opened->change = change(root, opened->files);
+    return [opened] { opened->change(); };
   }
 
   // The calls that change the disk, in order, as the change makes them.
   std::vector<system_calls::call> calls_of(Change const& change)
   {
-    copy_to_work(prepared_.path());
-    auto files = user_files(work_.path());
-    auto const work = change(work_.path(), files);
+    copy_to(prepared_.path(), work_.path());
+    auto const work = prepared(change, work_.path());
     std::vector<system_calls::call> calls;
     system_calls::scoped_fault_hook const hook([&calls](system_calls::call call) {
       if (changes_the_disk(call)) calls.push_back(call);
@@ -230,10 +236,19 @@ protected:
 
   // Links are enough: no change writes into a file that is there, it
   // replaces it. A change that did would show as a changed prepared file.
-  void copy_to_work(fs::path const& from)
+  // Lock files are copied: a lock held on one copy must not hold in the
+  // next.
+  static void copy_to(fs::path const& from, fs::path const& root)
   {
-    fs::remove_all(work_.path());
-    fs::copy(from, work_.path(), fs::copy_options::recursive | fs::copy_options::create_hard_links);
+    fs::remove_all(root);
+    fs::copy(from, root, fs::copy_options::recursive | fs::copy_options::create_hard_links);
+    std::vector<fs::path> locks;
+    for (auto const& entry : fs::recursive_directory_iterator(root))
+      if (entry.path().filename().string().ends_with(".lock")) locks.push_back(entry.path());
+    for (auto const& lock : locks) {
+      fs::remove(lock);
+      fs::copy_file(from / lock.lexically_relative(root), lock);
+    }
   }
 
   // A daybook of two lines, each with a voucher file.
@@ -290,8 +305,11 @@ protected:
   // The last text of the book's journal.
   static std::u8string last_comment(Book const& book) { return book.cget_journal().get_all_entries().back().text; }
 
-  test_support::Scoped_env memory_{"TMPDIR", ::access("/dev/shm", W_OK) == 0 ? std::optional<std::string>("/dev/shm")
-                                                                               : std::nullopt};
+  // In memory where the system offers it: each stop writes and syncs dozens
+  // of small files. One folder holds the test's and the engine's own.
+  test_support::Scoped_env memory_{"TMPDIR", test_support::memory_backed_temporary_folder()};
+  test_support::Temp_dir own_;
+  test_support::Scoped_env inside_own_{"TMPDIR", own_.path().string()};
   test_support::Temp_dir prepared_;
   test_support::Temp_dir work_;
   General_settings general_;
