@@ -6,7 +6,7 @@
 # closing shows (remote backup not set up) is closed as well. The start does
 # all its work, the self-test included. Prints each run, the median and the
 # best of both, and where the time of one traced start goes. Build first:
-#   cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DRAVNBOK_TESTS=OFF
+#   cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DRAVNBOK_TESTS=OFF -DRAVNBOK_BENCH=ON
 #   cmake --build build/release -j3
 # Usage: bench/startup_time.sh [runs]   (default 15)
 #   RAVNBOK_PROGRAM names another program; RAVNBOK_BENCH_CPUS (a taskset
@@ -17,7 +17,7 @@ build="${RAVNBOK_RELEASE_BUILD:-$root/build/release}"
 program="${RAVNBOK_PROGRAM:-$build/ravnbok}"
 tool="$build/bench/start_to_exit"
 runs="${1:-15}"
-[[ -x $tool ]] || { echo "start_to_exit is not built in $build" >&2; exit 1; }
+[[ -x $tool ]] || { echo "start_to_exit is not built in $build: build the benchmarks as this script's first lines say" >&2; exit 1; }
 
 if [ -z "${RAVNBOK_BENCH_UNDER_XVFB:-}" ]; then
   RAVNBOK_BENCH_UNDER_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$0" "$@"
