@@ -1,6 +1,6 @@
 #include "ravnbok_gui_base/product_input_field.hpp"
 
-#include "ravnbok_gui_base/record_pickers.hpp"
+#include "ravnbok_gui_base/products_table.hpp"
 #include "ravnbok_gui_base/widget_factory.hpp"
 
 namespace quorix {

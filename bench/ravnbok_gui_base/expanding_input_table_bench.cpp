@@ -1,15 +1,14 @@
 // The grid widget on a real display: filling 100,000 rows and drawing the
 // table once, scrolling it to the middle and drawing again, and inserting a
 // row into a table of 10,000. Needs an X display (run under xvfb-run).
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 #include <FL/Fl.H>
 #include <FL/Fl_Window.H>
-#include <FL/x.H>
 
+#include "bench/ravnbok_gui_base/bench_display.hpp"
 #include "quorix/money.hpp"
 #include "quorix/u8string.hpp"
 #include "ravnbok_gui_base/any_input_field.hpp"
@@ -19,6 +18,7 @@
 #include "ravnbok_gui_base/widget_factory.hpp"
 
 using namespace quorix;
+using bench::have_display;
 
 namespace {
 
@@ -27,18 +27,6 @@ struct Cell {
   bool valid = true;
 };
 using Row = std::vector<Cell>;
-
-bool have_display()
-{
-  static bool const opened = [] {
-    if (!std::getenv("DISPLAY")) return false;
-    fl_open_display();
-    look_and_feel = program_look_and_feel(non_negative_double(1.0, non_negative_double()));
-    look_and_feel.init_fltk_colours();
-    return true;
-  }();
-  return opened;
-}
 
 struct Grid {
   Fl_Window window{1000, 700, "bench"};
@@ -73,7 +61,7 @@ std::vector<Row> rows_of(long count)
 
 void fill_100000_rows_and_draw(benchmark::State& state)
 {
-  if (!have_display()) return state.SkipWithError("no display");
+  if (!bench::have_display()) return state.SkipWithError("no display");
   auto const rows = rows_of(100'000);
   for (auto _ : state) {
     Grid grid(Expanding_input_table::display_only);
@@ -89,7 +77,7 @@ void fill_100000_rows_and_draw(benchmark::State& state)
 
 void scroll_100000_rows(benchmark::State& state)
 {
-  if (!have_display()) return state.SkipWithError("no display");
+  if (!bench::have_display()) return state.SkipWithError("no display");
   Grid grid(Expanding_input_table::display_only);
   grid.table->reserve_rows(100'000);
   for (auto const& row : rows_of(100'000)) grid.table->append_row(row);
@@ -105,7 +93,7 @@ void scroll_100000_rows(benchmark::State& state)
 
 void insert_row_into_10000(benchmark::State& state)
 {
-  if (!have_display()) return state.SkipWithError("no display");
+  if (!bench::have_display()) return state.SkipWithError("no display");
   Grid grid(Expanding_input_table::expanding_input);
   grid.table->reserve_rows(10'000);
   for (auto const& row : rows_of(10'000)) grid.table->append_row(row);

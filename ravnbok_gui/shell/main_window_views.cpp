@@ -11,23 +11,12 @@
 #include "ravnbok_gui/shell/guarded_action.hpp"
 #include "ravnbok_gui/shell/main_window.hpp"
 #include "ravnbok_gui/shell/metadata_panel.hpp"
+#include "ravnbok_gui/shell/place_view.hpp"
 #include "ravnbok_gui_base/tab_corrected_group.hpp"
 #include "ravnbok_gui_base/widget_factory.hpp"
 
 namespace quorix {
 namespace {
-
-// The view made in the view area, filling it.
-template <typename View, typename... Args>
-View* place_view(Tab_corrected_group& area, Args&&... args)
-{
-  area.begin();
-  View* const view = add_widget<View>(std::forward<Args>(args)...);
-  view->end();
-  area.resizable(view);
-  area.end();
-  return view;
-}
 
 std::u8string title_of(Menu_command command)
 {

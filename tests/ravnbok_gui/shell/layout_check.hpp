@@ -12,6 +12,8 @@
 #include <FL/Fl_Check_Button.H>
 #include <FL/Fl_Group.H>
 #include <FL/Fl_Round_Button.H>
+#include <FL/Fl_Table.H>
+#include <FL/Fl_Text_Display.H>
 #include <FL/fl_draw.H>
 
 #include "ravnbok_gui_base/generic_input_field.hpp"
@@ -67,8 +69,10 @@ inline void expect_laid_out(Fl_Group& group)
       EXPECT_LE(w, label_room(child)) << describe(child) << " clips its label";
       EXPECT_LE(h, child.h()) << describe(child) << " clips its label";
     }
-    // A field is one box; its own parts are its business.
-    if (auto* const inner = child.as_group(); inner && !dynamic_cast<quorix::generic_input_field*>(inner))
+    // A field, a grid and a text display are each one box; their own parts
+    // (editors, scroll bars) are their business.
+    if (auto* const inner = child.as_group(); inner && !dynamic_cast<quorix::generic_input_field*>(inner) &&
+                                              !dynamic_cast<Fl_Table*>(inner) && !dynamic_cast<Fl_Text_Display*>(inner))
       expect_laid_out(*inner);
   }
 }

@@ -1,0 +1,67 @@
+#include "ravnbok_gui/daybook/daybook_voucher_store.hpp"
+
+#include <stdexcept>
+#include <system_error>
+
+#include "quorix/composer.hpp"
+#include "quorix/quoted_path.hpp"
+#include "ravnbok_engine/book.hpp"
+
+namespace quorix {
+
+void require_regular_file(std::filesystem::path const& file)
+{
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(file, error))
+    throw std::runtime_error(composer() << "Filen " << quoted_path(file) << " er ikke en almindelig fil");
+}
+
+Daybook_voucher_store::Daybook_voucher_store(Book& book_, Daybook_vouchers* store_) : book(book_), store(store_) {}
+
+Daybook_vouchers const& Daybook_voucher_store::files() const
+{
+  return store ? *store : book.cget_daybook_vouchers();
+}
+
+std::set<Daybook_voucher_record> const& Daybook_voucher_store::list() const { return files().get_list(); }
+
+Daybook_vouchers::add_result Daybook_voucher_store::add(Transaction_or_invoice_number number,
+                                                        std::filesystem::path const& file)
+{
+  require_regular_file(file);
+  return store ? store->add(number, file) : book.add_daybook_voucher(number, file);
+}
+
+void Daybook_voucher_store::remove(Daybook_voucher_record const& record)
+{
+  if (store)
+    store->remove(record);
+  else
+    book.remove_daybook_voucher(record);
+}
+
+Daybook_voucher_record Daybook_voucher_store::change_number(Daybook_voucher_record const& record,
+                                                            Transaction_or_invoice_number number)
+{
+  return store ? store->change_transaction_number(record, number)
+               : book.change_daybook_voucher_transaction_number(record, number);
+}
+
+Daybook_voucher_record Daybook_voucher_store::change_name(Daybook_voucher_record const& record,
+                                                          std::filesystem::path const& name)
+{
+  return store ? store->change_original_filename(record, name)
+               : book.change_daybook_voucher_original_filename(record, name);
+}
+
+void Daybook_voucher_store::copy(Daybook_voucher_record const& record, std::filesystem::path const& target) const
+{
+  files().copy(record, target);
+}
+
+void Daybook_voucher_store::export_all(std::filesystem::path const& folder) const
+{
+  files().copy_all_noclobber(folder);
+}
+
+}  // namespace quorix

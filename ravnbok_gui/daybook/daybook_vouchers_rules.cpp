@@ -1,0 +1,62 @@
+#include "ravnbok_gui/daybook/daybook_vouchers_rules.hpp"
+
+#include "ravnbok_engine/valid_filename.hpp"
+
+namespace quorix {
+
+std::vector<std::u8string> voucher_file_row(Daybook_voucher_record const& record, bool with_number)
+{
+  std::vector<std::u8string> row;
+  if (with_number) row.push_back(record.transaction_number.to_u8string());
+  row.push_back(record.original_filename.stem().u8string());
+  row.push_back(record.original_filename.extension().u8string());
+  return row;
+}
+
+Transaction_or_invoice_number typed_voucher_number(std::u8string const& text)
+{
+  Transaction_or_invoice_number const number(text);
+  return number.is_valid() ? number : Transaction_or_invoice_number();
+}
+
+bool same_voucher_number(Transaction_or_invoice_number const& a, Transaction_or_invoice_number const& b)
+{
+  if (!a.is_valid() || !b.is_valid()) return a.is_valid() == b.is_valid();
+  return a == b;
+}
+
+std::u8string voucher_deletion_question(std::set<Daybook_voucher_record> const& records)
+{
+  std::u8string text = u8"Bekræft fjernelse af disse kladdebilag:\n";
+  for (auto const& record : records) {
+    if (record.transaction_number.is_valid()) text += u8"bilag " + record.transaction_number.to_u8string() + u8", ";
+    text += record.original_filename.u8string() + u8"\n";
+  }
+  return text;
+}
+
+std::optional<std::u8string> filename_problem(std::u8string const& name)
+{
+  if (name.empty()) return u8"Filnavnet må ikke være tomt";
+  if (!is_valid_filename(name))
+    return u8"\"" + name + u8"\"\ner ikke et anvendeligt filnavn\nkun disse specialtegn samt mellemrum kan anvendes:\n" +
+           u8"!#$%&'()+,-.;=@[]_`{}";
+  return std::nullopt;
+}
+
+std::u8string filename_problem_text(std::u8string const& context, std::u8string const& problem)
+{
+  return context.empty() ? problem : context + u8":\n" + problem;
+}
+
+std::u8string shortened_name_text(std::u8string const& asked, std::u8string const& recorded)
+{
+  return u8"Filnavnet \"" + asked + u8"\"\ner blevet forkortet til \"" + recorded + u8"\"";
+}
+
+std::u8string voucher_files_help_text(std::u8string const& caller_help)
+{
+  return u8"F2: redigér felt\nF5: ordn efter bilagsnummer\n" + caller_help;
+}
+
+}  // namespace quorix

@@ -1,0 +1,29 @@
+#include "ravnbok_gui/table_columns.hpp"
+
+#include <FL/Enumerations.H>
+
+#include "ravnbok_gui_base/expanding_input_table.hpp"
+
+namespace quorix {
+namespace {
+
+unsigned fltk_alignment(Column_alignment alignment)
+{
+  switch (alignment) {
+  case Column_alignment::right: return FL_ALIGN_RIGHT;
+  case Column_alignment::centre: return FL_ALIGN_CENTER;
+  default: return FL_ALIGN_LEFT;
+  }
+}
+
+}  // namespace
+
+void set_columns(Expanding_input_table& table, std::vector<Column_spec> const& specs)
+{
+  long column = 0;
+  for (auto const& spec : specs)
+    table.set_column_data(column++, spec.heading_top, spec.heading_bottom, fltk_alignment(spec.alignment), spec.width,
+                          nullptr, 0);
+}
+
+}  // namespace quorix

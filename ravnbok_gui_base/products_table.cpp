@@ -1,0 +1,127 @@
+#include "ravnbok_gui_base/products_table.hpp"
+
+#include <utility>
+
+#include <FL/Enumerations.H>
+
+#include "quorix/u8string.hpp"
+#include "ravnbok_gui_base/dialogue_window.hpp"
+#include "ravnbok_gui_base/selection_window.hpp"
+#include "ravnbok_gui_base/sort_by_shortcut.hpp"
+
+namespace quorix {
+namespace {
+
+constexpr int column_count = 6;
+constexpr long shortcut_column = 0;
+
+struct Text_cell {
+  std::u8string text;
+  bool valid = true;
+};
+
+std::vector<Text_cell> product_row(Product const& product)
+{
+  return {{product.shortcut},
+          {product.text},
+          {product.unit},
+          {product.unit_price.to_u8string(true)},
+          {product.account.to_u8string()},
+          {product.vat_code}};
+}
+
+}  // namespace
+
+Products_table::Products_table(int x, int y, int w, int h, parameter_type const& p)
+    : Products_table(x, y, w, h, *p.products, {}, {}, {}, true)
+{
+}
+
+Products_table::Products_table(int x, int y, int w, int h, std::vector<Product> const& products_,
+                               std::function<void()> show_action_, std::function<void()> edit_action_,
+                               std::function<void()> delete_action_, bool read_only_)
+    : Selection_table_base(x, y, w, h, column_count, row_select),
+      products(&products_),
+      read_only(read_only_),
+      show_action(std::move(show_action_)),
+      edit_action(std::move(edit_action_)),
+      delete_action(std::move(delete_action_)),
+      show_item(as_charptr(u8"&Vis vare"), &show_action),
+      edit_item(as_charptr(u8"&Redigér vare"), &edit_action),
+      delete_item(as_charptr(u8"&Slet vare"), &delete_action)
+{
+  row_header(0);
+  col_header(1);
+  row_resize(0);
+  col_resize(1);
+  col_resize_min(20);
+  auto const& width = look_and_feel.field_width;
+  set_column_data(0, u8"", u8"genvej", FL_ALIGN_LEFT, width.shortcut, nullptr, 0);
+  set_column_data(1, u8"", u8"tekst", FL_ALIGN_LEFT, width.text, nullptr, 0);
+  set_column_data(2, u8"", u8"enhed", FL_ALIGN_LEFT, width.unit, nullptr, 0);
+  set_column_data(3, u8"", u8"enhedspris", FL_ALIGN_RIGHT, width.amount, nullptr, 0);
+  set_column_data(4, u8"", u8"konto", FL_ALIGN_LEFT, width.account_input, nullptr, 0);
+  set_column_data(5, u8"moms-", u8"kode", FL_ALIGN_LEFT, width.vat_code, nullptr, 0);
+  set_auto_fit_column(shortcut_column);
+  set_letter_select_column(shortcut_column);
+  fill("");
+}
+
+void Products_table::populate(std::string const& uuid)
+{
+  fill(uuid);
+  take_focus();
+}
+
+void Products_table::fill(std::string const& uuid)
+{
+  clear_table_rows();
+  reserve_rows(static_cast<long>(products->size()));
+  long target = 0;
+  bool found = false;
+  for (auto const& product : *products) {
+    if (!found && product.uuid == uuid) {
+      target = rows();
+      found = true;
+    }
+    append_row(product_row(product));
+  }
+  show_appended_rows();
+  cursor_home();
+  if (target < rows()) cursor_to(target, 0);
+  fit_columns();
+}
+
+std::vector<Product> Products_table::get_result() const
+{
+  std::vector<Product> result;
+  auto const selection = get_selected_area();
+  if (selection.empty()) return result;
+  for (long r : selection.row_range())
+    if (r >= 0 && r < static_cast<long>(products->size())) result.push_back((*products)[static_cast<std::size_t>(r)]);
+  return result;
+}
+
+Popup_menu Products_table::build_context_menu(rc_pair, Selection)
+{
+  Popup_menu menu;
+  // Showing is harmless, so a read-only list offers it too.
+  if (show_action) menu.push_back(show_item);
+  if (!read_only) {
+    if (edit_action) menu.push_back(edit_item);
+    if (delete_action) menu.push_back(delete_item);
+  }
+  menu.add_divider();
+  return menu.push_back(copy_item).push_back(copy_all_item);
+}
+
+Product Select_product(std::vector<Product> const& products, std::u8string const& title)
+{
+  auto sorted = products;
+  sort_by_shortcut(sorted);
+  std::vector<Product> result;
+  run_dialogue<Selection_window<Products_table>>(title, Products_table::parameter_type{&sorted}, result);
+  return result.empty() ? Product() : result.front();
+}
+
+}  // namespace quorix
