@@ -77,11 +77,12 @@ foreach(line IN LISTS additions)
   if(name MATCHES "(^|[_./])[Cc]rash([_./]|$)")
     list(APPEND labels crash)
     # Each stop is a forked child, in which every page the sanitizer's
-    # allocator writes costs a page fault: the freed blocks it keeps back and
-    # the call stack it records at each allocation cost the loops most of
-    # their time. The other tests run the same code with both.
+    # allocator writes costs a page fault: the freed blocks it keeps back
+    # (globally and per thread) and the call stack it records at each
+    # allocation cost the loops most of their time. The other tests run the
+    # same code with both.
     set_tests_properties("${name}" PROPERTIES ENVIRONMENT_MODIFICATION
-      "ASAN_OPTIONS=string_append::quarantine_size_mb=0:malloc_context_size=0")
+      "ASAN_OPTIONS=string_append::quarantine_size_mb=0:thread_local_quarantine_size_kb=0:malloc_context_size=0")
   endif()
   if(labels)
     list(REMOVE_DUPLICATES labels)

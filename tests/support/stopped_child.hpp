@@ -12,6 +12,7 @@
 #include <csignal>
 #include <exception>
 #include <functional>
+#include <string>
 #include <utility>
 
 #include <gtest/gtest.h>
@@ -105,6 +106,24 @@ inline bool stopped_in_child(std::function<void()> const& work,
   return child > 0 && stopped_child_internal::judged(stopped_child_internal::outcome_of(child));
 }
 
+// A loop of stops split into parts, each a test case of its own, so that
+// none runs for minutes: the first and the last of the stops 1 to `stops`
+// that part `part` (0 to `parts` - 1) makes. Together the parts make every
+// stop once.
+inline std::pair<int, int> share_of_stops(int stops, int part, int parts)
+{
+  return {part * stops / parts + 1, (part + 1) * stops / parts};
+}
+
+// Names a loop's parts "part1of6" and so on, for INSTANTIATE_TEST_SUITE_P
+// over testing::Range(0, parts).
+inline auto part_names(int parts)
+{
+  return [parts](testing::TestParamInfo<int> const& info) {
+    return "part" + std::to_string(info.param + 1) + "of" + std::to_string(parts);
+  };
+}
+
 // One change stopped at each call in turn, cheaply. A forked process pays a
 // page fault for every page it writes, and under the address sanitizer a
 // change writes many (its allocator, its records of call stacks): a child
@@ -121,6 +140,24 @@ inline bool stopped_in_child(std::function<void()> const& work,
 // the change. What was opened once must fit every copy, and a lock the
 // server holds on one copy must not hold in the next (copy lock files, do
 // not link them).
+//
+// A crash case uses it so:
+//
+//   Stop_server server([&] { copy_prepared_folder_to(work); },
+//                      [&] { open what the change needs in work;
+//                            return [=] { make the change; }; });
+//   for (int n = 1; n <= server.calls() + 1; ++n) {
+//     bool const stopped = server.stopped_at(n);  // false only past calls()
+//     open work as the next start does and check it;
+//   }
+//
+// `calls()` counts the calls that change the disk in the rehearsal; each
+// `stopped_at(n)` sets the folder up afresh and stops a child at call n. The
+// test checks the folder after each. An opening or a change that throws,
+// and a child that ends other than stopped or made whole, fail the test.
+// The change must make the same calls each time: the rehearsal's count is
+// the children's. A loop made in parts runs its part's share of the stops,
+// `share_of_stops(server.calls() + 1, part, parts)`, in place of them all.
 class Stop_server {
 public:
   using Prepare = std::function<std::function<void()>()>;
@@ -146,6 +183,7 @@ public:
       return;
     }
     EXPECT_EQ(ask(rehearse), stopped_child_internal::made_whole) << "the change failed";
+    if (::recv(channel_, &calls_, sizeof calls_, MSG_WAITALL) != sizeof calls_) calls_ = 0;
     EXPECT_EQ(ask(open_for_stops), stopped_child_internal::made_whole) << "the opening failed";
   }
 
@@ -162,6 +200,10 @@ public:
 
   Stop_server(Stop_server const&) = delete;
   Stop_server& operator=(Stop_server const&) = delete;
+
+  // The calls that change the disk, as the rehearsal made them: the places
+  // there are to stop at.
+  int calls() const { return calls_; }
 
   // Makes the change in a child stopped at the n-th call that changes the
   // disk: true when it stopped there, false when the change was made first.
@@ -185,17 +227,25 @@ private:
           __sanitizer_purge_allocator();
 #endif
           send(channel, opened);
+          if (n == rehearse) send(channel, 0);  // no calls counted
           continue;
         }
       }
       // The rehearsal and the children make the change from this one place,
-      // so that their call stacks are the same.
+      // so that their call stacks are the same; the rehearsal counts the
+      // calls where a child can stop.
+      int calls = 0;
+      std::function<bool(quorix::system_calls::call)> const counted = [&calls](quorix::system_calls::call call) {
+        calls += changes_the_disk(call) ? 1 : 0;
+        return false;
+      };
       pid_t const child = n == rehearse ? 0 : ::fork();
       if (child == 0) {
-        int const outcome = stopped_child_internal::attempt(work, n == rehearse ? nullptr : at_call(n));
+        int const outcome = stopped_child_internal::attempt(work, n == rehearse ? counted : at_call(n));
         if (n != rehearse) ::_exit(outcome);
         work = nullptr;
         send(channel, outcome);
+        send(channel, calls);
         continue;
       }
       send(channel, child < 0 ? -1 : stopped_child_internal::outcome_of(child));
@@ -233,6 +283,7 @@ private:
   std::function<void()> set_up_;
   pid_t server_ = -1;
   int channel_ = -1;
+  int calls_ = 0;
 };
 
 }  // namespace test_support
