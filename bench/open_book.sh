@@ -5,7 +5,7 @@
 # with 2,000 posted voucher files (about 190 MB).
 #   bench/open_book.sh [RUNS]            (default 11)
 # Uses the Release build in build/release (RAVNBOK_RELEASE_BUILD to change):
-#   cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DRAVNBOK_TESTS=OFF
+#   cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DRAVNBOK_TESTS=OFF -DRAVNBOK_BENCH=ON
 #   cmake --build build/release -j3
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -13,7 +13,7 @@ cd "$(dirname "$0")/.."
 build=${RAVNBOK_RELEASE_BUILD:-build/release}
 tool=$build/bench/open_book
 runs=${1:-11}
-[[ -x $tool ]] || { echo "open_book is not built in $build" >&2; exit 1; }
+[[ -x $tool ]] || { echo "open_book is not built in $build: build the benchmarks as this script's first lines say" >&2; exit 1; }
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -9,7 +9,7 @@
 # self-test included. Prints each run, the median and the best of both, the
 # ratios of the medians to the bare window's, and where the time of one traced
 # start goes. Build first:
-#   cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DRAVNBOK_TESTS=OFF
+#   cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DRAVNBOK_TESTS=OFF -DRAVNBOK_BENCH=ON
 #   cmake --build build/release -j3
 # Usage: bench/startup_time.sh [runs]   (default 15)
 #   RAVNBOK_RELEASE_BUILD names another build folder, RAVNBOK_PROGRAM another
@@ -23,7 +23,7 @@ tool="$build/bench/start_to_exit"
 bare="$build/bench/bare_window"
 runs="${1:-15}"
 for built in "$tool" "$bare"; do
-  [[ -x $built ]] || { echo "$(basename "$built") is not built in $build" >&2; exit 1; }
+  [[ -x $built ]] || { echo "$(basename "$built") is not built in $build: build the benchmarks as this script's first lines say" >&2; exit 1; }
 done
 
 if [ -z "${RAVNBOK_BENCH_UNDER_XVFB:-}" ]; then
