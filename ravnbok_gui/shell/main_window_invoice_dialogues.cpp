@@ -1,16 +1,10 @@
-// The main window's handlers for the invoice dialogues and the account-sheet
-// printout. Their dialogues belong to the invoicing and report families and
-// are not built yet: no menu action is bound to these handlers, so nothing
-// refers to this file and the program links without it; the tests run the
-// handlers against stand-ins of the dialogues.
+// The main window's handlers for the invoice dialogues. Each runs its
+// dialogue through its runner, defined beside the dialogue; the tests of
+// these handlers link stand-ins of the runners.
 #include "ravnbok_gui/shell/main_window.hpp"
 
-#include <exception>
-
 #include "quorix/logging.hpp"
-#include "quorix/oops.hpp"
 #include "ravnbok_gui/shell/main_window_dialogue_runners.hpp"
-#include "ravnbok_gui_base/choice_dialogue.hpp"
 
 namespace quorix {
 
@@ -32,19 +26,6 @@ void Ravnbok_main_window::issue_invoice()
   logging::Log_trace() << "issue_invoice " << __FILE__ << ":" << __LINE__;
   run_debtor_dialogue("issue_invoice", u8"Regnskabet er afsluttet!\n",
                       [this] { run_new_invoice_dialogue(book, installation_files, general_settings); });
-}
-
-void Ravnbok_main_window::print_accounts_handler()
-{
-  logging::Log_trace() << "print_accounts_handler " << __FILE__ << ":" << __LINE__;
-  oops::precondition(book.is_valid(), "print_accounts_handler", "book.is_valid()");
-  auto title = u8"Ravnbok - " + book.get_book_name() + u8" - Udskriv kontokort fra-til";
-  try {
-    run_print_account_sheets_dialogue(book, title);
-  } catch (std::exception const& e) {
-    logging::Log_error() << "print_accounts_handler: " << e.what();
-    alert(u8"Ravnbok", e);
-  }
 }
 
 }  // namespace quorix
