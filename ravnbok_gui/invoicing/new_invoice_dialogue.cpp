@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 #include <stdexcept>
+#include <system_error>
 
 #include <FL/Enumerations.H>
 
@@ -216,6 +217,10 @@ void New_invoice_dialogue::commit()
     folder = choose_directory(composer() << "Vælg folder, hvortil " << kind(credit) << " (pdf-format) kopieres",
                               user_files->get_latest_invoice_save_directory());
     if (folder.empty()) throw std::runtime_error(composer() << "Folder til " << kind(credit) << " ikke valgt");
+    // A typed name the chooser let through: better refused before posting
+    // than found out when the copy fails.
+    if (std::error_code error; !fs::is_directory(folder, error))
+      throw std::runtime_error(composer() << "Folderen '" << folder.u8string() << "' findes ikke");
     user_files->set_latest_invoice_save_directory(folder);
     // The number was confirmed above: the final PDF asks nothing again.
     pdf = generate_invoice(false);
