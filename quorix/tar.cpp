@@ -22,7 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::size_t copy_buffer_bytes = 262144;
+constexpr std::size_t copy_buffer_bytes = 65536;
 constexpr std::uintmax_t largest_entry_size = 8589934591;  // 11 octal digits
 constexpr std::array<char, 512> null_block{};
 
@@ -78,7 +78,7 @@ ustar_file_header make_header(fs::path const& path, fs::path const& base_folder,
   return header;
 }
 
-void write_header(std::ofstream& out, ustar_file_header const& header)
+void write_header(std::ostream& out, ustar_file_header const& header)
 {
   auto const bytes = header.as_byte_span();
   out.write(reinterpret_cast<char const*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
@@ -86,9 +86,10 @@ void write_header(std::ofstream& out, ustar_file_header const& header)
 
 // Copies exactly the size the header states. A file that shrinks or grows
 // while it is copied fails, instead of leaving an archive whose entries no
-// longer line up.
-void internal_add_file(std::ofstream& out, fs::path const& file, fs::path const& base_folder,
-                       std::atomic<bool> const* cancel)
+// longer line up. The bytes are read from `source`, the file itself unless
+// another stands in for it.
+void internal_add_file(std::ostream& out, fs::path const& file, fs::path const& base_folder,
+                       std::atomic<bool> const* cancel, fs::path const& source)
 {
   auto const open_failed = [&] {
     return std::runtime_error((composer() << "Kunne ikke åbne filen " << quoted_path(file)).to_string());
@@ -103,7 +104,7 @@ void internal_add_file(std::ofstream& out, fs::path const& file, fs::path const&
 
   // O_NONBLOCK keeps a FIFO from blocking the open; it means nothing for a
   // regular file.
-  unique_fd in(::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  unique_fd in(::open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   struct stat status {};
   if (!in.valid() || ::fstat(in.get(), &status) != 0 || !S_ISREG(status.st_mode)) throw open_failed();
   auto const size = static_cast<std::uintmax_t>(status.st_size);
@@ -111,7 +112,8 @@ void internal_add_file(std::ofstream& out, fs::path const& file, fs::path const&
   write_header(out, make_header(file, base_folder, false, size));
   if (!out) throw add_failed();
 
-  std::vector<char> buffer(copy_buffer_bytes);
+  // No larger than the file: most files of a book are small.
+  std::vector<char> buffer(static_cast<std::size_t>(std::min<std::uintmax_t>(size + 1, copy_buffer_bytes)));
   std::uintmax_t remaining = size;
   for (;;) {
     check_cancel(cancel);
@@ -138,7 +140,7 @@ void internal_add_file(std::ofstream& out, fs::path const& file, fs::path const&
   }
 }
 
-void write_folder_header(std::ofstream& out, fs::path const& folder, fs::path const& base_folder)
+void write_folder_header(std::ostream& out, fs::path const& folder, fs::path const& base_folder)
 {
   auto const add_failed = [&] {
     return std::runtime_error(
@@ -153,9 +155,22 @@ void write_folder_header(std::ofstream& out, fs::path const& folder, fs::path co
   if (!out) throw add_failed();
 }
 
-void log_skipped(fs::directory_entry const& entry)
+// Left out, the entry would make an archive that restores to less than the
+// folder held, while the backup reported success.
+[[noreturn]] void refuse_entry(fs::directory_entry const& entry, fs::file_status status)
 {
-  logging::Log_warning() << "tar: skipping " << entry.path() << ", neither a file nor a folder";
+  composer message;
+  if (fs::is_symlink(status))
+    message << quoted_path(entry.path())
+            << " er en genvej (et symbolsk link) og ikke selv en fil eller en folder, så den kan ikke komme med i "
+               "sikkerhedskopien.\nLæg filen eller folderen, som genvejen peger på, i stedet for genvejen, og prøv "
+               "igen";
+  else
+    message << quoted_path(entry.path())
+            << " er hverken en almindelig fil eller en folder, så den kan ikke komme med i sikkerhedskopien.\n"
+               "Fjern den fra folderen, og prøv igen";
+  logging::Log_error() << "tar: refusing " << entry.path() << ", neither a file nor a folder";
+  throw std::runtime_error(message.to_string());
 }
 
 }  // namespace
@@ -168,23 +183,18 @@ archive::archive(std::filesystem::path const& archive_file, std::filesystem::pat
       base_folder_(base_folder),
       cancel_(cancel),
       preamble_(preamble),
-      out_(archive_file, std::ios::binary | std::ios::out | std::ios::trunc)
+      file_(std::in_place, archive_file, std::ios::binary | std::ios::out | std::ios::trunc),
+      out_(&*file_)
 {
   try {
     check_cancel(cancel_);
-    if (!out_.is_open())
+    if (!file_->is_open())
       throw std::runtime_error((composer() << "Kunne ikke oprette filen " << quoted_path(archive_file_)).to_string());
-    if (!preamble_.empty()) {
-      std::string text = "128\n" + preamble_ + "\nRemove first 128 bytes to get a standard tar file\n";
-      if (text.size() > 127) throw std::runtime_error("noise too long");
-      text.resize(127, ' ');
-      text += '\n';
-      out_.write(text.data(), static_cast<std::streamsize>(text.size()));
-    }
+    write_preamble();
   } catch (...) {
     // No destructor runs for a failed constructor: remove the file made.
-    if (out_.is_open()) {
-      out_.close();
+    if (file_->is_open()) {
+      file_->close();
       std::error_code ignored;
       fs::remove(archive_file_, ignored);
     }
@@ -192,12 +202,30 @@ archive::archive(std::filesystem::path const& archive_file, std::filesystem::pat
   }
 }
 
+archive::archive(std::ostream& out, std::filesystem::path const& archive_file, std::filesystem::path const& base_folder,
+                 std::atomic<bool> const* cancel, std::string_view preamble)
+    : archive_file_(archive_file), base_folder_(base_folder), cancel_(cancel), preamble_(preamble), out_(&out)
+{
+  check_cancel(cancel_);
+  write_preamble();
+}
+
+void archive::write_preamble()
+{
+  if (preamble_.empty()) return;
+  std::string text = "128\n" + preamble_ + "\nRemove first 128 bytes to get a standard tar file\n";
+  if (text.size() > 127) throw std::runtime_error("noise too long");
+  text.resize(127, ' ');
+  text += '\n';
+  out_->write(text.data(), static_cast<std::streamsize>(text.size()));
+}
+
 archive::~archive()
 {
-  if (committed_) return;
+  if (committed_ || !file_) return;
   try {
     logging::Log_debug() << "tar::archive closing uncommitted file";
-    out_.close();
+    file_->close();
     logging::Log_debug() << "tar::archive deleting uncommitted file";
     std::error_code ignored;
     fs::remove(archive_file_, ignored);
@@ -208,23 +236,30 @@ archive::~archive()
 
 void archive::add_file(std::filesystem::path const& file, std::atomic<bool> const* cancel)
 {
-  internal_add_file(out_, file, base_folder_, cancel);
+  internal_add_file(*out_, file, base_folder_, cancel, file);
 }
 
-void archive::add_directory(std::filesystem::path const& folder, bool recursive, std::atomic<bool> const* cancel)
+void archive::add_directory(std::filesystem::path const& folder, bool recursive, std::atomic<bool> const* cancel,
+                            Source const& source)
 {
   check_cancel(cancel);
-  write_folder_header(out_, folder, base_folder_);
+  write_folder_header(*out_, folder, base_folder_);
+  add_directory_entries(folder, recursive, cancel, source);
+}
+
+void archive::add_directory_entries(std::filesystem::path const& folder, bool recursive,
+                                    std::atomic<bool> const* cancel, Source const& source)
+{
   for (auto const& entry : fs::directory_iterator(folder)) {
+    check_cancel(cancel);
     auto const status = entry.symlink_status();
     if (fs::is_regular_file(status)) {
-      internal_add_file(out_, entry.path(), base_folder_, cancel);
+      auto const from = source ? source(entry.path()) : entry.path();
+      if (!from.empty()) internal_add_file(*out_, entry.path(), base_folder_, cancel, from);
     } else if (fs::is_directory(status)) {
-      if (!recursive) continue;
-      check_cancel(cancel);
-      add_directory(entry.path(), true, cancel);
+      if (recursive) add_directory(entry.path(), true, cancel, source);
     } else {
-      log_skipped(entry);
+      refuse_entry(entry, status);
     }
   }
 }
@@ -237,12 +272,16 @@ void archive::commit()
         (composer() << "Fejl under behandling af filen " << quoted_path(archive_file_)).to_string());
   };
   logging::Log_debug() << "tar::archive::commit write terminator";
-  out_.write(null_block.data(), null_block.size());
-  if (!out_) throw failed();
-  logging::Log_debug() << "tar::archive::commit closing file";
-  // A failure the close reports (the last buffered bytes) counts too.
-  out_.close();
-  if (!out_) throw failed();
+  out_->write(null_block.data(), null_block.size());
+  if (!*out_) throw failed();
+  if (file_) {
+    logging::Log_debug() << "tar::archive::commit closing file";
+    // A failure the close reports (the last buffered bytes) counts too.
+    file_->close();
+  } else {
+    out_->flush();
+  }
+  if (!*out_) throw failed();
   committed_ = true;
   logging::Log_debug() << "tar::archive::commit completed";
 }
@@ -251,16 +290,7 @@ void pack(std::filesystem::path const& folder, std::filesystem::path const& arch
           std::atomic<bool> const* cancel, std::string_view preamble, bool recursive)
 {
   archive packed(archive_file, folder, cancel, preamble);
-  for (auto const& entry : fs::directory_iterator(folder)) {
-    check_cancel(cancel);
-    auto const status = entry.symlink_status();
-    if (fs::is_regular_file(status))
-      packed.add_file(entry.path(), nullptr);
-    else if (fs::is_directory(status)) {
-      if (recursive) packed.add_directory(entry.path(), true, nullptr);
-    } else
-      log_skipped(entry);
-  }
+  packed.add_directory_entries(folder, recursive, cancel);
   packed.commit();
 }
 

@@ -1,12 +1,17 @@
 // Backup archives: POSIX ustar entries after an optional 128-byte text
 // preamble, closed by one NUL block. Only regular files and folders are
-// archived and restored; links are neither followed nor created.
+// archived and restored; links are neither followed nor created, and a
+// folder that holds anything else is refused rather than archived without
+// it: an archive that lacks a file could not be restored.
 #pragma once
 
 #include <atomic>
 #include <cstddef>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -21,7 +26,17 @@ bool name_tarable(std::filesystem::path path);
 // base folder. Destroyed before commit(), it removes its file.
 class archive {
 public:
+  // Where the bytes of a file found in a folder come from: the file itself,
+  // another file that stands in for it under its name (a new version not yet
+  // in its place), or, for an empty path, nowhere: the file is left out.
+  using Source = std::function<std::filesystem::path(std::filesystem::path const& file)>;
+
+  // Into a new file, which goes again unless the archive is committed.
   archive(std::filesystem::path const& archive_file, std::filesystem::path const& base_folder,
+          std::atomic<bool> const* cancel, std::string_view preamble);
+  // Into the caller's stream, which the caller makes durable, or removes;
+  // the file it goes to names the archive in messages.
+  archive(std::ostream& out, std::filesystem::path const& archive_file, std::filesystem::path const& base_folder,
           std::atomic<bool> const* cancel, std::string_view preamble);
   ~archive();
   archive(archive const&) = delete;
@@ -29,21 +44,31 @@ public:
 
   void add_file(std::filesystem::path const& file, std::atomic<bool> const* cancel);
   // Adds the folder's entry, its files and, when recursive, its subfolders.
-  void add_directory(std::filesystem::path const& folder, bool recursive, std::atomic<bool> const* cancel);
-  // Writes the end block and closes the file, which is then kept.
+  // A link or any other entry that is neither a file nor a folder is
+  // refused with a Danish text naming it.
+  void add_directory(std::filesystem::path const& folder, bool recursive, std::atomic<bool> const* cancel,
+                     Source const& source = {});
+  // The same without the folder's own entry.
+  void add_directory_entries(std::filesystem::path const& folder, bool recursive, std::atomic<bool> const* cancel,
+                             Source const& source = {});
+  // Writes the end block; a file of the archive's own is closed and kept,
+  // the caller's stream flushed.
   void commit();
 
 private:
+  void write_preamble();
+
   std::filesystem::path archive_file_;
   std::filesystem::path base_folder_;
   std::atomic<bool> const* cancel_;
   std::string preamble_;
-  std::ofstream out_;
+  std::optional<std::ofstream> file_;
+  std::ostream* out_ = nullptr;
   bool committed_ = false;
 };
 
 // Archives the folder's entries (not the folder's own entry) into a new
-// archive. The flag is polled between top-level entries only.
+// archive.
 void pack(std::filesystem::path const& folder, std::filesystem::path const& archive_file,
           std::atomic<bool> const* cancel, std::string_view preamble, bool recursive);
 

@@ -1,5 +1,7 @@
 #include "ravnbok_engine/backups.hpp"
 
+#include <map>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -15,8 +17,11 @@
 #include "quorix/u8string.hpp"
 #include "quorix/user_cancel.hpp"
 #include "ravnbok_engine/all_books_lock.hpp"
+#include "ravnbok_engine/archive_file.hpp"
 #include "ravnbok_engine/book_owner.hpp"
 #include "ravnbok_engine/book_paths.hpp"
+#include "ravnbok_engine/file_commit.hpp"
+#include "ravnbok_engine/internal/book_folder_present.hpp"
 #include "ravnbok_engine/internal/busy_book.hpp"
 #include "ravnbok_engine/metadata.hpp"
 #include "ravnbok_engine/on_scope_exit.hpp"
@@ -37,10 +42,7 @@ std::runtime_error cannot_create(fs::path const& target)
   return std::runtime_error(composer() << "Kunne ikke oprette filen " << quoted_path(target));
 }
 
-// An archive is written under a temporary name beside its target and takes
-// the target's name only when whole and on the disk: an earlier backup of
-// that name outlives a failed or cancelled one. Any failure of the file
-// itself is told as the archive's.
+// Any failure of the archive file itself is told as the archive's.
 template <typename Step>
 auto archive_step(fs::path const& target, Step&& step)
 {
@@ -48,6 +50,48 @@ auto archive_step(fs::path const& target, Step&& step)
     return step();
   } catch (File_error const&) {
     throw cannot_create(target);
+  }
+}
+
+// The new master data of a book, stamped with the backup, staged in the
+// change without being put in place: the archive takes the staged files
+// under the real names, and the change is made only once the archive is.
+// The stamp records the book's identity too, which every change of the book
+// renews: a change made in the second of the backup still counts.
+void stage_backup_stamp(Metadata metadata, Simple_date_time time, fs::path const& path, File_commit& change)
+{
+  metadata.set_last_backup_time(time);
+  metadata.set_backed_up_uuid(metadata.get_current_uuid());
+  save_fingerprint_protected_metadata_no_uuid_update(std::move(metadata), path, &change);
+}
+
+// What the archive reads for each file of a book folder: the staged master
+// data in place of the file on disk, and nothing of the staged files
+// themselves.
+tar::archive::Source staged_in(File_commit const& change)
+{
+  std::map<fs::path, fs::path> staged;
+  std::set<fs::path> stagings;
+  for (auto const& [target, file] : change.staged_files()) {
+    staged[target.lexically_normal()] = file;
+    stagings.insert(file.lexically_normal());
+  }
+  return [staged = std::move(staged), stagings = std::move(stagings)](fs::path const& file) -> fs::path {
+    auto const normal = file.lexically_normal();
+    if (auto const found = staged.find(normal); found != staged.end()) return found->second;
+    return stagings.contains(normal) ? fs::path() : file;
+  };
+}
+
+// The stamps go in once the archive is in place. Should that fail, the
+// archive stands all the same: the book only counts as not backed up, and
+// the next automatic backup takes it again.
+void commit_stamps(File_commit& change) noexcept
+{
+  try {
+    change.commit();
+  } catch (std::exception const& e) {
+    Log_error() << "the backup is in place, but its stamp could not be written: " << e.what();
   }
 }
 
@@ -71,27 +115,25 @@ void Ravnbok_user_files::backup_book(Book_owner const& owner, fs::path const& ta
 {
   On_scope_exit const exit_action(std::move(on_exit));
   auto const name = owner.get_book_name();
+  auto const folder = owner.get_book_folder();
   Log_debug() << "Backup book \"" << name << "\", target " << target.native();
-  auto const kept = owner.get_metadata();
-  kept.debug_log();
+  auto const metadata = owner.get_metadata();
+  metadata.debug_log();
   check_cancel(cancel);
   try {
-    // The archived master data carries the stamp of the backup it is in.
-    if (stamp) {
-      auto stamped = kept;
-      stamped.set_last_backup_time();
-      save_fingerprint_protected_metadata_no_uuid_update(std::move(stamped), owner.get_metadata_path());
-    }
-    Staged_file file = archive_step(target, [&] { return Staged_file(target); });
-    tar::pack(owner.get_book_folder(), file.temporary(), cancel, ravnbok_backup_noise, true);
+    // The archived master data carries the stamp of the backup it is in;
+    // the book's own carries it only once the archive is in place.
+    File_commit stamping(File_commit::record_beside(owner.get_metadata_path()));
+    if (stamp) stage_backup_stamp(metadata, Simple_date_time::now(), owner.get_metadata_path(), stamping);
+    Archive_file file = archive_step(target, [&] { return Archive_file(target); });
+    tar::archive archive(file.stream(), target, folder, cancel, ravnbok_backup_noise);
+    archive.add_directory_entries(folder, true, cancel, staged_in(stamping));
+    archive.commit();
     archive_step(target, [&] { file.commit(); });
+    commit_stamps(stamping);
     Log_debug() << "Backup done, book \"" << name << "\", target " << quoted_path(target);
   } catch (std::exception const& e) {
     Log_error() << "backup_book exception: " << e.what();
-    if (stamp && !kept.is_empty()) {
-      Log_debug() << "rolling back metadata";
-      save_fingerprint_protected_metadata_no_uuid_update(kept, owner.get_metadata_path());
-    }
     throw;
   }
 }
@@ -107,26 +149,23 @@ void Ravnbok_user_files::backup_system(fs::path const& target, std::atomic<bool>
   Log_debug() << "Backup system to: " << target.native();
   On_scope_exit const exit_action(std::move(on_exit));
   auto const all = internal::waiting_for_busy_book([this] { return All_books_lock(this); }, cancel);
-  auto const metadata_path = [&](Index_entry const& row) {
-    return Book_paths(user_file_dir_ / row.folder_name()).metadata();
-  };
-  // Every book gets the same stamp.
+  // Every book gets the same stamp, and the stamps go in as one change,
+  // recorded beside the index as a restore of the system is.
   auto const now = Simple_date_time::now();
-  std::vector<Metadata> kept;
+  File_commit stamping(File_commit::record_beside(index_path_));
   try {
-    Staged_file file = archive_step(target, [&] { return Staged_file(target); });
-    tar::archive archive(file.temporary(), user_file_dir_, cancel, ravnbok_backup_noise);
+    Archive_file file = archive_step(target, [&] { return Archive_file(target); });
+    tar::archive archive(file.stream(), target, user_file_dir_, cancel, ravnbok_backup_noise);
     archive.add_file(index_path_, cancel);
     archive.add_file(index_checksum_path_, cancel);
     for (auto const& row : all.index_rows()) {
       check_cancel(cancel);
       try {
         Log_debug() << "Backup system, process folder " << row.folder_name();
-        auto metadata = get_fingerprint_protected_metadata(metadata_path(row));
-        kept.push_back(metadata);
-        metadata.set_last_backup_time(now);
-        save_fingerprint_protected_metadata_no_uuid_update(std::move(metadata), metadata_path(row));
-        archive.add_directory(user_file_dir_ / row.folder_name(), true, cancel);
+        internal::require_book_folder(user_file_dir_ / row.folder_name());
+        Book_paths const paths(user_file_dir_ / row.folder_name());
+        stage_backup_stamp(get_fingerprint_protected_metadata(paths.metadata()), now, paths.metadata(), stamping);
+        archive.add_directory(user_file_dir_ / row.folder_name(), true, cancel, staged_in(stamping));
       } catch (std::exception const& e) {
         throw std::runtime_error(composer() << "Fejl under sikkerhedskopiering af regnskabet \"" << row.book_name
                                             << "\":\n"
@@ -135,20 +174,10 @@ void Ravnbok_user_files::backup_system(fs::path const& target, std::atomic<bool>
     }
     archive.commit();
     archive_step(target, [&] { file.commit(); });
+    commit_stamps(stamping);
     Log_debug() << "Backup system done";
   } catch (std::exception const& e) {
-    Log_error() << "system backup exception: " << e.what() << ", roll back backup timestamps";
-    // A stamp left behind would make the automatic backup pass the book
-    // over: every one is tried, and a failure to undo one is what is told.
-    std::exception_ptr rollback_failure;
-    for (std::size_t i = 0; i < kept.size(); ++i) {
-      try {
-        save_fingerprint_protected_metadata_no_uuid_update(kept[i], metadata_path(all.index_rows()[i]));
-      } catch (std::exception const&) {
-        if (!rollback_failure) rollback_failure = std::current_exception();
-      }
-    }
-    if (rollback_failure) std::rethrow_exception(rollback_failure);
+    Log_error() << "system backup exception: " << e.what();
     throw;
   }
 }

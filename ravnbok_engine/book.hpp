@@ -96,6 +96,10 @@ public:
        std::map<Invoice_number, Invoice> invoices, Debtor_accounting_info debtor_accounting_info, Journal journal,
        Company_information company_information = {});
 
+  // When a new book gets its index row: at once, or with the change of
+  // another book that makes it (set_closed(successor)); until then the
+  // folder is nobody's book and goes again with the object.
+  enum class Indexing { now, with_predecessor };
   // A new book in a new numbered folder, every file written. The folder and
   // its index row go again when anything fails.
   Book(Ravnbok_user_files& user_files, General_settings const& general_settings,
@@ -103,7 +107,7 @@ public:
        Simple_date date_to, Layout const& layout, Vat_codes const& vat_codes, std::vector<Daybook_entry> const& daybook,
        Customers const& customers, std::vector<Product> const& products,
        std::map<Invoice_number, Invoice> const& invoices, Debtor_accounting_info debtor_accounting_info,
-       Company_information const& company_information);
+       Company_information const& company_information, Indexing indexing = Indexing::now);
   // The indexed book of that name, read, verified and locked. A book of an
   // older file version is upgraded in a copy of its folder that replaces the
   // folder only once every file is written.
@@ -242,6 +246,10 @@ public:
   std::u8string compose_new_book_name() const;
   void set_read_only(bool flag);
   void set_closed();
+  // Marks the book closed and gives its successor, a new book made with
+  // Indexing::with_predecessor, its index row, as one change: a crash
+  // leaves this book open and no successor, or both as a close makes them.
+  void set_closed(Book& successor);
 
   // The debtor module (book_debtor.cpp).
   void activate_debtor_accounting(Account_description const& debtor_account, Invoice_number first_invoice_number);

@@ -299,4 +299,24 @@ void Book::set_closed()
   });
 }
 
+void Book::set_closed(Book& successor)
+{
+  oops::precondition(is_valid() && successor.is_valid(), "set_closed", "is_valid() && successor.is_valid()");
+  check_not_closed();
+  // An open book beside its successor would be closed a second time into a
+  // second successor: the successor's row and the closed flag change in one
+  // commit, recorded beside the index.
+  Ravnbok_user_files::Index_change index(get_user_files());
+  get_user_files().index_new_book(successor.owner, index);
+  Edit edit(*this, index.files());
+  edit.keep(closed);
+  edit.run([&] {
+    closed = true;
+    metadata.set_closed_flag(true);
+    save_metadata_and_update_lineage();
+    index.stage_index();
+  });
+  successor.owner.indexed();
+}
+
 }  // namespace quorix

@@ -43,7 +43,7 @@ Book::Book(Ravnbok_user_files& user_files, General_settings const& general_setti
            Simple_date date_to, Layout const& layout, Vat_codes const& vat_codes,
            std::vector<Daybook_entry> const& daybook, Customers const& customers, std::vector<Product> const& products,
            std::map<Invoice_number, Invoice> const& invoices, Debtor_accounting_info debtor_accounting_info,
-           Company_information const& company_information)
+           Company_information const& company_information, Indexing indexing)
     : user_files(&user_files),
       general_settings(&general_settings),
       temporary_settings(&temporary_settings),
@@ -79,7 +79,7 @@ Book::Book(Ravnbok_user_files& user_files, General_settings const& general_setti
     journal.add_comment(*this, u8"Regnskab oprettet", Transaction_or_invoice_number());
     save_all();
     // Until its index row is written the folder is nobody's book.
-    owner.commit();
+    if (indexing == Indexing::now) owner.commit();
   } catch (std::exception const& e) {
     logging::Log_error() << "Book() exception: " << e.what();
     throw;
@@ -222,7 +222,7 @@ void Book::read()
 {
   logging::Log_debug() << "Reading book data from folder " << book_folder.native();
 
-  metadata = get_fingerprint_protected_metadata(paths.metadata());
+  metadata = owner.get_metadata();
   metadata.debug_log();
 
   int const version = metadata.get_file_layout_version();

@@ -8,6 +8,7 @@
 #include "quorix/simple_date_time.hpp"
 #include "ravnbok_engine/book_paths.hpp"
 #include "ravnbok_engine/file_commit.hpp"
+#include "ravnbok_engine/internal/book_folder_present.hpp"
 #include "ravnbok_engine/internal/file_beside.hpp"
 #include "ravnbok_engine/lineage.hpp"
 #include "ravnbok_engine/metadata.hpp"
@@ -87,7 +88,11 @@ fs::path Book_owner::get_metadata_path() const { return Book_paths(book_folder_)
 
 fs::path Book_owner::get_lineage_path() const { return Book_paths(book_folder_).lineage(); }
 
-Metadata Book_owner::get_metadata() const { return get_fingerprint_protected_metadata(get_metadata_path()); }
+Metadata Book_owner::get_metadata() const
+{
+  internal::require_book_folder(book_folder_);
+  return get_fingerprint_protected_metadata(get_metadata_path());
+}
 
 Lineage Book_owner::get_lineage(Metadata const& metadata) const
 {
@@ -108,9 +113,10 @@ bool Book_owner::book_changed_since_last_backup() const
   auto const stamp = [](std::u8string const& text) {
     return text.empty() ? Simple_date_time() : local_from_possibly_zulu_string(text);
   };
-  auto const updated = stamp(metadata.get_last_update_time_string());
   auto const backed_up = stamp(metadata.get_last_backup_time_string());
-  return !backed_up.is_valid() || backed_up < updated;
+  if (!backed_up.is_valid()) return true;
+  if (auto const uuid = metadata.get_backed_up_uuid(); !uuid.empty()) return uuid != metadata.get_current_uuid();
+  return !(stamp(metadata.get_last_update_time_string()) < backed_up);
 }
 
 }  // namespace quorix

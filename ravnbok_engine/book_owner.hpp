@@ -36,12 +36,15 @@ public:
   // when the owner goes. Throws, leaving the owner uncommitted, when the
   // row cannot be written or the name was taken meanwhile.
   void commit();
+  // The index took the folder's row in a change of the caller's
+  // (Ravnbok_user_files::index_new_book): the owner is committed.
+  void indexed() { committed_ = true; }
 
   std::filesystem::path get_book_folder() const { return book_folder_; }
   std::u8string get_book_name() const { return book_name_; }
   std::filesystem::path get_metadata_path() const;
   std::filesystem::path get_lineage_path() const;
-  // Read under the lock this owner holds.
+  // Read under the lock this owner holds; a folder that is gone is told so.
   Metadata get_metadata() const;
   // Derived from the metadata when the folder has no lineage file.
   Lineage get_lineage(Metadata const& metadata) const;
@@ -51,7 +54,10 @@ public:
   // The index took the new name in a change of the caller's.
   void renamed(std::u8string const& new_name) { book_name_ = new_name; }
 
-  // Whether the book was updated after its last backup, or never backed up.
+  // Whether the book was changed after its last backup, or never backed up.
+  // A backup stamp that records the book's identity tells exactly; an older
+  // one only by the time, and a change in the same second counts as one
+  // after it.
   bool book_changed_since_last_backup() const;
 
 private:

@@ -208,6 +208,14 @@ void File_commit::remove(fs::path const& target)
   entries_.push_back({target, {}, {}, false});
 }
 
+std::map<fs::path, fs::path> File_commit::staged_files() const
+{
+  std::map<fs::path, fs::path> staged;
+  for (auto const& entry : entries_)
+    if (!entry.staged.empty()) staged[entry.target] = entry.staged;
+  return staged;
+}
+
 void File_commit::commit()
 {
   oops::precondition(!done_, "commit", "!done_");

@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string_view>
 #include <vector>
 
@@ -40,6 +41,9 @@ public:
   // The file or folder goes; a path that is not there needs nothing.
   void remove(std::filesystem::path const& target);
   bool empty() const { return entries_.empty(); }
+  // The staged file of every target the change replaces, by target: what
+  // the target will hold once the change is made.
+  std::map<std::filesystem::path, std::filesystem::path> staged_files() const;
   std::filesystem::path const& record() const { return record_; }
 
   // Every staged file in place and every removed path gone, or, when any

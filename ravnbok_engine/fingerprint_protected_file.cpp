@@ -405,6 +405,13 @@ fingerprint_protected_ifile::fingerprint_protected_ifile(std::filesystem::path p
                                                          bool accept_missing)
     : std::istream(nullptr)
 {
+  // Told as a failed check, a folder would send the user looking for an
+  // edited file.
+  for (auto const& file : {path, file_fingerprint::fingerprint_path(path)}) {
+    struct stat status {};
+    if (::stat(file.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
+      throw std::runtime_error(composer() << "Filen " << quoted_path(file) << " er ikke en fil, men en folder");
+  }
   auto const stored = stored_fingerprint(path);
   if (!stored && !accept_missing) throw_check_failed(path);
   std::optional<File_bytes> file;

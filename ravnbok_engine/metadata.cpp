@@ -233,9 +233,10 @@ Metadata save_fingerprint_protected_metadata(Metadata metadata, std::filesystem:
   }
 }
 
-Metadata save_fingerprint_protected_metadata_no_uuid_update(Metadata metadata, std::filesystem::path const& path)
+Metadata save_fingerprint_protected_metadata_no_uuid_update(Metadata metadata, std::filesystem::path const& path,
+                                                            File_commit* change)
 {
-  return save_fingerprint_protected_metadata(std::move(metadata), path, Simple_date_time());
+  return save_fingerprint_protected_metadata(std::move(metadata), path, Simple_date_time(), change);
 }
 
 }  // namespace quorix

@@ -42,6 +42,10 @@ public:
   static inline std::u8string const birth_uuid_label = u8"uuid1";
   static inline std::u8string const current_uuid_label = u8"uuid2";
   static inline std::u8string const upload_uuid_label = u8"uuid3";
+  // The identity ("uuid2") the book had when its last stamped backup was
+  // written: a change in the second of the backup renews the identity but
+  // not the time.
+  static inline std::u8string const backup_uuid_label = u8"uuid4";
   static inline std::u8string const upload_timestamp_label = u8"Fjernkopieret";
   static inline std::u8string const upload_version_label = u8"fjernkopiversion";
   static inline std::u8string const filename_label = u8"filnavn";
@@ -94,6 +98,8 @@ public:
   void set_last_backup_time();
   void set_last_backup_time(Simple_date_time time);
   std::u8string get_last_backup_time_string() const { return get(last_backup_label); }
+  void set_backed_up_uuid(std::u8string const& uuid) { metadata_map[backup_uuid_label] = uuid; }
+  std::u8string get_backed_up_uuid() const { return get(backup_uuid_label); }
   void set_upload_timestamp();
   void set_upload_timestamp(Simple_date_time time);
   void clear_upload_timestamp() { metadata_map[upload_timestamp_label].clear(); }
@@ -130,7 +136,8 @@ Metadata get_fingerprint_protected_metadata(std::filesystem::path const& path);
 // by taking the result. With a change, the file goes in with the change.
 Metadata save_fingerprint_protected_metadata(Metadata metadata, std::filesystem::path const& path,
                                              Simple_date_time save_time, File_commit* change = nullptr);
-Metadata save_fingerprint_protected_metadata_no_uuid_update(Metadata metadata, std::filesystem::path const& path);
+Metadata save_fingerprint_protected_metadata_no_uuid_update(Metadata metadata, std::filesystem::path const& path,
+                                                            File_commit* change = nullptr);
 
 // Reads a master-data time stamp: YYYY-MM-DDTHH:MM:SS in local time, or the
 // same followed by "Z" in UTC, which is converted to local time. Every reader

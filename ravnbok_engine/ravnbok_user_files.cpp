@@ -333,15 +333,20 @@ Book_owner Ravnbok_user_files::new_book_folder(std::u8string const& name)
 
 void Ravnbok_user_files::index_new_book(Book_owner const& owner)
 {
+  Index_change change(*this);
+  index_new_book(owner, change);
+  change.commit();
+}
+
+void Ravnbok_user_files::index_new_book(Book_owner const& owner, Index_change& change)
+{
   auto const folder = owner.get_book_folder();
   auto const name = owner.get_book_name();
-  Index_change change(*this);
   auto& entries = change.entries();
   if (std::any_of(entries.begin(), entries.end(), [&](Index_entry const& e) { return e.book_name == name; }))
     throw std::runtime_error(composer() << "Et regnskab med navn\n\"" << name << "\"\n findes allerede");
   entries.emplace_back(std::stoi(folder.filename().native()), name);
   change.files().remove(folder / new_folder_mark);
-  change.commit();
 }
 
 void Ravnbok_user_files::discard_new_book_folder(fs::path const& folder, Sentinel& held) noexcept

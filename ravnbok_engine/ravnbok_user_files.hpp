@@ -77,6 +77,9 @@ public:
   // The row of an owner's new folder, as one change with the removal of
   // the folder's mark; the name is refused when present by now.
   void index_new_book(Book_owner const& owner);
+  // The same, put into the caller's change of the index, which the caller
+  // makes, telling the owner then (Book_owner::indexed).
+  void index_new_book(Book_owner const& owner, Index_change& change);
   // Removes a new folder that never got its row; `held` is its lock, void
   // afterwards.
   void discard_new_book_folder(std::filesystem::path const& folder, Sentinel& held) noexcept;
@@ -88,11 +91,14 @@ public:
   void remove_book_folder(std::u8string const& name);
   void best_effort_remove_book_folder(std::u8string const& name);
 
-  // Backup archives (backups.cpp). Each is written under a temporary name
-  // beside the target and renamed over it only when complete, so a failed or
-  // cancelled backup leaves an earlier file of that name as it was. `on_exit`
-  // runs once at the very end, after every lock is released.
-  // `stamp` records the backup time in the book's master data first.
+  // Backup archives (backups.cpp). Each is written unseen beside the target
+  // (archive_file.hpp) and takes its name only when complete, so a failed,
+  // cancelled or stopped backup leaves an earlier file of that name as it
+  // was. A book folder that holds anything but files and folders is
+  // refused, naming it. `on_exit` runs once at the very end, after every
+  // lock is released. `stamp` records the backup time and the book's
+  // identity in its master data once the archive is in place; the archived
+  // master data carries them already.
   void backup_book(Book_owner const& owner, std::filesystem::path const& target, std::atomic<bool> const* cancel,
                    std::function<void()> on_exit, bool stamp) const;
   void backup_book(Book_owner const& owner, std::filesystem::path const& target, bool stamp) const;

@@ -1,13 +1,11 @@
 #include "ravnbok_engine/year_end_close.hpp"
 
 #include <algorithm>
-#include <exception>
 #include <stdexcept>
 
 #include <gsl/narrow>
 
 #include "quorix/composer.hpp"
-#include "quorix/logging.hpp"
 #include "quorix/money.hpp"
 #include "quorix/oops.hpp"
 #include "ravnbok_engine/ravnbok_user_files.hpp"
@@ -106,30 +104,14 @@ Book close_book(Book& old_book, Ravnbok_user_files& user_files, General_settings
 {
   check_book_may_be_closed(old_book);
   auto opening = opening_entries(old_book);
+  // The new book is whole on disk before it is anybody's; it becomes a
+  // book in the same commit that closes the old one. Should that fail, its
+  // folder goes with it.
   Book new_book(user_files, general_settings, temporary_settings, new_name, next_period_first_day(old_book), new_end,
                 old_book.cget_layout(), old_book.cget_vat_codes(), opening.entries, old_book.cget_customers(),
                 old_book.cget_products(), opening.open_invoices, old_book.get_debtor_accounting_info(),
-                old_book.cget_company_information());
-  try {
-    old_book.set_closed();
-  } catch (std::exception const& marking) {
-    // An open old book beside its successor would be closed a second time
-    // into a second successor: the new book goes again.
-    auto const name = new_book.get_book_name();
-    logging::Log_error() << "close_book: marking '" << name << "' closed failed, removing the new book: "
-                         << marking.what();
-    new_book = Book();
-    try {
-      user_files.remove_book_folder(name);
-    } catch (std::exception const& removal) {
-      logging::Log_error() << "close_book: removing the new book failed: " << removal.what();
-      throw std::runtime_error(composer() << marking.what() << "\n\nDet ny regnskab \"" << name
-                                          << "\" kunne ikke fjernes igen og skal slettes, før du afslutter "
-                                             "regnskabet igen: "
-                                          << removal.what());
-    }
-    throw;
-  }
+                old_book.cget_company_information(), Book::Indexing::with_predecessor);
+  old_book.set_closed(new_book);
   return new_book;
 }
 

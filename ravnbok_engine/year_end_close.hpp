@@ -45,9 +45,8 @@ Opening_entries opening_entries(Book const& book);
 
 // Creates the next period's book from the old one's chart, VAT codes,
 // customers, products, debtor settings, company data, open invoices and
-// opening entries, then marks the old book closed. Either both happen or,
-// when marking fails, the new book is removed again and the failure thrown:
-// a close is never half done.
+// opening entries, and marks the old book closed, the two as one commit: a
+// failure or a crash leaves the old book open and no new one, or both.
 Book close_book(Book& old_book, Ravnbok_user_files& user_files, General_settings const& general_settings,
                 Temporary_settings const& temporary_settings, std::u8string const& new_name, Simple_date new_end);
 

@@ -2,7 +2,7 @@
 
 #include "ravnbok_engine/book.hpp"
 #include "ravnbok_engine/layout.hpp"
-#include "ravnbok_gui_base/record_pickers.hpp"
+#include "ravnbok_gui_base/account_or_invoice_selection.hpp"
 #include "ravnbok_gui_base/select_account.hpp"
 
 namespace quorix {

@@ -3,11 +3,8 @@
 #include <exception>
 #include <string>
 
-#include <FL/fl_draw.H>
-
 #include "quorix/logging.hpp"
 #include "quorix/oops.hpp"
-#include "quorix/u8string.hpp"
 #include "ravnbok_engine/account_type.hpp"
 #include "ravnbok_engine/book.hpp"
 #include "ravnbok_engine/layout.hpp"
@@ -16,11 +13,6 @@ namespace quorix {
 namespace {
 
 using Style = Account_selection_table_base::Style;
-
-struct Text_cell {
-  std::u8string text;
-  bool valid = true;
-};
 
 long column_count(Style style)
 {
@@ -34,9 +26,9 @@ long column_count(Style style)
   }
 }
 
-std::vector<Text_cell> account_row(Account_description const& a, Style style, Book const* book)
+std::vector<Plain_text_cell> account_row(Account_description const& a, Style style, Book const* book)
 {
-  std::vector<Text_cell> row{{a.get_account_number().to_u8string()},
+  std::vector<Plain_text_cell> row{{a.get_account_number().to_u8string()},
                              {a.get_account_name()},
                              {to_u8string(a.get_account_type(), true)},
                              {a.get_shortcut()},
@@ -68,11 +60,7 @@ Account_selection_table_base::Account_selection_table_base(int x, int y, int w, 
   logging::Log_debug() << "Account_selection_table_base" << " ctor entry, focus_account "
                        << context->focus_account.to_string() << ", highlight " << p.highlight.to_string();
   auto const remembered = *context;
-  row_header(0);
-  col_header(1);
-  row_resize(0);
-  col_resize(1);
-  col_resize_min(20);
+  set_list_grid(true);
   auto const& width = look_and_feel.field_width;
   set_column_data(0, u8"", u8"konto", FL_ALIGN_RIGHT, width.account, nullptr, 0);
   set_column_data(1, u8"", u8"navn", FL_ALIGN_LEFT, width.text, nullptr, 0);
@@ -145,31 +133,11 @@ void Account_selection_table_base::draw_non_edit_cell(long row, long column, int
   try {
     auto const element = get_display_data(row, column, false);
     auto const account = layout->get_account_description(account_of_row(row));
-    bool const selected = is_selected(row, column);
-    auto const cursor = get_cursor_position();
-    bool const is_cursor = row == cursor.row && (using_row_selection() || column == cursor.column);
     bool const selectable = account_is_selectable(account);
     // Headings keep their names so the chart keeps its shape; sums are blank.
     std::u8string text;
-    if (selectable)
-      text = element.friendly;
-    else if (account.is_text_account() && column == name_column)
-      text = element.friendly;
-    auto const& colours = look_and_feel.colours;
-    auto const& pair = selectable ? (is_cursor ? colours.cursor : selected ? colours.selected : colours.normal)
-                                  : (is_cursor  ? colours.inactive_cursor
-                                     : selected ? colours.inactive_selected
-                                                : colours.inactive);
-    auto const& boxes = look_and_feel.box_style;
-    int const frame = !is_cursor ? boxes.cell_frame
-                      : selectable ? boxes.row_cursor_frame
-                                   : boxes.inactive_row_cursor_frame;
-    fl_draw_box(FL_FLAT_BOX, x, y, w, h, pair.background);
-    fl_draw_box(static_cast<Fl_Boxtype>(frame), x, y, w, h, pair.background);
-    Clip_region const clip(x + 2, y + 2, w - 4, h - 4);
-    Use_colour const text_colour(pair.foreground);
-    fl_draw(as_charptr(text.c_str()), x + 2, y + 2, w - 4, h - 4,
-            static_cast<Fl_Align>(get_column_layout(column).alignment), nullptr, 0);
+    if (selectable || (account.is_text_account() && column == name_column)) text = element.friendly;
+    draw_selection_cell(row, column, x, y, w, h, selectable, text);
   } catch (std::exception const& e) {
     internal_error("Account_selection_table_base::draw_non_edit_cell", e.what());
   }

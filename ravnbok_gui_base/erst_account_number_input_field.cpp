@@ -1,7 +1,7 @@
 #include "ravnbok_gui_base/erst_account_number_input_field.hpp"
 
 #include "ravnbok_engine/erst_layout.hpp"
-#include "ravnbok_gui_base/record_pickers.hpp"
+#include "ravnbok_gui_base/erst_account_selection_table.hpp"
 
 namespace quorix {
 

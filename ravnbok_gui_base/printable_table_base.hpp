@@ -29,6 +29,12 @@ concept Plain_cell = requires(C const& cell) {
   { cell.valid } -> std::convertible_to<bool>;
 };
 
+// The cell of a list filled in one step: a text and whether it is valid.
+struct Plain_text_cell {
+  std::u8string text;
+  bool valid = true;
+};
+
 class Printable_table_base {
 public:
   // The pixel width on screen of a column n characters wide.

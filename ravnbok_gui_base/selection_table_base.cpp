@@ -1,6 +1,9 @@
 #include "ravnbok_gui_base/selection_table_base.hpp"
 
+#include <FL/fl_draw.H>
+
 #include "quorix/danish_locale.hpp"
+#include "quorix/u8string.hpp"
 #include "quorix/utf_convert.hpp"
 
 namespace quorix {
@@ -55,5 +58,35 @@ int Selection_table_base::handle_text_event(std::u8string const& text)
 }
 
 bool Selection_table_base::has_result() const { return true; }
+
+void Selection_table_base::set_list_grid(bool column_headings)
+{
+  row_header(0);
+  col_header(column_headings ? 1 : 0);
+  row_resize(0);
+  col_resize(1);
+  col_resize_min(20);
+}
+
+void Selection_table_base::draw_selection_cell(long row, long column, int x, int y, int w, int h, bool selectable,
+                                               std::u8string const& text)
+{
+  bool const selected = is_selected(row, column);
+  auto const cursor = get_cursor_position();
+  bool const is_cursor = row == cursor.row && (using_row_selection() || column == cursor.column);
+  auto const& colours = look_and_feel.colours;
+  auto const& pair = selectable ? (is_cursor ? colours.cursor : selected ? colours.selected : colours.normal)
+                                : (is_cursor  ? colours.inactive_cursor
+                                   : selected ? colours.inactive_selected
+                                              : colours.inactive);
+  auto const& boxes = look_and_feel.box_style;
+  int const frame = !is_cursor ? boxes.cell_frame : selectable ? boxes.row_cursor_frame : boxes.inactive_row_cursor_frame;
+  fl_draw_box(FL_FLAT_BOX, x, y, w, h, pair.background);
+  fl_draw_box(static_cast<Fl_Boxtype>(frame), x, y, w, h, pair.background);
+  Clip_region const clip(x + 2, y + 2, w - 4, h - 4);
+  Use_colour const text_colour(pair.foreground);
+  fl_draw(as_charptr(text.c_str()), x + 2, y + 2, w - 4, h - 4,
+          static_cast<Fl_Align>(get_column_layout(column).alignment), nullptr, 0);
+}
 
 }  // namespace quorix

@@ -27,6 +27,15 @@ public:
   virtual bool has_result() const;
 
 protected:
+  // The grid of every list: no row headers, rows of one height, columns the
+  // user may narrow down to 20 pixels.
+  void set_list_grid(bool column_headings);
+  // One cell of a list whose rows that may not be picked keep their place
+  // but are drawn in their own colours: the text given, in the colours of
+  // the row's kind and of the cursor or selection on it.
+  void draw_selection_cell(long row, long column, int x, int y, int w, int h, bool selectable,
+                           std::u8string const& text);
+
   long letter_select_column = -1;
 };
 

@@ -62,7 +62,12 @@ public:
   virtual void cancel_button_handler() { hide(); }
   virtual void ok_button_handler()
   {
-    if (!table->has_result()) return;
+    // Enter gave the OK button the focus: the list takes it back, so that
+    // the arrow keys go on moving its cursor.
+    if (!table->has_result()) {
+      table->take_focus();
+      return;
+    }
     *result = table->get_result();
     hide();
   }

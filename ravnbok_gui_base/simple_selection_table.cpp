@@ -3,27 +3,14 @@
 #include <FL/Enumerations.H>
 
 namespace quorix {
-namespace {
-
-struct Text_cell {
-  std::u8string text;
-  bool valid = true;
-};
-
-}  // namespace
-
 Simple_selection_table::Simple_selection_table(int x, int y, int w, int h, parameter_type p)
     : Selection_table_base(x, y, w, h, 1, row_select), items(p.items)
 {
-  row_header(0);
-  col_header(0);
-  row_resize(0);
-  col_resize(1);
-  col_resize_min(20);
+  set_list_grid(false);
   set_column_data(0, u8"", u8"", FL_ALIGN_LEFT, -120, nullptr, 0);
   if (p.letter_select) set_letter_select_column(0);
   reserve_rows(static_cast<long>(items.size()));
-  for (auto const& item : items) append_row(std::vector<Text_cell>{{item}});
+  for (auto const& item : items) append_row(std::vector<Plain_text_cell>{{item}});
   show_appended_rows();
   cursor_to(0 <= p.preselected && p.preselected < rows() ? p.preselected : 0, 0);
   fit_columns();

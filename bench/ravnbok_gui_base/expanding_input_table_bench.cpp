@@ -61,7 +61,7 @@ std::vector<Row> rows_of(long count)
 
 void fill_100000_rows_and_draw(benchmark::State& state)
 {
-  if (!have_display()) return state.SkipWithError("no display");
+  if (!bench::have_display()) return state.SkipWithError("no display");
   auto const rows = rows_of(100'000);
   for (auto _ : state) {
     Grid grid(Expanding_input_table::display_only);
@@ -77,7 +77,7 @@ void fill_100000_rows_and_draw(benchmark::State& state)
 
 void scroll_100000_rows(benchmark::State& state)
 {
-  if (!have_display()) return state.SkipWithError("no display");
+  if (!bench::have_display()) return state.SkipWithError("no display");
   Grid grid(Expanding_input_table::display_only);
   grid.table->reserve_rows(100'000);
   for (auto const& row : rows_of(100'000)) grid.table->append_row(row);
@@ -93,7 +93,7 @@ void scroll_100000_rows(benchmark::State& state)
 
 void insert_row_into_10000(benchmark::State& state)
 {
-  if (!have_display()) return state.SkipWithError("no display");
+  if (!bench::have_display()) return state.SkipWithError("no display");
   Grid grid(Expanding_input_table::expanding_input);
   grid.table->reserve_rows(10'000);
   for (auto const& row : rows_of(10'000)) grid.table->append_row(row);

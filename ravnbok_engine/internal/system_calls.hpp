@@ -127,6 +127,16 @@ inline int rename(char const* from, char const* to) { return injected(call::rena
 
 inline int link(char const* from, char const* to) { return injected(call::link) ? -1 : ::link(from, to); }
 
+// Gives a file opened without a name (O_TMPFILE) the name `to`; a name that
+// is taken fails with EEXIST. Counts as a link for the hook.
+inline int link_open_file(int fd, char const* to)
+{
+  if (injected(call::link)) return -1;
+  char from[32];
+  ::snprintf(from, sizeof from, "/proc/self/fd/%d", fd);
+  return ::linkat(AT_FDCWD, from, AT_FDCWD, to, AT_SYMLINK_FOLLOW);
+}
+
 inline int unlink(char const* path) { return injected(call::unlink) ? -1 : ::unlink(path); }
 
 inline int mkdir(char const* path, mode_t mode) { return injected(call::mkdir) ? -1 : ::mkdir(path, mode); }

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <optional>
+#include <string_view>
 #include <utility>
 
 #include "quorix/logging.hpp"
@@ -34,10 +35,12 @@ bool in_period(Journal_entry const& entry, Account_sheet_panel_context const& co
          !(context.date_to.is_valid() && entry.date > context.date_to);
 }
 
+// Hands each row to the sink as soon as it is made, in one row buffer that
+// is reused: a long sheet costs no allocation per row here.
 class Sheet_builder {
 public:
-  Sheet_builder(Account_sheet_columns const& columns, Account_description const& account)
-      : columns_(columns), account_(account)
+  Sheet_builder(Account_sheet_columns const& columns, Account_description const& account, Row_sink const& add_row)
+      : columns_(columns), account_(account), add_row_(add_row), row_(columns.specs.size())
   {
   }
 
@@ -50,6 +53,7 @@ public:
     } else {
       put_split(row, columns_.balance_debit_column, columns_.balance_credit_column, DK(account_, balance));
     }
+    emit();
   }
 
   void entry_row(Journal_entry const& entry, Money balance, bool signed_amounts, Journal_entry const* match)
@@ -64,6 +68,7 @@ public:
       put_split(row, columns_.amount_to_column, columns_.amount_from_column, DK(account_, entry.amount));
       put_split(row, columns_.balance_debit_column, columns_.balance_credit_column, DK(account_, balance));
     }
+    emit();
   }
 
   void compare_row(Journal_entry const& match)
@@ -71,22 +76,34 @@ public:
     auto& row = new_row();
     put_identity(row, match);
     put(row, columns_.compare_account_column, match.amount.to_u8string(true));
+    emit();
   }
 
-  std::vector<Table_row> take_rows() { return std::move(rows_); }
+  long rows() const { return rows_; }
 
 private:
-  Table_row& new_row() { return rows_.emplace_back(columns_.specs.size()); }
-
-  static void put(Table_row& row, long column, std::u8string text)
+  Table_row& new_row()
   {
-    if (column >= 0) row[static_cast<std::size_t>(column)].text = std::move(text);
+    for (auto& cell : row_) cell.text.clear();
+    return row_;
   }
 
-  static void put_split(Table_row& row, long debit_column, long credit_column, DK split)
+  void emit()
   {
-    put(row, debit_column, std::move(split.debit));
-    put(row, credit_column, std::move(split.credit));
+    add_row_(row_);
+    ++rows_;
+  }
+
+  // Into the cell's own buffer, which the rows before left big enough.
+  static void put(Table_row& row, long column, std::u8string_view text)
+  {
+    if (column >= 0) row[static_cast<std::size_t>(column)].text.assign(text);
+  }
+
+  static void put_split(Table_row& row, long debit_column, long credit_column, DK const& split)
+  {
+    put(row, debit_column, split.debit);
+    put(row, credit_column, split.credit);
   }
 
   void put_identity(Table_row& row, Journal_entry const& entry) const
@@ -100,7 +117,9 @@ private:
 
   Account_sheet_columns const& columns_;
   Account_description const& account_;
-  std::vector<Table_row> rows_;
+  Row_sink const& add_row_;
+  Table_row row_;
+  long rows_ = 0;
 };
 
 // Pairs each shown posting with the compare entries of its date and voucher
@@ -146,6 +165,8 @@ public:
     }
     return {beside, std::move(own_rows)};
   }
+
+  std::size_t compare_entries() const { return compare_.size(); }
 
 private:
   Entries compare_;
@@ -193,8 +214,9 @@ Account_sheet_columns::Account_sheet_columns(Account_sheet_panel_context const& 
   add(posting_time_column, u8"post-", u8"dato", left, -15);
 }
 
-Account_sheet_fill account_sheet_rows(Book const& book, Account_sheet_panel_context const& context,
-                                      Account_sheet_columns const& columns)
+Cell_position account_sheet_rows(Book const& book, Account_sheet_panel_context const& context,
+                                 Account_sheet_columns const& columns, Row_sink const& add_row,
+                                 std::function<void(long)> const& expect_rows)
 {
   oops::precondition(context.signed_amounts ? columns.amount_to_column == -1 : columns.signed_amount_column == -1,
                      "account_sheet_rows",
@@ -204,14 +226,13 @@ Account_sheet_fill account_sheet_rows(Book const& book, Account_sheet_panel_cont
 
   auto const& journal = book.cget_journal();
   auto const sheet = journal.get_account_entries(book, context.account);
-  Account_sheet_fill fill;
   if (sheet.empty()) {
     logging::Log_trace() << "no entries!";
-    return fill;
+    return {};
   }
 
   auto const account = book.cget_layout().get_account_description(context.account);
-  Sheet_builder builder(columns, account);
+  Sheet_builder builder(columns, account, add_row);
   Money balance;
   if (context.date_from.is_valid()) {
     for (auto const& entry : sheet) {
@@ -224,6 +245,8 @@ Account_sheet_fill account_sheet_rows(Book const& book, Account_sheet_panel_cont
   std::optional<Compare_matcher> matcher;
   if (context.use_compare_account)
     matcher.emplace(sheet, journal.get_account_entries(book, context.compare_account), context);
+  if (expect_rows)
+    expect_rows(static_cast<long>(sheet.size() + (matcher ? matcher->compare_entries() : 0)) + builder.rows());
   for (auto const& entry : sheet) {
     if (context.date_to.is_valid() && entry.date > context.date_to) break;
     if (context.date_from.is_valid() && entry.date < context.date_from) continue;
@@ -237,9 +260,15 @@ Account_sheet_fill account_sheet_rows(Book const& book, Account_sheet_panel_cont
     for (auto const* match : own_rows) builder.compare_row(*match);
   }
 
-  fill.rows = builder.take_rows();
-  fill.cursor = inside_or_home({static_cast<long>(context.row), static_cast<long>(context.column)},
-                               static_cast<long>(fill.rows.size()), static_cast<long>(columns.specs.size()));
+  return inside_or_home({static_cast<long>(context.row), static_cast<long>(context.column)}, builder.rows(),
+                        static_cast<long>(columns.specs.size()));
+}
+
+Account_sheet_fill account_sheet_rows(Book const& book, Account_sheet_panel_context const& context,
+                                      Account_sheet_columns const& columns)
+{
+  Account_sheet_fill fill;
+  fill.cursor = account_sheet_rows(book, context, columns, [&fill](Table_row const& row) { fill.rows.push_back(row); });
   return fill;
 }
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <vector>
 
@@ -78,6 +79,12 @@ struct Account_sheet_fill {
 // the last of them.
 Account_sheet_fill account_sheet_rows(Book const& book, Account_sheet_panel_context const& context,
                                       Account_sheet_columns const& columns);
+// The same, each row handed to add_row as it is made, for a grid that keeps
+// the rows itself; returns where the cursor goes. Before the first row,
+// expect_rows, when set, learns how many rows there can be at most.
+Cell_position account_sheet_rows(Book const& book, Account_sheet_panel_context const& context,
+                                 Account_sheet_columns const& columns, Row_sink const& add_row,
+                                 std::function<void(long)> const& expect_rows = {});
 
 // The entries of the set (ordered by date) dated on the day and carrying the
 // voucher number, kind and value alike.

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "quorix/composer.hpp"
 #include "ravnbok_engine/book.hpp"
 #include "ravnbok_gui/reports/dk.hpp"
 
@@ -147,6 +148,11 @@ Balance_fill balance_rows(Book const& book, Balance_table_context const& context
   }
   fill.cursor = place_cursor(fill, context, static_cast<long>(columns.specs.size()));
   return fill;
+}
+
+std::u8string balance_heading(Simple_date from, Simple_date to)
+{
+  return composer() << "Resultat og balance for perioden " << from.iso() << " til " << to.iso();
 }
 
 }  // namespace quorix

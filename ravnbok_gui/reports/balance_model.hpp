@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "quorix/simple_date.hpp"
@@ -82,5 +83,9 @@ struct Balance_fill {
 // cursor goes to the remembered account or the next shown after it, else to
 // the remembered row, else home.
 Balance_fill balance_rows(Book const& book, Balance_table_context const& context, Balance_columns const& columns);
+
+// "Resultat og balance for perioden <from> til <to>": the printout's first
+// heading and, after the book's name, the window's title.
+std::u8string balance_heading(Simple_date from, Simple_date to);
 
 }  // namespace quorix

@@ -127,7 +127,8 @@ Ravnbok_main_window::~Ravnbok_main_window()
 int Ravnbok_main_window::handle(int event)
 {
   bool const key = event == FL_KEYBOARD || event == FL_SHORTCUT;
-  if (key && Fl::event_text() && Fl::event_text()[0] == '\033') {
+  // The key, not its text: X gives Ctrl+3, the chart's shortcut, the text ESC.
+  if (key && Fl::event_key() == FL_Escape) {
     // Escape would otherwise close the window and end the run. A view opened
     // from the book selection never goes back to it this way.
     if (previous_showing != now_showing_type::book_select)

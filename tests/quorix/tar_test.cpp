@@ -6,6 +6,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -186,19 +187,45 @@ TEST(Tar_archive, GnuTarListsAndExtractsWhatPackWrites)
   EXPECT_EQ(sorted_listing("tar -tf " + (dir / "top.tar").string()), "kontoplan.csv\nstor\ntom fil\n");
 }
 
-// A link in a book folder must not pull files from elsewhere into a backup.
-TEST(Tar_archive, SymbolicLinksAreNeitherFollowedNorArchived)
+// A link in a book folder must not pull files from elsewhere into a backup,
+// nor may the backup leave it out and still be made: restoring an archive
+// that lacks a file of the book is refused. Before, such entries were
+// skipped with a log line and the backup reported success.
+TEST(Tar_archive, ALinkOrOtherSpecialEntryIsRefusedByName)
 {
-  Temp_dir dir;
-  fs::create_directories(dir / "src");
-  fs::create_directories(dir / "outside/folder");
-  write_file(dir / "outside/secret", "secret");
-  write_file(dir / "outside/folder/secret", "secret");
-  write_file(dir / "src/file", "data");
-  fs::create_symlink(dir / "outside/secret", dir / "src/file link");
-  fs::create_directory_symlink(dir / "outside/folder", dir / "src/folder link");
-  quorix::tar::pack(dir / "src", dir / "x.tar", nullptr, "", true);
-  EXPECT_EQ(sorted_listing("tar -tf " + (dir / "x.tar").string()), "file\n");
+  auto const q = [](fs::path const& path) { return "\"" + path.string() + "\""; };
+  std::string const link_text = " er en genvej (et symbolsk link) og ikke selv en fil eller en folder, så den kan ikke "
+                                "komme med i sikkerhedskopien.\nLæg filen eller folderen, som genvejen peger på, i "
+                                "stedet for genvejen, og prøv igen";
+  struct Case {
+    char const* what;
+    std::function<void(fs::path const& src, fs::path const& outside)> make;
+    std::string entry;
+    std::string after;
+  };
+  Case const cases[] = {
+      {"link to a file", [](auto& src, auto& outside) { fs::create_symlink(outside / "secret", src / "sub/link"); },
+       "sub/link", link_text},
+      {"link to a folder",
+       [](auto& src, auto& outside) { fs::create_directory_symlink(outside, src / "sub/link"); }, "sub/link",
+       link_text},
+      {"dangling link", [](auto& src, auto&) { fs::create_symlink("/nowhere", src / "link"); }, "link", link_text},
+      {"named pipe", [](auto& src, auto&) { ASSERT_EQ(::mkfifo((src / "pipe").c_str(), 0600), 0); }, "pipe",
+       " er hverken en almindelig fil eller en folder, så den kan ikke komme med i sikkerhedskopien.\nFjern den fra "
+       "folderen, og prøv igen"},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.what);
+    Temp_dir dir;
+    fs::create_directories(dir / "src/sub");
+    fs::create_directories(dir / "outside");
+    write_file(dir / "outside/secret", "secret");
+    write_file(dir / "src/file", "data");
+    c.make(dir / "src", dir / "outside");
+    EXPECT_THROW_MSG(quorix::tar::pack(dir / "src", dir / "x.tar", nullptr, "", true), std::runtime_error,
+                     q(dir / "src" / c.entry) + c.after);
+    EXPECT_FALSE(fs::exists(dir / "x.tar"));
+  }
 }
 
 TEST(Tar_archive, RefusedEntriesLeaveNoArchive)

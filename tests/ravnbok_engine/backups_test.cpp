@@ -1,16 +1,20 @@
 #include "ravnbok_engine/backups.hpp"
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <optional>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "quorix/u8path.hpp"
 #include "quorix/user_cancel.hpp"
 #include "ravnbok_engine/all_books_lock.hpp"
+#include "ravnbok_engine/internal/system_calls.hpp"
 #include "tests/ravnbok_engine/book_folders.hpp"
 #include "tests/support/test_support.hpp"
 
@@ -278,6 +282,108 @@ TEST_F(Backups_test, AutomaticBackupGoesOnPastFailingBooksWaitsForABriefLockAndN
   for (auto const& entry : fs::directory_iterator(targets)) written.insert(entry.path().filename().string());
   EXPECT_EQ(written, (std::set<std::string>{"A.ravbak", "C.ravbak", "F.ravbak"}));
   EXPECT_FALSE(metadata_of(user_dir_ / "1").get_last_backup_time_string().empty());
+}
+
+// A register file moved to another disk and linked back opens fine, but an
+// archive without it cannot be restored. Before, every kind of backup left
+// the file out with a log line and reported success; now each is refused,
+// naming the link, and nothing is written or stamped.
+TEST_F(Backups_test, ABookWithALinkedFileIsRefusedNamingTheFile)
+{
+  auto const folder = make_book(u8"A");
+  auto const layout = Book_paths(folder).layout();
+  fs::create_directory(dir_ / "anden disk");
+  fs::rename(layout, dir_ / "anden disk" / "kontoplan.csv");
+  fs::create_symlink(dir_ / "anden disk" / "kontoplan.csv", layout);
+  auto const metadata = metadata_of(folder).metadata_map;
+  auto const targets = dir_ / "kopier";
+  fs::create_directory(targets);
+  std::string const refusal =
+      "\"" + layout.string() +
+      "\" er en genvej (et symbolsk link) og ikke selv en fil eller en folder, så den kan ikke komme med i "
+      "sikkerhedskopien.\nLæg filen eller folderen, som genvejen peger på, i stedet for genvejen, og prøv igen";
+  auto const name_of = [](Book_owner const& owner) { return u8path(owner.get_book_name() + u8".ravbak"); };
+  struct Case {
+    char const* what;
+    std::function<void()> backup;
+    std::string message;
+  };
+  Case const cases[] = {
+      {"book", [&] { user_files_.backup_book(user_files_.get_book(u8"A"), targets / "a.ravbak", true); }, refusal},
+      {"system", [&] { user_files_.backup_system(targets / "alt.ravsysbak", nullptr, {}); },
+       "Fejl under sikkerhedskopiering af regnskabet \"A\":\n" + refusal},
+      {"automatic", [&] { user_files_.backup_changed_books(targets, {}, name_of, nullptr, {}, nullptr); },
+       "Regnskabet \"A\"\nkunne ikke sikkehedskopieres: " + refusal},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_THROW_MSG(c.backup(), std::runtime_error, c.message);
+    EXPECT_TRUE(fs::is_empty(targets));
+    EXPECT_EQ(metadata_of(folder).metadata_map, metadata);
+  }
+}
+
+// An index row whose folder is gone was told as a failed check of the
+// master data, which sends the user looking for a file edited by hand.
+TEST_F(Backups_test, ABookWhoseFolderIsGoneIsToldSoByTheBackups)
+{
+  auto const folder = make_book(u8"A");
+  fs::remove_all(folder);
+  auto const targets = dir_ / "kopier";
+  fs::create_directory(targets);
+  std::string const gone = "Regnskabets folder \"" + folder.string() + "\" findes ikke";
+  auto const name_of = [](Book_owner const& owner) { return u8path(owner.get_book_name() + u8".ravbak"); };
+  EXPECT_THROW_MSG(user_files_.backup_system(targets / "alt.ravsysbak", nullptr, {}), std::runtime_error,
+                   "Fejl under sikkerhedskopiering af regnskabet \"A\":\n" + gone);
+  EXPECT_THROW_MSG(user_files_.backup_changed_books(targets, {}, name_of, nullptr, {}, nullptr), std::runtime_error,
+                   "Regnskabet \"A\"\nkunne ikke sikkehedskopieres: " + gone);
+  EXPECT_TRUE(fs::is_empty(targets));
+}
+
+// A change made in the second of a backup is in no archive. Before, the
+// whole-second times counted it as backed up; the identity that every
+// change renews, recorded with the stamp, tells it.
+TEST_F(Backups_test, AChangeInTheSecondOfTheBackupCountsAsNotBackedUp)
+{
+  auto const folder = make_real_book(u8"A");
+  user_files_.backup_book(user_files_.get_book(u8"A"), dir_ / "a.ravbak", true);
+  EXPECT_FALSE(user_files_.get_book(u8"A").book_changed_since_last_backup());
+  Book(user_files_, general_, temporary_, std::u8string(u8"A"))
+      .add_journal_comment(u8"Rettet", Transaction_or_invoice_number());
+  auto metadata = metadata_of(folder);
+  metadata.metadata_map[Metadata::last_update_label] = metadata.get_last_backup_time_string();
+  save_fingerprint_protected_metadata_no_uuid_update(metadata, Book_paths(folder).metadata());
+  EXPECT_TRUE(user_files_.get_book(u8"A").book_changed_since_last_backup());
+}
+
+// Where the file system cannot write a file without a name, the archive is
+// written under a name of its own; a backup stopped then leaves it, and the
+// next backup into the folder removes those of processes that are gone. An
+// earlier file of the target's name is replaced.
+TEST_F(Backups_test, ABackupRemovesWhatStoppedBackupsLeftInItsFolder)
+{
+  auto const folder = make_book(u8"A");
+  auto const targets = dir_ / "kopier";
+  fs::create_directory(targets);
+  pid_t const gone = ::fork();
+  if (gone == 0) ::_exit(0);
+  ::waitpid(gone, nullptr, 0);
+  auto const left_by = [&](pid_t pid) { return "~ravnbok-sikkerhedskopi." + std::to_string(pid) + "-1.tmp"; };
+  for (auto const& name : {left_by(gone), left_by(::getppid()), std::string("~ravnbok-sikkerhedskopi.txt")})
+    write_file(targets / name, "left");
+  write_file(targets / "a.ravbak", "the earlier backup");
+
+  int opens = 0;
+  {
+    system_calls::scoped_fault_hook const no_unnamed_files(
+        [&opens](system_calls::call call) { return call == system_calls::call::open && ++opens == 1 ? EOPNOTSUPP : 0; });
+    user_files_.backup_book(user_files_.get_book(u8"A"), targets / "a.ravbak", false);
+  }
+  EXPECT_GT(opens, 1);
+  std::set<std::string> names;
+  for (auto const& entry : fs::directory_iterator(targets)) names.insert(entry.path().filename().string());
+  EXPECT_EQ(names, (std::set<std::string>{"a.ravbak", left_by(::getppid()), "~ravnbok-sikkerhedskopi.txt"}));
+  EXPECT_EQ(book_folders::tree(extracted(targets / "a.ravbak", "out")), book_folders::tree(folder));
 }
 
 TEST(Backup_file_names, AreTheStampTheSafeNameCutTo100BytesAndTheExtension)

@@ -93,21 +93,30 @@ inline std::string memory_image(Book const& book)
   return out.str();
 }
 
+inline std::string const ravn_customer_uuid = "7d1e4a52-9c3b-4f6e-8a21-0b5c3d9e6f10";
+
+// The register of one customer, "Ravn & Søn ApS", shortcut "ravn".
+inline Customers one_customer()
+{
+  Customer customer;
+  customer.internal_uuid = ravn_customer_uuid;
+  customer.shortcut = u8"ravn";
+  customer.name = u8"Ravn & Søn ApS";
+  Customers customers;
+  customers.add(customer);
+  return customers;
+}
+
 class Book_edit_test : public testing::Test {
 protected:
-  static inline std::string const customer_uuid = "7d1e4a52-9c3b-4f6e-8a21-0b5c3d9e6f10";
+  static inline std::string const customer_uuid = ravn_customer_uuid;
 
   // A book of 2024 whose chart has the result accounts, with one customer,
   // one product and no debtor accounting unless asked.
   Book create(Ravnbok_user_files& files, std::u8string const& name = u8"Ravn ApS 2024", bool debtor = false,
               std::map<Invoice_number, Invoice> const& invoices = {})
   {
-    Customer customer;
-    customer.internal_uuid = customer_uuid;
-    customer.shortcut = u8"ravn";
-    customer.name = u8"Ravn & Søn ApS";
-    Customers customers;
-    customers.add(customer);
+    auto const customers = one_customer();
 
     Product product;
     product.assign_uuid();

@@ -49,7 +49,10 @@ protected:
     Metadata metadata(name, Simple_date_time(2024, 1, 2, 3, 4, 5), Simple_date(2024, 1, 1),
                       Simple_date(2024, 12, 31), 4, u8"Ravnbok version 1.0", false, false, false, Invoice_number());
     metadata.metadata_map[Metadata::last_update_label] = string_to_u8string(updated);
-    if (!backed_up.empty()) metadata.set_last_backup_time(Simple_date_time(backed_up));
+    if (!backed_up.empty()) {
+      metadata.set_last_backup_time(Simple_date_time(backed_up));
+      metadata.set_backed_up_uuid(metadata.get_current_uuid());
+    }
     save_fingerprint_protected_metadata_no_uuid_update(metadata, Book_paths(folder).metadata());
   }
 

@@ -143,24 +143,33 @@ TEST_F(Book_owner_test, AllBooksLockIsAllOrNothing)
   EXPECT_NO_THROW(user_files_.get_book(u8"C"));
 }
 
-TEST_F(Book_owner_test, ChangedSinceLastBackupComparesTheTwoStamps)
+// A stamp that records the book's identity tells a change in the very
+// second of the backup; before, the times alone counted such a change as
+// backed up. An older stamp without it counts that second as changed.
+TEST_F(Book_owner_test, ChangedSinceLastBackupComparesTheIdentityOrElseTheTwoStamps)
 {
   user_files_.new_book_folder(u8"A").commit();
   auto owner = user_files_.get_book(u8"A");
   struct Case {
     std::string backup;
+    std::string backed_up_uuid;
     bool changed;
   };
   Case const cases[] = {
-      {"", true},
-      {"2024-03-01T10:00:00", false},
-      {"2024-03-01T09:59:59", true},
-      {"2024-03-02T00:00:00", false},
+      {"", "", true},
+      {"", "u2", true},
+      {"2024-03-01T10:00:00", "u2", false},
+      {"2024-03-01T10:00:00", "u1", true},
+      {"2024-03-02T00:00:00", "u1", true},
+      {"2024-03-01T10:00:00", "", true},
+      {"2024-03-01T09:59:59", "", true},
+      {"2024-03-01T10:00:01", "", false},
   };
   for (auto const& c : cases) {
-    SCOPED_TRACE(c.backup);
-    std::string text = "\"Regnskabsnavn\";\"A\"\n\"Senest opdateret\";\"2024-03-01T10:00:00\"\n";
+    SCOPED_TRACE(c.backup + " " + c.backed_up_uuid);
+    std::string text = "\"Regnskabsnavn\";\"A\"\n\"Senest opdateret\";\"2024-03-01T10:00:00\"\n\"uuid2\";\"u2\"\n";
     if (!c.backup.empty()) text += "\"Senest sikkerhedskopieret\";\"" + c.backup + "\"\n";
+    if (!c.backed_up_uuid.empty()) text += "\"uuid4\";\"" + c.backed_up_uuid + "\"\n";
     write_file(owner.get_metadata_path(), text);
     file_fingerprint::update_fingerprint_file(owner.get_metadata_path());
     EXPECT_EQ(owner.book_changed_since_last_backup(), c.changed);

@@ -609,6 +609,18 @@ TEST_F(Book_test, FolderThatContradictsItselfIsRefused)
                                                      "2;2024-03-01T10:00:00;1;2024-03-01;Salg;1000;-100,00\n");
        },
        fixed("Konsistenscheck fejlede - regnskabet balancerer ikke!")},
+      // Neither is a file edited by hand: the message says what is wrong.
+      {u8"Folder for kontoplan",
+       [](fs::path const& folder) {
+         fs::remove(Book_paths(folder).layout());
+         fs::create_directory(Book_paths(folder).layout());
+       },
+       [](fs::path const& folder) {
+         return "Fejl ved læsning af fil med kontoplan, " + quoted(Book_paths(folder).layout()) + ":\nFilen " +
+                quoted(Book_paths(folder).layout()) + " er ikke en fil, men en folder";
+       }},
+      {u8"Uden folder", [](fs::path const& folder) { fs::remove_all(folder); },
+       [](fs::path const& folder) { return "Regnskabets folder " + quoted(folder) + " findes ikke"; }},
   };
   for (auto const& c : cases) {
     SCOPED_TRACE(u8string_to_string(c.name));

@@ -446,7 +446,9 @@ TEST_F(Voucher_files_dialogue_test, AnInvoiceStoreGivesEveryFileItsNumberAndHasN
     for (int i = 0; i < dialogue.children(); ++i)
       if (auto* const group = dialogue.child(i)->as_group())
         for (int j = 0; j < group->children(); ++j)
-          if (auto* const key = dynamic_cast<Active_label*>(group->child(j))) EXPECT_NE(key->shortcut(), FL_F + 5);
+          if (auto* const key = dynamic_cast<Active_label*>(group->child(j))) {
+            EXPECT_NE(key->shortcut(), FL_F + 5);
+          }
     window.hide();
   });
   run_dialogue<Daybook_vouchers_dialogue>(book, &invoice_files, u8"Ravnbok - Faktura F8", number("F8"),

@@ -4,7 +4,8 @@ sums computed here, from the book's own files, with nothing of the program.
 
 usage: independent_report_check.py kontoplan.csv posteringer.csv
            ERST_kontoplan.csv from to balance_rows.csv erst.csv
-Prints "OK" when everything agrees, else each disagreement, and exits 1."""
+Prints "OK" when everything agrees, else each disagreement, and exits 1.
+The end-to-end checks import its readers and sums."""
 
 import csv
 import sys
@@ -32,7 +33,8 @@ def add(total, value):
     return value if total is None else total + value
 
 
-def main(chart_file, journal_file, erst_chart_file, first, last, rows_file, erst_file):
+def read_chart(chart_file):
+    """The chart's accounts in file order, and its proper accounts by number."""
     chart = []
     with open(chart_file, encoding="utf-8", newline="") as f:
         for row in list(csv.reader(f, delimiter=";"))[1:]:
@@ -41,7 +43,12 @@ def main(chart_file, journal_file, erst_chart_file, first, last, rows_file, erst
                               "sum_from": int(row[5]) if row[5] else None,
                               "erst": int(row[7]) if len(row) > 7 and row[7] else None})
     proper = {a["number"]: a for a in chart if a["type"] in ("i", "o", "a", "p")}
+    return chart, proper
 
+
+def read_journal(journal_file, first, last):
+    """Each account's movement from first to last and its balance at last;
+    an account without entries in the range has none."""
     movement, balance = {}, {}
     with open(journal_file, encoding="utf-8", newline="") as f:
         for row in list(csv.DictReader(f, delimiter=";")):
@@ -53,6 +60,59 @@ def main(chart_file, journal_file, erst_chart_file, first, last, rows_file, erst
             balance[account] = add(balance.get(account), value)
             if date >= first:
                 movement[account] = add(movement.get(account), value)
+    return movement, balance
+
+
+def members(account, proper):
+    """The proper accounts an account's figures are made of."""
+    if account["number"] in proper:
+        return [account["number"]]
+    return [n for n in proper if account["sum_from"] <= n < account["number"]]
+
+
+def totals(account, proper, movement, balance):
+    want_movement = want_balance = None
+    for n in members(account, proper):
+        if n in movement:
+            want_movement = add(want_movement, movement[n])
+        if n in balance:
+            want_balance = add(want_balance, balance[n])
+    return want_movement, want_balance
+
+
+def expected_erst(proper, balance, erst_chart_file):
+    """The ERST file's rows: each line's balance rounded half away from zero
+    to whole kroner, the rounding line taking what makes them add up to 0."""
+    with open(erst_chart_file, encoding="utf-8", newline="") as f:
+        erst_names = {int(r[0]): r[2] for r in csv.reader(f, delimiter=";") if r}
+    rounding_line = next(n for n, name in erst_names.items() if name == "Øreafrunding/kassedifferencer")
+    lines = {}
+    for n, account in proper.items():
+        if n in balance:
+            lines[account["erst"]] = lines.get(account["erst"], Decimal(0)) + balance[n]
+    rounded = {n: int(v.quantize(Decimal(1), rounding=ROUND_HALF_UP)) for n, v in lines.items()}
+    rounded[rounding_line] = -sum(v for n, v in rounded.items() if n != rounding_line)
+    return [[str(n), erst_names[n], str(rounded[n])] for n in sorted(rounded)]
+
+
+def check_erst_file(erst_file, expected):
+    problems = []
+    header = b"KONTONUMMER_20230131;KONTONAVN_20230131;VAERDI_20230131\n"
+    with open(erst_file, "rb") as f:
+        written = f.read()
+    if not written.startswith(header) or b"\r" in written or not written.endswith(b"\n"):
+        problems.append("ERST file: not the header, a CR or no final LF")
+    read_back = list(csv.reader(written.decode("utf-8").splitlines(), delimiter=";"))[1:]
+    if read_back != expected:
+        problems.append(f"ERST file: {read_back}, computed {expected}")
+    if sum(int(row[2]) for row in expected) != 0:
+        problems.append("ERST values do not sum to 0")
+    return problems
+
+
+def main(chart_file, journal_file, erst_chart_file, first, last, rows_file, erst_file):
+    chart, proper = read_chart(chart_file)
+    movement, balance = read_journal(journal_file, first, last)
 
     problems = []
     with open(rows_file, encoding="utf-8", newline="") as f:
@@ -64,16 +124,7 @@ def main(chart_file, journal_file, erst_chart_file, first, last, rows_file, erst
             problems.append(f"row {cell} {name} is not {account['number']} {account['name']}")
         if account["type"] == "t":
             continue
-        if account["number"] in proper:
-            members = [account["number"]]
-        else:
-            members = [n for n in proper if account["sum_from"] <= n < account["number"]]
-        want_movement = want_balance = None
-        for n in members:
-            if n in movement:
-                want_movement = add(want_movement, movement[n])
-            if n in balance:
-                want_balance = add(want_balance, balance[n])
+        want_movement, want_balance = totals(account, proper, movement, balance)
         if (shown_movement, shown_balance) != (danish(want_movement), danish(want_balance)):
             problems.append(f"{account['number']}: shown {shown_movement!r} {shown_balance!r}, "
                             f"computed {danish(want_movement)!r} {danish(want_balance)!r}")
@@ -83,26 +134,7 @@ def main(chart_file, journal_file, erst_chart_file, first, last, rows_file, erst
     if [row[3] for row in result_rows] != [danish(result)]:
         problems.append(f"result: shown {result_rows}, computed {danish(result)}")
 
-    with open(erst_chart_file, encoding="utf-8", newline="") as f:
-        erst_names = {int(r[0]): r[2] for r in csv.reader(f, delimiter=";") if r}
-    rounding_line = next(n for n, name in erst_names.items() if name == "Øreafrunding/kassedifferencer")
-    lines = {}
-    for n, account in proper.items():
-        if n in balance:
-            lines[account["erst"]] = lines.get(account["erst"], Decimal(0)) + balance[n]
-    rounded = {n: int(v.quantize(Decimal(1), rounding=ROUND_HALF_UP)) for n, v in lines.items()}
-    rounded[rounding_line] = -sum(v for n, v in rounded.items() if n != rounding_line)
-    header = b"KONTONUMMER_20230131;KONTONAVN_20230131;VAERDI_20230131\n"
-    expected = [[str(n), erst_names[n], str(rounded[n])] for n in sorted(rounded)]
-    with open(erst_file, "rb") as f:
-        written = f.read()
-    if not written.startswith(header) or b"\r" in written or not written.endswith(b"\n"):
-        problems.append("ERST file: not the header, a CR or no final LF")
-    read_back = list(csv.reader(written.decode("utf-8").splitlines(), delimiter=";"))[1:]
-    if read_back != expected:
-        problems.append(f"ERST file: {read_back}, computed {expected}")
-    if sum(rounded.values()) != 0:
-        problems.append("ERST values do not sum to 0")
+    problems += check_erst_file(erst_file, expected_erst(proper, balance, erst_chart_file))
 
     print("\n".join(problems) if problems else "OK")
     return 1 if problems else 0

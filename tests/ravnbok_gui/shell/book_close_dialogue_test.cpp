@@ -1,8 +1,7 @@
 #include "ravnbok_gui/shell/book_close_dialogue.hpp"
 
 #include <cerrno>
-#include <fstream>
-#include <sstream>
+#include <filesystem>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -114,21 +113,19 @@ TEST_F(Book_close_dialogue_test, AFailureToMarkTheOldBookClosedRemovesTheNewBook
 {
   auto old_book = closable();
   Book new_book;
-  auto const index = home / "index.csv";
-  auto const indexed = [&index] {
-    std::ifstream in(index);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str().find("Ravn ApS 2025") != std::string::npos;
+  // The old book's new master data is being written: the marking, in the
+  // commit that gives the new book its index row.
+  auto const marking = [this] {
+    for (auto const& entry : std::filesystem::directory_iterator(home / "1"))
+      if (entry.path().filename().string().starts_with("~stamdata.csv.")) return true;
+    return false;
   };
   std::string shown;
   when_shown(title, [&](Fl_Window& window) {
     answer_box(as_charptr(Book_close_dialogue::error_title), &shown);
     {
-      // The first write once the new book is in the index fails: the
-      // marking of the old book.
       system_calls::scoped_fault_hook hook([&, failed = false](system_calls::call c) mutable {
-        if (failed || c != system_calls::call::write || !indexed()) return 0;
+        if (failed || c != system_calls::call::fsync || !marking()) return 0;
         failed = true;
         return EIO;
       });

@@ -1,0 +1,202 @@
+#include "ravnbok_engine/archive_file.hpp"
+
+#include <cerrno>
+#include <charconv>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <streambuf>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "quorix/composer.hpp"
+#include "quorix/logging.hpp"
+#include "quorix/oops.hpp"
+#include "quorix/quoted_path.hpp"
+#include "ravnbok_engine/internal/file_beside.hpp"
+#include "ravnbok_engine/internal/sync_folder.hpp"
+#include "ravnbok_engine/internal/system_calls.hpp"
+#include "ravnbok_engine/whole_file.hpp"
+
+namespace quorix {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// name_beside() makes "~ravnbok-sikkerhedskopi.<process>-<n>.tmp" of it.
+constexpr std::string_view own_name = "ravnbok-sikkerhedskopi";
+
+// The process that named a file so, or 0 for any other name.
+pid_t named_by(std::string_view name)
+{
+  std::string const start = "~" + std::string(own_name) + ".";
+  if (!name.starts_with(start) || !name.ends_with(internal::staged_suffix)) return 0;
+  name.remove_prefix(start.size());
+  name.remove_suffix(internal::staged_suffix.size());
+  pid_t pid = 0;
+  auto const [end, error] = std::from_chars(name.data(), name.data() + name.size(), pid);
+  if (error != std::errc() || end == name.data() + name.size() || *end != '-') return 0;
+  return pid;
+}
+
+// A file system without files that have no name says so in one of these.
+bool unnamed_unsupported(int error)
+{
+  return error == EOPNOTSUPP || error == ENOTSUP || error == EISDIR || error == EINVAL;
+}
+
+}  // namespace
+
+// Collects the bytes and writes them in large pieces through the calls a
+// test can stop; the first failure is kept, and nothing is written after it.
+class Archive_file::Buffer : public std::streambuf {
+public:
+  Buffer(int fd, fs::path const& target) : fd_(fd), target_(target), bytes_(new char[size]) { reset(); }
+  int error() const { return error_; }
+
+protected:
+  int_type overflow(int_type c) override
+  {
+    if (!write_out()) return traits_type::eof();
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    *pptr() = traits_type::to_char_type(c);
+    pbump(1);
+    return c;
+  }
+  std::streamsize xsputn(char const* bytes, std::streamsize count) override
+  {
+    if (count < epptr() - pptr()) {
+      std::memcpy(pptr(), bytes, static_cast<std::size_t>(count));
+      pbump(static_cast<int>(count));
+      return count;
+    }
+    if (!write_out() || !write(bytes, static_cast<std::size_t>(count))) return 0;
+    return count;
+  }
+  int sync() override { return write_out() ? 0 : -1; }
+
+private:
+  bool write_out()
+  {
+    bool const written = write(pbase(), static_cast<std::size_t>(pptr() - pbase()));
+    reset();
+    return written;
+  }
+  bool write(char const* bytes, std::size_t count)
+  {
+    if (error_ != 0) return false;
+    if (count == 0 || system_calls::write_all(fd_, bytes, count)) return true;
+    error_ = errno;
+    logging::Log_error() << "Fejl ved skrivning af filen " << quoted_path(target_) << ": "
+                         << file_error_reason(error_) << " [" << std::strerror(error_) << ']';
+    return false;
+  }
+
+  void reset() { setp(bytes_.get(), bytes_.get() + size); }
+
+  static constexpr std::size_t size = 64 * 1024;
+  int fd_;
+  fs::path const& target_;
+  // Left uninitialised: only what is written is touched.
+  std::unique_ptr<char[]> bytes_;
+  int error_ = 0;
+};
+
+Archive_file::Archive_file(fs::path target) : target_(std::move(target))
+{
+  auto const folder = internal::folder_of(target_);
+  sweep(folder);
+  // Without /proc an open file cannot be given a name.
+  if (::access("/proc/self/fd", X_OK) == 0) {
+    fd_ = system_calls::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd_ < 0 && !unnamed_unsupported(errno)) fail("Kunne ikke oprette filen", errno);
+  }
+  if (fd_ < 0) {
+    name_aside();
+    fd_ = system_calls::open(aside_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd_ < 0) {
+      int const error = errno;
+      aside_.clear();
+      fail("Kunne ikke oprette filen", error);
+    }
+  }
+  buffer_ = std::make_unique<Buffer>(fd_, target_);
+  stream_ = std::make_unique<std::ostream>(buffer_.get());
+}
+
+Archive_file::~Archive_file()
+{
+  if (fd_ >= 0) ::close(fd_);
+  if (committed_ || aside_.empty()) return;
+  if (::unlink(aside_.c_str()) != 0 && errno != ENOENT)
+    logging::Log_error() << "could not remove " << quoted_path(aside_) << ": " << std::strerror(errno);
+}
+
+void Archive_file::name_aside()
+{
+  // Unique by process and serial number; one left by a process whose
+  // number came round again is passed over.
+  auto const folder = internal::folder_of(target_);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    aside_ = internal::name_beside(folder / own_name, internal::staged_suffix);
+    if (!fs::exists(fs::symlink_status(aside_))) return;
+  }
+}
+
+void Archive_file::commit()
+{
+  oops::precondition(!committed_ && fd_ >= 0, "commit", "!committed_");
+  stream_->flush();
+  if (buffer_->error() != 0) fail("Fejl ved skrivning af filen", buffer_->error());
+  if (system_calls::fsync(fd_) != 0) fail("Fejl ved skrivning af filen", errno);
+  if (aside_.empty() && system_calls::link_open_file(fd_, target_.c_str()) != 0) {
+    if (errno != EEXIST) fail("Fejl ved skrivning af filen", errno);
+    // A file of that name is replaced, as a rename replaces it: in one step.
+    name_aside();
+    if (system_calls::link_open_file(fd_, aside_.c_str()) != 0) {
+      int const error = errno;
+      aside_.clear();
+      fail("Fejl ved skrivning af filen", error);
+    }
+  }
+  if (!aside_.empty() && system_calls::rename(aside_.c_str(), target_.c_str()) != 0)
+    fail("Fejl ved skrivning af filen", errno);
+  committed_ = true;
+  // The bytes are on disk already: a failure to close can lose nothing.
+  ::close(fd_);
+  fd_ = -1;
+  internal::sync_folder(internal::folder_of(target_));
+}
+
+int Archive_file::sweep(fs::path const& folder)
+{
+  std::error_code error;
+  fs::directory_iterator entries(folder, error);
+  if (error) return 0;
+  std::vector<fs::path> left;
+  for (auto const& entry : entries) {
+    pid_t const pid = named_by(entry.path().filename().native());
+    if (pid > 0 && pid != ::getpid() && ::kill(pid, 0) != 0 && errno == ESRCH) left.push_back(entry.path());
+  }
+  int removed = 0;
+  for (auto const& path : left) {
+    if (system_calls::unlink(path.c_str()) == 0)
+      ++removed;
+    else
+      logging::Log_warning() << "could not remove " << quoted_path(path) << ": " << std::strerror(errno);
+  }
+  if (removed > 0)
+    logging::Log_info() << "removed " << removed << " archives left by stopped backups in " << quoted_path(folder);
+  return removed;
+}
+
+void Archive_file::fail(std::string_view what, int error) const
+{
+  std::string const text = composer() << what << ' ' << quoted_path(target_) << ": " << file_error_reason(error);
+  logging::Log_error() << text << " [" << std::strerror(error) << ']';
+  throw File_error(text, error);
+}
+
+}  // namespace quorix

@@ -1,0 +1,102 @@
+// The report views and dialogues at the normal and the largest zoom:
+// nothing outside its group, overlapping or clipped, and a screenshot of
+// each to look at.
+#include <deque>
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <FL/Fl_Window.H>
+
+#include "ravnbok_gui/reports/account_sheet_panel.hpp"
+#include "ravnbok_gui/reports/balance_panel.hpp"
+#include "ravnbok_gui/reports/erst_report_dialogue.hpp"
+#include "ravnbok_gui/reports/print_account_sheets_dialogue.hpp"
+#include "tests/ravnbok_gui/report_book.hpp"
+#include "tests/ravnbok_gui/reports/report_view_test.hpp"
+#include "tests/ravnbok_gui/shell/layout_check.hpp"
+
+using namespace quorix;
+using report_test::posting;
+
+namespace {
+
+Book const& book()
+{
+  static Book const b = report_test::book_of(
+      report_test::chart("1000;RESULTAT;t\n"
+                         "1010;Salg af varer og ydelser i Danmark;i;;;;;1010\n"
+                         "1190;Resultat;si;;;1000\n"
+                         "5820;Bank, driftskonto i Østjysk Bank;a;;;;;6480\n"
+                         "6000;Skyldig moms;p\n"),
+      {
+          posting("1", "2024-01-10", "1010", "-1.000.000,00", "Salg januar, faktura 1001-1043"),
+          posting("1", "2024-01-10", "5820", "1.000.000,00", "Salg januar, faktura 1001-1043"),
+      });
+  return b;
+}
+
+class Report_layout_test : public report_view_test::Report_view_test, public testing::WithParamInterface<double> {
+protected:
+  void SetUp() override
+  {
+    Report_view_test::SetUp();
+    test_support::use_program_look_and_feel(GetParam());
+  }
+
+  // Only what fits the virtual screen can be photographed.
+  static void photograph(Fl_Window& window, std::string const& name)
+  {
+    window.position(0, 0);
+    pump();
+    if (window.w() <= Fl::w() && window.h() <= Fl::h()) screenshot(window, name);
+  }
+
+  std::deque<Account_sheet_panel_context> sheets;
+  std::deque<Balance_table_context> balances;
+};
+
+}  // namespace
+
+TEST_P(Report_layout_test, AccountSheetViewFitsAndShowsEverything)
+{
+  auto& context = sheets.emplace_back();
+  context.account = Account_number(5820);
+  context.use_compare_account = context.signed_amounts = true;
+  context.compare_account = Account_number(1010);
+  auto& panel = view<Account_sheet_panel>([&] { return new Account_sheet_panel(book(), {}, context); });
+  shell_test::expect_laid_out(panel);
+  photograph(*panel.window(), "account-sheet");
+}
+
+TEST_P(Report_layout_test, PrintAccountSheetsDialogueFitsAndShowsEverything)
+{
+  when_shown("Udskriv kontokort", [](Fl_Window& window) {
+    shell_test::expect_laid_out(window);
+    photograph(window, "print-account-sheets");
+    window.hide();
+  });
+  run_dialogue<Print_account_sheets_dialogue>(book(), u8"Udskriv kontokort");
+}
+
+TEST_P(Report_layout_test, BalanceViewFitsAndShowsEverything)
+{
+  auto& context = balances.emplace_back();
+  auto& panel = view<Balance_panel>([&] { return new Balance_panel(book(), {}, context); });
+  shell_test::expect_laid_out(panel);
+  photograph(*panel.window(), "balance");
+}
+
+TEST_P(Report_layout_test, ERSTReportDialogueFitsAndShowsEverything)
+{
+  ERST_layout::read(std::filesystem::path(RAVNBOK_RESOURCES) / "ERST_kontoplan.csv");
+  auto const records = erst_report_records(book(), book().get_date_from(), book().get_date_to());
+  when_shown("ERST format", [](Fl_Window& window) {
+    shell_test::expect_laid_out(window);
+    photograph(window, "erst-report");
+    window.hide();
+  });
+  run_dialogue<ERST_report_dialogue>(book(), u8"ERST format", records);
+}
+
+INSTANTIATE_TEST_SUITE_P(Zoom, Report_layout_test, testing::Values(1.0, 1.4));
