@@ -31,14 +31,14 @@ std::vector<std::string> then(std::vector<std::string> keys, std::vector<std::st
   return keys;
 }
 
-// The main window on the opened book.
-std::string open_book(Ravnbok_session& session)
+// The main window on the opened book, whose title begins with the text.
+std::string open_book(Ravnbok_session& session, std::string const& book_title = title)
 {
   auto const main_window = session.wait_until_ready();
   session.press_keys(main_window, {"Return"});
   if (auto const notice = session.wait_for_window("Sikkerhedskopiering anbefales", 5s))
     session.press_keys(*notice, {"Return"});
-  EXPECT_TRUE(session.wait_for_window(title + " - Stamdata")) << session.visible_windows();
+  EXPECT_TRUE(session.wait_for_window(book_title + " - Stamdata")) << session.visible_windows();
   return main_window;
 }
 
@@ -106,6 +106,41 @@ TEST(Invoicing, AnInvoiceOfTwoProductsIsPostedAndItsPdfFiledAndCopied)
   for (auto const* expected : {"FAKTURA", "Konsulenttimer, 1 stk", "Ekspeditionsgebyr", "850,00", "212,50",
                                "100,00", "1.162,50"})
     EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+}
+
+// The copied list, once it holds the text.
+std::string copied_soon(Ravnbok_session& session, std::string const& window, std::string const& text)
+{
+  std::string copied;
+  for (int i = 0; i < 100 && copied.find(text) == std::string::npos; ++i) {
+    session.press_keys(window, {"ctrl+k"});
+    copied = run_program_for_test({"/usr/bin/xclip", "-o", "-selection", "clipboard"}).output;
+    std::this_thread::sleep_for(50ms);
+  }
+  return copied;
+}
+
+// F17 paid in full, F18 open: the list shows only the open one until asked,
+// and leads to the customer's account sheet.
+TEST(Invoicing, TheInvoiceListShowsTheOpenInvoicesAndLeadsToTheCustomersAccount)
+{
+  Temp_dir home;
+  prepare_debtor_book(home.path());
+  Ravnbok_session session({.arguments = {}, .home = true, .shared_home = home.path()});
+  std::string const debtor_title = "Ravnbok - Ravn ApS 2024";
+  auto const main_window = open_book(session, debtor_title);
+
+  session.press_keys(main_window, {"ctrl+7"});
+  ASSERT_TRUE(session.wait_for_window(debtor_title + " - Fakturaer/Kreditnotaer")) << session.visible_windows();
+  auto const copied = copied_soon(session, main_window, "F18");
+  EXPECT_NE(copied.find("\"F18\"\t\"Krage Byg\""), std::string::npos) << copied;
+  EXPECT_EQ(copied.find("F17"), std::string::npos) << copied;
+  session.screenshot("invoices");
+
+  session.press_keys(main_window, {"alt+k"});
+  ASSERT_TRUE(session.wait_for_window(debtor_title + " - Kundekonto")) << session.visible_windows();
+  session.press_keys(main_window, {"alt+f", "l"});
+  EXPECT_EQ(session.wait_for_exit(), 0) << session.program().error_output();
 }
 
 }  // namespace
