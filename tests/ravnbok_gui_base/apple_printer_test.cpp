@@ -14,6 +14,7 @@
 #include "ravnbok_engine/process_tempdir.hpp"
 #include "ravnbok_gui_base/available_cups_printers.hpp"
 #include "ravnbok_gui_base/button.hpp"
+#include "quorix/u8string.hpp"
 #include "ravnbok_gui_base/choice_dialogue.hpp"
 #include "ravnbok_gui_base/label.hpp"
 #include "ravnbok_gui_base/select_printer_dialogue.hpp"
@@ -42,7 +43,6 @@ fi
 echo "anmodnings-id er kontor-7 (1 fil(er))"
 )lp";
 
-std::string label_of(Fl_Widget const* widget) { return widget && widget->label() ? widget->label() : ""; }
 
 class Printer_test : public test_support::Gui_test {
 protected:
@@ -85,7 +85,7 @@ protected:
     std::string text;
     if (box_title)
       when_shown(box_title, [&text](Fl_Window& window) {
-        text = label_of(dynamic_cast<Choice_dialogue&>(window).text_widget());
+        text = u8string_to_string(dynamic_cast<Choice_dialogue&>(window).given_text());
         press_return(window);
       });
     *printer << "Kontoplan\n";

@@ -11,6 +11,7 @@
 
 #include "quorix/u8path.hpp"
 #include "ravnbok_gui_base/button.hpp"
+#include "quorix/u8string.hpp"
 #include "ravnbok_gui_base/choice_dialogue.hpp"
 #include "ravnbok_gui_base/common_callbacks.hpp"
 #include "ravnbok_gui_base/label.hpp"
@@ -80,7 +81,7 @@ TEST_F(Chooser_test, ExistingFileIsKeptOnlyWhenTheUserSaysDelete)
     when_shown("Ravnbok", [&](Fl_Window& window) {
       auto& box = dynamic_cast<Choice_dialogue&>(window);
       if (std::string(c.name) == "Slet") screenshot(box, "overwrite");
-      EXPECT_EQ(label_of(box.text_widget()),
+      EXPECT_EQ(u8string_to_string(box.given_text()),
                 "Filen \"" + existing.string() + "\" findes allerede\nSkal den eksisterende fil slettes?");
       EXPECT_EQ(label_of(box.first_button()), "Nej, fortryd");
       EXPECT_EQ(label_of(box.second_button()), "Sle&t");

@@ -11,6 +11,7 @@
 #include "ravnbok_engine/process_tempdir.hpp"
 #include "ravnbok_gui_base/available_cups_printers.hpp"
 #include "ravnbok_gui_base/button.hpp"
+#include "quorix/u8string.hpp"
 #include "ravnbok_gui_base/choice_dialogue.hpp"
 #include "ravnbok_gui_base/label.hpp"
 #include "tests/ravnbok_gui_base/pdf_check.hpp"
@@ -53,7 +54,7 @@ protected:
     when_shown(
         "Fejl ved udskrift",
         [this](Fl_Window& window) {
-          alert_text = label_of(dynamic_cast<Choice_dialogue&>(window).text_widget());
+          alert_text = u8string_to_string(dynamic_cast<Choice_dialogue&>(window).given_text());
           press_return(window);
         },
         3.0);
@@ -124,7 +125,7 @@ TEST_F(Print_dialogue_test, ExistingPdfIsReplacedOnlyAfterTheQuestion)
                [&](Fl_Window& chooser) { test_support::choose_in_chooser(chooser, existing); });
     when_shown("Ravnbok", [&](Fl_Window& window) {
       auto& box = dynamic_cast<Choice_dialogue&>(window);
-      question = label_of(box.text_widget());
+      question = u8string_to_string(box.given_text());
       click(c.replace ? *box.second_button() : *box.first_button());
     });
     auto printer = Text_printer::user_select_pdf_or_printer(80, Text_printer::portrait);

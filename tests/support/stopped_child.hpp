@@ -239,6 +239,14 @@ private:
         calls += changes_the_disk(call) ? 1 : 0;
         return false;
       };
+      // Each stop's folder is set up anew, so each child makes the change on
+      // a book opened from that folder: a book knows its files by their
+      // identity on disk, and files appended to in place must be the ones
+      // it read.
+      if (n != rehearse && open_with(prepare, work) != stopped_child_internal::made_whole) {
+        send(channel, stopped_child_internal::failed);
+        continue;
+      }
       pid_t const child = n == rehearse ? 0 : ::fork();
       if (child == 0) {
         int const outcome = stopped_child_internal::attempt(work, n == rehearse ? counted : at_call(n));
@@ -248,7 +256,10 @@ private:
         send(channel, calls);
         continue;
       }
-      send(channel, child < 0 ? -1 : stopped_child_internal::outcome_of(child));
+      int const outcome = child < 0 ? -1 : stopped_child_internal::outcome_of(child);
+      // The book's lock goes with it: the test opens the folder next.
+      work = nullptr;
+      send(channel, outcome);
     }
     ::_exit(0);
   }

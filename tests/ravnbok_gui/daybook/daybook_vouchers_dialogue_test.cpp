@@ -244,7 +244,8 @@ TEST_F(Voucher_files_dialogue_test, AFileThatCannotBeShownIsToldOf)
     click(*labelled(dialogue, "&Vis fil (nyt vindue)"));
   });
   EXPECT_TRUE(shown.starts_with("Filen \"" + Process_tempdir::get().string())) << shown;
-  EXPECT_NE(shown.find("/bon.pdf\" kunne ikke vises:\nxdg-open kunne ikke startes"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("/bon.pdf\" kunne ikke vises:\nProgrammet \"xdg-open\", der åbner filer i deres program, findes ikke på "
+                      "maskinen"), std::string::npos) << shown;
 }
 
 TEST_F(Voucher_files_dialogue_test, ANewNameKeepsTheTypeAndAnUnusableNameIsRefused)
