@@ -292,6 +292,12 @@ public:
   // With the book's own daybook voucher store.
   void commit_daybook_and_vouchers(std::vector<Daybook_entry> const& entries, bool& daybook_committed,
                                    std::set<Daybook_voucher_record>& committed_vouchers);
+  // The same, and the lines the posting leaves for the next period's daybook
+  // (a posting in a closed book) appended to the post-close lines in the
+  // same change: they are stored exactly when the posting is.
+  void commit_daybook_and_vouchers(std::vector<Daybook_entry> const& entries,
+                                   std::vector<Daybook_entry> const& post_close_entries, bool& daybook_committed,
+                                   std::set<Daybook_voucher_record>& committed_vouchers);
   // Posts the lines with the store's numbered files and empties the daybook;
   // daybook_committed is true and committed_vouchers holds the files moved
   // once all of it is written. Lines the journal refuses are stored as the
@@ -342,6 +348,9 @@ private:
 
 private:
   void read();
+  void post_daybook(std::vector<Daybook_entry> const& entries, std::vector<Daybook_entry> const& post_close_entries,
+                    Daybook_vouchers& vouchers, bool& daybook_committed,
+                    std::set<Daybook_voucher_record>& committed_vouchers);
   // Copies the folder into the owner's, reads it, records the restore and
   // commits the owner.
   void restore_from(std::filesystem::path const& folder);

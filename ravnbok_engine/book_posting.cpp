@@ -75,8 +75,22 @@ void Book::commit_daybook_and_vouchers(std::vector<Daybook_entry> const& entries
   commit_daybook_and_vouchers(entries, daybook_vouchers, daybook_committed, committed_vouchers);
 }
 
+void Book::commit_daybook_and_vouchers(std::vector<Daybook_entry> const& entries,
+                                       std::vector<Daybook_entry> const& post_close_entries, bool& daybook_committed,
+                                       std::set<Daybook_voucher_record>& committed_vouchers)
+{
+  post_daybook(entries, post_close_entries, daybook_vouchers, daybook_committed, committed_vouchers);
+}
+
 void Book::commit_daybook_and_vouchers(std::vector<Daybook_entry> const& entries, Daybook_vouchers& vouchers,
                                        bool& daybook_committed, std::set<Daybook_voucher_record>& committed_vouchers)
+{
+  post_daybook(entries, {}, vouchers, daybook_committed, committed_vouchers);
+}
+
+void Book::post_daybook(std::vector<Daybook_entry> const& entries, std::vector<Daybook_entry> const& post_close_entries,
+                        Daybook_vouchers& vouchers, bool& daybook_committed,
+                        std::set<Daybook_voucher_record>& committed_vouchers)
 {
   daybook_committed = false;
   committed_vouchers.clear();
@@ -106,6 +120,10 @@ void Book::commit_daybook_and_vouchers(std::vector<Daybook_entry> const& entries
     change.vouchers().commit(*this, change.journal(), store, moved, change.files(), change.store_files());
   }
   change.daybook().clear();
+  if (!post_close_entries.empty()) {
+    auto& lines = change.post_close();
+    lines.insert(lines.end(), post_close_entries.begin(), post_close_entries.end());
+  }
   change.commit();
   committed_vouchers = std::move(moved);
   daybook_committed = true;

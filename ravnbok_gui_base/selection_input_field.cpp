@@ -12,6 +12,9 @@ selection_input_field::selection_input_field(int x, int y, int w, int h, std::fu
   begin();
   field = add_widget<any_input_field>(x, y, w - h, h, &notifier).get();
   button = add_widget<Button>(x + w - h, y, h, h, u8"...", &selection_action).get();
+  // Tab leaves the field, also as a table's editor: the button answers the
+  // mouse and F2 opens the same window.
+  button->clear_visible_focus();
   resizable(nullptr);
   end();
 }

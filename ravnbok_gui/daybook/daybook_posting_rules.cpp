@@ -80,4 +80,14 @@ std::vector<Daybook_entry> post_close_entries(Book const& book, std::vector<Acco
   return entries;
 }
 
+std::u8string posted_voucher_files_text(std::set<Daybook_voucher_record> const& files)
+{
+  if (files.empty()) return {};
+  std::u8string text = u8"\nBilagsfiler:\n";
+  for (auto const& file : files)
+    text += u8"bilag " + file.transaction_number.to_u8string() + u8", fil \"" + file.original_filename.u8string() +
+            u8"\"\n";
+  return text;
+}
+
 }  // namespace quorix

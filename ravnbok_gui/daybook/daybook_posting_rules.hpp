@@ -5,9 +5,12 @@
 #pragma once
 
 #include <iosfwd>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "ravnbok_engine/daybook_entry.hpp"
+#include "ravnbok_engine/daybook_vouchers.hpp"
 #include "ravnbok_engine/journal_entry.hpp"
 
 namespace quorix {
@@ -29,5 +32,10 @@ std::vector<Accounting_entry> check_daybook(Book const& book, std::vector<Dayboo
 // invoice keeps the invoice number. Throws the chart's refusal when it has
 // no carried-result account.
 std::vector<Daybook_entry> post_close_entries(Book const& book, std::vector<Accounting_entry> const& postings);
+
+// What the printout of a posted daybook ends with: "Bilagsfiler:" and a
+// line for each voucher file the posting moved into the book; nothing when
+// none moved.
+std::u8string posted_voucher_files_text(std::set<Daybook_voucher_record> const& files);
 
 }  // namespace quorix

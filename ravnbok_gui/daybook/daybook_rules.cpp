@@ -107,15 +107,19 @@ std::vector<Cell_write> new_row_cells(Book const& book, std::vector<Daybook_entr
   auto const blank = [](Daybook_entry const& entry) { return entry.empty(); };
   auto const at = rows.begin() + static_cast<std::ptrdiff_t>(row);
   if (!std::all_of(at, rows.end(), blank) || std::any_of(rows.begin(), at, blank)) return {};
+  return new_row_cells(book, row > 0 ? &rows[row - 1] : nullptr, row, daybook_balance, suggest_contra_account);
+}
 
+std::vector<Cell_write> new_row_cells(Book const& book, Daybook_entry const* above, std::size_t row,
+                                      Money daybook_balance, bool suggest_contra_account)
+{
   auto const& journal = book.cget_journal();
   std::u8string date = journal.get_latest_date().is_valid() ? journal.get_latest_date().to_u8string()
                                                              : book.get_date_from().to_u8string();
   auto number = journal.get_latest_transaction_number();
-  if (row > 0) {
-    auto const& above = rows[row - 1];
-    if (is_valid_voucher_cell(above.voucher)) number = Transaction_number(above.voucher);
-    if (Simple_date const above_date(above.date, Simple_date::nothrow); above_date.is_valid())
+  if (above) {
+    if (is_valid_voucher_cell(above->voucher)) number = Transaction_number(above->voucher);
+    if (Simple_date const above_date(above->date, Simple_date::nothrow); above_date.is_valid())
       date = above_date.to_u8string();
   }
   if (!number.is_valid())
@@ -125,9 +129,15 @@ std::vector<Cell_write> new_row_cells(Book const& book, std::vector<Daybook_entr
 
   std::vector<Cell_write> writes{{row, Daybook_column::voucher, number.to_u8string()},
                                  {row, Daybook_column::date, date}};
-  if (suggest_contra_account && row > 0)
-    writes.push_back({row, Daybook_column::contra_account, rows[row - 1].contra_account});
+  if (suggest_contra_account && above) writes.push_back({row, Daybook_column::contra_account, above->contra_account});
   return writes;
+}
+
+std::u8string attached_file_line(std::filesystem::path const& file, Transaction_number number)
+{
+  auto line = u8"\"" + file.filename().u8string() + u8"\" tilføjet ";
+  if (number.is_valid()) return line + u8"til bilag " + number.to_u8string() + u8"\n";
+  return line + u8" uden bilagsnummer\n";
 }
 
 }  // namespace quorix

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -87,5 +88,13 @@ std::vector<Daybook_entry> daybook_result(std::vector<Daybook_entry> rows, bool 
 // for any other cell.
 std::vector<Cell_write> new_row_cells(Book const& book, std::vector<Daybook_entry> const& rows, std::size_t row,
                                       Daybook_column column, Money daybook_balance, bool suggest_contra_account);
+// The same for a row already known to be that row, with the row above it
+// (null for the first row): a long grid need not hand over all its rows.
+std::vector<Cell_write> new_row_cells(Book const& book, Daybook_entry const* above, std::size_t row,
+                                      Money daybook_balance, bool suggest_contra_account);
+
+// A line of the report on files dropped on the grid: the file's name in
+// quotes, " tilføjet " and the voucher it went to, or " uden bilagsnummer".
+std::u8string attached_file_line(std::filesystem::path const& file, Transaction_number number);
 
 }  // namespace quorix

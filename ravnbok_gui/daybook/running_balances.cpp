@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "quorix/simple_date.hpp"
+#include "quorix/composer.hpp"
 #include "ravnbok_engine/book.hpp"
 #include "ravnbok_engine/invoice_number.hpp"
 #include "ravnbok_engine/layout.hpp"
@@ -48,54 +49,25 @@ private:
 
 }  // namespace
 
-Running_balances::Running_balances(Book const& book) : book(book) { rebuild(); }
+// One run's look-ups, shared by the rows it reads.
+class Running_balances::Row_reader {
+public:
+  explicit Row_reader(Book const& book) : layout(book.cget_layout()), vat_in_force(layout, book.cget_vat_codes())
+  {
+    auto const& accounts = layout.cget_account_descriptions();
+    if (book.debtor_accounting_is_used())
+      if (auto const debtor = accounts.find(book.get_debtor_account_number()); debtor != accounts.end())
+        debtor_account = &debtor->second;
+  }
 
-void Running_balances::rebuild()
-{
-  records.clear();
-  for (auto const& [number, account] : book.cget_layout().cget_account_descriptions())
-    if (account.get_display_balance_in_daybook())
-      records.emplace(number, Balance_record{account, book.get_balance(number), Money::nullvalue()});
-  reset_current_account_balances();
-}
-
-void Running_balances::reset_current_account_balances()
-{
-  for (auto& [number, record] : records)
-    record.current_balance = record.journal_balance.is_valid() ? record.journal_balance : Money::nullvalue();
-}
-
-void Running_balances::update_account_balance(Account_description const& account, Money amount)
-{
-  add(account.get_account_number(), amount);
-}
-
-void Running_balances::add(Account_number number, Money amount)
-{
-  if (auto const record = records.find(number); record != records.end()) record->second.current_balance += amount;
-}
-
-std::vector<Cell_write> Running_balances::update(std::vector<Daybook_entry> const& rows)
-{
-  reset_current_account_balances();
-  daybook_balance = Money::nullvalue();
-
-  auto const& layout = book.cget_layout();
-  auto const& accounts = layout.cget_account_descriptions();
-  Account_description const* debtor_account = nullptr;
-  if (book.debtor_accounting_is_used())
-    if (auto const debtor = accounts.find(book.get_debtor_account_number()); debtor != accounts.end())
-      debtor_account = &debtor->second;
-  Vat_lookup vat_in_force(layout, book.cget_vat_codes());
-  std::optional<Simple_date> today;
-
-  std::vector<Cell_write> writes;
-  for (std::size_t row = 0; row < rows.size(); ++row) {
-    auto const& entry = rows[row];
+  // The row's share, and the write of its VAT cell when that must change.
+  Row_share read(std::size_t row, Daybook_entry const& entry, std::vector<Cell_write>& writes)
+  {
+    Row_share share;
     Money amount = Money::nullvalue();
     amount.credit(amount_in_cell(entry.credit));
     amount.debit(amount_in_cell(entry.debit));
-    daybook_balance += amount;
+    share.daybook = amount;
 
     auto const* posting_account =
         has_invoice_number_prefix(entry.account) ? debtor_account : find_account_in_cell(layout, entry.account);
@@ -121,19 +93,110 @@ std::vector<Cell_write> Running_balances::update(std::vector<Daybook_entry> cons
       if (auto const& vat = vat_in_force(vat_code, date); vat.exists) {
         auto const split = split_vat(amount, vat.rule);
         net = split.net;
-        if (split.vat.is_valid()) add(vat.vat_account, split.vat);
+        if (split.vat.is_valid()) share.moves[1] = {vat.vat_account, split.vat};
       }
     }
 
-    if (!posting_account) continue;
-    add(posting_account->get_account_number(), net);
-    if (!contra_account) continue;
+    if (!posting_account) return share;
+    share.moves[0] = {posting_account->get_account_number(), net};
+    if (!contra_account) return share;
     // The bank or cash side takes the gross amount; VAT only moves between
     // the posting account and the VAT account.
-    daybook_balance -= amount;
-    add(contra_account->get_account_number(), -amount);
+    share.daybook -= amount;
+    share.moves[2] = {contra_account->get_account_number(), -amount};
+    return share;
+  }
+
+private:
+  Layout const& layout;
+  Vat_lookup vat_in_force;
+  Account_description const* debtor_account = nullptr;
+  std::optional<Simple_date> today;
+};
+
+Running_balances::Running_balances(Book const& book) : book(book) { rebuild(); }
+
+void Running_balances::rebuild()
+{
+  records.clear();
+  for (auto const& [number, account] : book.cget_layout().cget_account_descriptions())
+    if (account.get_display_balance_in_daybook())
+      records.emplace(number, Balance_record{account, book.get_balance(number), Money::nullvalue()});
+  // The journal balances are new: every row is counted again on top of them.
+  reset_current_account_balances();
+  daybook_balance = Money::nullvalue();
+  shares.clear();
+}
+
+void Running_balances::reset_current_account_balances()
+{
+  for (auto& [number, record] : records)
+    record.current_balance = record.journal_balance.is_valid() ? record.journal_balance : Money::nullvalue();
+}
+
+void Running_balances::update_account_balance(Account_description const& account, Money amount)
+{
+  add(account.get_account_number(), amount);
+}
+
+void Running_balances::add(Account_number number, Money amount)
+{
+  if (auto const record = records.find(number); record != records.end()) record->second.current_balance += amount;
+}
+
+void Running_balances::apply(Row_share const& share, int sign)
+{
+  daybook_balance += sign > 0 ? share.daybook : -share.daybook;
+  for (auto const& [number, amount] : share.moves)
+    if (number.is_valid()) add(number, sign > 0 ? amount : -amount);
+}
+
+std::vector<Cell_write> Running_balances::update(std::vector<Daybook_entry> const& rows)
+{
+  return update_all(rows.size(), [&rows](std::size_t row) { return rows[row]; });
+}
+
+std::vector<Cell_write> Running_balances::update_all(std::size_t row_count,
+                                                     std::function<Daybook_entry(std::size_t)> const& row_at)
+{
+  Row_reader reader(book);
+  std::vector<Cell_write> writes;
+  reset_current_account_balances();
+  daybook_balance = Money::nullvalue();
+  shares.assign(row_count, Row_share());
+  for (std::size_t row = 0; row < row_count; ++row) {
+    shares[row] = reader.read(row, row_at(row), writes);
+    apply(shares[row], 1);
   }
   return writes;
+}
+
+std::vector<Cell_write> Running_balances::update_rows(std::size_t row_count, std::vector<std::size_t> const& changed,
+                                                      std::function<Daybook_entry(std::size_t)> const& row_at)
+{
+  if (shares.size() != row_count) return update_all(row_count, row_at);
+  Row_reader reader(book);
+  std::vector<Cell_write> writes;
+  for (auto const row : changed) {
+    if (row >= row_count) continue;
+    apply(shares[row], -1);
+    shares[row] = reader.read(row, row_at(row), writes);
+    apply(shares[row], 1);
+  }
+  return writes;
+}
+
+std::u8string balance_line_text(Money daybook_balance, Running_balances::Records const& records)
+{
+  composer text;
+  if (daybook_balance.is_null())
+    text << u8"Kladden er i balance\n";
+  else
+    text << u8"Kladden er ikke i balance; ubalancen er " << daybook_balance.to_DK_u8string() << u8"\n";
+  for (auto const& [number, record] : records)
+    text << number << u8", " << record.account.get_account_name() << u8": "
+         << record.current_balance.to_DK_u8string() << u8"\n";
+  return text.to_u8string();
 }
 
 }  // namespace quorix

@@ -142,7 +142,8 @@ void Ravnbok_main_window::hide()
 {
   logging::Log_debug() << "Ravnbok_main_window::hide()";
   user_files.set_latest_pdf_print_directory(Text_printer::pdf_output_directory);
-  leave_current_view();
+  // Typed rows that cannot be stored keep the program open, shown with the error.
+  if (!run_guarded(u8"Ravnbok", [this] { leave_current_view(); })) return;
   drop_current_book();
   if (uploader.is_started()) uploader.conclude();
   automatic_backup();

@@ -13,14 +13,6 @@ namespace {
 using namespace test_support;
 namespace fs = std::filesystem;
 
-// xdotool's key names for plain text.
-std::vector<std::string> keys_of(std::string const& text)
-{
-  std::vector<std::string> keys;
-  for (char const c : text) keys.push_back(c == ' ' ? "space" : c == '-' ? "minus" : std::string(1, c));
-  return keys;
-}
-
 std::vector<fs::path> book_folders(fs::path const& user_folder)
 {
   std::vector<fs::path> folders;
@@ -32,7 +24,7 @@ std::vector<fs::path> book_folders(fs::path const& user_folder)
   return folders;
 }
 
-std::string const book_title = "Ravnbok - Ravn ApS 2025 - Stamdata";
+std::string const book_title = "Ravnbok - Ravn ApS 2025 - Kassekladde";
 
 TEST(Book_lifecycle, ABookIsCreatedClosedReopenedRefusedToASecondProgramAndDeleted)
 {
@@ -40,17 +32,8 @@ TEST(Book_lifecycle, ABookIsCreatedClosedReopenedRefusedToASecondProgramAndDelet
   auto const main_window = session.wait_until_ready();
   ASSERT_FALSE(main_window.empty());
 
-  session.press_keys(main_window, {"ctrl+n"});
-  auto const dialogue = session.wait_for_window("Opret nyt regnskab");
-  ASSERT_TRUE(dialogue) << session.visible_windows();
-  auto keys = keys_of("Ravn ApS 2025");
-  for (auto const& more : {std::string("Tab"), std::string("2025-01-01"), std::string("Tab"),
-                           std::string("2025-12-31")})
-    for (auto const& key : more == "Tab" ? std::vector<std::string>{"Tab"} : keys_of(more)) keys.push_back(key);
-  session.press_keys(*dialogue, keys);
-  session.screenshot("new-book");
-  session.press_keys(*dialogue, {"Return"});
-  ASSERT_TRUE(session.wait_for_window(book_title)) << session.visible_windows();
+  ASSERT_TRUE(session.create_book(main_window, "Ravn ApS 2025", "2025-01-01", "2025-12-31"))
+      << session.visible_windows();
   session.screenshot("opened");
 
   auto const folders = book_folders(session.home() / ".ravnbok");

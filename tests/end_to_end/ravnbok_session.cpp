@@ -2,12 +2,16 @@
 
 #include <signal.h>
 
+#include <memory>
 #include <sstream>
 #include <thread>
 
 #include <gtest/gtest.h>
 
 #include "tests/support_gui/gui_test.hpp"
+
+// Last: its macros (None, Status) would rename what the headers above declare.
+#include <X11/Xlib.h>
 
 namespace test_support {
 namespace {
@@ -121,6 +125,47 @@ void Ravnbok_session::press_keys(std::string const& window_id, std::vector<std::
   std::vector<std::string> argv{xdotool, "key", "--delay", "100"};
   argv.insert(argv.end(), keys.begin(), keys.end());
   EXPECT_EQ(run_program_for_test(argv).status, 0);
+}
+
+void Ravnbok_session::type_text(std::string const& window_id, std::string const& text)
+{
+  auto const focus = run_program_for_test({xdotool, "windowfocus", "--sync", window_id});
+  EXPECT_EQ(focus.status, 0) << "focus on window " << window_id;
+  EXPECT_EQ(run_program_for_test({xdotool, "type", "--delay", "50", text}, 60s).status, 0) << text;
+}
+
+void Ravnbok_session::close_window(std::string const& window_id)
+{
+  std::unique_ptr<Display, decltype(&XCloseDisplay)> const display(XOpenDisplay(display_.name().c_str()),
+                                                                   &XCloseDisplay);
+  ASSERT_NE(display, nullptr);
+  XClientMessageEvent message{};
+  message.type = ClientMessage;
+  message.window = std::stoul(window_id);
+  message.message_type = XInternAtom(display.get(), "WM_PROTOCOLS", False);
+  message.format = 32;
+  message.data.l[0] = static_cast<long>(XInternAtom(display.get(), "WM_DELETE_WINDOW", False));
+  message.data.l[1] = CurrentTime;
+  auto* const event = reinterpret_cast<XEvent*>(&message);
+  XSendEvent(display.get(), message.window, False, NoEventMask, event);
+  XSync(display.get(), False);
+}
+
+bool Ravnbok_session::create_book(std::string const& main_window, std::string const& name,
+                                  std::string const& first_day, std::string const& last_day)
+{
+  press_keys(main_window, {"ctrl+n"});
+  auto const dialogue = wait_for_window("Opret nyt regnskab");
+  EXPECT_TRUE(dialogue) << visible_windows();
+  if (!dialogue) return false;
+  type_text(*dialogue, name);
+  press_keys(*dialogue, {"Tab"});
+  type_text(*dialogue, first_day);
+  press_keys(*dialogue, {"Tab"});
+  type_text(*dialogue, last_day);
+  screenshot("new-book");
+  press_keys(*dialogue, {"Return"});
+  return wait_for_window("Ravnbok - " + name + " - Kassekladde").has_value();
 }
 
 void Ravnbok_session::dismiss(std::string const& title)

@@ -73,8 +73,16 @@ public:
   // Gives the window the keyboard (there is no window manager to do it) and
   // types the keys, in xdotool's names ("alt+f", "Return").
   void press_keys(std::string const& window_id, std::vector<std::string> const& keys);
+  // Types the text into the window, characters outside ASCII included.
+  void type_text(std::string const& window_id, std::string const& text);
   // Waits for the window and closes it with Return.
   void dismiss(std::string const& title);
+  // Closes the window as its close box does (WM_DELETE_WINDOW).
+  void close_window(std::string const& window_id);
+  // A new book of the standard chart through "Opret nyt regnskab"; true
+  // once the main window shows it.
+  bool create_book(std::string const& main_window, std::string const& name, std::string const& first_day,
+                   std::string const& last_day);
   // The main window on the book selection, with the start's two notices
   // (the options summary and the remote backup's) out of the way.
   std::string wait_until_ready();

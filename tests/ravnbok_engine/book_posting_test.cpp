@@ -685,6 +685,34 @@ TEST_F(Posting_test, PostCloseLinesAreKeptUntilTransferredAndThenImportedIntoADa
   EXPECT_EQ(read_daybook(folder / u8"kassekladde.csv"sv, 4), expected);
 }
 
+// A posting in a closed book leaves its lines for the next period. Stored
+// before the posting, they stayed when the posting was refused or failed,
+// and a second try stored them again: they are now part of the posting.
+TEST_F(Posting_test, ThePostingsLinesForTheNextPeriodAreStoredWithItOrNotAtAll)
+{
+  std::optional<Book> book = create();
+  std::vector<Daybook_entry> const next_period = {
+      {u8"1", u8"2025-01-01", u8"Varekøb", u8"7000", u8"", u8"400,00", u8"", u8""},
+      {u8"1", u8"2025-01-01", u8"Varekøb", u8"5820", u8"", u8"", u8"500,00", u8""}};
+  bool posted = true;
+  std::set<Daybook_voucher_record> moved;
+  EXPECT_THROW(book->commit_daybook_and_vouchers({{u8"1", u8"2024-03-08", u8"Varekøb", u8"1100", u8"", u8"500,00", u8"",
+                                                   u8""}},
+                                                 next_period, posted, moved),
+               Journal::daybook_error);
+  EXPECT_FALSE(posted);
+  EXPECT_FALSE(book->has_post_close_daybook_entries());
+
+  std::vector<Daybook_entry> const daybook = {
+      {u8"1", u8"2024-03-08", u8"Varekøb", u8"1100", u8"K", u8"500,00", u8"", u8"b"}};
+  int const calls = fail_each_call_in_turn(
+      book, [&](Book& b) { b.commit_daybook_and_vouchers(daybook, next_period, posted, moved); });
+  EXPECT_GT(calls, 10);
+  EXPECT_TRUE(posted);
+  EXPECT_EQ(read_daybook(folder_of(*book) / u8"efterposteringer.csv"sv, 4), next_period);
+  EXPECT_TRUE(book->cget_daybook().empty());
+}
+
 TEST_F(Posting_test, PostedFilesAreNumberedPerVoucherAndRenamedKeepingNumberSequenceAndType)
 {
   std::optional<Book> book = create();

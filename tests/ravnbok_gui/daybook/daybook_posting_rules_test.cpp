@@ -1,5 +1,6 @@
 #include "ravnbok_gui/daybook/daybook_posting_rules.hpp"
 
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -113,6 +114,18 @@ TEST(Daybook_post_close, AChartWithoutCarriedResultIsRefused)
                   Journal());
   EXPECT_THROW_MSG(post_close_entries(book, {posting("1", "2024-03-01", "1300", "1,00")}), std::runtime_error,
                    "Fejl i kontoplan: Konto med navn \"&or\" eller \"årets resultat\" findes ikke");
+}
+
+TEST(Daybook_posted_files, ThePrintoutListsTheFilesThePostingMoved)
+{
+  EXPECT_EQ(posted_voucher_files_text({}), u8"");
+  std::set<Daybook_voucher_record> const files{
+      {Transaction_or_invoice_number(std::string("12")), 1, "faktura april.pdf", u8"a.pdf"},
+      {Transaction_or_invoice_number(std::string("12")), 2, "kvittering.png", u8"b.png"},
+      {Transaction_or_invoice_number(std::string("F7")), 1, "F7.pdf", u8"c.pdf"}};
+  EXPECT_EQ(posted_voucher_files_text(files),
+            u8"\nBilagsfiler:\nbilag 12, fil \"faktura april.pdf\"\nbilag 12, fil \"kvittering.png\"\n"
+            u8"bilag F7, fil \"F7.pdf\"\n");
 }
 
 }  // namespace

@@ -181,4 +181,61 @@ TEST_F(Running_balances_test, AccountsCanBeMovedByHand)
   EXPECT_TRUE(movements(balances).empty());
 }
 
+// The grid recomputes only the rows a change touched: after any run of
+// changes the balances are those of a walk over all rows.
+TEST_F(Running_balances_test, ChangedRowsAloneGiveWhatAWholeWalkGives)
+{
+  std::vector rows{row("20", "2024-04-02", "1200", "I", "125,00", "", "5820"),
+                   row("21", "2024-04-03", "1300", "", "100,00", "", ""),
+                   row("21", "2024-04-03", "kasse", "", "", "100,00", ""), row("", "", "", "", "", "", "")};
+  auto const at = [&rows](std::size_t r) { return rows[r]; };
+  Running_balances step_by_step(book);
+  step_by_step.update_rows(rows.size(), {}, at);
+
+  struct Change {
+    std::size_t row;
+    Daybook_column column;
+    char const* text;
+  };
+  Change const changes[] = {{2, Daybook_column::credit, "90,00"}, {0, Daybook_column::account, "1400"},
+                            {0, Daybook_column::vat_code, ""},     {3, Daybook_column::account, "F7"},
+                            {3, Daybook_column::credit, "500,00"}, {3, Daybook_column::contra_account, "b"},
+                            {1, Daybook_column::account, ""}};
+  for (auto const& change : changes) {
+    SCOPED_TRACE(std::to_string(change.row) + ": " + change.text);
+    cell(rows[change.row], change.column) = u8(change.text);
+    for (auto const& write : step_by_step.update_rows(rows.size(), {change.row}, at)) {
+      EXPECT_EQ(write.row, change.row) << "only the changed row is read";
+      cell(rows[write.row], write.column) = write.text;
+    }
+    Running_balances whole(book);
+    whole.update(rows);
+    EXPECT_EQ(step_by_step.get_daybook_balance(), whole.get_daybook_balance());
+    EXPECT_EQ(movements(step_by_step), movements(whole));
+  }
+  // A row more: every row is read again, since rows may have moved.
+  rows.insert(rows.begin(), row("19", "2024-04-01", "1300", "", "10,00", "", ""));
+  step_by_step.update_rows(rows.size(), {}, at);
+  Running_balances whole(book);
+  whole.update(rows);
+  EXPECT_EQ(step_by_step.get_daybook_balance(), whole.get_daybook_balance());
+  EXPECT_EQ(movements(step_by_step), movements(whole));
+}
+
+TEST_F(Running_balances_test, TheBalanceLineNamesTheDifferenceAndEveryShownAccount)
+{
+  Running_balances balances(book);
+  balances.update({row("20", "2024-04-02", "1300", "", "150,00", "", "")});
+  auto const text = u8string_to_string(balance_line_text(balances.get_daybook_balance(), balances.get_balance_record_map()));
+  EXPECT_TRUE(text.starts_with("Kladden er ikke i balance; ubalancen er D 150,00\n"
+                               "1000, Salg: K 400,00\n"
+                               "1100, Repræsentation: 0,00\n"))
+      << text;
+  EXPECT_NE(text.find("\n1300, Husleje: D 1.150,00\n"), std::string::npos) << text;
+  EXPECT_TRUE(text.ends_with("\n6010, Købsmoms: 0,00\n")) << text;
+  balances.update({row("20", "2024-04-02", "1300", "", "150,00", "", "5820")});
+  EXPECT_TRUE(u8string_to_string(balance_line_text(balances.get_daybook_balance(), balances.get_balance_record_map()))
+                  .starts_with("Kladden er i balance\n1000, Salg: K 400,00\n"));
+}
+
 }  // namespace

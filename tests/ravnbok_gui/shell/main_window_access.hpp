@@ -1,16 +1,27 @@
 // What the main window's tests reach inside it: the open book, which they
-// put there as opening a book would, and the printer of the shown view.
+// put there as opening a book would, the printer of the shown view and the
+// daybook view.
 #pragma once
 
 #include <functional>
 
+#include "ravnbok_gui/daybook/daybook_panel.hpp"
 #include "ravnbok_gui/shell/main_window.hpp"
+#include "ravnbok_gui_base/tab_corrected_group.hpp"
 
 namespace quorix {
 
 struct Main_window_test_access {
   static Book& book(Ravnbok_main_window& window) { return window.book; }
   static std::function<void()>& print_current_view(Ravnbok_main_window& window) { return window.print_current_view; }
+  // The daybook view while it is shown, else null.
+  static Daybook_panel* daybook_panel(Ravnbok_main_window& window)
+  {
+    auto* const area = window.client_area;
+    for (int i = 0; area && i < area->children(); ++i)
+      if (auto* const panel = dynamic_cast<Daybook_panel*>(area->child(i))) return panel;
+    return nullptr;
+  }
 };
 
 }  // namespace quorix

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <set>
 #include <fstream>
@@ -11,7 +12,9 @@
 #include <FL/Fl.H>
 #include <FL/Fl_Menu_Bar.H>
 
+#include "ravnbok_engine/internal/system_calls.hpp"
 #include "ravnbok_engine/uploader.hpp"
+#include "ravnbok_gui/daybook/daybook_table.hpp"
 #include "ravnbok_gui_base/button.hpp"
 #include "ravnbok_gui/shell/book_select_panel.hpp"
 #include "ravnbok_gui/shell/book_select_table.hpp"
@@ -19,6 +22,7 @@
 #include "ravnbok_gui/shell/metadata_panel.hpp"
 #include "ravnbok_gui/shell/new_book_dialogue.hpp"
 #include "tests/ravnbok_gui/shell/installation.hpp"
+#include "tests/ravnbok_gui/shell/main_window_access.hpp"
 #include "tests/ravnbok_gui/shell/shell_test_support.hpp"
 
 using namespace quorix;
@@ -86,17 +90,18 @@ TEST_F(Main_window_books, ABookIsOpenedFromTheListAndClosedAgain)
   open_from_list(window, u8"Ravn ApS 2024", &advice);
   EXPECT_EQ(advice, "Du bør oprette en sikkerhedskopi af dette regnskab");
   EXPECT_EQ(window.current_book().get_book_name(), u8"Ravn ApS 2024");
-  // The daybook is not built yet: the book opens on its master data.
-  EXPECT_EQ(window.get_showing(), now_showing_type::metadata);
-  EXPECT_NE(window.get_metadata_panel(), nullptr);
-  EXPECT_STREQ(window.label(), "Ravnbok - Ravn ApS 2024 - Stamdata");
+  // A book opens on its daybook.
+  EXPECT_EQ(window.get_showing(), now_showing_type::daybook);
+  EXPECT_NE(Main_window_test_access::daybook_panel(window), nullptr);
+  EXPECT_STREQ(window.label(), "Ravnbok - Ravn ApS 2024 - Kassekladde");
   EXPECT_EQ(window.get_previous_showing(), now_showing_type::book_select);
-  EXPECT_FALSE(entry_active(window, Menu_command::show_metadata));
+  EXPECT_FALSE(entry_active(window, Menu_command::show_daybook));
+  EXPECT_TRUE(entry_active(window, Menu_command::show_metadata));
   screenshot(window, "opened");
 
   // Escape never goes back to the book selection from a book just opened.
   press_escape(window);
-  EXPECT_EQ(window.get_showing(), now_showing_type::metadata);
+  EXPECT_EQ(window.get_showing(), now_showing_type::daybook);
 
   press_key(window, 'o', FL_CTRL, "o");
   EXPECT_EQ(window.get_showing(), now_showing_type::book_select);
@@ -131,7 +136,7 @@ TEST_F(Main_window_books, AnEmptyNameOnlyDropsTheBook)
   ASSERT_TRUE(window.current_book().is_valid());
   window.open_book(u8"");
   EXPECT_FALSE(window.current_book().is_valid());
-  EXPECT_EQ(window.get_showing(), now_showing_type::metadata) << "no view is shown anew";
+  EXPECT_EQ(window.get_showing(), now_showing_type::daybook) << "no view is shown anew";
   window.delete_book(u8"");
   EXPECT_EQ(user_files.get_book_names().size(), 1u);
 }
@@ -201,7 +206,7 @@ TEST_F(Main_window_books, CtrlNCreatesABookAndOpensIt)
   pump();
   ASSERT_TRUE(window.current_book().is_valid());
   EXPECT_EQ(window.current_book().get_book_name(), u8"Ravn ApS 2025");
-  EXPECT_STREQ(window.label(), "Ravnbok - Ravn ApS 2025 - Stamdata");
+  EXPECT_STREQ(window.label(), "Ravnbok - Ravn ApS 2025 - Kassekladde");
   EXPECT_EQ(window.get_previous_showing(), now_showing_type::book_select);
 
   // A new book counts as changed: dropping it notes it for the backup at exit.
@@ -219,15 +224,15 @@ TEST_F(Main_window_books, FailuresInAMenuActionAreShownAndTheProgramGoesOn)
   auto& window = open_window();
   std::string advice;
   open_from_list(window, u8"Ravn ApS 2024", &advice);
-  ASSERT_EQ(window.get_showing(), now_showing_type::metadata);
+  ASSERT_EQ(window.get_showing(), now_showing_type::daybook);
 
   window.save_shown_view = [] { throw std::runtime_error("Kassekladden kunne ikke gemmes"); };
   std::string shown;
   answer_box("Åbn eksisterende regnskab", &shown);
   press_key(window, 'o', FL_CTRL, "o");
   EXPECT_EQ(shown, "Kassekladden kunne ikke gemmes");
-  EXPECT_EQ(window.get_showing(), now_showing_type::metadata);
-  EXPECT_NE(window.get_metadata_panel(), nullptr);
+  EXPECT_EQ(window.get_showing(), now_showing_type::daybook);
+  EXPECT_NE(Main_window_test_access::daybook_panel(window), nullptr);
   EXPECT_TRUE(window.current_book().is_valid());
 
   window.save_shown_view = nullptr;
@@ -254,12 +259,91 @@ TEST_F(Main_window_books, BackAfterADialogueRebuildsTheViewOnce)
   open_from_list(window, u8"Ravn ApS 2024", &advice);
   window.leave_current_view();
   EXPECT_STREQ(window.label(), "Ravnbok");
-  EXPECT_EQ(window.get_metadata_panel(), nullptr);
+  EXPECT_EQ(Main_window_test_access::daybook_panel(window), nullptr);
   window.show_previous();
-  EXPECT_EQ(window.get_showing(), now_showing_type::metadata);
-  EXPECT_NE(window.get_metadata_panel(), nullptr);
+  EXPECT_EQ(window.get_showing(), now_showing_type::daybook);
+  EXPECT_NE(Main_window_test_access::daybook_panel(window), nullptr);
   EXPECT_EQ(window.get_previous_showing(), now_showing_type::none);
   press_escape(window);
-  EXPECT_EQ(window.get_showing(), now_showing_type::metadata);
+  EXPECT_EQ(window.get_showing(), now_showing_type::daybook);
   EXPECT_TRUE(window.current_book().is_valid());
+}
+
+namespace {
+
+// A cell typed into as the user does it: the text, then Tab.
+void type_cell(Ravnbok_main_window& window, long row, long column, std::u8string const& text)
+{
+  auto* const panel = Main_window_test_access::daybook_panel(window);
+  ASSERT_NE(panel, nullptr);
+  auto& table = *panel->get_table();
+  table.cursor_to(row, column);
+  table.start_editing(row, column, text);
+  test_support::Gui_test::press_tab(window);
+}
+
+std::vector<Daybook_entry> stored_daybook(Ravnbok_user_files& files, General_settings const& general,
+                                          Temporary_settings const& temporary, std::u8string const& name)
+{
+  return Book(files, general, temporary, name).cget_daybook();
+}
+
+}  // namespace
+
+// Typed rows are stored when another view or book is shown and when the
+// program closes, so nothing typed is lost by leaving the daybook.
+TEST_F(Main_window_books, TypedRowsAreStoredBeforeEverySwitchAndAtClose)
+{
+  create(u8"Ravn ApS 2024");
+  auto& window = open_window();
+  std::string advice;
+  open_from_list(window, u8"Ravn ApS 2024", &advice);
+  ASSERT_EQ(window.get_showing(), now_showing_type::daybook);
+  type_cell(window, 0, 2, u8"Husleje");
+  type_cell(window, 0, 3, u8"1100");
+  type_cell(window, 0, 5, u8"100");
+  press_key(window, '1', FL_CTRL, "1");
+  ASSERT_EQ(window.get_showing(), now_showing_type::metadata);
+  std::vector<Daybook_entry> expected{{u8"1", u8"2024-01-01", u8"Husleje", u8"1100", u8"", u8"100,00", u8"", u8""}};
+  EXPECT_EQ(window.current_book().cget_daybook(), expected);
+
+  press_key(window, '2', FL_CTRL, "2");
+  ASSERT_EQ(window.get_showing(), now_showing_type::daybook);
+  type_cell(window, 0, 7, u8"b");
+  expected[0].contra_account = u8"5820";
+  // Tab from the last cell opened the next row with its proposed number and
+  // date, which are stored with it.
+  expected.push_back({u8"2", u8"2024-01-01", u8"", u8"", u8"", u8"", u8"", u8""});
+  window.hide();
+  EXPECT_FALSE(window.shown());
+  EXPECT_EQ(stored_daybook(user_files, general, temporary, u8"Ravn ApS 2024"), expected);
+}
+
+// A daybook that cannot be stored at close keeps the program running with
+// the rows on screen, and says why.
+TEST_F(Main_window_books, AFailedSaveAtCloseKeepsTheProgramAndTheRows)
+{
+  create(u8"Ravn ApS 2024");
+  auto& window = open_window();
+  std::string advice;
+  open_from_list(window, u8"Ravn ApS 2024", &advice);
+  type_cell(window, 0, 2, u8"Husleje");
+  std::string shown;
+  answer_box("Ravnbok", &shown);
+  {
+    system_calls::scoped_fault_hook const full(
+        [](system_calls::call c) { return c == system_calls::call::write ? ENOSPC : 0; });
+    window.hide();
+  }
+  EXPECT_TRUE(shown.starts_with("Kassekladden kunne ikke gemmes:\n")) << shown;
+  EXPECT_TRUE(window.shown());
+  ASSERT_EQ(window.get_showing(), now_showing_type::daybook);
+  auto* const panel = Main_window_test_access::daybook_panel(window);
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(panel->get_table()->get_canonical(0, 2, true), u8"Husleje");
+  EXPECT_TRUE(window.current_book().is_valid());
+
+  window.hide();
+  EXPECT_FALSE(window.shown());
+  EXPECT_EQ(stored_daybook(user_files, general, temporary, u8"Ravn ApS 2024").at(0).text, u8"Husleje");
 }

@@ -182,6 +182,11 @@ TEST_F(Main_window_restores, AFileSystemFailureAnywhereInARestoreLeavesTheOldBoo
       return true;
     });
     window.book_restore_handler();
+    // A restored book opens on its daybook; a failed restore leaves the
+    // book selection. Either way the book is let go of for the next round.
+    auto const expected = outcome.starts_with("Fejl") ? now_showing_type::book_select : now_showing_type::daybook;
+    EXPECT_EQ(window.get_showing(), expected) << outcome;
+    window.show_book_select();
     return outcome;
   };
   // Changed after the backup, so the old book and the restored one differ.

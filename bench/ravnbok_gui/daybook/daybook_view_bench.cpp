@@ -1,0 +1,161 @@
+// The daybook view on a real display (run under xvfb-run), over a book of
+// 100,000 postings: a daybook of 2,000 lines opened and drawn; one cell
+// typed and the grid and balance line brought up to date; the check and
+// simulated posting of 2,000 lines shown; and 100 typed lines posted, from
+// the confirmation to the empty daybook drawn.
+#include <cstdlib>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+#include <FL/Fl.H>
+#include <FL/Fl_Window.H>
+#include <FL/x.H>
+
+#include "bench/ravnbok_gui/daybook/daybook_bench_book.hpp"
+#include "quorix/u8string.hpp"
+#include "ravnbok_gui/daybook/accounting_entries_dialogue.hpp"
+#include "ravnbok_gui/daybook/daybook_panel.hpp"
+#include "ravnbok_gui/daybook/daybook_panel_context.hpp"
+#include "ravnbok_gui/daybook/daybook_posting_rules.hpp"
+#include "ravnbok_gui/daybook/daybook_table.hpp"
+#include "ravnbok_gui_base/look_and_feel.hpp"
+
+using namespace quorix;
+using bench::daybook::bench_book;
+
+namespace {
+
+bool display_opened()
+{
+  static bool const opened = [] {
+    if (!std::getenv("DISPLAY")) return false;
+    fl_open_display();
+    look_and_feel = program_look_and_feel(non_negative_double(1.0, non_negative_double()));
+    look_and_feel.init_fltk_colours();
+    return true;
+  }();
+  return opened;
+}
+
+// Everything drawn that is to be drawn, as the user would see it.
+void drawn()
+{
+  Fl::flush();
+  XSync(fl_display, False);
+}
+
+struct View {
+  explicit View(Book& book)
+  {
+    window->begin();
+    panel = new Daybook_panel({}, book, bench_book().temporary, context);
+    window->end();
+    window->show();
+    drawn();
+  }
+
+  Daybook_panel_context context;
+  std::unique_ptr<Fl_Window> window = std::make_unique<Fl_Window>(1100, 800, "Kassekladde");
+  Daybook_panel* panel = nullptr;
+};
+
+// The print offer after a posting, closed as soon as it is up.
+void close_next_question(void*)
+{
+  if (auto* const question = Fl::modal())
+    question->hide();
+  else
+    Fl::repeat_timeout(0.0005, close_next_question);
+}
+
+void OpenADaybookOf2000Lines(benchmark::State& state)
+{
+  if (!display_opened()) return state.SkipWithError("no display");
+  auto& b = bench_book();
+  b.book.update_daybook(b.daybook());
+  for (auto _ : state) {
+    auto view = std::make_unique<View>(b.book);
+    state.PauseTiming();
+    state.counters["rows"] = static_cast<double>(view->panel->get_table()->rows());
+    view.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(OpenADaybookOf2000Lines)->Unit(benchmark::kMillisecond);
+
+// A typed amount committed with Enter, as the user does it.
+void OneChangedCellOf2000Lines(benchmark::State& state)
+{
+  if (!display_opened()) return state.SkipWithError("no display");
+  auto& b = bench_book();
+  b.book.update_daybook(b.daybook());
+  View view(b.book);
+  auto& table = *view.panel->get_table();
+  table.cursor_to(1000, 5);
+  int edit = 0;
+  for (auto _ : state) {
+    table.start_editing(1000, 5, string_to_u8string(std::to_string(++edit % 1000) + ",25"));
+    Fl::e_keysym = FL_Enter;
+    Fl::e_state = 0;
+    Fl::e_text = const_cast<char*>("\r");
+    Fl::e_length = 1;
+    Fl::handle(FL_KEYBOARD, view.window.get());
+    drawn();
+    table.cursor_to(1000, 5);
+  }
+  if (!table.is_dirty()) state.SkipWithError("the cell was not changed");
+}
+BENCHMARK(OneChangedCellOf2000Lines)->Unit(benchmark::kMillisecond);
+
+// What F8 shows before anything is written: the check and the simulated
+// posting in its dialogue.
+void SimulationOf2000Lines(benchmark::State& state)
+{
+  if (!display_opened()) return state.SkipWithError("no display");
+  auto& b = bench_book();
+  b.book.update_daybook(b.daybook());
+  View view(b.book);
+  for (auto _ : state) {
+    std::ostringstream warnings;
+    auto const entries = view.panel->check(view.panel->get_table()->get_result(true), &warnings);
+    state.counters["postings"] = static_cast<double>(entries.size());
+    bool commit = false;
+    Accounting_entries_dialogue dialogue(u8"Ravnbok - Benchmark - Kassekladde posteret", b.book, entries, &commit);
+    dialogue.end();
+    dialogue.show();
+    drawn();
+    state.PauseTiming();
+    dialogue.hide();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(SimulationOf2000Lines)->Unit(benchmark::kMillisecond);
+
+// Last: every round adds its postings to the book. Timed from the user's
+// confirmation (the warnings accepted, or F10 in the simulation) on.
+void Post100LinesIntoABookOf100000Postings(benchmark::State& state)
+{
+  if (!display_opened()) return state.SkipWithError("no display");
+  auto& b = bench_book();
+  b.book.update_daybook({});
+  View view(b.book);
+  auto& table = *view.panel->get_table();
+  int voucher = 70'000;
+  for (auto _ : state) {
+    state.PauseTiming();
+    table.populate_table(b.daybook(100, voucher));
+    voucher += 50;
+    state.ResumeTiming();
+    Fl::add_timeout(0.0, close_next_question);
+    view.panel->commit_handler_nowarn();
+    drawn();
+    if (table.rows() != 1) return state.SkipWithError("nothing was posted");
+  }
+  state.counters["journal_entries"] = static_cast<double>(b.book.cget_journal().get_all_entries().size());
+}
+BENCHMARK(Post100LinesIntoABookOf100000Postings)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+}  // namespace

@@ -1,0 +1,91 @@
+#include "ravnbok_gui/daybook/accounting_entries_dialogue.hpp"
+
+#include <algorithm>
+
+#include <FL/Fl.H>
+
+#include "quorix/logging.hpp"
+#include "ravnbok_gui/daybook/accounting_entries_model.hpp"
+#include "ravnbok_gui/table_rows.hpp"
+#include "ravnbok_gui_base/button.hpp"
+#include "ravnbok_gui_base/button_group.hpp"
+#include "ravnbok_gui_base/place.hpp"
+#include "ravnbok_gui_base/widget_factory.hpp"
+
+namespace quorix {
+
+Accounting_entries_table::Accounting_entries_table(int x, int y, int w, int h, Book const& book_,
+                                                   std::vector<Accounting_entry> const& entries)
+    : General_display_table(x, y, w, h, 8, row_select), book(book_)
+{
+  row_header(1);
+  col_header(1);
+  row_resize(0);
+  col_resize(1);
+  col_resize_min(20);
+  auto const& width = look_and_feel.field_width;
+  set_column_data(0, u8"", u8"bilagsnr", FL_ALIGN_RIGHT, width.voucher_number, nullptr, 0);
+  set_column_data(1, u8"", u8"dato", FL_ALIGN_RIGHT, width.date, nullptr, 0);
+  set_column_data(2, u8"", u8"tekst", FL_ALIGN_LEFT, width.text, nullptr, 0);
+  set_column_data(3, u8"", u8"konto", FL_ALIGN_RIGHT, width.account, nullptr, 0);
+  set_column_data(4, u8"", u8"kontonavn", FL_ALIGN_LEFT, width.text, nullptr, 0);
+  set_column_data(5, u8"til", u8"(debet)", FL_ALIGN_RIGHT, width.amount, nullptr, 0);
+  set_column_data(6, u8"fra", u8"(kredit)", FL_ALIGN_RIGHT, width.amount, nullptr, 0);
+  set_column_data(7, u8"", u8"saldo", FL_ALIGN_RIGHT, width.balance, nullptr, 0);
+  set_auto_fit_column(2);
+  set_auto_fit_column(4);
+  populate_table(entries);
+  cursor_home();
+}
+
+void Accounting_entries_table::populate_table(std::vector<Accounting_entry> const& entries)
+{
+  clear_table_rows();
+  auto const rows = simulated_posting_rows(book, entries);
+  reserve_rows(static_cast<long>(rows.size()));
+  for (auto const& row : rows) {
+    Table_row cells;
+    for (auto& text : row.texts()) cells.push_back({std::move(text), true});
+    append_row(cells);
+  }
+  show_appended_rows();
+  fit_columns();
+}
+
+Accounting_entries_dialogue::Accounting_entries_dialogue(std::u8string const& title, Book const& book,
+                                                         std::vector<Accounting_entry> const& entries, bool* commit_)
+    // As wide as the main window's views, which fit the screen: the two
+    // text columns keep their 25 characters beside the six others.
+    : Dialogue_window(std::min(look_and_feel.panel_width, Fl::w()), look_and_feel.dialogue_height, title, true, -1),
+      commit(commit_),
+      close_action([this] { hide(); }),
+      commit_action([this] { request_commit(); }),
+      print_action([this] { print(); })
+{
+  logging::Log_trace() << "Accounting_entries_dialogue ctor";
+  Widget_factory const factory;
+  int const buttons_h = look_and_feel.button_area_height;
+  table = factory.create<Accounting_entries_table>(inner.x, inner.y, inner.w, inner.h - buttons_h, book, entries).get();
+  table->add_print_heading(title);
+  auto const group = factory.create<Button_group>(inner.x, inner.y + inner.h - buttons_h, inner.w, buttons_h);
+  Place place(group.get());
+  factory.create<Cancel_button>(&place, factory.wide(), factory.bh(), u8"Luk (Esc)", &close_action);
+  factory.create<Print_button>(&place, factory.wide(), factory.bh(), &print_action);
+  factory.create<Button>(&place, factory.wide(), factory.bh(), commit_label, &commit_action, FL_F + 10);
+  group->end();
+  resizable(table);
+  table->take_focus();
+  logging::Log_debug() << "Accounting_entries_dialogue ctor done";
+}
+
+void Accounting_entries_dialogue::request_commit()
+{
+  logging::Log_trace() << "Accounting_entries_dialogue::request_commit";
+  if (commit) *commit = true;
+  logging::Log_trace() << "Accounting_entries_dialogue::request_commit: hide";
+  hide();
+}
+
+void Accounting_entries_dialogue::print() const { table->print(); }
+
+}  // namespace quorix

@@ -1,0 +1,248 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "quorix/simple_date.hpp"
+#include "quorix/u8string.hpp"
+#include "ravnbok_engine/daybook_entry.hpp"
+#include "ravnbok_engine/fingerprint_protected_file.hpp"
+#include "ravnbok_engine/ravnbok_user_files.hpp"
+#include "tests/end_to_end/ravnbok_session.hpp"
+
+namespace {
+
+using namespace test_support;
+namespace fs = std::filesystem;
+
+// A period around today, so that today's vouchers are neither late nor on
+// its first or last day.
+struct Period {
+  quorix::Simple_date today = quorix::Simple_date::today();
+  std::string first_day = (today - quorix::Simple_date::Days(100)).iso();
+  std::string last_day = (today + quorix::Simple_date::Days(200)).iso();
+};
+
+std::string const book_name = "Ravn ApS";
+std::string const daybook_title = "Ravnbok - Ravn ApS - Kassekladde";
+
+// The folder of the one book in the home folder.
+fs::path the_book_folder(fs::path const& home)
+{
+  for (auto const& entry : fs::directory_iterator(home / ".ravnbok"))
+    if (fs::exists(entry.path() / "stamdata.csv")) return entry.path();
+  ADD_FAILURE() << "no book in " << home;
+  return {};
+}
+
+// The data rows of a book file as Python's csv module reads them, field by
+// field.
+std::vector<std::vector<std::string>> records_of(fs::path const& file)
+{
+  EXPECT_TRUE(quorix::file_fingerprint::validate_fingerprint(file, false)) << file;
+  auto const read = run_program_for_test(
+      {"/usr/bin/python3", "-c",
+       "import csv, sys\n"
+       "with open(sys.argv[1], encoding='utf-8-sig', newline='') as f:\n"
+       "    for row in list(csv.reader(f, delimiter=';'))[1:]:\n"
+       "        print('\\t'.join(row))\n",
+       file.string()});
+  EXPECT_EQ(read.status, 0) << read.error_output;
+  std::vector<std::vector<std::string>> records;
+  std::istringstream lines(read.output);
+  for (std::string line; std::getline(lines, line);) {
+    auto& fields = records.emplace_back();
+    std::istringstream in(line);
+    for (std::string field; std::getline(in, field, '\t');) fields.push_back(field);
+    if (line.ends_with('\t')) fields.emplace_back();
+  }
+  return records;
+}
+
+// The same, the fields of each row joined by "|".
+std::vector<std::string> rows_of(fs::path const& file)
+{
+  std::vector<std::string> rows;
+  for (auto const& fields : records_of(file)) {
+    std::string row;
+    for (std::size_t i = 0; i < fields.size(); ++i) row += (i ? "|" : "") + fields[i];
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+// The row typed cell by cell from its voucher cell, Tab after each; an
+// empty text keeps what the cell holds.
+void type_row(Ravnbok_session& session, std::string const& window, std::vector<std::string> const& cells)
+{
+  for (auto const& text : cells) {
+    if (!text.empty()) session.type_text(window, text);
+    session.press_keys(window, {"Tab"});
+  }
+}
+
+// The first of the windows with these titles to come up.
+std::optional<std::string> first_of(Ravnbok_session& session, std::vector<std::string> const& titles)
+{
+  for (int i = 0; i < 600; ++i) {
+    for (auto const& title : titles)
+      if (session.window_is_shown(title)) return title;
+    std::this_thread::sleep_for(50ms);
+  }
+  return std::nullopt;
+}
+
+// Opens the one book from the list of a program just started.
+void open_the_book(Ravnbok_session& session, std::string const& main_window)
+{
+  session.press_keys(main_window, {"Return"});
+  if (first_of(session, {"Sikkerhedskopiering anbefales", daybook_title}) == "Sikkerhedskopiering anbefales")
+    session.dismiss("Sikkerhedskopiering anbefales");
+  ASSERT_TRUE(session.wait_for_window(daybook_title)) << session.visible_windows();
+}
+
+// The main window of a program just started, on the daybook of a new book
+// of the period; empty when that failed.
+std::string start_with_a_new_book(Ravnbok_session& session, Period const& period)
+{
+  auto const main_window = session.wait_until_ready();
+  if (main_window.empty()) return {};
+  bool const created = session.create_book(main_window, book_name, period.first_day, period.last_day);
+  EXPECT_TRUE(created) << session.visible_windows();
+  return created ? main_window : std::string();
+}
+
+}  // namespace
+
+// Rows typed and the program closed through its close box: they are there
+// at the next start. A file of post-close entries imported from the menu
+// shows its rows in the daybook, and the book stays open.
+TEST(Daybook_end_to_end, TypedRowsSurviveTheCloseAndImportedEntriesShowInTheDaybook)
+{
+  Period const period;
+  Ravnbok_session session;
+  auto const main_window = start_with_a_new_book(session, period);
+  ASSERT_FALSE(main_window.empty());
+  type_row(session, main_window, {"", period.today.iso(), "Kontantsalg", "1100", "", "", "1.000", "b"});
+  session.screenshot("typed");
+  session.close_window(main_window);
+  ASSERT_EQ(session.wait_for_exit(), 0) << session.program().error_output();
+  auto const folder = the_book_folder(session.home());
+  auto const typed = "1|" + period.today.iso() + "|Kontantsalg|1100|S||1.000,00|5310";
+  ASSERT_EQ(rows_of(folder / "kassekladde.csv").front(), typed);
+
+  auto const file = session.home() / "efterposteringer.csv";
+  std::vector<quorix::Daybook_entry> const carried{
+      {u8"1", quorix::string_to_u8string(period.today.iso()), u8"Primo bank", u8"5310", u8"", u8"5.000,00", u8"", u8""},
+      {u8"1", quorix::string_to_u8string(period.today.iso()), u8"Primo resultat", u8"6120", u8"", u8"", u8"5.000,00",
+       u8""}};
+  std::ofstream(file) << carried;
+  // The chooser opens in the folder last used for such files: the name then
+  // completes the path it shows.
+  quorix::Ravnbok_user_files(session.home() / ".ravnbok", u8"Ravnbok", u8"Ravnbok")
+      .set_latest_post_close_entries_save_directory(session.home());
+
+  Ravnbok_session again({.shared_home = session.home()});
+  auto const window = again.wait_until_ready();
+  open_the_book(again, window);
+  again.screenshot("reopened");
+  again.press_keys(window, {"alt+u", "i"});
+  auto const question = again.wait_for_window("Ravnbok");
+  ASSERT_TRUE(question) << again.visible_windows();
+  again.press_keys(*question, {"alt+t"});
+  auto const chooser = again.wait_for_window("Vælg fil med kladdeposter, der skal indlæses");
+  ASSERT_TRUE(chooser) << again.visible_windows();
+  again.type_text(*chooser, "efterposteringer.csv");
+  again.press_keys(*chooser, {"Return"});
+  for (int i = 0; i < 200 && again.window_is_shown("Vælg fil med kladdeposter, der skal indlæses"); ++i)
+    std::this_thread::sleep_for(50ms);
+  EXPECT_TRUE(again.wait_for_window(daybook_title)) << again.visible_windows();
+  again.screenshot("imported");
+  EXPECT_FALSE(again.window_is_shown("Ravnbok")) << "no alert after the import";
+  EXPECT_FALSE(again.window_is_shown("Ravnbok - Vælg regnskab")) << "the book stays open";
+
+  again.close_window(window);
+  ASSERT_EQ(again.wait_for_exit(), 0) << again.program().error_output();
+  // The row Tab opened after the typed one keeps its proposed number and
+  // date; the imported lines follow.
+  EXPECT_EQ(rows_of(folder / "kassekladde.csv"),
+            (std::vector<std::string>{typed, "2|" + period.today.iso() + "||||||",
+                                      "1|" + period.today.iso() + "|Primo bank|5310||5.000,00||",
+                                      "1|" + period.today.iso() + "|Primo resultat|6120|||5.000,00|"}));
+}
+
+// A sale with VAT and its bank line, simulated with F8 and posted with F10:
+// the journal holds the postings under one audit stamp, the daybook is
+// empty, the posted lines are the typed rows, and the book opens again.
+TEST(Daybook_end_to_end, ASaleIsSimulatedPostedAndTheBookOpensAgain)
+{
+  Period const period;
+  Ravnbok_session session;
+  auto const main_window = start_with_a_new_book(session, period);
+  ASSERT_FALSE(main_window.empty());
+  auto const folder = the_book_folder(session.home());
+  // The second row keeps the voucher number: the voucher does not balance yet.
+  type_row(session, main_window, {"", period.today.iso(), "Salg til Ravn & Søn", "1100", "", "", "1.250", ""});
+  type_row(session, main_window, {"", "", "Salg til Ravn & Søn", "b", "", "1.250", "", ""});
+  session.screenshot("typed");
+  auto const journal_before = rows_of(folder / "posteringer.csv");
+
+  // No voucher file is attached: both F8 and F10 warn first.
+  std::string const warnings_title = "Ravnbok fandt mulige fejltagelser i kassekladden";
+  session.press_keys(main_window, {"F8"});
+  auto const warned = session.wait_for_window(warnings_title);
+  ASSERT_TRUE(warned) << session.visible_windows();
+  session.screenshot("warnings");
+  session.press_keys(*warned, {"alt+j"});
+  auto const simulation = session.wait_for_window("Ravnbok - Ravn ApS - Kassekladde posteret");
+  ASSERT_TRUE(simulation) << session.visible_windows();
+  session.screenshot("simulation");
+  session.press_keys(*simulation, {"Escape"});
+  EXPECT_EQ(rows_of(folder / "posteringer.csv"), journal_before) << "the simulation writes nothing";
+
+  session.press_keys(main_window, {"F10"});
+  auto const confirm = session.wait_for_window(warnings_title);
+  ASSERT_TRUE(confirm) << session.visible_windows();
+  session.press_keys(*confirm, {"alt+j"});
+  ASSERT_TRUE(session.wait_for_window("Ravnbok")) << session.visible_windows();
+  session.screenshot("print-question");
+  session.press_keys(*session.wait_for_window("Ravnbok"), {"alt+n"});
+  for (int i = 0; i < 200 && session.window_is_shown("Ravnbok"); ++i) std::this_thread::sleep_for(50ms);
+  session.screenshot("posted");
+  session.close_window(main_window);
+  ASSERT_EQ(session.wait_for_exit(), 0) << session.program().error_output();
+
+  auto const day = period.today.iso();
+  // sekvensnummer, tid, bilagsnummer, dato, tekst, konto, beløb; the book's
+  // creation stands first as a comment without an account.
+  std::vector<std::string> postings;
+  std::set<std::string> stamps;
+  for (auto const& fields : records_of(folder / "posteringer.csv")) {
+    ASSERT_EQ(fields.size(), 7u);
+    if (fields[5].empty()) continue;
+    stamps.insert(fields[1]);
+    postings.push_back(fields[2] + "|" + fields[3] + "|" + fields[4] + "|" + fields[5] + "|" + fields[6]);
+  }
+  EXPECT_EQ(postings, (std::vector<std::string>{"1|" + day + "|Salg til Ravn & Søn|1100|-1.000,00",
+                                                "1|" + day + "|Salg til Ravn & Søn|6310|-250,00",
+                                                "1|" + day + "|Salg til Ravn & Søn|5310|1.250,00"}));
+  EXPECT_EQ(stamps.size(), 1u) << "one audit stamp for one posting";
+  EXPECT_TRUE(rows_of(folder / "kassekladde.csv").empty());
+  auto const posted = rows_of(folder / "bogførte_kladdeposter.csv");
+  ASSERT_EQ(posted.size(), 2u);
+  EXPECT_TRUE(posted[0].starts_with("1|" + day + "|Salg til Ravn & Søn|1100|S||1.250,00||")) << posted[0];
+  EXPECT_TRUE(posted[1].starts_with("1|" + day + "|Salg til Ravn & Søn|5310||1.250,00|||")) << posted[1];
+
+  Ravnbok_session again({.shared_home = session.home()});
+  auto const window = again.wait_until_ready();
+  open_the_book(again, window);
+  EXPECT_FALSE(again.window_is_shown("Fejl ved indlæsning af regnskab"));
+  again.close_window(window);
+  EXPECT_EQ(again.wait_for_exit(), 0) << again.program().error_output();
+}

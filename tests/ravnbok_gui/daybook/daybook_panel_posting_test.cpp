@@ -1,0 +1,264 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <FL/Fl.H>
+
+#include "ravnbok_engine/book_paths.hpp"
+#include "ravnbok_engine/daybook_check.hpp"
+#include "ravnbok_engine/internal/system_calls.hpp"
+#include "ravnbok_gui/daybook/accounting_entries_dialogue.hpp"
+#include "ravnbok_gui/daybook/daybook_posting_rules.hpp"
+#include "ravnbok_gui/daybook/warnings_dialogue.hpp"
+#include "tests/ravnbok_engine/book_folders.hpp"
+#include "tests/ravnbok_gui/daybook/daybook_panel_fixture.hpp"
+
+using namespace quorix;
+using namespace quorix::daybook_test;
+
+namespace {
+
+std::string const warnings_title = "Ravnbok fandt mulige fejltagelser i kassekladden";
+std::string const print_question = "Ravnbok: Udskriv den bogførte kassekladde?";
+
+class Daybook_posting_test : public Daybook_panel_test {
+protected:
+  // A voucher file for each voucher: the check then has nothing to warn of.
+  void attach_files(std::vector<int> const& vouchers)
+  {
+    for (int voucher : vouchers) {
+      auto const file = files / ("bilag " + std::to_string(voucher) + ".pdf");
+      std::ofstream(file) << "%PDF-1.4\n";
+      book.add_daybook_voucher(Transaction_or_invoice_number(Transaction_number(voucher)), file);
+    }
+  }
+
+  static void press_nej(Fl_Window& box) { click(*dynamic_cast<Choice_dialogue&>(box).second_button()); }
+
+  // The rows as the grid hands them on.
+  std::vector<Daybook_entry> grid_rows() { return table().get_result(true); }
+
+  // Postings only: a moved voucher file adds a comment line.
+  std::size_t journal_size() const
+  {
+    auto const& entries = book.cget_journal().get_all_entries();
+    return static_cast<std::size_t>(
+        std::count_if(entries.begin(), entries.end(), [](auto const& entry) { return entry.account.is_valid(); }));
+  }
+
+  test_support::Temp_dir files;
+  std::vector<Daybook_entry> const sale{row("20", "2024-04-02", "1000", "U", "", "1.250,00", "5820", "Salg")};
+};
+
+}  // namespace
+
+TEST_F(Daybook_posting_test, F10PostsADaybookWithoutWarningsAndShowsItEmpty)
+{
+  book.update_daybook(sale);
+  attach_files({20});
+  make();
+  auto const before = journal_size();
+  answer_boxes({press_nej});
+  press_key(window(), FL_F + 10);
+  EXPECT_EQ(boxes, std::vector<std::string>{print_question}) << "no question before the print offer";
+  EXPECT_EQ(journal_size(), before + 3);
+  EXPECT_TRUE(book.cget_daybook().empty());
+  EXPECT_EQ(book.cget_journaled_daybook_entries().size(), 1u);
+  EXPECT_EQ(book.cget_vouchers().get_list().size(), 1u) << "the voucher file went with the posting";
+  EXPECT_EQ(table().rows(), 1);
+  EXPECT_EQ(cell_text(0, 0), "21") << "the next voucher after the posted one";
+  EXPECT_EQ(table().get_print_headings(), (std::vector<std::u8string>{u8"Kassekladde", book.get_book_name()}));
+  EXPECT_TRUE(balance_line().starts_with("Kladden er i balance\n")) << balance_line();
+  EXPECT_NE(balance_line().find("\n5820, Bank: D 50,00\n"), std::string::npos) << balance_line();
+  EXPECT_TRUE(requested.empty());
+}
+
+TEST_F(Daybook_posting_test, AWarningAnsweredAsAMistakePostsNothing)
+{
+  book.update_daybook(sale);
+  make();
+  auto const before = journal_size();
+  std::string shown;
+  when_shown(warnings_title, [&](Fl_Window& dialogue) {
+    auto* const display = shell_test::labelled<Fl_Text_Display>(dynamic_cast<Fl_Group&>(dialogue), "");
+    if (display) shown = text_of(*display);
+    screenshot(dialogue, "warnings");
+    press_escape(dialogue);
+  });
+  press_key(window(), FL_F + 10);
+  EXPECT_EQ(shown, "Der er ingen bilagsfil for bilag 20\n\n");
+  EXPECT_EQ(journal_size(), before);
+  EXPECT_EQ(grid_rows(), (std::vector<Daybook_entry>{row("20", "2024-04-02", "1000", "U", "", "1.250,00", "5820", "Salg")}));
+
+  // Meant as typed: it is posted.
+  when_shown(warnings_title, [](Fl_Window& dialogue) {
+    click(*shell_test::labelled(dynamic_cast<Fl_Group&>(dialogue), u8string_to_string(Warnings_dialogue::accept_label)));
+  });
+  answer_boxes({press_nej});
+  press_key(window(), FL_F + 10);
+  EXPECT_EQ(journal_size(), before + 3);
+  EXPECT_TRUE(book.cget_daybook().empty());
+}
+
+// The simulation shows what the posting will write, with the accounts'
+// balances after it; its F10 posts without asking about the warnings again.
+TEST_F(Daybook_posting_test, F8SimulatesAndItsF10PostsWithoutAskingAgain)
+{
+  book.update_daybook(sale);
+  make();
+  auto const before = journal_size();
+  int warned = 0;
+  auto const accept = [&warned](Fl_Window& dialogue) {
+    ++warned;
+    click(*shell_test::labelled(dynamic_cast<Fl_Group&>(dialogue), u8string_to_string(Warnings_dialogue::accept_label)));
+  };
+  std::vector<std::vector<std::string>> shown;
+  auto const simulation = [&](bool post) {
+    return [&, post](Fl_Window& dialogue) {
+      auto& table = *dynamic_cast<Accounting_entries_dialogue&>(dialogue).get_table();
+      shown.clear();
+      for (long r = 0; r < table.rows(); ++r) {
+        auto& cells = shown.emplace_back();
+        for (long c = 0; c < table.cols(); ++c) cells.push_back(u8string_to_string(table.get_canonical(r, c, true)));
+      }
+      screenshot(dialogue, "simulation");
+      press_key(dialogue, post ? FL_F + 10 : FL_Escape, 0, post ? "" : "\033");
+    };
+  };
+  std::string const title = "Ravnbok - Ravn ApS 2024 - Kassekladde posteret";
+  when_shown(warnings_title, accept);
+  when_shown(title, simulation(false));
+  press_key(window(), FL_F + 8);
+  EXPECT_EQ(warned, 1);
+  EXPECT_EQ(shown, (std::vector<std::vector<std::string>>{
+                       {"20", "2024-04-02", "Salg", "1000", "Salg", "", "1.000,00", "K 1.400,00"},
+                       {"20", "2024-04-02", "Salg", "6000", "Salgsmoms", "", "250,00", "K 350,00"},
+                       {"20", "2024-04-02", "Salg", "5820", "Bank", "1.250,00", "", "D 50,00"}}));
+  EXPECT_EQ(journal_size(), before) << "Luk (Esc) posts nothing";
+
+  when_shown(warnings_title, accept);
+  when_shown(title, simulation(true));
+  answer_boxes({press_nej});
+  press_key(window(), FL_F + 8);
+  EXPECT_EQ(warned, 2) << "the warnings once, before the simulation";
+  EXPECT_EQ(boxes, std::vector<std::string>{print_question});
+  EXPECT_EQ(journal_size(), before + 3);
+}
+
+// A refused check names the fault in the view's alert and posts nothing;
+// the rows stay as typed. Only F8 puts the cursor on the row at fault.
+TEST_F(Daybook_posting_test, ARefusedDaybookNamesTheFaultAndStaysAsTyped)
+{
+  struct Case {
+    char const* what;
+    Daybook_entry faulty;
+  };
+  Case const cases[] = {
+      {"an unbalanced voucher", row("22", "2024-04-02", "1300", "", "100,00", "", "")},
+      {"an account the chart lacks", row("22", "2024-04-02", "4711", "", "100,00", "", "5820")},
+      {"a date outside the period", row("22", "2025-02-01", "1300", "", "100,00", "", "5820")},
+      {"a voucher number already posted", row("17", "2024-04-02", "1300", "", "100,00", "", "5820")},
+  };
+  attach_files({20, 21, 22, 17});
+  make();
+  auto const before = journal_size();
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector const rows{sale[0], row("21", "2024-04-02", "5800", "", "10,00", "", "5820"), c.faulty};
+    table().populate_table(rows);
+    std::string refusal;
+    std::uint32_t line = 0;
+    try {
+      check_daybook(book, rows, nullptr);
+    } catch (Journal::daybook_error const& e) {
+      refusal = e.what();
+      line = e.line_number;
+    } catch (std::exception const& e) {
+      refusal = e.what();
+    }
+    ASSERT_FALSE(refusal.empty());
+
+    table().cursor_to(0, 2);
+    boxes.clear();
+    answer_boxes({press_return_on});
+    press_key(window(), FL_F + 10);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], "Kassekladden kunne ikke bogføres: Fejl ved bogføring af kassekladde:\n" + refusal);
+    EXPECT_EQ(table().get_cursor_position().row, 0);
+    EXPECT_EQ(grid_rows(), rows);
+    EXPECT_EQ(journal_size(), before);
+
+    answer_boxes({press_return_on});
+    press_key(window(), FL_F + 8);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[1], "Kassekladden kunne ikke posteres: Fejl ved postering af kassekladde:\n" + refusal);
+    EXPECT_EQ(table().get_cursor_position().row, line > 0 ? static_cast<long>(line) - 1 : 0) << refusal;
+    EXPECT_EQ(journal_size(), before);
+  }
+}
+
+// A posting in a closed book leaves lines for the next period. They were
+// stored before the posting, so a refused posting kept them and the next
+// try stored them again; they now go with the posting.
+TEST_F(Daybook_posting_test, AClosedBookStoresTheNextPeriodsLinesOnlyWithThePosting)
+{
+  book.set_closed();
+  test_book.temporary.allow_closed_book_changes = true;
+  std::vector const rows{row("20", "2024-04-02", "1300", "", "100,00", "", "5820", "Husleje")};
+  book.update_daybook({row("20", "2024-04-02", "1300", "", "100,00", "", "", "Husleje")});
+  attach_files({20});
+  answer_boxes({press_return_on});
+  make();
+  ASSERT_EQ(boxes.size(), 1u) << "the closed book's alert";
+
+  answer_boxes({press_return_on});
+  press_key(window(), FL_F + 10);
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_TRUE(boxes[1].starts_with("Kassekladden kunne ikke bogføres: ")) << boxes[1];
+  EXPECT_FALSE(book.has_post_close_daybook_entries());
+
+  table().populate_table(rows);
+  answer_boxes({press_nej});
+  press_key(window(), FL_F + 10);
+  ASSERT_EQ(boxes.size(), 3u);
+  EXPECT_EQ(boxes[2], print_question);
+  auto const file = Book_paths(book.cget_owner().get_book_folder()).post_close_daybook_entries();
+  EXPECT_EQ(read_daybook(file, Book::current_file_version),
+            (std::vector<Daybook_entry>{row("1", "2025-01-01", "7000", "", "100,00", "", "", "Husleje"),
+                                        row("1", "2025-01-01", "5820", "", "", "100,00", "", "Husleje")}));
+  pump();
+  EXPECT_EQ(requested, std::vector<std::string>{"kassekladde"}) << "the view is rebuilt to remind of them";
+}
+
+// A posting that fails on the way (a full disk) says so and leaves the
+// daybook typed as it was; the book on disk is the one before.
+TEST_F(Daybook_posting_test, APostingThatFailsLeavesTheRowsAndTheBookOnDisk)
+{
+  book.update_daybook(sale);
+  attach_files({20});
+  make();
+  auto const folder = book.cget_owner().get_book_folder();
+  for (int failing : {1, 5, 12}) {
+    SCOPED_TRACE(failing);
+    auto const before = book_folders::tree(folder);
+    boxes.clear();
+    answer_boxes({press_return_on});
+    {
+      system_calls::scoped_fault_hook const full([failing, calls = 0](system_calls::call c) mutable {
+        return c == system_calls::call::write && ++calls == failing ? ENOSPC : 0;
+      });
+      press_key(window(), FL_F + 10);
+    }
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].starts_with("Kassekladden kunne ikke bogføres: Fejl ved bogføring af kassekladde:\n"))
+        << boxes[0];
+    EXPECT_EQ(grid_rows(), sale);
+    EXPECT_EQ(book_folders::tree(folder), before);
+  }
+}
