@@ -234,8 +234,9 @@ TEST(Bookkeepers_year, FromANewBookThroughPostingReportsBackupAndRestoreToTheNex
   auto const attached = csv_records(book / "kladdebilag.csv");
   ASSERT_EQ(attached.size(), 2u);
   // The README's picture of the main window, made again by docs/make-screenshot.sh.
-  if (auto const* const picture = std::getenv("RAVNBOK_README_SCREENSHOT"))
+  if (auto const* const picture = std::getenv("RAVNBOK_README_SCREENSHOT")) {
     EXPECT_EQ(run_program_for_test({"/usr/bin/import", "-window", year.main_window, picture}).status, 0);
+  }
 
   // The check and the simulation write nothing; the posting moves the lines
   // into the journal under one stamp and the voucher files with them.
