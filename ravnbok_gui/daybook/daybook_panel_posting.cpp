@@ -97,7 +97,7 @@ void Daybook_panel::commit_handler(bool without_warnings)
     }
   } catch (std::exception const& e) {
     if (committed) {
-      logging::Log_debug() << "Daybook_paned::commit_handler: failure during voucher commit" << e.what();
+      logging::Log_debug() << "Daybook_panel::commit_handler: failure during voucher commit: " << e.what();
       alert(u8"Ikke alle bilagsfiler blev overført",
             u8"Der var et problem under overførsel af bilagsfiler\n"
             u8"Ikke alle filer blev overført til bogføringen\n"

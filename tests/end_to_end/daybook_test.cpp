@@ -148,7 +148,7 @@ TEST(Daybook_end_to_end, TypedRowsSurviveTheCloseAndImportedEntriesShowInTheDayb
   quorix::Ravnbok_user_files(session.home() / ".ravnbok", u8"Ravnbok", u8"Ravnbok")
       .set_latest_post_close_entries_save_directory(session.home());
 
-  Ravnbok_session again({.shared_home = session.home()});
+  Ravnbok_session again({.arguments = {}, .home = true, .shared_home = session.home()});
   auto const window = again.wait_until_ready();
   open_the_book(again, window);
   again.screenshot("reopened");
@@ -239,10 +239,80 @@ TEST(Daybook_end_to_end, ASaleIsSimulatedPostedAndTheBookOpensAgain)
   EXPECT_TRUE(posted[0].starts_with("1|" + day + "|Salg til Ravn & Søn|1100|S||1.250,00||")) << posted[0];
   EXPECT_TRUE(posted[1].starts_with("1|" + day + "|Salg til Ravn & Søn|5310||1.250,00|||")) << posted[1];
 
-  Ravnbok_session again({.shared_home = session.home()});
+  Ravnbok_session again({.arguments = {}, .home = true, .shared_home = session.home()});
   auto const window = again.wait_until_ready();
   open_the_book(again, window);
   EXPECT_FALSE(again.window_is_shown("Fejl ved indlæsning af regnskab"));
   again.close_window(window);
   EXPECT_EQ(again.wait_for_exit(), 0) << again.program().error_output();
+}
+
+// A receipt attached to the sale through the voucher files (F4, its chooser,
+// the voucher number typed in its grid) is posted with the daybook: the
+// book's voucher list names it with its fingerprint, the posted file is the
+// receipt, and nothing is left among the daybook's files.
+TEST(Daybook_end_to_end, AVoucherFileAttachedThroughF4IsPostedWithItsLine)
+{
+  Period const period;
+  Ravnbok_session first;
+  auto const first_window = start_with_a_new_book(first, period);
+  ASSERT_FALSE(first_window.empty());
+  first.close_window(first_window);
+  ASSERT_EQ(first.wait_for_exit(), 0) << first.program().error_output();
+  auto const folder = the_book_folder(first.home());
+  auto const receipt = first.home() / "Kvittering æøå 7.pdf";
+  std::string const content = "%PDF-1.4\nkvittering for salg til Ravn & Søn\n";
+  std::ofstream(receipt, std::ios::binary) << content;
+  // The chooser opens in the folder last used for voucher files.
+  quorix::Ravnbok_user_files(first.home() / ".ravnbok", u8"Ravnbok", u8"Ravnbok")
+      .set_latest_voucher_load_directory(first.home());
+
+  Ravnbok_session session({.arguments = {}, .home = true, .shared_home = first.home()});
+  auto const main_window = session.wait_until_ready();
+  open_the_book(session, main_window);
+
+  type_row(session, main_window, {"", period.today.iso(), "Salg til Ravn & Søn", "1100", "", "", "1.250", "b"});
+  session.press_keys(main_window, {"F4"});
+  auto const files = session.wait_for_window("Ravnbok - Ravn ApS - Bilagsfiler hørende til kassekladden");
+  ASSERT_TRUE(files) << session.visible_windows();
+  session.press_keys(*files, {"F4"});
+  std::string const chooser_title = "Vælg fil(er), der skal tilføjes som bilag";
+  auto const chooser = session.wait_for_window(chooser_title);
+  ASSERT_TRUE(chooser) << session.visible_windows();
+  session.type_text(*chooser, receipt.filename().string());
+  session.press_keys(*chooser, {"Return"});
+  for (int i = 0; i < 200 && session.window_is_shown(chooser_title); ++i) std::this_thread::sleep_for(50ms);
+  // The grid's cursor stands on the new file's voucher number.
+  session.type_text(*files, "1");
+  session.press_keys(*files, {"Return"});
+  session.screenshot("attached");
+  session.press_keys(*files, {"Escape"});
+  for (int i = 0; i < 200 && session.window_is_shown("Ravnbok - Ravn ApS - Bilagsfiler hørende til kassekladden"); ++i)
+    std::this_thread::sleep_for(50ms);
+
+  session.press_keys(main_window, {"F10"});
+  std::string const warnings_title = "Ravnbok fandt mulige fejltagelser i kassekladden";
+  auto const next = first_of(session, {warnings_title, "Ravnbok"});
+  ASSERT_TRUE(next) << session.visible_windows();
+  session.screenshot("after-F10");
+  EXPECT_EQ(*next, "Ravnbok") << "a voucher with its file gives no warning";
+  if (*next == warnings_title) session.press_keys(*session.wait_for_window(warnings_title), {"alt+j"});
+  auto const question = session.wait_for_window("Ravnbok");
+  ASSERT_TRUE(question) << session.visible_windows();
+  session.press_keys(*question, {"alt+n"});
+  for (int i = 0; i < 200 && session.window_is_shown("Ravnbok"); ++i) std::this_thread::sleep_for(50ms);
+  session.close_window(main_window);
+  ASSERT_EQ(session.wait_for_exit(), 0) << session.program().error_output();
+
+  EXPECT_TRUE(rows_of(folder / "kassekladde.csv").empty());
+  std::string const stored = "bilag 0001-1 Kvittering æøå 7.pdf";
+  auto const posted_file = folder / "bilag" / stored;
+  ASSERT_TRUE(fs::exists(posted_file)) << stored;
+  EXPECT_EQ(test_support::read_file(posted_file), content);
+  auto const list = test_support::read_file(folder / "bilag.csv");
+  EXPECT_NE(list.find(stored + "\";\"" + test_support::md5sum_of_salted(posted_file)), std::string::npos) << list;
+  auto const posted = rows_of(folder / "bogførte_kladdeposter.csv");
+  ASSERT_EQ(posted.size(), 1u);
+  EXPECT_TRUE(posted[0].starts_with("1|" + period.today.iso() + "|Salg til Ravn & Søn|1100|S||1.250,00|5310"))
+      << posted[0];
 }

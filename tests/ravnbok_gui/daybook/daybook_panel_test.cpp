@@ -159,11 +159,14 @@ TEST_F(Daybook_panel_test, OpeningSaysWhyABookTakesNoPostings)
     EXPECT_EQ(shell_test::labelled(*panel, "Bogfør kladden (F10)") != nullptr, c.buttons);
     EXPECT_EQ(table().is_read_only(), !c.buttons);
     std::vector<std::string> labels;
-    for (auto const* text : {"Regnskabet er skrivebeskyttet", "Regnskabet er afsluttet"})
+    for (auto const* text : {"Regnskabet er skrivebeskyttet", "Regnskabet er afsluttet"}) {
       if (auto const* label = shell_test::labelled<Label>(*panel, text)) {
         labels.push_back(text);
-        if (labels.size() == 2) EXPECT_LT(shell_test::labelled<Label>(*panel, labels[0])->y(), label->y());
+        if (labels.size() == 2) {
+          EXPECT_LT(shell_test::labelled<Label>(*panel, labels[0])->y(), label->y());
+        }
       }
+    }
     EXPECT_EQ(labels, c.labels);
     screenshot(window(), c.read_only ? "read-only" : c.permission ? "closed-permitted" : "closed");
   }
