@@ -78,7 +78,7 @@ public:
     session.press_keys(*dialogue, {"Home"});
     type_text(book_name + "\t2025-01-01\t2025-12-31");
     session.press_keys(*dialogue, {"Return"});
-    if (!session.wait_for_window("Ravnbok - " + book_name + " - Stamdata")) return;
+    if (!session.wait_for_window("Ravnbok - " + book_name + " - Kassekladde")) return;
     chart = only_book_folder(session.home() / ".ravnbok") / "kontoplan.csv";
   }
 

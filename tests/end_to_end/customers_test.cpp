@@ -35,7 +35,7 @@ std::string open_book(Ravnbok_session& session)
   session.press_keys(main_window, {"Return"});
   if (auto const notice = session.wait_for_window("Sikkerhedskopiering anbefales", 5s))
     session.press_keys(*notice, {"Return"});
-  EXPECT_TRUE(session.wait_for_window(title + " - Stamdata")) << session.visible_windows();
+  EXPECT_TRUE(session.wait_for_window(title + " - Kassekladde")) << session.visible_windows();
   return main_window;
 }
 

@@ -50,7 +50,7 @@ TEST(Products_view, AProductIsAddedEditedAndRemovedAndTheInvoiceKeepsItsLine)
   session.press_keys(main_window, {"Return"});
   if (auto const notice = session.wait_for_window("Sikkerhedskopiering anbefales", 5s))
     session.press_keys(*notice, {"Return"});
-  ASSERT_TRUE(session.wait_for_window(title + " - Stamdata")) << session.visible_windows();
+  ASSERT_TRUE(session.wait_for_window(title + " - Kassekladde")) << session.visible_windows();
 
   session.press_keys(main_window, {"alt+d", "v"});
   ASSERT_TRUE(session.wait_for_window(title + " - Varer")) << session.visible_windows();

@@ -98,13 +98,13 @@ public:
     main_window = session->wait_until_ready();
   }
 
-  // The book opened from the list; it opens on its master data.
+  // The book opened from the list; it opens on its daybook.
   bool open_book()
   {
     if (main_window.empty()) return false;
     session->press_keys(main_window, {"Return"});
     for (int i = 0; i < 600; ++i) {
-      if (session->window_is_shown("Ravnbok - Ravn ApS 2024 - Stamdata")) return true;
+      if (session->window_is_shown("Ravnbok - Ravn ApS 2024 - Kassekladde")) return true;
       if (session->window_is_shown("Sikkerhedskopiering anbefales")) session->dismiss("Sikkerhedskopiering anbefales");
       std::this_thread::sleep_for(50ms);
     }
