@@ -352,8 +352,11 @@ bool Vouchers::rename_voucher(Book const& book, Journal& journal, Voucher_record
   // system that takes the two names for one.
   files.remove(from);
   stage_link(from, to, files);
+  // The bytes stay the same: the file keeps the fingerprint it was posted
+  // with, so that a later change of it is still found at the next opening.
+  auto const check = voucher_list.find(record)->check;
   voucher_list.erase(record);
-  voucher_list.insert({record.transaction_number, name, {}});
+  voucher_list.insert({record.transaction_number, name, check});
   journal.add_comment(book, u8"Omdøbt bilagsfil '" + record.filename + u8"'->'" + name + u8"'",
                       record.transaction_number);
   return true;

@@ -24,7 +24,8 @@ struct Voucher_record {
   Transaction_or_invoice_number transaction_number;
   // The decorated name, e.g. "bilag 0007-1 Faktura.pdf".
   std::u8string filename;
-  // The file's fingerprint; empty after a rename until the list is read again.
+  // The file's fingerprint; empty only for a file renamed by an older
+  // version, until the list is read again.
   std::string check;
 };
 
@@ -69,7 +70,7 @@ public:
               std::set<Daybook_voucher_record>& committed, File_commit& files, File_commit& store_files);
   // Gives a posted file a new user part; number, sequence and extension
   // stay. The file's new name goes into `files`, the record is replaced
-  // (its fingerprint empty) and commented in the journal; the list is not
+  // (its fingerprint kept) and commented in the journal; the list is not
   // written. False when the name does not change.
   bool rename_voucher(Book const& book, Journal& journal, Voucher_record const& record, std::u8string new_name,
                       File_commit& files);

@@ -142,7 +142,14 @@ Cell_position journal_rows(Journal const& journal, Layout const& layout, Voucher
 Journal_menu_offer journal_menu_offer(std::u8string const& account_cell, std::u8string const& voucher_cell)
 {
   Transaction_or_invoice_number const voucher(voucher_cell);
-  return {voucher.is_invoice() && voucher.is_valid(), !Account_or_invoice_number(account_cell).is_invoice()};
+  Account_or_invoice_number const account(account_cell);
+  bool const invoice = voucher.is_invoice() && voucher.is_valid();
+  // A payment posted to an invoice under a voucher of its own: "Vis &konto"
+  // opens that invoice, as the view's button does; under the invoice's own
+  // voucher "Vis f&aktura" already does.
+  bool const other_invoice = account.is_invoice() && account.is_valid() &&
+                             !(invoice && static_cast<Invoice_number>(account) == static_cast<Invoice_number>(voucher));
+  return {invoice, !account.is_invoice() || other_invoice};
 }
 
 }  // namespace quorix

@@ -74,7 +74,7 @@ Cell_position journal_rows(Journal const& journal, Layout const& layout, Voucher
 
 // What the right-click menu offers besides "&Bilagsfiler", from the cells
 // of the cursor row: the invoice when the voucher is an invoice number, the
-// account when the account is not one.
+// account unless it is that same invoice.
 struct Journal_menu_offer {
   bool invoice = false;
   bool account = false;

@@ -741,7 +741,10 @@ TEST_F(Posting_test, PostedFilesAreNumberedPerVoucherAndRenamedKeepingNumberSequ
   EXPECT_EQ(comments(*book).back(), u8"Omdøbt bilagsfil 'bilag 0007-2 B.png'->'bilag 0007-2 Husleje marts.png'");
   auto const renamed = *std::next(book->cget_vouchers().get_list().begin());
   EXPECT_EQ(renamed.filename, u8"bilag 0007-2 Husleje marts.png");
-  EXPECT_TRUE(renamed.check.empty());
+  // Renamed, the file keeps the fingerprint it was posted with: a file
+  // changed afterwards is still refused when the book is opened.
+  EXPECT_FALSE(b.check.empty());
+  EXPECT_EQ(renamed.check, b.check);
 
   auto const before = tree(home.path());
   book->rename_voucher(renamed, u8"Husleje marts.pdf");
@@ -760,6 +763,15 @@ TEST_F(Posting_test, PostedFilesAreNumberedPerVoucherAndRenamedKeepingNumberSequ
   Book_state const state(*book);
   book.reset();
   EXPECT_TRUE(Book_state(open()) == state);
+
+  // A renamed file changed behind the book's back is refused like any other.
+  test_support::write_file(folder / u8"bilag/bilag 0007-2 Husleje marts.png"sv, "ændret");
+  try {
+    open();
+    ADD_FAILURE() << "a changed voucher file was accepted";
+  } catch (std::runtime_error const& e) {
+    EXPECT_NE(std::string(e.what()).find("Konsistenscheck fejlede for filen"), std::string::npos) << e.what();
+  }
 }
 
 TEST_F(Posting_test, DaybookVoucherFilesAreAddedMovedRenamedExportedAndRemovedThroughTheBook)

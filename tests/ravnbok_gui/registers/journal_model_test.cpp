@@ -164,8 +164,8 @@ TEST(Journal_model, MenuOffersAndTitles)
     Journal_menu_offer offer;
   };
   Case const cases[] = {
-      {u8"1000", u8"7", {false, true}}, {u8"F12", u8"F12", {true, false}}, {u8"F12", u8"7", {false, false}},
-      {u8"", u8"7", {false, true}},     {u8"", u8"", {false, true}},
+      {u8"1000", u8"7", {false, true}}, {u8"F12", u8"F12", {true, false}}, {u8"F12", u8"7", {false, true}},
+      {u8"F12", u8"F13", {true, true}}, {u8"", u8"7", {false, true}},      {u8"", u8"", {false, true}},
   };
   for (auto const& c : cases) EXPECT_EQ(journal_menu_offer(c.account, c.voucher), c.offer);
 
