@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -131,7 +132,11 @@ public:
     auto const id = box(t);
     ASSERT_TRUE(id) << "no box \"" << t << "\": " << session->visible_windows();
     session->press_keys(*id, keys);
-    ASSERT_TRUE(box_gone(t)) << session->visible_windows();
+    if (!box_gone(t)) {
+      session->screenshot("box-left");
+      auto const log = session->log();
+      FAIL() << session->visible_windows() << log.substr(log.size() > 3000 ? log.size() - 3000 : 0);
+    }
   }
 
   // Cells typed from the row's voucher cell, Tab after each; an empty text
@@ -283,6 +288,35 @@ TEST(Bookkeepers_year, FromANewBookThroughPostingReportsBackupAndRestoreToTheNex
     EXPECT_TRUE(found);
   }
   if (HasFatalFailure()) return;
+
+  // The posted daybook lines, then the journal, printed: a line for each
+  // posting, its voucher, account and amount.
+  session.press_keys(year.main_window, {"ctrl+0"});
+  ASSERT_TRUE(session.wait_for_window(year.title(" - Bogførte kladdeposter"))) << session.visible_windows();
+  session.screenshot("posted-daybook");
+  session.press_keys(year.main_window, {"ctrl+5"});
+  ASSERT_TRUE(session.wait_for_window(year.title(" - Posteringsjournal - posteringsorden")))
+      << session.visible_windows();
+  auto const journal_pdf = year.papers / "journal.pdf";
+  year.print_to_pdf(journal_pdf);
+  std::vector<std::string> printed_postings;
+  for (auto const& page : pdf_pages(journal_pdf))
+    for (auto const& line : page)
+      for (auto const& posting : posted) {
+        // "voucher|date|text|account|amount"
+        std::vector<std::string> fields;
+        std::istringstream in(posting);
+        for (std::string field; std::getline(in, field, '|');) fields.push_back(field);
+        // Debit and credit have columns of their own: the amount is unsigned.
+        auto const amount = fields[4].starts_with('-') ? fields[4].substr(1) : fields[4];
+        if (line.find(" " + fields[3] + " ") != std::string::npos && line.find(fields[2]) != std::string::npos &&
+            line.find(" " + amount + " ") != std::string::npos)
+          printed_postings.push_back(posting);
+      }
+  std::sort(printed_postings.begin(), printed_postings.end());
+  auto sorted_posted = posted;
+  std::sort(sorted_posted.begin(), sorted_posted.end());
+  EXPECT_EQ(printed_postings, sorted_posted) << run_command("pdftotext -layout '" + journal_pdf.string() + "' -");
 
   // The bank's account sheet, then the result and balance, printed.
   session.press_keys(year.main_window, {"ctrl+4"});
