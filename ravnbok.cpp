@@ -107,6 +107,7 @@ int main(int argc, char** argv)
     std::unique_ptr<Ravnbok_main_window> main_window;
 
     std::optional<Background_work> self_test;
+    std::optional<Background_work> scratch_removal;
     // An error here is shown once the look and feel is built, as every
     // error of the start is.
     std::exception_ptr early_failure;
@@ -147,6 +148,9 @@ int main(int argc, char** argv)
         self_test->finish();
       else
         testalot::power_on_self_test(program_path);
+      // The self-test's scratch books go while the start goes on, not at the
+      // close: nothing else has used the temporary folder yet.
+      scratch_removal.emplace(removal_of_present_entries(Process_tempdir::get()));
     });
 
     guarded([&] {

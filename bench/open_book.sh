@@ -5,7 +5,7 @@
 # with 2,000 posted voucher files (about 190 MB).
 #   bench/open_book.sh [RUNS]            (default 11)
 # Uses the Release build in build/release (RAVNBOK_RELEASE_BUILD to change):
-#   cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DRAVNBOK_TESTS=OFF
+#   cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DRAVNBOK_TESTS=OFF -DRAVNBOK_BENCH=ON
 #   cmake --build build/release -j3
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -13,26 +13,36 @@ cd "$(dirname "$0")/.."
 build=${RAVNBOK_RELEASE_BUILD:-build/release}
 tool=$build/bench/open_book
 runs=${1:-11}
-[[ -x $tool ]] || { echo "open_book is not built in $build" >&2; exit 1; }
+[[ -x $tool ]] || { echo "open_book is not built in $build: build the benchmarks as this script's first lines say" >&2; exit 1; }
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
+median_of() { sort -n | sed -n "$(((runs + 1) / 2))p"; }
+
 measure() {
   local label=$1 folder=$2
+  local journal
+  journal=$(find "$folder" -name posteringer.csv | head -1)
   "$tool" open "$folder" > "$work/balances-$label.txt"
-  local times=() rss=0
+  local times=() sums=() rss=0
   for ((i = 0; i < runs; i++)); do
     /usr/bin/time -f "%e %M" -o "$work/time" "$tool" open "$folder" > /dev/null
     read -r seconds kib < "$work/time"
     times+=("$seconds")
     ((kib > rss)) && rss=$kib
+    /usr/bin/time -f "%e" -o "$work/time" md5sum "$journal" > /dev/null
+    sums+=("$(cat "$work/time")")
   done
-  local best median
+  local best median md5 size
   best=$(printf '%s\n' "${times[@]}" | sort -n | head -1)
-  median=$(printf '%s\n' "${times[@]}" | sort -n | sed -n "$(((runs + 1) / 2))p")
+  median=$(printf '%s\n' "${times[@]}" | median_of)
+  md5=$(printf '%s\n' "${sums[@]}" | median_of)
+  size=$(stat -c %s "$journal")
   printf '%-28s best %s s, median %s s over %d runs, max RSS %d KiB (%.1f MiB), %d balances\n' "$label" "$best" \
     "$median" "$runs" "$rss" "$(echo "$rss / 1024" | bc -l)" "$(wc -l < "$work/balances-$label.txt")"
+  printf '%-28s md5sum of the journal (%d bytes): median %s s; open/md5sum %.2f, peak/journal %.2f\n' "" "$size" \
+    "$md5" "$(echo "$median / ($md5 + 0.001)" | bc -l)" "$(echo "$rss * 1024 / $size" | bc -l)"
 }
 
 "$tool" make "$work/plain" > /dev/null

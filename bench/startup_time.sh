@@ -1,23 +1,30 @@
 #!/usr/bin/env bash
 # Times whole starts of the Release program under a virtual display, each with
-# a fresh home folder: from exec to the main window (the book selection)
-# mapped, and from exec to the process ended, when the main window is closed
-# through its close box the moment it is mapped and the message box that the
-# closing shows (remote backup not set up) is closed as well. The start does
-# all its work, the self-test included. Prints each run, the median and the
-# best of both, and where the time of one traced start goes. Build first:
-#   cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DRAVNBOK_TESTS=OFF
+# a fresh home folder, beside the floor of a bare FLTK window linked the same
+# way (bench/tools/bare_window.cpp), the two started in turn: from exec to the
+# main window (the book selection) mapped, and from exec to the process ended,
+# when the main window is closed through its close box the moment it is
+# mapped (and any message box titled "Problem ved fjernsikkerhedskopiering"
+# that the closing shows is closed as well). The start does all its work, the
+# self-test included. Prints each run, the median and the best of both, the
+# ratios of the medians to the bare window's, and where the time of one traced
+# start goes. Build first:
+#   cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DRAVNBOK_TESTS=OFF -DRAVNBOK_BENCH=ON
 #   cmake --build build/release -j3
 # Usage: bench/startup_time.sh [runs]   (default 15)
-#   RAVNBOK_PROGRAM names another program; RAVNBOK_BENCH_CPUS (a taskset
-#   list such as "6,7") keeps the program on those cores, away from other work.
+#   RAVNBOK_RELEASE_BUILD names another build folder, RAVNBOK_PROGRAM another
+#   program; RAVNBOK_BENCH_CPUS (a taskset list such as "6,7") keeps both
+#   programs on those cores, away from other work.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${RAVNBOK_RELEASE_BUILD:-$root/build/release}"
 program="${RAVNBOK_PROGRAM:-$build/ravnbok}"
 tool="$build/bench/start_to_exit"
+bare="$build/bench/bare_window"
 runs="${1:-15}"
-[[ -x $tool ]] || { echo "start_to_exit is not built in $build" >&2; exit 1; }
+for built in "$tool" "$bare"; do
+  [[ -x $built ]] || { echo "$(basename "$built") is not built in $build: build the benchmarks as this script's first lines say" >&2; exit 1; }
+done
 
 if [ -z "${RAVNBOK_BENCH_UNDER_XVFB:-}" ]; then
   RAVNBOK_BENCH_UNDER_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$0" "$@"
@@ -36,30 +43,51 @@ time_one_start() {
   rm -rf "$home"
 }
 
+time_bare_start() {
+  "${pin[@]}" "$tool" "$bare"
+}
+
 ms() { awk -v us="$1" 'BEGIN { printf "%.1f", us / 1000 }'; }
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 best() { sort -n | head -1; }
 
-# A first start warms the caches.
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+
+# A first start of each warms the caches.
 time_one_start >/dev/null
+time_bare_start >/dev/null
 
 echo "load before: $(uptime | sed 's/.*load average: //')${pin[*]:+, pinned: ${pin[*]}}"
-mapped=() ended=()
+mapped=() ended=() bare_mapped=() bare_ended=()
 for ((i = 1; i <= runs; ++i)); do
   read -r map_us exit_us status _ < <(time_one_start)
   if [ "$status" != 0 ] || [ "$map_us" -lt 0 ]; then
     echo "run $i: ravnbok ended with status $status before or after its window" >&2
     exit 1
   fi
-  mapped+=("$map_us")
-  ended+=("$exit_us")
-  printf 'run %2d: %6s ms to the main window mapped, %6s ms to the process ended\n' "$i" "$(ms "$map_us")" "$(ms "$exit_us")"
+  read -r bare_map_us bare_exit_us bare_status _ < <(time_bare_start)
+  if [ "$bare_status" != 0 ] || [ "$bare_map_us" -lt 0 ]; then
+    echo "run $i: the bare window ended with status $bare_status before or after its window" >&2
+    exit 1
+  fi
+  mapped+=("$map_us") ended+=("$exit_us") bare_mapped+=("$bare_map_us") bare_ended+=("$bare_exit_us")
+  printf 'run %2d: ravnbok %6s ms mapped, %6s ms ended; bare window %6s ms mapped, %6s ms ended\n' "$i" \
+    "$(ms "$map_us")" "$(ms "$exit_us")" "$(ms "$bare_map_us")" "$(ms "$bare_exit_us")"
 done
 echo "load after: $(uptime | sed 's/.*load average: //')"
-printf 'exec to main window mapped: median %6s ms, best %6s ms (%d runs)\n' \
-  "$(ms "$(printf '%s\n' "${mapped[@]}" | median)")" "$(ms "$(printf '%s\n' "${mapped[@]}" | best)")" "$runs"
-printf 'exec to process ended:      median %6s ms, best %6s ms (%d runs)\n' \
-  "$(ms "$(printf '%s\n' "${ended[@]}" | median)")" "$(ms "$(printf '%s\n' "${ended[@]}" | best)")" "$runs"
+summary() {
+  local what=$1 program_median bare_median
+  shift
+  local -n program_runs=$1 bare_runs=$2
+  program_median=$(printf '%s\n' "${program_runs[@]}" | median)
+  bare_median=$(printf '%s\n' "${bare_runs[@]}" | median)
+  printf '%-27s ravnbok median %6s ms, best %6s ms; bare window median %6s ms, best %6s ms; ratio %s (%d runs)\n' \
+    "$what" "$(ms "$program_median")" "$(ms "$(printf '%s\n' "${program_runs[@]}" | best)")" \
+    "$(ms "$bare_median")" "$(ms "$(printf '%s\n' "${bare_runs[@]}" | best)")" \
+    "$(ratio "$program_median" "$bare_median")" "$runs"
+}
+summary "exec to main window mapped:" mapped bare_mapped
+summary "exec to process ended:" ended bare_ended
 
 # One run with a trace log: the time between the steps it logs.
 log=$(mktemp)
@@ -75,7 +103,7 @@ marks = [
     ("POST: all tests passed!", "self-test done, display and fonts ready"),
     ("user_agent_string is", "user folder open"),
     ("main menu textsize", "menu bar built"),
-    ("show_book_select", "standard charts checked"),
+    ("show_book_select", "book list built"),
 ]
 epoch = datetime.datetime(1970, 1, 1)
 times = {}

@@ -23,8 +23,14 @@ char const desktop_opener[] = "xdg-open";
 
 [[noreturn]] void cannot_start(std::filesystem::path const& absolute_path, int error)
 {
-  throw std::runtime_error(composer() << "Filen " << quoted_path(absolute_path) << " kunne ikke vises:\n"
-                                      << desktop_opener << " kunne ikke startes (" << std::strerror(error) << ")");
+  composer text;
+  text << "Filen " << quoted_path(absolute_path) << " kunne ikke vises:\nProgrammet \"" << desktop_opener
+       << "\", der åbner filer i deres program, ";
+  if (error == ENOENT)
+    text << "findes ikke på maskinen";
+  else
+    text << "kunne ikke startes (" << std::strerror(error) << ")";
+  throw std::runtime_error(text.to_string());
 }
 
 void spawn_desktop_opener(std::filesystem::path const& absolute_path)

@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -71,6 +72,13 @@ private:
 // archive.
 void pack(std::filesystem::path const& folder, std::filesystem::path const& archive_file,
           std::atomic<bool> const* cancel, std::string_view preamble, bool recursive);
+
+// What unpack throws for a file whose first block is no entry: a file of
+// another kind, not a damaged archive.
+class not_an_archive : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+};
 
 // Extracts every entry into the destination folder. An entry whose name
 // would land outside the destination, or that is neither a file nor a

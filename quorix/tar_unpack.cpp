@@ -164,8 +164,9 @@ void skip_extra_padding_block(std::istream& in)
   }
 }
 
-// Extracts one entry; false at the end block.
-bool extract_file(std::istream& in, fs::path const& destination, std::atomic<bool> const* cancel)
+// Extracts one entry; false at the end block. A first block that is no
+// entry at all means the file is no archive.
+bool extract_file(std::istream& in, fs::path const& destination, std::atomic<bool> const* cancel, bool first)
 {
   auto const position = static_cast<std::streamoff>(in.tellg());
   Log_debug() << "tar extract file, position " << position;
@@ -177,6 +178,7 @@ bool extract_file(std::istream& in, fs::path const& destination, std::atomic<boo
     if (in.bad()) throw std::runtime_error("Læsefejl");
     Log_error() << "tar extract file: expected to read tar header at position " << position << ", but read only "
                 << static_cast<long long>(in.gcount()) << " bytes";
+    if (first) throw not_an_archive("Formatfejl");
     throw std::runtime_error("Formatfejl");
   }
 
@@ -193,8 +195,12 @@ bool extract_file(std::istream& in, fs::path const& destination, std::atomic<boo
   check_cancel(cancel);
   Log_debug() << "extract file: check ustar signature";
   auto const magic = field_text(header.magic);
-  if (magic != "ustar" && magic != "ustar ")
-    throw error(composer() << "Ikke korrekt arkivformat, uventet ustar signatur\"" << magic << '"');
+  if (magic != "ustar" && magic != "ustar ") {
+    // The bytes of a file that is no archive mean nothing to the user.
+    Log_error() << "tar extract file: unexpected signature \"" << magic << "\" at position " << position;
+    if (first) throw not_an_archive("Ikke korrekt arkivformat");
+    throw std::runtime_error("Ikke korrekt arkivformat, uventet ustar signatur");
+  }
 
   Log_debug() << "extract file: verify checksum";
   if (!header.verify_checksum()) throw std::runtime_error("Checksumfejl");
@@ -256,8 +262,11 @@ void unpack(std::filesystem::path const& destination, std::filesystem::path cons
   if (!in) throw error(composer() << "Filen " << quoted_path(archive_file) << " kan ikke læses");
   try {
     position_at_tar_header(in);
-    while (extract_file(in, destination, cancel)) {
+    for (bool first = true; extract_file(in, destination, cancel, first); first = false) {
     }
+  } catch (not_an_archive const& e) {
+    Log_error() << "tar::unpack, file " << quoted_path(archive_file) << ": " << e.what();
+    throw not_an_archive(composer() << "Filen " << quoted_path(archive_file) << " er ikke et arkiv");
   } catch (std::exception const& e) {
     Log_error() << "tar::unpack, file " << quoted_path(archive_file) << ": " << e.what();
     throw error(composer() << "Fejl under behandling af filen " << quoted_path(archive_file) << ": " << e.what());

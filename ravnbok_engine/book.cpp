@@ -1,6 +1,7 @@
 #include "ravnbok_engine/book.hpp"
 
 #include <optional>
+#include <sys/stat.h>
 #include <stdexcept>
 
 #include "quorix/composer.hpp"
@@ -242,6 +243,24 @@ void Book::save_posted_in(Book_paths const& target, std::vector<Journaled_dayboo
                         own ? posted_on_disk : other, value.size(),
                         [&](std::ostream& out, std::size_t from) { write_journaled_daybook_entries(out, value, from); });
   logging::Log_debug() << "journaled daybook entries saved to " << quoted_path(path);
+}
+
+void Book::note_files_on_disk() const
+{
+  auto const note = [](std::optional<Grown_file>& grown, fs::path const& path) {
+    if (!grown) return;
+    struct stat status {};
+    auto& file = grown->file;
+    if (::stat(path.c_str(), &status) != 0 || static_cast<std::uint64_t>(status.st_dev) != file.device ||
+        static_cast<std::uint64_t>(status.st_ino) != file.inode || static_cast<std::uint64_t>(status.st_size) != file.size) {
+      grown.reset();
+      return;
+    }
+    file.modified_seconds = status.st_mtim.tv_sec;
+    file.modified_nanoseconds = status.st_mtim.tv_nsec;
+  };
+  note(journal_on_disk, paths.journal());
+  note(posted_on_disk, paths.journaled_daybook_entries());
 }
 
 void Book::forget_files_on_disk() const

@@ -246,6 +246,20 @@ public:
   std::u8string compose_new_book_name() const;
   void set_read_only(bool flag);
   void set_closed();
+  // The master data a user edits together, changed as one: every value is
+  // checked before anything is written, and folder and index take all of
+  // them or none. A lifted write protection lets the other changes
+  // through, a new one comes after them; lifting it from a book of an older
+  // file version upgrades the folder first, in a change of its own.
+  struct Master_data {
+    std::u8string name;
+    Simple_date first_day;
+    Simple_date last_day;
+    // Read only with debtor accounting.
+    Invoice_number next_invoice_number;
+    bool read_only = false;
+  };
+  void change_master_data(Master_data const& wanted);
   // Marks the book closed and gives its successor, a new book made with
   // Indexing::with_predecessor, its index row, as one change: a crash
   // leaves this book open and no successor, or both as a close makes them.
@@ -253,6 +267,9 @@ public:
 
   // The debtor module (book_debtor.cpp).
   void activate_debtor_accounting(Account_description const& debtor_account, Invoice_number first_invoice_number);
+  // The refusals of the activation, in its order, without changing anything.
+  void check_debtor_accounting_activation(Account_description const& debtor_account,
+                                          Invoice_number first_invoice_number) const;
   void change_next_invoice_number(Invoice_number number);
   void update_company_information(Company_information const& information);
   void add_customer(Customer const& customer);
@@ -342,6 +359,15 @@ private:
   // protection of an older book upgrades the whole folder from the members.
   class Change;
   class Edit;
+  // The steps of the frame's changes that are shared: a refusal of a new
+  // period, and each value applied to the members with its journal comment,
+  // inside an Edit.
+  void check_period(Simple_date first_day, Simple_date last_day) const;
+  void apply_name(std::u8string const& name);
+  void apply_period(Simple_date first_day, Simple_date last_day);
+  void apply_read_only(bool flag);
+  void apply_next_invoice_number(Invoice_number number);
+  static std::u8string next_invoice_number_comment(Invoice_number from, Invoice_number to);
   // The record of the book folder's changes; every change of the folder is
   // recovered from it under the book's lock.
   std::filesystem::path change_record() const;
@@ -372,6 +398,9 @@ private:
                       File_commit* files) const;
   // After a change that failed, nothing is known of the files on disk.
   void forget_files_on_disk() const;
+  // After a change that was made: a file grown in place has a new time of
+  // change, which a later change must know to append to it again.
+  void note_files_on_disk() const;
 
   Ravnbok_user_files* user_files = nullptr;
   General_settings const* general_settings = nullptr;
@@ -404,7 +433,7 @@ private:
   File_commit* change_in_progress = nullptr;
   // Of the journal's file and the posted lines' file: how many rows each
   // holds as this program writes them, and the file itself, so that a
-  // change which only appends copies the file and writes what it adds.
+  // change which only appends writes only what it adds, in place.
   struct Grown_file {
     std::size_t rows = 0;
     Known_file file;

@@ -18,10 +18,10 @@ Transaction_or_invoice_number no_voucher() { return Transaction_or_invoice_numbe
 
 }  // namespace
 
-void Book::activate_debtor_accounting(Account_description const& debtor_account, Invoice_number first_invoice_number)
+void Book::check_debtor_accounting_activation(Account_description const& debtor_account,
+                                              Invoice_number first_invoice_number) const
 {
-  oops::precondition(is_valid(), "activate_debtor_accounting", "is_valid()");
-  oops::precondition(!debtor_accounting_is_used(), "activate_debtor_accounting", "!debtor_accounting_is_used()");
+  oops::precondition(is_valid(), "check_debtor_accounting_activation", "is_valid()");
   check_not_read_only();
   check_not_closed();
 
@@ -48,7 +48,14 @@ void Book::activate_debtor_accounting(Account_description const& debtor_account,
                                         << "' er allerede defineret for konto "
                                         << marked.get_friendly_display_string());
   if (!first_invoice_number.is_valid()) throw std::runtime_error("Første fakturanummer er ikke gyldigt");
+}
 
+void Book::activate_debtor_accounting(Account_description const& debtor_account, Invoice_number first_invoice_number)
+{
+  oops::precondition(is_valid(), "activate_debtor_accounting", "is_valid()");
+  oops::precondition(!debtor_accounting_is_used(), "activate_debtor_accounting", "!debtor_accounting_is_used()");
+  check_debtor_accounting_activation(debtor_account, first_invoice_number);
+  auto const number = debtor_account.get_account_number();
   auto changed = layout;
   changed.update_account(Account_description(number, debtor_account.get_account_name(),
                                              debtor_account.get_account_type(), std::u8string(debtor_shortcut_key),
@@ -76,10 +83,21 @@ void Book::change_next_invoice_number(Invoice_number number)
   if (number == old_number) return;
   Change change(*this);
   change.set_next_invoice_number(number);
-  change.journal().add_comment(
-      *this, u8"Næste fakturanummer ændret fra " + old_number.to_u8string() + u8" til " + number.to_u8string(),
-      no_voucher());
+  change.journal().add_comment(*this, next_invoice_number_comment(old_number, number), no_voucher());
   change.commit();
+}
+
+std::u8string Book::next_invoice_number_comment(Invoice_number from, Invoice_number to)
+{
+  return u8"Næste fakturanummer ændret fra " + from.to_u8string() + u8" til " + to.to_u8string();
+}
+
+void Book::apply_next_invoice_number(Invoice_number number)
+{
+  auto const old_number = debtor_accounting_info.next_invoice_number;
+  debtor_accounting_info.next_invoice_number = number;
+  metadata.set_next_invoice_number(number);
+  journal.add_comment(*this, next_invoice_number_comment(old_number, number), no_voucher());
 }
 
 void Book::update_company_information(Company_information const& information)

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 
@@ -151,45 +152,67 @@ void Book::refresh_vat_codes(std::filesystem::path vat_codes_file)
   change.commit();
 }
 
+void Book::check_period(Simple_date first_day, Simple_date last_day) const
+{
+  if (first_day.empty()) throw std::runtime_error("Ugyldig startdato for regnskabet");
+  if (last_day.empty()) throw std::runtime_error("Ugyldig slutdato for regnskabet");
+  if (first_day != date_from && journal.number_non_comment_entries() != 0)
+    throw std::runtime_error("Startdato for regnskabet kan ikke ændres, da der allerede er bogført posteringer");
+  if (!(first_day < last_day)) throw std::runtime_error("Slutdato for regnskabet skal være senere end startdato");
+  // Comments are dated the day they were made, whatever the period: only
+  // postings bind the end of it.
+  auto const latest_posting = journal.get_latest_date();
+  if (last_day != date_to && latest_posting > last_day)
+    throw std::runtime_error(composer() << "Slutdato for regnskabet kan ikke ændres til " << last_day.iso() << "\n"
+                                        << "da der findes posteringer frem til " << latest_posting.iso());
+}
+
+void Book::apply_period(Simple_date first_day, Simple_date last_day)
+{
+  auto const old_first_day = date_from;
+  auto const old_last_day = date_to;
+  date_from = first_day;
+  date_to = last_day;
+  metadata.set_date_from(first_day);
+  metadata.set_date_to(last_day);
+  if (first_day != old_first_day)
+    journal.add_comment(*this, composer() << "Startdato ændret fra " << old_first_day.iso() << " til " << first_day.iso(),
+                        Transaction_or_invoice_number());
+  if (last_day != old_last_day)
+    journal.add_comment(*this, composer() << "Slutdato ændret fra " << old_last_day.iso() << " til " << last_day.iso(),
+                        Transaction_or_invoice_number());
+}
+
+void Book::apply_name(std::u8string const& name)
+{
+  auto const old_name = book_name;
+  book_name = name;
+  metadata.set_book_name(name);
+  journal.add_comment(*this, u8"Regnskabets navn ændret fra '" + old_name + u8"' til '" + name + u8"'",
+                      Transaction_or_invoice_number());
+}
+
+void Book::apply_read_only(bool flag)
+{
+  read_only = flag;
+  metadata.set_read_only_flag(flag);
+  journal.add_comment(*this, flag ? u8"Skrivebeskyttet" : u8"Skrivebeskyttelse ophævet", Transaction_or_invoice_number());
+}
+
 void Book::change_dates(Simple_date first_day, Simple_date last_day)
 {
   oops::precondition(is_valid(), "change_dates", "is_valid()");
   if (first_day == date_from && last_day == date_to) return;
   check_not_closed();
   check_not_read_only();
-  if (first_day.empty()) throw std::runtime_error("Ugyldig startdato for regnskabet");
-  if (last_day.empty()) throw std::runtime_error("Ugyldig slutdato for regnskabet");
-  bool const first_changes = first_day != date_from;
-  bool const last_changes = last_day != date_to;
-  if (first_changes && journal.number_non_comment_entries() != 0)
-    throw std::runtime_error("Startdato for regnskabet kan ikke ændres, da der allerede er bogført posteringer");
-  if (!(first_day < last_day)) throw std::runtime_error("Slutdato for regnskabet skal være senere end startdato");
-  // Comments are dated the day they were made, whatever the period: only
-  // postings bind the end of it.
-  auto const latest_posting = journal.get_latest_date();
-  if (last_changes && latest_posting > last_day)
-    throw std::runtime_error(composer() << "Slutdato for regnskabet kan ikke ændres til " << last_day.iso() << "\n"
-                                        << "da der findes posteringer frem til " << latest_posting.iso());
+  check_period(first_day, last_day);
 
   Edit edit(*this);
   edit.keep(date_from);
   edit.keep(date_to);
   edit.keep(journal);
   edit.run([&] {
-    auto const old_first_day = date_from;
-    auto const old_last_day = date_to;
-    date_from = first_day;
-    date_to = last_day;
-    metadata.set_date_from(first_day);
-    metadata.set_date_to(last_day);
-    if (first_changes)
-      journal.add_comment(*this,
-                          composer() << "Startdato ændret fra " << old_first_day.iso() << " til " << first_day.iso(),
-                          Transaction_or_invoice_number());
-    if (last_changes)
-      journal.add_comment(*this,
-                          composer() << "Slutdato ændret fra " << old_last_day.iso() << " til " << last_day.iso(),
-                          Transaction_or_invoice_number());
+    apply_period(first_day, last_day);
     save(journal);
     save_metadata_and_update_lineage();
   });
@@ -206,20 +229,74 @@ void Book::rename(std::u8string const& new_name)
   // names differ does not open: both change in one commit.
   Ravnbok_user_files::Index_change index(get_user_files());
   index.rename(owner.get_book_name(), name);
-  auto const old_name = book_name;
   Edit edit(*this, index.files());
   edit.keep(book_name);
   edit.keep(journal);
   edit.run([&] {
-    book_name = name;
-    metadata.set_book_name(name);
-    journal.add_comment(*this, u8"Regnskabets navn ændret fra '" + old_name + u8"' til '" + name + u8"'",
-                        Transaction_or_invoice_number());
+    apply_name(name);
     save(journal);
     save_metadata_and_update_lineage();
     index.stage_index();
   });
   owner.renamed(name);
+}
+
+void Book::change_master_data(Master_data const& wanted)
+{
+  oops::precondition(is_valid(), "change_master_data", "is_valid()");
+  auto const name = internal::stored_text(wanted.name);
+  bool const renames = name != book_name;
+  bool const moves = wanted.first_day != date_from || wanted.last_day != date_to;
+  bool const renumbers =
+      debtor_accounting_info.used && wanted.next_invoice_number != debtor_accounting_info.next_invoice_number;
+  bool const lifts = read_only && !wanted.read_only;
+  bool const protects = !read_only && wanted.read_only;
+  bool const edits = renames || moves || renumbers;
+  if (!edits && !lifts && !protects) return;
+
+  // Every refusal before the first write.
+  if (edits && !lifts) check_not_read_only();
+  if (moves) {
+    check_not_closed();
+    check_period(wanted.first_day, wanted.last_day);
+  }
+  if (renumbers && !wanted.next_invoice_number.is_valid())
+    throw std::runtime_error("Ugyldig værdi for næste fakturanummer");
+  std::optional<Ravnbok_user_files::Index_change> index;
+  if (renames) {
+    index.emplace(get_user_files());
+    index->rename(owner.get_book_name(), name);
+  }
+  // Lifting the protection of an older book rewrites the whole folder, which
+  // cannot join a commit that reaches into the index: it goes first, once
+  // nothing can be refused any more.
+  if (lifts && metadata.get_file_layout_version() != current_file_version) {
+    set_read_only(false);
+    if (!edits) return;
+  }
+
+  std::optional<Edit> edit;
+  if (index)
+    edit.emplace(*this, index->files());
+  else
+    edit.emplace(*this);
+  edit->keep(book_name);
+  edit->keep(date_from);
+  edit->keep(date_to);
+  edit->keep(read_only);
+  edit->keep(debtor_accounting_info);
+  edit->keep(journal);
+  edit->run([&] {
+    if (read_only && !wanted.read_only) apply_read_only(false);
+    if (renames) apply_name(name);
+    if (moves) apply_period(wanted.first_day, wanted.last_day);
+    if (renumbers) apply_next_invoice_number(wanted.next_invoice_number);
+    if (protects) apply_read_only(true);
+    save(journal);
+    save_metadata_and_update_lineage();
+    if (index) index->stage_index();
+  });
+  if (renames) owner.renamed(name);
 }
 
 std::u8string Book::compose_new_book_name() const
@@ -270,10 +347,7 @@ void Book::set_read_only(bool flag)
   edit.keep(read_only);
   edit.keep(journal);
   edit.run([&] {
-    read_only = flag;
-    metadata.set_read_only_flag(flag);
-    journal.add_comment(*this, flag ? u8"Skrivebeskyttet" : u8"Skrivebeskyttelse ophævet",
-                        Transaction_or_invoice_number());
+    apply_read_only(flag);
     // A write-protected book is not upgraded when opened; lifting the
     // protection upgrades it, the whole folder at once, the comment and the
     // stamp included.

@@ -284,7 +284,7 @@ void Book::read()
                    [&](std::istream& in) { invoices = read_invoices(in, version); });
   }
   // What the two growing files hold as written lets a change that only
-  // appends to them copy them instead of writing them again.
+  // appends to them write only the new rows, in place.
   forget_files_on_disk();
   read_book_file(paths.journal(), "Fejl ved læsning af fil med posteringer, ", "Journal read",
                  [&](fingerprint_protected_ifile& in) {

@@ -1,6 +1,8 @@
 #include "ravnbok_engine/file_commit.hpp"
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
@@ -14,6 +16,7 @@
 
 #include "quorix/composer.hpp"
 #include "quorix/logging.hpp"
+#include "quorix/md5sum.hpp"
 #include "quorix/oops.hpp"
 #include "quorix/quoted_path.hpp"
 #include "ravnbok_engine/internal/copy_to_new_file.hpp"
@@ -31,6 +34,9 @@ using internal::folder_of;
 namespace {
 
 constexpr std::string_view record_heading = "ravnbok intent 1";
+// A record with files appended to in place: a program that knows only the
+// first form refuses it rather than misread it.
+constexpr std::string_view appending_record_heading = "ravnbok intent 2";
 constexpr std::string_view record_end = "end";
 constexpr std::string_view record_suffix = ".intent";
 constexpr std::string_view keep_failure = " kunne ikke gemmes";
@@ -193,19 +199,42 @@ void File_commit::replace(fs::path const& target, fs::path const& staged)
   oops::precondition(!done_, "replace", "!done_");
   oops::precondition(folder_of(target) == folder_of(staged), "replace", "staged beside target");
   // Written twice in one change: the later version is the one that counts.
+  std::erase_if(entries_, [&](Entry const& entry) { return entry.append && entry.target == target; });
   for (auto& entry : entries_) {
     if (entry.target != target || entry.staged.empty()) continue;
     remove_path(entry.staged);
     entry.staged = staged;
     return;
   }
-  entries_.push_back({target, staged, {}, false});
+  Entry entry;
+  entry.target = target;
+  entry.staged = staged;
+  entries_.push_back(std::move(entry));
+}
+
+void File_commit::append(fs::path const& target, Known_file const& old, std::string bytes)
+{
+  oops::precondition(!done_, "append", "!done_");
+  for (auto const& entry : entries_)
+    oops::precondition(entry.target != target, "append", "one entry per file");
+  Entry entry;
+  entry.target = target;
+  entry.existed = true;
+  entry.append = true;
+  entry.old_size = old.size;
+  entry.old_fingerprint = MD5Sum(old.digest).finalize();
+  entry.bytes = std::move(bytes);
+  entry.device = old.device;
+  entry.inode = old.inode;
+  entries_.push_back(std::move(entry));
 }
 
 void File_commit::remove(fs::path const& target)
 {
   oops::precondition(!done_, "remove", "!done_");
-  entries_.push_back({target, {}, {}, false});
+  Entry entry;
+  entry.target = target;
+  entries_.push_back(std::move(entry));
 }
 
 std::map<fs::path, fs::path> File_commit::staged_files() const
@@ -253,6 +282,7 @@ void File_commit::commit()
     if (!applying) {
       // No target has changed: only what the change made itself goes.
       for (auto const& entry : entries_) {
+        if (entry.append) continue;
         if (!entry.staged.empty()) remove_path(entry.staged);
         if (!entry.kept.empty() && !entry.staged.empty() && !entry.folder) remove_path(entry.kept);
       }
@@ -279,7 +309,11 @@ void File_commit::commit_in_scratch()
   // most of a change's calls. The old file goes first: a rename over it
   // would make the file system write the new one out at once.
   done_ = true;
-  for (auto const& entry : entries_) {
+  for (auto& entry : entries_) {
+    if (entry.append) {
+      append_to(entry);
+      continue;
+    }
     if (!remove_path(entry.target)) throw_step_error("Filen", entry.target, errno ? errno : EIO, " kunne ikke slettes");
     if (!entry.staged.empty() && system_calls::rename(entry.staged.c_str(), entry.target.c_str()) != 0)
       throw_step_error("Fejl ved skrivning af filen", entry.target, errno);
@@ -289,6 +323,7 @@ void File_commit::commit_in_scratch()
 void File_commit::keep_old_files()
 {
   for (auto& entry : entries_) {
+    if (entry.append) continue;
     struct stat status {};
     if (::lstat(entry.target.c_str(), &status) != 0) {
       if (errno != ENOENT) throw_step_error("Den hidtidige udgave af filen", entry.target, errno, keep_failure);
@@ -323,9 +358,15 @@ void File_commit::keep_old_files()
 void File_commit::write_record() const
 {
   auto const folder = folder_of(record_);
-  std::string text(record_heading);
+  bool const appends = std::any_of(entries_.begin(), entries_.end(), [](Entry const& e) { return e.append; });
+  std::string text(appends ? appending_record_heading : record_heading);
   text += '\n';
   for (auto const& entry : entries_) {
+    if (entry.append) {
+      text += "a\t" + relative_to(folder, entry.target) + '\t' + std::to_string(entry.old_size) + '\t' +
+              entry.old_fingerprint + '\n';
+      continue;
+    }
     text += entry.existed ? '1' : '0';
     text += '\t' + relative_to(folder, entry.target);
     text += '\t' + (entry.staged.empty() ? std::string() : relative_to(folder, entry.staged));
@@ -348,8 +389,10 @@ void File_commit::write_record() const
 
 void File_commit::apply()
 {
-  for (auto const& entry : entries_) {
-    if (entry.staged.empty()) {
+  for (auto& entry : entries_) {
+    if (entry.append) {
+      append_to(entry);
+    } else if (entry.staged.empty()) {
       if (entry.existed && system_calls::rename(entry.target.c_str(), entry.kept.c_str()) != 0)
         throw_step_error("Filen", entry.target, errno, " kunne ikke slettes");
     } else {
@@ -359,6 +402,87 @@ void File_commit::apply()
         throw_step_error("Fejl ved skrivning af filen", entry.target, errno);
     }
   }
+}
+
+// Only onto the very file the new bytes were made for, at its old end; the
+// bytes are on disk before the change may count as made.
+void File_commit::append_to(Entry& entry)
+{
+  int const fd = system_calls::open(entry.target.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) throw_step_error("Fejl ved skrivning af filen", entry.target, errno);
+  auto const failed = [&](int error) {
+    ::close(fd);
+    throw_step_error("Fejl ved skrivning af filen", entry.target, error);
+  };
+  struct stat status {};
+  if (::fstat(fd, &status) != 0) failed(errno);
+  if (static_cast<std::uint64_t>(status.st_dev) != entry.device ||
+      static_cast<std::uint64_t>(status.st_ino) != entry.inode ||
+      static_cast<std::uint64_t>(status.st_size) != entry.old_size)
+    failed(ESTALE);
+  if (::lseek(fd, static_cast<off_t>(entry.old_size), SEEK_SET) < 0) failed(errno);
+  entry.appended = true;
+  if (!system_calls::write_all(fd, entry.bytes.data(), entry.bytes.size())) failed(errno);
+  if (system_calls::fsync(fd, entry.target) != 0) failed(errno);
+  if (system_calls::close(fd) != 0) throw_step_error("Fejl ved skrivning af filen", entry.target, errno);
+}
+
+// Cuts the file back to its old length, once its first bytes are seen to be
+// the old file's: a file that is not what the record says is left alone.
+bool File_commit::cut_back(Entry const& entry, bool through_seam) noexcept
+{
+  int const fd = ::open(entry.target.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) {
+    logging::Log_error() << "could not open " << quoted_path(entry.target) << " to cut it back: " << std::strerror(errno);
+    return false;
+  }
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } const closer{fd};
+  struct stat status {};
+  if (::fstat(fd, &status) != 0) {
+    logging::Log_error() << "could not examine " << quoted_path(entry.target) << ": " << std::strerror(errno);
+    return false;
+  }
+  auto const size = static_cast<std::uint64_t>(status.st_size);
+  if (size == entry.old_size) return true;
+  if (size < entry.old_size) {
+    logging::Log_error() << quoted_path(entry.target) << " is shorter than before the stopped change: " << size
+                         << " bytes, not " << entry.old_size;
+    return false;
+  }
+  try {
+    MD5Sum sum;
+    sum.update(file_checksum_salt);
+    std::vector<char> block(1 << 20);
+    for (std::uint64_t at = 0; at < entry.old_size;) {
+      auto const want = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), entry.old_size - at));
+      ssize_t const n = ::pread(fd, block.data(), want, static_cast<off_t>(at));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        logging::Log_error() << "could not read " << quoted_path(entry.target) << ": " << std::strerror(n < 0 ? errno : EIO);
+        return false;
+      }
+      sum.update(std::string_view(block.data(), static_cast<std::size_t>(n)));
+      at += static_cast<std::uint64_t>(n);
+    }
+    if (sum.finalize() != entry.old_fingerprint) {
+      logging::Log_error() << "the start of " << quoted_path(entry.target)
+                           << " is not the file the stopped change appended to; it is left as it is";
+      return false;
+    }
+  } catch (std::exception const& e) {
+    logging::Log_error() << "could not check " << quoted_path(entry.target) << ": " << e.what();
+    return false;
+  }
+  auto const length = static_cast<off_t>(entry.old_size);
+  if ((through_seam ? system_calls::ftruncate(fd, length) : ::ftruncate(fd, length)) != 0 ||
+      (through_seam ? system_calls::fsync(fd) : ::fsync(fd)) != 0) {
+    logging::Log_error() << "could not cut back " << quoted_path(entry.target) << ": " << std::strerror(errno);
+    return false;
+  }
+  return true;
 }
 
 bool File_commit::undo(std::vector<Entry> const& entries, bool through_seam) noexcept
@@ -373,7 +497,9 @@ bool File_commit::undo(std::vector<Entry> const& entries, bool through_seam) noe
   bool whole = true;
   std::set<fs::path> folders;
   for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
-    if (entry->existed) {
+    if (entry->append) {
+      if (entry->appended) whole = cut_back(*entry, through_seam) && whole;
+    } else if (entry->existed) {
       if (!entry->kept.empty() && present(entry->kept)) {
         // A kept file that is still the target was never replaced: a rename
         // between two links of one file would do nothing.
@@ -407,6 +533,7 @@ std::vector<File_commit::Entry> File_commit::read_record(fs::path const& record)
   std::vector<Entry> entries;
   std::string_view rest(text);
   bool headed = false;
+  bool appends = false;
   bool ended = false;
   while (!rest.empty() && !ended) {
     auto const end_of_line = rest.find('\n');
@@ -414,7 +541,8 @@ std::vector<File_commit::Entry> File_commit::read_record(fs::path const& record)
     auto const line = rest.substr(0, end_of_line);
     rest.remove_prefix(end_of_line + 1);
     if (!headed) {
-      if (line != record_heading) throw std::runtime_error("ukendt indhold");
+      if (line != record_heading && line != appending_record_heading) throw std::runtime_error("ukendt indhold");
+      appends = line == appending_record_heading;
       headed = true;
       continue;
     }
@@ -423,6 +551,21 @@ std::vector<File_commit::Entry> File_commit::read_record(fs::path const& record)
       continue;
     }
     auto const fields = fields_of(line);
+    if (appends && fields.size() == 4 && fields[0] == "a") {
+      Entry entry;
+      entry.append = true;
+      entry.appended = true;
+      entry.existed = true;
+      entry.target = inside(folder, fields[1], false);
+      auto const size = fields[2];
+      auto const [end, error] = std::from_chars(size.data(), size.data() + size.size(), entry.old_size);
+      if (size.empty() || error != std::errc() || end != size.data() + size.size()) throw std::runtime_error("ugyldig linje");
+      if (fields[3].size() != 32 || fields[3].find_first_not_of("0123456789abcdef") != std::string_view::npos)
+        throw std::runtime_error("ugyldig linje");
+      entry.old_fingerprint = std::string(fields[3]);
+      entries.push_back(std::move(entry));
+      continue;
+    }
     if (fields.size() != 4 || (fields[0] != "0" && fields[0] != "1")) throw std::runtime_error("ugyldig linje");
     Entry entry;
     entry.existed = fields[0] == "1";

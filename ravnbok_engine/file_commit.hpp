@@ -12,7 +12,10 @@
 #include <functional>
 #include <map>
 #include <string_view>
+#include <string>
 #include <vector>
+
+#include "ravnbok_engine/known_file.hpp"
 
 namespace quorix {
 
@@ -38,6 +41,11 @@ public:
   // of a missing folder or of a folder, which then steps aside to a kept
   // name as a removed one does: folders have no second links.
   void replace(std::filesystem::path const& target, std::filesystem::path const& staged);
+  // The bytes go after the end of the file that `old` describes, which must
+  // still be there unchanged when the change is made. The old fingerprint
+  // (salted, as its sibling holds it) lets an undo check that what it cuts
+  // back is the old file.
+  void append(std::filesystem::path const& target, Known_file const& old, std::string bytes);
   // The file or folder goes; a path that is not there needs nothing.
   void remove(std::filesystem::path const& target);
   bool empty() const { return entries_.empty(); }
@@ -75,6 +83,17 @@ private:
     bool existed = false;
     // A folder replaced: kept by a rename when the change is made.
     bool folder = false;
+    // A file that grows in place: its old length and fingerprint, and what
+    // follows them.
+    bool append = false;
+    std::uint64_t old_size = 0;
+    std::string old_fingerprint;
+    std::string bytes;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    // Bytes may have been appended: always so for an entry of a record. A
+    // file found changed by another is never cut back.
+    bool appended = false;
   };
 
   void commit_in_scratch();
@@ -85,6 +104,8 @@ private:
   // when a step failed (logged). A failed commit undoes itself by the plain
   // calls, a recovery through the seam, where a test can stop it as well.
   static bool undo(std::vector<Entry> const& entries, bool through_seam) noexcept;
+  static void append_to(Entry& entry);
+  static bool cut_back(Entry const& entry, bool through_seam) noexcept;
   static std::vector<Entry> read_record(std::filesystem::path const& record);
 
   std::filesystem::path record_;

@@ -173,33 +173,36 @@ public:
     sum_.update(file_fingerprint::ravnbok_salt);
   }
 
-  // The new file begins with the old one's bytes, copied by the system.
-  Buffer(std::filesystem::path const& target, Known_file const& old) : space_(64 * 1024)
+  // The new version is the old file with bytes after its end: only those
+  // are held, to be appended in place by the change that commits them.
+  Buffer(std::filesystem::path const& target, Known_file const& old) : space_(64 * 1024), old_(old)
   {
-    if (!open_staged(target)) return;
     sum_ = old.digest;
-    int const in = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat status {};
-    Known_file now;
-    if (in >= 0 && ::fstat(in, &status) == 0) set_identity(now, status);
     // Another file there now, or a changed one: its bytes are not those
     // digested.
-    if (in < 0 || !same_identity(now, old)) {
-      error_ = in < 0 ? errno : ESTALE;
-    } else {
-      try {
-        file_->copy_from(in, static_cast<std::size_t>(old.size));
-      } catch (File_error const& e) {
-        error_ = e.error();
-      }
+    struct stat status {};
+    Known_file now;
+    if (::stat(target.c_str(), &status) != 0) {
+      error_ = errno;
+      return;
     }
-    if (in >= 0) ::close(in);
+    set_identity(now, status);
+    if (!same_identity(now, old)) {
+      error_ = ESTALE;
+      return;
+    }
+    appending_ = true;
+    setp(space_.data(), space_.data() + space_.size());
   }
   Buffer(Buffer const&) = delete;
   Buffer& operator=(Buffer const&) = delete;
 
-  bool is_open() const { return file_ && !synced_; }
-  bool has_file() const { return file_.has_value(); }
+  bool is_open() const { return (file_ || appending_) && !synced_; }
+  bool has_file() const { return file_.has_value() || appending_; }
+  bool appending() const { return appending_; }
+  Known_file const& old() const { return old_; }
+  // What follows the old bytes; taken by the change.
+  std::string take_appended() { return std::move(appended_); }
   int error() const { return error_; }
   std::filesystem::path const& temporary() const { return file_->temporary(); }
 
@@ -207,6 +210,12 @@ public:
   bool finish()
   {
     if (!drain()) return false;
+    if (appending_) {
+      // The file itself is not yet written: its identity after the change is
+      // the old one grown, until the change tells more.
+      synced_ = true;
+      return true;
+    }
     try {
       file_->sync();
     } catch (File_error const& e) {
@@ -225,7 +234,12 @@ public:
   Known_file written() const
   {
     Known_file file;
-    set_identity(file, status_);
+    if (appending_) {
+      file = old_;
+      file.size = old_.size + appended_size_;
+    } else {
+      set_identity(file, status_);
+    }
     file.digest = sum_;
     return file;
   }
@@ -234,11 +248,17 @@ public:
   // The change that puts the file in place has it now.
   void release()
   {
-    file_->release();
+    if (file_) file_->release();
     file_.reset();
+    appending_ = false;
   }
 
-  void discard() { file_.reset(); }
+  void discard()
+  {
+    file_.reset();
+    appending_ = false;
+    appended_.clear();
+  }
 
 protected:
   int_type overflow(int_type c) override
@@ -288,6 +308,11 @@ private:
 
   bool write(std::string_view bytes)
   {
+    if (appending_) {
+      appended_.append(bytes);
+      appended_size_ += bytes.size();
+      return true;
+    }
     try {
       file_->write(bytes);
       return true;
@@ -311,6 +336,10 @@ private:
 
   std::vector<char> space_;
   std::optional<Staged_file> file_;
+  Known_file old_;
+  bool appending_ = false;
+  std::string appended_;
+  std::uint64_t appended_size_ = 0;
   bool synced_ = false;
   int error_ = 0;
   MD5Sum sum_;
@@ -368,6 +397,10 @@ void fingerprint_protected_ofile::commit()
   File_commit change(File_commit::record_beside(path_));
   commit(change);
   change.commit();
+  // A file grown in place has a new time of change.
+  struct stat status {};
+  if (written_ && ::stat(path_.c_str(), &status) == 0 && static_cast<std::uint64_t>(status.st_size) == written_->size)
+    set_identity(*written_, status);
 }
 
 void fingerprint_protected_ofile::commit(File_commit& change)
@@ -394,7 +427,10 @@ void fingerprint_protected_ofile::commit(File_commit& change)
   Staged_file sibling(file_fingerprint::fingerprint_path(path_));
   sibling.write(buffer_->fingerprint());
   sibling.sync();
-  change.replace(path_, buffer_->temporary());
+  if (buffer_->appending())
+    change.append(path_, buffer_->old(), buffer_->take_appended());
+  else
+    change.replace(path_, buffer_->temporary());
   buffer_->release();
   change.replace(sibling.target(), sibling.release());
   committed_ = true;

@@ -52,8 +52,8 @@ public:
   // appending is not offered. The caller tests is_open().
   fingerprint_protected_ofile(std::filesystem::path path, unsigned int mode);
   // A new version of the file at path, which `old` describes (is_at()),
-  // that begins with all its bytes: they are copied, not written or
-  // digested again, and what is written follows them.
+  // that begins with all its bytes: only what is written after them is
+  // digested, and the change appends it to the file in place.
   fingerprint_protected_ofile(std::filesystem::path path, Known_file const& old);
   // Without a successful commit() the temporary file is removed and nothing
   // else changes.

@@ -1,7 +1,7 @@
 // A data file as this process last read or wrote it whole: which file it is
 // on disk and the digest of the salt and all its bytes, not finished. A new
-// version that only adds bytes at the end is written by copying these bytes
-// and digesting only what follows them (fingerprint_protected_file.hpp).
+// version that only adds bytes at the end is written by appending them in
+// place and digesting only them (fingerprint_protected_file.hpp).
 #pragma once
 
 #include <cstdint>

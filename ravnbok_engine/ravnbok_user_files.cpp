@@ -527,7 +527,12 @@ fs::path Ravnbok_user_files::get_dir(std::u8string const& key) const
 void Ravnbok_user_files::set_dir(std::u8string const& key, fs::path const& folder)
 {
   try {
-    settings_[key] = fs::is_directory(folder) ? fs::absolute(folder).u8string() : std::u8string();
+    auto value = fs::is_directory(folder) ? fs::absolute(folder).u8string() : std::u8string();
+    // Every close stores the PDF folder: an unchanged folder is no reason for
+    // a commit (an absent one reads as empty).
+    auto const stored = settings_.find(key);
+    if (value == (stored == settings_.end() ? std::u8string() : stored->second)) return;
+    settings_[key] = std::move(value);
     save_settings();
   } catch (std::exception const&) {
   }

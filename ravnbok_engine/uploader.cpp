@@ -120,6 +120,7 @@ void Uploader::Parameters::read(fs::path const& configuration_file)
   shared_text = value(u8"shared_text", shared_text);
   ca_file = u8path(file.get(u8"", u8"ca_file", ca_file.u8string()).value);
   website_port = value(u8"website_port", website_port);
+  configured = true;
   // Caught here, a one-sided override is the user's mistake, not a crash.
   if (target_override.empty() != port_override.empty())
     throw std::runtime_error(composer() << "Konfigurationsfilen \"" << configuration_file.native()

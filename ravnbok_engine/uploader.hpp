@@ -56,6 +56,8 @@ public:
     std::chrono::milliseconds lookup_retry_wait = std::chrono::seconds(10);
     std::chrono::milliseconds connection_retry_wait = std::chrono::seconds(40);
     std::chrono::milliseconds parked_move_interval = std::chrono::seconds(60);
+    // Set by read(): without a configuration file the remote backup is off.
+    bool configured = false;
 
     // Takes the keys of the unnamed section of an uploader configuration
     // file ("=" between key and value); a key not given keeps its value, the
@@ -91,6 +93,7 @@ public:
   // logged, not thrown.
   void stop();
   bool is_started() const { return started_; }
+  bool is_configured() const { return parameters_.configured; }
   bool has_concluded() const { return finished_; }
 
   // Every message so far, oldest first.

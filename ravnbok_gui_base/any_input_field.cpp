@@ -1,5 +1,7 @@
 #include "ravnbok_gui_base/any_input_field.hpp"
 
+#include <typeinfo>
+
 #include <FL/Fl.H>
 #include <FL/Fl_Input.H>
 
@@ -71,5 +73,7 @@ void any_input_field::colour(Colour_set s)
 }
 
 void any_input_field::set_readonly(bool readonly) { input->readonly(readonly); }
+
+bool any_input_field::keeps_text_as_is() const { return typeid(*this) == typeid(any_input_field); }
 
 }  // namespace quorix

@@ -29,6 +29,8 @@ public:
   void color(unsigned colour_value) override;
   void colour(Colour_set s) override;
   void set_readonly(bool readonly) override;
+  // Only the free-text field itself: a derived field may read its text.
+  bool keeps_text_as_is() const override;
 
   // The input box inside, for those that move the cursor or type into it.
   Fl_Input& text_input() const { return *input; }

@@ -16,7 +16,9 @@
 #include "ravnbok_gui_base/internal/plain_text_label.hpp"
 #include "ravnbok_gui_base/label.hpp"
 #include "ravnbok_gui_base/place.hpp"
+#include "ravnbok_gui_base/user_error_text.hpp"
 #include "ravnbok_gui_base/widget_factory.hpp"
+#include "ravnbok_gui_base/wrapped_text.hpp"
 
 namespace quorix {
 namespace {
@@ -40,19 +42,22 @@ std::vector<std::string_view> lines_of(std::string_view text)
   return lines;
 }
 
-// Unwrapped, as the text is drawn (no symbols), with two digits' room on
-// either side.
-Extent multi_line_measure(std::u8string_view text)
+// Unwrapped, as the text is drawn (no symbols).
+int line_width(std::string_view line)
 {
   look_and_feel.font_select();
+  std::string const copy(line);
+  int w = 0, h = 0;
+  fl_measure(copy.c_str(), w, h, 0);
+  return w;
+}
+
+// With two digits' room on either side.
+Extent multi_line_measure(std::u8string_view text)
+{
   auto const lines = lines_of(to_string_view(text));
   int widest = 0;
-  for (auto const line : lines) {
-    std::string const copy(line);
-    int w = 0, h = 0;
-    fl_measure(copy.c_str(), w, h, 0);
-    widest = std::max(widest, w);
-  }
+  for (auto const line : lines) widest = std::max(widest, line_width(line));
   return {widest + look_and_feel.number_chars_to_pixel_width(2),
           static_cast<int>(lines.size()) * look_and_feel.font_height};
 }
@@ -76,10 +81,11 @@ void show_notice(std::u8string const& title, std::u8string const& text, char8_t 
 
 }  // namespace
 
-Choice_dialogue::Choice_dialogue(std::u8string const& title, std::u8string const& text, std::u8string const& button1_,
+Choice_dialogue::Choice_dialogue(std::u8string const& title, std::u8string const& text_, std::u8string const& button1_,
                                  std::u8string const& button2_, std::u8string const& button3_, int* result_,
                                  std::u8string const& iconchar, Colour_set colours, double timeout_seconds)
     : Dialogue_window(look_and_feel.choice_min_width, look_and_feel.dialogue_height, title, false, timeout_seconds),
+      text(text_),
       result(result_),
       done1([this] { done(1); }),
       done2([this] { done(2); }),
@@ -92,7 +98,11 @@ Choice_dialogue::Choice_dialogue(std::u8string const& title, std::u8string const
 
   auto const largest = largest_text_area();
   auto const title_size = multi_line_measure(title);
-  auto text_size = multi_line_measure(text);
+  // Long lines are broken at blanks: only a word too long for a line (a
+  // path, say) or too many lines leave the text to a scrolling display.
+  auto const shown_text = string_to_u8string(wrapped_text(
+      to_string_view(text), largest.w - look_and_feel.number_chars_to_pixel_width(2), line_width));
+  auto text_size = multi_line_measure(shown_text);
   Extent const button_sizes[] = {multi_line_measure(button1_), multi_line_measure(button2_),
                                  multi_line_measure(button3_)};
   bool const scrolling = text_size.w > largest.w || text_size.h > largest.h;
@@ -130,11 +140,11 @@ Choice_dialogue::Choice_dialogue(std::u8string const& title, std::u8string const
     bottom = top + look_and_feel.icon_width;
   }
   if (scrolling) {
-    buffer.text(as_charptr(text.c_str()));
+    buffer.text(as_charptr(shown_text.c_str()));
     text_display = factory.create<Fl_Text_Display>(&place, text_size.w, text_size.h);
     text_display->buffer(&buffer);
   } else {
-    text_label = factory.create<Label>(&place, text_size.w, text_size.h, text);
+    text_label = factory.create<Label>(&place, text_size.w, text_size.h, shown_text);
     internal::draw_label_as_plain_text(text_label);
   }
   bottom = std::max(bottom, top + text_size.h);
@@ -224,7 +234,7 @@ void alert(std::u8string const& title, std::u8string const& text, std::chrono::d
 
 void alert(std::u8string const& title, std::exception const& e)
 {
-  alert(title, string_to_u8string(e.what()), -1, static_cast<std::atomic<bool> const*>(nullptr));
+  alert(title, user_error_text(e), -1, static_cast<std::atomic<bool> const*>(nullptr));
 }
 
 void alert(std::u8string const& text) { alert(product_title, text, -1, static_cast<std::atomic<bool> const*>(nullptr)); }

@@ -39,6 +39,8 @@ public:
   // Button 1 answers Enter and holds the focus.
   void show() override;
 
+  // The text as given, before its long lines were broken to fit.
+  std::u8string const& given_text() const { return text; }
   Fl_Text_Display* display() const { return text_display; }
   Label* text_widget() const { return text_label; }
   Label* icon_widget() const { return icon_label; }
@@ -47,6 +49,7 @@ public:
   Button* third_button() const { return button3; }
 
 private:
+  std::u8string text;
   Fl_Text_Buffer buffer{0, 1024};
   Fl_Text_Display* text_display = nullptr;
   int* result;
@@ -81,6 +84,7 @@ void alert(std::u8string const& title, std::u8string const& text, double timeout
            std::function<bool()> killed);
 void alert(std::u8string const& title, std::u8string const& text, std::chrono::duration<float> timeout,
            std::atomic<bool> const* kill = nullptr);
+// The exception's text as user_error_text gives it.
 void alert(std::u8string const& title, std::exception const& e);
 void alert(std::u8string const& text);
 

@@ -34,6 +34,9 @@ struct Column_layout {
   bool truncate = false;
   // Not owned; null leaves the column's texts uninterpreted.
   generic_input_field* editor = nullptr;
+  // No editor, or one whose forms of a text are the text itself: asked once
+  // here, not per cell of a long fill.
+  bool stores_text_as_is = true;
   int input_field_width_pixels = 117;
   bool two_line_heading = false;
 };

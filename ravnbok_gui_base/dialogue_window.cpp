@@ -1,5 +1,7 @@
 #include "ravnbok_gui_base/dialogue_window.hpp"
 
+#include <algorithm>
+
 #include <FL/Fl_Box.H>
 
 #include "quorix/oops.hpp"
@@ -26,6 +28,30 @@ Dialogue_window::Dialogue_window(int lines, std::u8string_view title, bool resiz
 }
 
 void Dialogue_window::recalc_inner() { inner = look_and_feel.inner_area_of(this); }
+
+void Dialogue_window::fit_to_form()
+{
+  int right = 0;
+  int bottom = 0;
+  int top = h();
+  for (int i = 0; i < children(); ++i) {
+    auto const& child = *this->child(i);
+    // The hidden resize area is no part of the form.
+    if (!child.visible() || child.w() == 0 || child.h() == 0) continue;
+    right = std::max(right, child.x() + child.w());
+    bottom = std::max(bottom, child.y() + child.h());
+    top = std::min(top, child.y());
+  }
+  if (right == 0) return;
+  // Without a resizable widget FLTK moves nothing when the window changes.
+  auto* const area = resizable();
+  resizable(nullptr);
+  size(right + look_and_feel.margin_x, bottom + top);
+  if (area && area != this) area->position(w(), h());
+  resizable(area);
+  init_sizes();
+  recalc_inner();
+}
 
 void add_lower_right_resize_area_to_group(gsl::not_null<Fl_Group*> group)
 {

@@ -31,6 +31,10 @@ public:
 
   // After the dialogue changed its own size.
   void recalc_inner();
+  // The window takes the size of its form: as wide as the widest row plus
+  // the right margin, as high as the lowest widget plus the room above the
+  // first. The widgets stay where the form put them.
+  void fit_to_form();
 
   Area inner;
 };

@@ -1,5 +1,6 @@
 #include "ravnbok_gui_base/file_choosers.hpp"
 
+#include <cstdlib>
 #include <limits>
 #include <stdexcept>
 #include <system_error>
@@ -44,6 +45,12 @@ bool is_existing_folder(std::filesystem::path const& folder)
   return !folder.empty() && std::filesystem::is_directory(folder, error);
 }
 
+std::filesystem::path home_folder()
+{
+  char const* const home = std::getenv("HOME");
+  return home ? std::filesystem::path(home) : std::filesystem::path();
+}
+
 // The chooser is gone when this returns; the menu stays silenced meanwhile.
 Chooser_answer run_chooser(Chooser_request const& request)
 {
@@ -54,7 +61,10 @@ Chooser_answer run_chooser(Chooser_request const& request)
   chooser.title(as_charptr(request.title.c_str()));
   if (!request.filter.empty()) chooser.filter(as_charptr(request.filter.c_str()));
   if (!request.preset_name.empty()) chooser.preset_file(as_charptr(request.preset_name.c_str()));
-  if (is_existing_folder(request.start_folder)) chooser.directory(request.start_folder.c_str());
+  // Without a folder of its own the chooser would open on the desktop's
+  // list of recent files, which holds no backup or chart.
+  auto const start = is_existing_folder(request.start_folder) ? request.start_folder : home_folder();
+  if (is_existing_folder(start)) chooser.directory(start.c_str());
 
   Chooser_answer answer;
   switch (chooser.show()) {

@@ -30,6 +30,15 @@ std::u8string generic_input_field::friendly(std::u8string const& text) const { r
 
 std::u8string generic_input_field::friendly() const { return friendly(get_value()); }
 
+Table_display_element generic_input_field::display_element(std::u8string const& text, bool valid) const
+{
+  auto raw_form = raw(text);
+  bool const empty = raw_form.empty();
+  return {valid, empty, std::move(raw_form), canonical(text), friendly(text)};
+}
+
+bool generic_input_field::keeps_text_as_is() const { return false; }
+
 void generic_input_field::color(unsigned colour_value) { Fl_Group::color(colour_value); }
 
 void generic_input_field::colour(unsigned colour_value) { color(colour_value); }

@@ -11,6 +11,7 @@
 #include <FL/Fl_Group.H>
 
 #include "ravnbok_gui_base/look_and_feel.hpp"
+#include "ravnbok_gui_base/table_display_element.hpp"
 
 namespace quorix {
 
@@ -34,6 +35,12 @@ public:
   virtual std::u8string canonical() const;
   virtual std::u8string friendly(std::u8string const& text) const;
   virtual std::u8string friendly() const;
+  // The text's three forms with the given validity, as a table cell keeps
+  // them. A field that reads its text overrides it to read it only once.
+  virtual Table_display_element display_element(std::u8string const& text, bool valid) const;
+  // True when every text is its own raw, canonical and friendly form: a
+  // table filling a long list then stores the text without asking the field.
+  virtual bool keeps_text_as_is() const;
   virtual void color(unsigned colour_value);
   // The same as color; every field of the family keeps both names.
   virtual void colour(unsigned colour_value);

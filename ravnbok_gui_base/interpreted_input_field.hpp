@@ -21,10 +21,21 @@ public:
   }
 
   using any_input_field::canonical;
+  using any_input_field::friendly;
   using any_input_field::is_valid;
 
   bool is_valid(std::u8string const& text) const override { return is_valid_field_text<T>(text); }
-  std::u8string canonical(std::u8string const& text) const override { return canonical_field_text<T>(text); }
+  // Final: display_element reads the text once for both.
+  std::u8string canonical(std::u8string const& text) const final { return canonical_field_text<T>(text); }
+  std::u8string friendly(std::u8string const& text) const final { return canonical(text); }
+  Table_display_element display_element(std::u8string const& text, bool valid) const final
+  {
+    auto raw_form = raw(text);
+    bool const empty = raw_form.empty();
+    auto canonical_form = canonical(text);
+    auto friendly_form = canonical_form;
+    return {valid, empty, std::move(raw_form), std::move(canonical_form), std::move(friendly_form)};
+  }
 
   // The empty or invalid T when the text does not read.
   T get_interpreted_value() const { return interpret_field_text<T>(get_value()); }

@@ -1,14 +1,18 @@
 #include "ravnbok_gui_base/platform.hpp"
 
+#include <algorithm>
+#include <cctype>
 #include <optional>
 #include <system_error>
 
 #include <FL/Fl.H>
 #include <FL/Fl_File_Chooser.H>
+#include <FL/fl_draw.H>
 #include <X11/Xlib.h>
 
 #include "quorix/logging.hpp"
 #include "quorix/u8path.hpp"
+#include "quorix/u8string.hpp"
 #include "quorix/utf_convert.hpp"
 
 namespace quorix {
@@ -82,6 +86,23 @@ std::u8string command_key_text(std::u8string_view text)
     }
   }
   return result;
+}
+
+std::u8string label_beside_shortcut(std::u8string_view label, int shortcut)
+{
+  constexpr std::u8string_view open = u8" (";
+  auto const start = label.rfind(open);
+  if (shortcut == 0 || start == std::u8string_view::npos || !label.ends_with(u8')')) return std::u8string(label);
+  auto named = to_string_view(label.substr(start + open.size(), label.size() - start - open.size() - 1));
+  // The program's texts write two keys shorter than FLTK does.
+  if (named == "DEL") named = "Delete";
+  if (named == "Esc") named = "Escape";
+  std::string_view const shown = fl_shortcut_label(static_cast<unsigned>(shortcut));
+  auto const same = named.size() == shown.size() &&
+                    std::equal(named.begin(), named.end(), shown.begin(), [](char a, char b) {
+                      return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+                    });
+  return std::u8string(same ? label.substr(0, start) : label);
 }
 
 std::vector<std::filesystem::path> dropped_files(std::string_view lines)

@@ -34,6 +34,12 @@ inline constexpr int help_key = FL_F + 1;
 // becomes "Udskriv (Ctrl+P)" and "(⌘?)", the help key, becomes "(F1)".
 std::u8string command_key_text(std::u8string_view text);
 
+// A menu entry's label as shown beside FLTK's column of shortcuts: a
+// closing "(Ctrl+2)", "(Enter)" or "(DEL)" that names the entry's own
+// shortcut goes, so no shortcut is shown twice ("Kassekladde (Ctrl+2)" with
+// Ctrl+2 gives "Kassekladde"). Any other label stays as it is.
+std::u8string label_beside_shortcut(std::u8string_view label, int shortcut);
+
 // The existing regular files named by dropped lines (X11 delivers a
 // text/uri-list): "file://" or "file://localhost" is stripped and the rest
 // percent-decoded; a line without a scheme is taken as a path. Comment and

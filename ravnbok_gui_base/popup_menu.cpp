@@ -4,8 +4,10 @@
 
 #include <FL/Fl_Menu_Item.H>
 
+#include "quorix/u8string.hpp"
 #include "ravnbok_gui_base/common_callbacks.hpp"
 #include "ravnbok_gui_base/look_and_feel.hpp"
+#include "ravnbok_gui_base/platform.hpp"
 
 namespace quorix {
 namespace {
@@ -86,12 +88,25 @@ Popup_menu& Popup_menu::add_divider()
   return *this;
 }
 
+std::vector<std::string> Popup_menu::shown_labels() const
+{
+  std::vector<std::string> labels;
+  for (auto const& item : items)
+    labels.push_back(item.label ? u8string_to_string(label_beside_shortcut(to_u8string_view(item.label), item.shortcut))
+                                : std::string());
+  return labels;
+}
+
 void Popup_menu::execute(int x, int y) const
 {
   if (items.empty()) return;
+  auto const labels = shown_labels();
   std::vector<Fl_Menu_Item> menu;
   menu.reserve(items.size() + 1);
-  for (auto const& item : items) menu.push_back(fltk_item(item));
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    menu.push_back(fltk_item(items[i]));
+    if (items[i].label) menu.back().text = labels[i].c_str();
+  }
   menu.emplace_back();
   auto const* const picked = menu.front().popup(x, y, nullptr, &menu.front());
   if (picked && picked->callback()) picked->do_callback(nullptr);

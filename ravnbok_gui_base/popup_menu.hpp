@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <vector>
 
 class Fl_Widget;
@@ -46,6 +47,9 @@ public:
   Popup_menu& add_divider();
   bool empty() const { return items.empty(); }
   std::vector<Popup_menu_item> const& get_items() const { return items; }
+  // The items' labels as the open menu shows them: without the shortcut
+  // that stands in the menu's own column beside them.
+  std::vector<std::string> shown_labels() const;
 
   // Opens the menu at x, y in the coordinates of the current event's window,
   // the first item chosen, and runs the picked item's action. A cancelled

@@ -76,8 +76,9 @@ void Printable_table_base::set_column_data(long column, std::u8string const& hea
 {
   oops::precondition(0 <= column && column < columns(), "set_column_data", "0 <= column && column < columns()");
   int const characters = std::abs(editor_width == 0 ? width : editor_width);
-  column_layouts[static_cast<std::size_t>(column)] =
-      Column_layout(heading_top, heading_bottom, alignment, width, editor, measure(characters));
+  auto& layout = column_layouts[static_cast<std::size_t>(column)];
+  layout = Column_layout(heading_top, heading_bottom, alignment, width, editor, measure(characters));
+  layout.stores_text_as_is = !editor || editor->keeps_text_as_is();
 }
 
 Column_layout const& Printable_table_base::get_column_layout(long c) const
@@ -218,17 +219,16 @@ Table_display_element Printable_table_base::make_display_element(long column, st
                      "0 <= column && column < number_columns");
   auto const* const editor = column_layouts[static_cast<std::size_t>(column)].editor;
   if (!editor) return uninterpreted(text, valid);
-  auto raw = editor->raw(text);
-  bool const empty = raw.empty();
-  return {valid, empty, std::move(raw), editor->canonical(text), editor->friendly(text)};
+  return editor->display_element(text, valid);
 }
 
 void Printable_table_base::append_cell(long column, std::u8string const& text, bool valid)
 {
-  if (column_layouts[static_cast<std::size_t>(column)].editor)
-    cells.emplace_back(make_display_element(column, text, valid));
-  else
+  auto const& layout = column_layouts[static_cast<std::size_t>(column)];
+  if (layout.stores_text_as_is)
     cells.emplace_back(text, valid);
+  else
+    cells.emplace_back(layout.editor->display_element(text, valid));
 }
 
 void Printable_table_base::delete_rows(long first, long last) noexcept

@@ -6,12 +6,14 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <benchmark/benchmark.h>
 
 #include "quorix/u8string.hpp"
 #include "ravnbok_engine/book.hpp"
+#include "ravnbok_engine/book_paths.hpp"
 #include "ravnbok_engine/fingerprint_protected_file.hpp"
 #include "ravnbok_engine/general_settings.hpp"
 #include "ravnbok_engine/ravnbok_user_files.hpp"
@@ -156,7 +158,8 @@ struct Bench_book {
   int const lines_per_daybook;
   int const files_per_daybook;
   fs::path const home = made(fs::temp_directory_path() / ("book_posting_bench_" + std::to_string(::getpid()) + "_" +
-                                                          std::to_string(lines_per_daybook)));
+                                                          std::to_string(lines_per_daybook) + "_" +
+                                                          std::to_string(files_per_daybook)));
   fs::path const inbox = home / "ind";
   General_settings const general;
   Temporary_settings temporary;
@@ -219,5 +222,65 @@ void PostDaybookInASmallBook(benchmark::State& state)
   }
 }
 BENCHMARK(PostDaybookInASmallBook)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(50);
+
+// 100 lines without voucher files into 100,000 postings: what a posting
+// costs beside the floor below, on the same file system.
+Bench_book& plain_book()
+{
+  static Bench_book b(journal_entries, daybook_lines, 0);
+  return b;
+}
+
+void PostHundredLines(benchmark::State& state)
+{
+  auto& b = plain_book();
+  Book book(b.user_files, b.general, b.temporary, book_name);
+  std::int64_t written = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto const daybook = b.next_daybook(book);
+    bool posted = false;
+    std::set<Daybook_voucher_record> moved;
+    auto const before = Io_counters::now();
+    state.ResumeTiming();
+    book.commit_daybook_and_vouchers(daybook, posted, moved);
+    state.PauseTiming();
+    written += Io_counters::now().written - before.written;
+    if (!posted) state.SkipWithError("the posting was refused");
+    state.ResumeTiming();
+  }
+  state.counters["written"] = benchmark::Counter(static_cast<double>(written) / static_cast<double>(state.iterations()),
+                                                 benchmark::Counter::kDefaults, benchmark::Counter::kIs1024);
+}
+BENCHMARK(PostHundredLines)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(30);
+
+// The least any commit of those 100 lines can cost: the journal's new rows
+// appended to a file of its size and synced, a 32-byte checksum file
+// written and synced, and one sync of the folder.
+void AppendOnlyFloor(benchmark::State& state)
+{
+  auto const& b = plain_book();
+  auto const folder = b.home / "gulv";
+  fs::create_directories(folder);
+  auto const journal = folder / "posteringer.csv";
+  fs::copy_file(Book_paths(b.folder).journal(), journal, fs::copy_options::overwrite_existing);
+  // Two rows a line, as long as the journal's rows.
+  auto const row_bytes = fs::file_size(journal) / static_cast<std::uintmax_t>(journal_entries);
+  std::string const rows(static_cast<std::size_t>(row_bytes) * 2 * daybook_lines, 'x');
+  std::string const checksum(32, '0');
+  int const data = ::open(journal.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  int const sum = ::open((folder / "posteringer.csv.checksum").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  int const dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (data < 0 || sum < 0 || dir < 0) state.SkipWithError("the floor's files did not open");
+  for (auto _ : state) {
+    bool const ok = ::write(data, rows.data(), rows.size()) == static_cast<ssize_t>(rows.size()) && ::fsync(data) == 0 &&
+                    ::pwrite(sum, checksum.data(), checksum.size(), 0) == 32 && ::fsync(sum) == 0 && ::fsync(dir) == 0;
+    if (!ok) state.SkipWithError("a write or sync failed");
+  }
+  ::close(data);
+  ::close(sum);
+  ::close(dir);
+}
+BENCHMARK(AppendOnlyFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(30);
 
 }  // namespace

@@ -1,9 +1,14 @@
 // The display of the benchmarks that draw: opened once with the program's
-// look and feel; false without one (run them under xvfb-run).
+// look and feel; false without one (run them under xvfb-run). A window is
+// drawn only once the X server has exposed it, and its drawing is done only
+// once the server has carried it out: benchmarks that draw use the two
+// helpers below, or they time nothing but the marking of damage.
 #pragma once
 
 #include <cstdlib>
 
+#include <FL/Fl.H>
+#include <FL/Fl_Window.H>
 #include <FL/x.H>
 
 #include "quorix/non_negative_double.hpp"
@@ -22,6 +27,21 @@ inline bool have_display()
     return true;
   }();
   return opened;
+}
+
+// Flushes FLTK's damage and waits until the X server has drawn it.
+inline void draw_now()
+{
+  Fl::flush();
+  XSync(fl_display, False);
+}
+
+// Shows the window, waits for its first expose and draws it.
+inline void show_and_draw(Fl_Window& window)
+{
+  window.show();
+  window.wait_for_expose();
+  draw_now();
 }
 
 }  // namespace bench

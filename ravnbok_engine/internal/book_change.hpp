@@ -125,6 +125,7 @@ public:
     }
     files_.commit();
     settled_ = true;
+    book_.note_files_on_disk();
     // The invoice's store is scratch outside the book: the book's posting
     // stands whatever becomes of it.
     if (store_files_) {

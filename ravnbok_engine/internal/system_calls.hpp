@@ -19,7 +19,7 @@
 
 namespace quorix::system_calls {
 
-enum class call { open, write, fsync, close, rename, link, unlink, mkdir };
+enum class call { open, write, fsync, close, rename, link, unlink, mkdir, truncate };
 
 // Given the call about to be made: 0 lets it run, anything else is the errno
 // it fails with instead. A hook may also end the process (_exit) in place of
@@ -140,5 +140,7 @@ inline int link_open_file(int fd, char const* to)
 inline int unlink(char const* path) { return injected(call::unlink) ? -1 : ::unlink(path); }
 
 inline int mkdir(char const* path, mode_t mode) { return injected(call::mkdir) ? -1 : ::mkdir(path, mode); }
+
+inline int ftruncate(int fd, off_t length) { return injected(call::truncate) ? -1 : ::ftruncate(fd, length); }
 
 }  // namespace quorix::system_calls

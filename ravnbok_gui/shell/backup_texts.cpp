@@ -38,6 +38,17 @@ std::u8string system_backup_file_failed(std::filesystem::path const& file, std::
          std::u8string(to_u8string_view(what));
 }
 
+std::u8string not_a_backup(std::filesystem::path const& file)
+{
+  return u8"Filen " + in_quotes(file.u8string()) + u8" er ikke en sikkerhedskopi fra Ravnbok og kan ikke indlæses";
+}
+
+std::u8string not_a_system_backup(std::filesystem::path const& file)
+{
+  return u8"Filen " + in_quotes(file.u8string()) +
+         u8" er ikke en systemsikkerhedskopi fra Ravnbok og kan ikke indlæses";
+}
+
 std::u8string book_restore_failed(std::u8string_view name, std::filesystem::path const& file, std::string_view what)
 {
   return u8"Indlæsning af sikkerhedskopi af regnskabet\n" + in_quotes(name) + u8"\nfra filen\n" + in_quotes(file.u8string()) +

@@ -20,6 +20,9 @@ std::u8string book_restored(std::u8string_view name);
 // Before the backup's book is known: from a book backup or a system backup.
 std::u8string backup_file_failed(std::filesystem::path const& file, std::string_view what);
 std::u8string system_backup_file_failed(std::filesystem::path const& file, std::string_view what);
+// A file picked for a restore that is no archive at all.
+std::u8string not_a_backup(std::filesystem::path const& file);
+std::u8string not_a_system_backup(std::filesystem::path const& file);
 std::u8string book_restore_failed(std::u8string_view name, std::filesystem::path const& file, std::string_view what);
 std::u8string automatic_backup_done(std::vector<std::u8string> const& names, std::filesystem::path const& folder);
 

@@ -37,6 +37,7 @@ Book_close_dialogue::Book_close_dialogue(Ravnbok_user_files& user_files_, Genera
 
   Widget_factory const factory;
   Place place;
+  place.next_line();
   factory.create<Label>(&place, factory.text(), factory.bh(), u8"Navn på det ny regnskab for næste periode:");
   place.next_line();
   name_field = factory.create<any_input_field>(&place, factory.text(), factory.bh());
@@ -48,6 +49,9 @@ Book_close_dialogue::Book_close_dialogue(Ravnbok_user_files& user_files_, Genera
   start_field = factory.create<interpreted_input_field<Simple_date>>(&place, factory.date(), factory.bh());
   start_field->set_value(new_start.iso_u8string());
   start_field->set_readonly(true);
+  // It follows from the old period: shown on the window's own background,
+  // it does not invite typing.
+  start_field->colour(static_cast<unsigned>(look_and_feel.background));
   place.next_line();
   factory.create<Label>(&place, factory.general(), factory.bh(), u8"Slutdato");
   end_field = factory.create<interpreted_input_field<Simple_date>>(&place, factory.date(), factory.bh(),
@@ -56,9 +60,11 @@ Book_close_dialogue::Book_close_dialogue(Ravnbok_user_files& user_files_, Genera
   proposed_end += Simple_date::Years(1);
   end_field->set_value(proposed_end.iso_u8string());
   place.next_line();
+  place.next_line();
   factory.create<Cancel_button>(&place, factory.general(), factory.bh(), &cancel_action);
   factory.create<OK_button>(&place, factory.general(), factory.bh(), &ok_action);
   end();
+  fit_to_form();
   update();
 }
 

@@ -63,7 +63,8 @@ Activate_debtor_accounting_dialogue::Activate_debtor_accounting_dialogue(Book& b
   Widget_factory const factory;
   Place place;
   place.next_line();
-  int const explanation_height = explanation_lines * factory.bh();
+  // As high as its lines: a taller box centres them in empty room.
+  int const explanation_height = explanation_lines * look_and_feel.font_height;
   factory.create<Label>(&place, inner.w, explanation_height, explanation);
   place.down(explanation_height).to_leftmargin();
   factory.create<Label>(&place, factory.wide(), factory.bh(), u8"Debitorsamlekonto:");
@@ -75,9 +76,11 @@ Activate_debtor_accounting_dialogue::Activate_debtor_accounting_dialogue(Book& b
   invoice_field = factory.create<interpreted_input_field<Invoice_number>>(&place, factory.general(), factory.bh(),
                                                                           &update_action);
   place.next_line();
+  place.next_line();
   factory.create<Cancel_button>(&place, factory.general(), factory.bh(), &cancel_action);
   factory.create<Button>(&place, factory.general(), factory.bh(), u8"&Gem", &ok_action);
   end();
+  fit_to_form();
 
   if (debtor_account.is_valid()) account_field->set_value(debtor_account.get_account_number().to_u8string());
   update();
@@ -103,6 +106,9 @@ void Activate_debtor_accounting_dialogue::ok_button_handler()
   try {
     // A text typed but not yet left has told no change.
     update();
+    // The dialogue's own fields first: a refusal after the whole company
+    // form was filled in sends the user back for nothing.
+    book.check_debtor_accounting_activation(debtor_account, first_invoice_number);
     bool completed = false;
     run_dialogue<Edit_company_information_dialogue>(book, &completed);
     if (completed) {

@@ -4,10 +4,14 @@
 #include <array>
 #include <exception>
 #include <stdexcept>
+#include <string>
 #include <utility>
+
+#include <FL/fl_draw.H>
 
 #include "quorix/composer.hpp"
 #include "quorix/logging.hpp"
+#include "quorix/u8string.hpp"
 #include "ravnbok_engine/book.hpp"
 #include "ravnbok_gui_base/button.hpp"
 #include "ravnbok_gui_base/choice_dialogue.hpp"
@@ -30,6 +34,16 @@ std::array<std::pair<std::u8string const*, char8_t const*>, 6> const required = 
     {&Info::bank_reg_key, u8"Registreringsnummer"},
     {&Info::bank_account_key, u8"Kontonummer"},
 }};
+
+// A label's width as drawn, with a digit's room.
+int text_width(std::u8string_view text)
+{
+  look_and_feel.font_select();
+  std::string const copy(to_string_view(text));
+  int w = 0, h = 0;
+  fl_measure(copy.c_str(), w, h, 0);
+  return w + look_and_feel.number_chars_to_pixel_width(1);
+}
 
 bool holds(Company_information const& information, std::u8string const& key)
 {
@@ -58,7 +72,14 @@ Edit_company_information_dialogue::Edit_company_information_dialogue(Book& book_
   if (completed) *completed = false;
 
   Widget_factory const factory;
-  int const label_width = int_round_down(1.2 * factory.general());
+  // Every field of the first column starts where the widest of its labels
+  // ends, and the second column ends under the web address's end: the form
+  // is as wide as two columns, never wider than the main window.
+  char8_t const* const first_column[] = {u8"Officielt navn:", u8"Adresse:", u8"Email:", u8"Banknavn:",
+                                         u8"FI-kreditornummer:", u8"Sædvanlig betalingsfrist, dage:",
+                                         u8"Standardhilsen:"};
+  int label_width = 0;
+  for (auto const* label : first_column) label_width = std::max(label_width, text_width(label));
   auto const text_field = [&](Place& place, std::u8string const& label, int label_w, int field_w) {
     factory.create<Label>(&place, label_w, factory.bh(), label);
     return factory.create<any_input_field>(&place, field_w, factory.bh()).get();
@@ -73,29 +94,29 @@ Edit_company_information_dialogue::Edit_company_information_dialogue(Book& book_
   place.next_line();
   email = text_field(place, u8"Email:", label_width, factory.extra_wide());
   web = text_field(place, u8"Web:", factory.narrow(), factory.extra_wide());
+  int const right_edge = web->x() + web->w();
   place.next_line();
   bank_name = text_field(place, u8"Banknavn:", label_width, factory.extra_wide());
   bank_reg = text_field(place, u8"Reg.nr:", factory.narrow(), factory.narrow());
-  factory.create<Label>(&place, factory.narrow(), factory.bh(), u8"Konto:");
-  // The account number ends under the end of the web address.
-  place.x = web->x() + factory.extra_wide() - factory.general();
-  bank_account = factory.create<any_input_field>(&place, int_round_down(1.2 * factory.wide()), factory.bh());
+  factory.create<Label>(&place, text_width(u8"Konto:"), factory.bh(), u8"Konto:");
+  bank_account = factory.create<any_input_field>(&place, right_edge - place.x, factory.bh());
   place.next_line();
   fik_creditor = text_field(place, u8"FI-kreditornummer:", label_width, factory.narrow());
   use_fik = factory.create<FLButton<Fl_Check_Button>>(&place, factory.general(), factory.bh(), u8"Benyt FI-kode");
   place.next_line();
-  respite_days =
-      text_field(place, u8"Sædvanlig betalingsfrist, dage:", int_round_down(1.2 * factory.wide()), factory.narrow());
+  respite_days = text_field(place, u8"Sædvanlig betalingsfrist, dage:", label_width, factory.narrow());
   place.next_line();
   greeting = text_field(place, u8"Standardhilsen:", label_width, factory.extra_wide());
   place.next_line();
-  factory.create<Label>(&place, 2 * factory.text(), factory.bh(),
+  factory.create<Label>(&place, right_edge - place.x, factory.bh(),
                         u8"Linjeskift i standardhilsen kan indsættes med \"\\n\", f.eks. "
                         u8"\"Med venlig hilsen\\nBo Ravn\"");
+  place.next_line();
   place.next_line();
   factory.create<Cancel_button>(&place, factory.general(), factory.bh(), &cancel_action);
   factory.create<Button>(&place, factory.general(), factory.bh(), u8"&Gem", &ok_action);
   end();
+  fit_to_form();
 
   for (auto const& [key, widget] : text_fields()) widget->set_value(text_of(information, *key));
   use_fik->value(holds(information, Info::use_fik_key) ? 1 : 0);

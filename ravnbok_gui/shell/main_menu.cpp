@@ -71,7 +71,7 @@ std::vector<Main_menu_entry> make_entries()
   for (auto const& line : menu_lines) {
     auto path = menu_path_label(line.menu) + "/";
     if (!line.submenu.empty()) path += menu_path_label(line.submenu) + "/";
-    path += menu_path_label(command_key_text(line.label));
+    path += menu_path_label(label_beside_shortcut(command_key_text(line.label), line.shortcut));
     entries.push_back({path, line.shortcut, line.command});
   }
   return entries;

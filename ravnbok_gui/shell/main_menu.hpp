@@ -84,8 +84,8 @@ struct Main_menu_entry {
   Menu_command command;
 };
 
-// Every entry of the menu bar in menu order, labels in their Linux form
-// ("Kassekladde (Ctrl+2)").
+// Every entry of the menu bar in menu order, labels in their Linux form and
+// without the shortcut that the menu shows beside them ("Kassekladde", Ctrl+2).
 std::vector<Main_menu_entry> const& main_menu_entries();
 
 // A label as one step of an FLTK menu path.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <exception>
 #include <future>
 #include <thread>
@@ -41,6 +42,17 @@ constexpr double upload_message_seconds = 10.0;
 constexpr double options_summary_seconds = 10.0;
 constexpr int minimum_width = 130;
 constexpr int minimum_height = 80;
+// A window that is never exposed (started on a hidden desktop) is not
+// waited for longer than this.
+constexpr auto longest_wait_for_drawing = std::chrono::seconds(1);
+
+// Until the window's first expose has been drawn: FLTK draws a window only
+// once the X server has exposed it.
+void wait_until_drawn(Fl_Window& window)
+{
+  auto const give_up = std::chrono::steady_clock::now() + longest_wait_for_drawing;
+  while (window.shown() && window.damage() && std::chrono::steady_clock::now() < give_up) Fl::wait(0.05);
+}
 
 }  // namespace
 
@@ -110,10 +122,14 @@ Ravnbok_main_window::Ravnbok_main_window(Ravnbok_installation_files const& insta
   };
 
   build_window();
-  check_standard_charts();
   Text_printer::pdf_output_directory = user_files.get_latest_pdf_print_directory();
   show_book_select();
   show();
+  // The user sees the book list first; the rest of the start follows at once.
+  wait_until_drawn(*this);
+  // A close while the window was being drawn has already run the close sequence.
+  if (!shown()) return;
+  check_standard_charts();
   if (!options_summary.empty()) message(u8"Ravnbok", options_summary, options_summary_seconds);
   start_remote_backup();
 }
@@ -220,6 +236,12 @@ void Ravnbok_main_window::check_standard_charts() const
 
 void Ravnbok_main_window::start_remote_backup()
 {
+  // Without a configuration there is nothing to send to and nothing to tell
+  // the user, at every start, in a box that swallows what they type.
+  if (!uploader.is_configured()) {
+    logging::Log_info() << "remote backup is off: no uploader configuration";
+    return;
+  }
   remote_backup_in_use = true;
   Hourglass_cursor const hourglass;
   uploader.start();

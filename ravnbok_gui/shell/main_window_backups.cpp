@@ -59,6 +59,8 @@ void Ravnbok_main_window::backup_book(std::u8string name)
               {u8"Sikkerhedskopiering udføres", u8"", true},
               [] { return user_choice(u8"Afbryd sikkerhedskopiering?", u8"Nej (Esc)", u8"&Ja", u8"") == 2; },
               stopping_box);
+          // The next restore starts where this backup went.
+          user_files.set_latest_restore_directory(target.parent_path());
           message(u8"Sikkerhedskopiering er udført");
         } catch (Sentinel::lock_failed const&) {
           logging::Log_debug() << "Select_book sentinel_lock exception " << name;
@@ -89,6 +91,7 @@ void Ravnbok_main_window::system_backup_handler()
       run_behind_wait_box(
           [&](std::atomic<bool> const* cancel) { user_files.backup_system(target, cancel, [] {}); },
           {u8"Systemsikkerhedskopiering udføres", u8"", true}, [] { return true; }, stopping_box);
+      user_files.set_latest_restore_directory(target.parent_path());
       message(u8"Systemsikkehedskopiering er udført");
     }
   } catch (std::exception const& e) {

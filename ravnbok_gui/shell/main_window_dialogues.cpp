@@ -131,7 +131,8 @@ void Ravnbok_main_window::book_close_handler()
       run_dialogue<Book_close_dialogue>(user_files, general_settings, temporary_settings, book, new_book, title);
       if (new_book.is_valid()) {
         closed = true;
-        alert(year_end_close_done_title, year_end_close_done_text(book.get_book_name(), new_book.get_book_name()));
+        // A success, told as information rather than with the alert's "!".
+        message(year_end_close_done_title, year_end_close_done_text(book.get_book_name(), new_book.get_book_name()));
       }
     } catch (std::exception const& e) {
       logging::Log_warning() << "book_close_handler: " << e.what();

@@ -1,16 +1,10 @@
-// The main window's handlers for the invoice dialogues. Their dialogues
-// belong to the invoicing family and are not built yet: no menu action is
-// bound to these handlers, so nothing refers to this file and the program
-// links without it; the tests run the handlers against stand-ins of the
-// dialogues.
+// The main window's handlers for the invoice dialogues. Each runs its
+// dialogue through its runner, defined beside the dialogue; the tests of
+// these handlers link stand-ins of the runners.
 #include "ravnbok_gui/shell/main_window.hpp"
 
-#include <exception>
-
 #include "quorix/logging.hpp"
-#include "quorix/oops.hpp"
 #include "ravnbok_gui/shell/main_window_dialogue_runners.hpp"
-#include "ravnbok_gui_base/choice_dialogue.hpp"
 
 namespace quorix {
 

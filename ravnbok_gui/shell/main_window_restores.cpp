@@ -11,6 +11,7 @@
 
 #include "quorix/logging.hpp"
 #include "quorix/sentinel.hpp"
+#include "quorix/tar.hpp"
 #include "quorix/u8string.hpp"
 #include "ravnbok_engine/book_paths.hpp"
 #include "ravnbok_engine/general_settings.hpp"
@@ -89,6 +90,9 @@ void Ravnbok_main_window::book_restore_handler()
     } catch (Sentinel::lock_failed const& e) {
       logging::Log_debug() << "book restore sentinel_lock exception " << name << ", " << e.what();
       alert(restore_error_title, backup_texts::book_in_use(name));
+    } catch (tar::not_an_archive const& e) {
+      logging::Log_error() << "book restore: " << e.what();
+      alert(restore_error_title, backup_texts::not_a_backup(file));
     } catch (std::exception const& e) {
       if (name.empty()) {
         logging::Log_error() << "book restore exception when read from file " << in_quotes(file.u8string()) << ": " << e.what();
@@ -133,6 +137,9 @@ void Ravnbok_main_window::book_restore_from_system_backup_handler()
     } catch (Sentinel::lock_failed const& e) {
       logging::Log_debug() << "book restore sentinel_lock exception " << name << ", " << e.what();
       alert(u8"Fejl ved indlæsning af regnskab fra systemsikkerhedskopi", backup_texts::book_in_use(name));
+    } catch (tar::not_an_archive const& e) {
+      logging::Log_error() << "book restore from system backup: " << e.what();
+      alert(restore_error_title, backup_texts::not_a_system_backup(file));
     } catch (std::exception const& e) {
       if (name.empty()) {
         logging::Log_debug() << "book restore exception when read from file " << in_quotes(file.u8string()) << ": " << e.what();
@@ -166,6 +173,9 @@ void Ravnbok_main_window::system_restore_handler()
             },
             reading_system_box);
         message(u8"Indlæsning af systemsikkerhedskopi er udført");
+      } catch (tar::not_an_archive const& e) {
+        logging::Log_error() << "system restore: " << e.what();
+        alert(system_restore_error_title, backup_texts::not_a_system_backup(file));
       } catch (std::exception const& e) {
         logging::Log_debug() << "system restore exception when read from file " << in_quotes(file.u8string()) << ": " << e.what();
         alert(system_restore_error_title, backup_texts::system_backup_file_failed(file, e.what()));

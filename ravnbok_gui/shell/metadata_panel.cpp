@@ -3,7 +3,9 @@
 #include <exception>
 
 #include "quorix/logging.hpp"
+#include "quorix/u8string.hpp"
 #include "ravnbok_engine/book.hpp"
+#include "ravnbok_gui/shell/main_menu.hpp"
 #include "ravnbok_gui_base/button.hpp"
 #include "ravnbok_gui_base/button_group.hpp"
 #include "ravnbok_gui_base/choice_dialogue.hpp"
@@ -127,8 +129,21 @@ void Metadata_panel::commit()
     edited = saved;
     populate();
   } catch (std::exception const& e) {
+    // The fields keep what was typed, to be mended; reverting shows the
+    // book as it is.
+    saved = Metadata_settings(book);
+    update();
     alert(error_title, e);
   }
+  show_title();
+}
+
+void Metadata_panel::show_title()
+{
+  auto* const top = window();
+  if (!top) return;
+  if (auto const title = window_title(now_showing_type::metadata, book.get_book_name()))
+    top->copy_label(as_charptr(title->c_str()));
 }
 
 void Metadata_panel::print() const

@@ -51,6 +51,9 @@ public:
   Button* save_button() const { return save; }
 
 private:
+  // The window's title names the book as it is after a save.
+  void show_title();
+
   Book& book;
   bool remote_backup;
   any_input_field* name_field = nullptr;

@@ -39,14 +39,7 @@ bool Metadata_settings::commit_changed_with_respect_to(Metadata_settings const& 
       ask(u8"Du er i gang med at ophæve skrivebeskyttelsen af regnskabet\nEr du helt sikker på, det er meningen?",
           u8"Nej! (Esc)", u8"Ja, &fjern skrivebeskyttelsen", u8"") != 2)
     return false;
-  // The other changes are refused while the book is write-protected, and a
-  // new protection must not refuse them.
-  if (lifts_protection) book.set_read_only(false);
-  if (name != old.name) book.rename(name);
-  if (start != old.start || end != old.end) book.change_dates(start, end);
-  if (book.debtor_accounting_is_used() && next_invoice_number != old.next_invoice_number)
-    book.change_next_invoice_number(next_invoice_number);
-  if (write_protected && !old.write_protected) book.set_read_only(true);
+  book.change_master_data({name, start, end, next_invoice_number, write_protected});
   return true;
 }
 

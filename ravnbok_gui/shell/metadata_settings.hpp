@@ -29,10 +29,9 @@ struct Metadata_settings {
   // A name, two dates and, with debtor accounting, an invoice number.
   bool is_valid(Book const& book) const;
 
-  // Applies to the book what differs from `old`, each change through the
-  // book's own operation: a lifted write protection first, after the user
-  // confirmed it, a new one last. Returns whether anything was applied; a
-  // refusal of the book ends the sequence with its exception.
+  // Applies to the book what differs from `old` as one change, after the
+  // user confirmed a lifted write protection. Returns whether anything was
+  // applied; a refusal of the book applies nothing and is thrown.
   bool commit_changed_with_respect_to(Metadata_settings const& old, Book& book, User_question const& ask) const;
 };
 

@@ -3,6 +3,8 @@
 #include <atomic>
 #include <csignal>
 #include <stdexcept>
+#include <system_error>
+#include <vector>
 
 #include <unistd.h>
 
@@ -69,6 +71,20 @@ void Background_work::finish()
 {
   if (worker.joinable()) worker.join();
   result.get();
+}
+
+std::function<void()> removal_of_present_entries(std::filesystem::path const& folder)
+{
+  std::vector<std::filesystem::path> entries;
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+    entries.push_back(it->path());
+  return [entries = std::move(entries)] {
+    for (auto const& entry : entries) {
+      std::error_code ignored;
+      std::filesystem::remove_all(entry, ignored);
+    }
+  };
 }
 
 }  // namespace quorix

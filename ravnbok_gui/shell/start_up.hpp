@@ -3,6 +3,7 @@
 // report of a debug log and the SIGABRT handler.
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <future>
 #include <thread>
@@ -39,5 +40,10 @@ private:
   std::future<void> result;
   std::thread worker;
 };
+
+// The work of removing what the folder holds now, for a Background_work:
+// what comes into the folder later stays. Errors are ignored; the folder's
+// owner removes what is left.
+std::function<void()> removal_of_present_entries(std::filesystem::path const& folder);
 
 }  // namespace quorix

@@ -182,8 +182,6 @@ std::string Ravnbok_session::wait_until_ready()
   if (!main_window) return {};
   // "--log" is worth a summary of the options, over the main window.
   dismiss("Ravnbok");
-  // Without a configuration of its own, the remote backup says it is not set up.
-  dismiss("Problem ved fjernsikkerhedskopiering");
   return *main_window;
 }
 

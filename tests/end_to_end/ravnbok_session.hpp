@@ -85,8 +85,8 @@ public:
   // once the main window shows it.
   bool create_book(std::string const& main_window, std::string const& name, std::string const& first_day,
                    std::string const& last_day);
-  // The main window on the book selection, with the start's two notices
-  // (the options summary and the remote backup's) out of the way.
+  // The main window on the book selection, with the start's notice of the
+  // options out of the way.
   std::string wait_until_ready();
 
   void screenshot(std::string const& name) const;

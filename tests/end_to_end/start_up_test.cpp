@@ -38,6 +38,40 @@ TEST(Start_up, AFreshHomeShowsTheBookSelectionAndLukEndsTheRun)
   EXPECT_NE(log.find("] returning from main, retval 0[$]"), std::string::npos);
 }
 
+// Remote backup without a configuration met every user with a box at every
+// start, which took the keys meant for the main window. Off, it says nothing
+// at start or at close; a configured uploader still tells its problems.
+TEST(Start_up, RemoteBackupSpeaksOnlyWhenConfigured)
+{
+  struct Case {
+    bool configured;
+    std::string log_line;
+  };
+  Case const cases[] = {
+      {false, "remote backup is off: no uploader configuration[$]"},
+      {true, "remote backup is not set up: no shared text in the uploader configuration[$]"},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.configured ? "configured without the shared text" : "no configuration");
+    Temp_dir home;
+    auto const configuration = home / "uploader.cfg";
+    write_file(configuration, "# no shared text yet\nwebsite_port=443\n");
+    std::vector<std::string> arguments;
+    if (c.configured) arguments = {"--uploader-config", configuration.string()};
+    Ravnbok_session session({.arguments = arguments, .shared_home = home.path()});
+    auto const main_window = session.wait_until_ready();
+    ASSERT_FALSE(main_window.empty());
+    // The messages' tick comes every 2 seconds.
+    auto const box = session.wait_for_window("Problem ved fjernsikkerhedskopiering", c.configured ? 60s : 4s);
+    EXPECT_EQ(box.has_value(), c.configured) << session.visible_windows();
+    if (box) session.press_keys(*box, {"Return"});
+    // Closing waits on no box either.
+    session.press_keys(main_window, {"alt+f", "l"});
+    EXPECT_EQ(session.wait_for_exit(), 0) << session.visible_windows();
+    EXPECT_NE(session.log().find(c.log_line), std::string::npos) << session.log();
+  }
+}
+
 TEST(Start_up, VersionAndHelpNeedNoDisplayAndEndWithStatus1)
 {
   Temp_dir home;

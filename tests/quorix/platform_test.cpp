@@ -81,8 +81,8 @@ TEST(Os_open_file, AnOpenerThatCannotStartIsReportedByTheThrowingForm)
   test_support::Temp_dir dir;
   test_support::Scoped_env path("PATH", dir.path().string());
   EXPECT_THROW_MSG(quorix::os_open_file_or_throw("/hjælp/Ravnbok.html"), std::runtime_error,
-                   "Filen \"/hjælp/Ravnbok.html\" kunne ikke vises:\nxdg-open kunne ikke startes (No such file or "
-                   "directory)");
+                   "Filen \"/hjælp/Ravnbok.html\" kunne ikke vises:\nProgrammet \"xdg-open\", der åbner filer i "
+                   "deres program, findes ikke på maskinen");
   EXPECT_NO_THROW(quorix::os_open_file("/hjælp/Ravnbok.html"));
 }
 

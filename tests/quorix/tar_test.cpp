@@ -389,13 +389,12 @@ TEST(Tar_unpack, RefusesMalformedArchivesWithTheWrappedError)
     std::string inner;
   };
   Case const cases[] = {
-      {"empty file", "", "Formatfejl"},
       {"no end block", file_entry("a", "x"), "Formatfejl"},
       {"second end block after a short file", file_entry("a", hundred) + end_block + end_block,
        "Formatfejl: data efter slutmarkør, position 1536"},
       {"changed name byte", damaged, "Checksumfejl"},
-      {"other signature", header_block({.name = "a", .magic = "ustaX"}) + end_block,
-       "Ikke korrekt arkivformat, uventet ustar signatur\"ustaX\""},
+      {"other signature after the first entry", file_entry("a", "x") + header_block({.name = "b", .magic = "ustaX"}),
+       "Ikke korrekt arkivformat, uventet ustar signatur"},
       {"empty name", header_block({.name = ""}) + end_block, "Tomt filnavn"},
       {"folder with a size", header_block({.name = "d/", .type = '5', .size = 5}) + end_block,
        "unexpected file size for directory: 5"},
@@ -413,6 +412,28 @@ TEST(Tar_unpack, RefusesMalformedArchivesWithTheWrappedError)
   Temp_dir dir;
   EXPECT_THROW_MSG(quorix::tar::unpack(dir.path(), dir / "missing.tar", nullptr), std::runtime_error,
                    "Filen \"" + (dir / "missing.tar").string() + "\" kan ikke læses");
+}
+
+// A file that is no archive at all was reported with the first bytes of
+// the file in the message; the restores tell it apart by its type.
+TEST(Tar_unpack, AFileThatIsNoArchiveIsToldApartWithoutItsBytes)
+{
+  struct Case {
+    char const* what;
+    std::string content;
+  };
+  Case const cases[] = {
+      {"empty file", ""},
+      {"text", "Kære Bo\n" + std::string(600, 'x')},
+      {"other signature", header_block({.name = "a", .magic = "ustaX"}) + end_block},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.what);
+    Temp_dir dir;
+    write_file(dir / "brev.txt", c.content);
+    EXPECT_THROW_MSG(quorix::tar::unpack(dir / "out", dir / "brev.txt", nullptr), quorix::tar::not_an_archive,
+                     "Filen \"" + (dir / "brev.txt").string() + "\" er ikke et arkiv");
+  }
 }
 
 // Backups are restored from files the user picks: no entry may write

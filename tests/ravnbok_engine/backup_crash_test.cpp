@@ -12,9 +12,11 @@
 
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -34,8 +36,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Files = std::map<std::string, std::string>;
-using test_support::at_call;
-using test_support::stopped_in_child;
 
 // Every file below the folder with its bytes. Lock files are left out: they
 // belong to whoever holds a book, not to the books.
@@ -145,6 +145,14 @@ protected:
     }
   }
 
+  // What a backup opens in the stop server: the user folder, and the book
+  // for a book's backup.
+  struct Opened {
+    explicit Opened(Backup_crash_test const& test) : files(test.open_work()) {}
+    Ravnbok_user_files files;
+    Book_owner owner;
+  };
+
   test_support::Temp_dir work_;
   fs::path const backups_ = work_ / "kopi";
 };
@@ -154,16 +162,19 @@ TEST_F(Backup_crash_test, ABookBackup)
   make_book(u8"Ravn ApS");
   auto const prepared = files_below(user_dir_ / "1");
   auto const target = backups_ / "ravn.ravbak";
+  test_support::Stop_server server([this] { fresh_work(); },
+                                   [this, target] {
+                                     auto opened = std::make_shared<Opened>(*this);
+                                     opened->owner = opened->files.get_book(u8"Ravn ApS");
+                                     return [opened, target] {
+                                       opened->files.backup_book(opened->owner, target, true);
+                                     };
+                                   });
   int archived_not_stamped = 0;
-  for (int n = 1;; ++n) {
+  for (int n = 1; n <= server.calls() + 1; ++n) {
     SCOPED_TRACE(n);
-    fresh_work();
-    bool stopped = false;
-    {
-      auto files = open_work();
-      auto const owner = files.get_book(u8"Ravn ApS");
-      stopped = stopped_in_child([&] { files.backup_book(owner, target, true); }, at_call(n));
-    }
+    bool const stopped = server.stopped_at(n);
+    EXPECT_EQ(stopped, n <= server.calls());
     auto files = open_work();
     auto const owner = files.get_book(u8"Ravn ApS");
     auto const archived = archive_in_backups(target);
@@ -180,20 +191,28 @@ TEST_F(Backup_crash_test, ABookBackup)
   }
 }
 
-TEST_F(Backup_crash_test, ASystemBackup)
+// The stops of a system backup, in two parts: each a test case of its own.
+class System_backup_crash_test : public Backup_crash_test, public testing::WithParamInterface<int> {
+public:
+  static constexpr int parts = 2;
+};
+
+TEST_P(System_backup_crash_test, ASystemBackup)
 {
   make_book(u8"Ravn ApS");
   make_book(u8"Ravn Holding ApS");
   auto const prepared = files_below(user_dir_);
   auto const target = backups_ / "system.ravsysbak";
-  for (int n = 1;; ++n) {
+  test_support::Stop_server server([this] { fresh_work(); },
+                                   [this, target] {
+                                     auto opened = std::make_shared<Opened>(*this);
+                                     return [opened, target] { opened->files.backup_system(target, nullptr, {}); };
+                                   });
+  auto const [first, last] = test_support::share_of_stops(server.calls() + 1, GetParam(), parts);
+  for (int n = first; n <= last; ++n) {
     SCOPED_TRACE(n);
-    fresh_work();
-    bool stopped = false;
-    {
-      auto files = open_work();
-      stopped = stopped_in_child([&] { files.backup_system(target, nullptr, {}); }, at_call(n));
-    }
+    bool const stopped = server.stopped_at(n);
+    EXPECT_EQ(stopped, n <= server.calls());
     auto files = open_work();
     auto const archived = archive_in_backups(target);
     if (archived) {
@@ -216,8 +235,16 @@ TEST_F(Backup_crash_test, ASystemBackup)
   }
 }
 
+INSTANTIATE_TEST_SUITE_P(Stops, System_backup_crash_test, testing::Range(0, System_backup_crash_test::parts),
+                         test_support::part_names(System_backup_crash_test::parts));
+
 // A year of 2024 with a profit of 400 in the bank, closed into 2025.
-class Year_end_crash_test : public Backup_crash_test {
+class Year_end_crash_test : public Backup_crash_test, public testing::WithParamInterface<int> {
+public:
+  // Every stop repeats the close up to it in a child of its own: the stops
+  // are made in parts, each a test case of its own.
+  static constexpr int parts = 4;
+
 protected:
   Year_end_crash_test()
   {
@@ -236,37 +263,23 @@ protected:
     return close_book(book, files, general_, temporary_, new_name, Simple_date(2025, 12, 31));
   }
 
-  // The calls of a whole close that change the disk.
-  int calls_of_a_close()
-  {
-    fresh_work();
-    auto files = open_work();
-    Book book(files, general_, temporary_, old_name);
-    int calls = 0;
-    system_calls::scoped_fault_hook const count([&calls](system_calls::call call) {
-      calls += test_support::changes_the_disk(call);
-      return 0;
-    });
-    close(book, files);
-    return calls;
-  }
-
-  // The close stopped at each call from `first` to `last` in turn. After
+  // The close stopped at each call of this part of them in turn. After
   // each stop the next start finds both years, the old one closed and the
   // new one opening with the balances, or the old year alone, open, with
   // every byte as before, and closes it again (once: each close is dear).
-  void stop_at_calls(int first, int last)
+  void stop_at_calls()
   {
     auto const prepared = files_below(user_dir_);
+    test_support::Stop_server server([this] { fresh_work(); },
+                                     [this] {
+                                       auto opened = std::make_shared<Old_year>(*this);
+                                       return [this, opened] { close(opened->book, opened->files); };
+                                     });
+    auto const [first, last] = test_support::share_of_stops(server.calls(), GetParam(), parts);
     bool closed_again = false;
     for (int n = first; n <= last; ++n) {
       SCOPED_TRACE(n);
-      fresh_work();
-      {
-        auto files = open_work();
-        Book old_book(files, general_, temporary_, old_name);
-        EXPECT_TRUE(stopped_in_child([&] { close(old_book, files); }, at_call(n)));
-      }
+      EXPECT_TRUE(server.stopped_at(n));
       auto files = open_work();
       if (files.book_exists(new_name)) {
         EXPECT_TRUE(Book(files, general_, temporary_, old_name).is_closed());
@@ -289,19 +302,24 @@ protected:
     }
   }
 
+  // The old year open in the work folder, as the close needs it.
+  struct Old_year {
+    explicit Old_year(Year_end_crash_test& test)
+        : files(test.open_work()), book(files, test.general_, test.temporary_, test.old_name)
+    {
+    }
+    Ravnbok_user_files files;
+    Book book;
+  };
+
   std::u8string const old_name = u8"Ravn ApS 2024";
   std::u8string const new_name = u8"Ravn ApS 2025";
 };
 
-// Split in two, each half a test case of its own: every stop repeats the
-// close up to it in a child of its own.
-TEST_F(Year_end_crash_test, AYearEndCloseStoppedInItsFirstHalf) { stop_at_calls(1, calls_of_a_close() / 2); }
+TEST_P(Year_end_crash_test, AYearEndClose) { stop_at_calls(); }
 
-TEST_F(Year_end_crash_test, AYearEndCloseStoppedInItsSecondHalf)
-{
-  int const calls = calls_of_a_close();
-  stop_at_calls(calls / 2 + 1, calls);
-}
+INSTANTIATE_TEST_SUITE_P(Stops, Year_end_crash_test, testing::Range(0, Year_end_crash_test::parts),
+                         test_support::part_names(Year_end_crash_test::parts));
 
 }  // namespace
 }  // namespace quorix

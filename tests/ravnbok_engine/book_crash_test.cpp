@@ -5,7 +5,9 @@
 // book as the next start does. The book must be wholly as it was before the
 // change or wholly as after it: it opens (so it balances and every checksum
 // holds), no file of the stopped change is left, and a change found not made
-// is made again.
+// is made again. Each loop is made in parts, each a test case of its own,
+// so that none runs for minutes: a part makes the stops at a sixth of the
+// change's calls.
 
 #include <algorithm>
 #include <filesystem>
@@ -17,6 +19,7 @@
 #include <sstream>
 #include <string_view>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -85,7 +88,10 @@ Files files_below(fs::path const& folder)
   return files;
 }
 
-class Book_crash_test : public testing::Test {
+// Every loop in this many parts.
+constexpr int parts = 6;
+
+class Book_crash_test : public testing::TestWithParam<int> {
 protected:
   Book_crash_test()
   {
@@ -143,82 +149,99 @@ protected:
   using Check = std::function<void(fs::path const& root, Ravnbok_user_files& files)>;
 
   // Runs the change on a copy of the prepared root with the process ended
-  // at the n-th file-system call, for n = 1, 2, ... until the change is made
-  // before it. After each stop, once every book has been locked as the next
+  // at the n-th file-system call, for this part's share of n = 1, 2, ... up
+  // to the change's last call; the last part also lets the change be made
+  // whole. After each stop, once every book has been locked as the next
   // start locks it, the user folder is the prepared one byte for byte, and
   // the change is then made again, or else the change is made; either way
-  // the check follows. Returns the stops.
+  // the check follows. Returns the calls the change makes.
   int stop_at_every_call(Change const& change, Check const& check)
   {
     auto const before = files_below(prepared_ / "bruger");
-    int made_again = 0;
-    for (int n = 1;; ++n) {
+    auto const root = work_.path();
+    test_support::Stop_server server([&] { copy_to(prepared_.path(), root); },
+                                     [&] { return prepared(change, root); });
+    int const calls = server.calls();
+    auto const [first, last] = this_part(calls + 1);
+    for (int n = first; n <= last; ++n) {
       SCOPED_TRACE(n);
-      bool stopped_there = false;
-      {
-        // Opened before the fork: a child of a process under the address
-        // sanitizer pays dearly for every page it touches.
-        copy_to_work(prepared_.path());
-        auto files = user_files(work_.path());
-        stopped_there = stopped_in_child(change(work_.path(), files), at_call(n));
-      }
-      if (testing::Test::HasFailure()) return n;
-      if (!stopped_there) {
-        // Stops before the commit point and after it.
-        EXPECT_GT(made_again, 0);
-        EXPECT_LT(made_again, n - 1);
-        return n - 1;
-      }
+      bool const stopped_there = server.stopped_at(n);
+      EXPECT_EQ(stopped_there, n <= calls);
+      if (testing::Test::HasFailure() || !stopped_there) return calls;
 
-      auto files = user_files(work_.path());
+      auto files = user_files(root);
       for (auto const& name : files.get_book_names()) files.get_book(name);
-      if (files_below(work_ / "bruger") == before) {
-        ++made_again;
-        change(work_.path(), files)();
+      bool const undone = files_below(root / "bruger") == before;
+      // Stops before the commit point and after it.
+      if (n == 1) {
+        EXPECT_TRUE(undone);
       }
-      check(work_.path(), files);
-      expect_nothing_left(work_ / "bruger");
-      if (testing::Test::HasFailure()) return n;
+      if (n == calls) {
+        EXPECT_FALSE(undone);
+      }
+      if (undone) change(root, files)();
+      check(root, files);
+      expect_nothing_left(root / "bruger");
+      if (testing::Test::HasFailure()) return calls;
     }
+    return calls;
   }
 
   // Stops the change where `at_commit_point` says, then the next start's
-  // undo of it at every call in turn: after each stop, the start after it
-  // finds the user folder as prepared, byte for byte. Returns the calls the
-  // undo makes.
+  // undo of it at every call in turn, this part's share of them: after each
+  // stop, the start after it finds the user folder as prepared, byte for
+  // byte. Returns the calls the undo makes.
   int stop_the_undo_at_every_call(Change const& change, std::function<bool(system_calls::call)> const& at_commit_point)
   {
     auto const before = files_below(prepared_ / "bruger");
     test_support::Temp_dir committing;
-    {
-      copy_to_work(prepared_.path());
-      auto files = user_files(work_.path());
-      EXPECT_TRUE(stopped_in_child(change(work_.path(), files), at_commit_point));
-    }
+    auto const root = work_.path();
+    copy_to(prepared_.path(), root);
+    EXPECT_TRUE(stopped_in_child(prepared(change, root), at_commit_point));
     fs::remove_all(committing.path());
-    fs::copy(work_.path(), committing.path(), fs::copy_options::recursive);
+    fs::copy(root, committing.path(), fs::copy_options::recursive);
 
-    int m = 1;
-    for (;; ++m) {
+    auto const undo = [this, root] {
+      auto files = user_files(root);
+      for (auto const& name : files.get_book_names()) files.get_book(name);
+    };
+    test_support::Stop_server server([&] { copy_to(committing.path(), root); }, [&] { return undo; });
+    int const calls = server.calls();
+    auto const [first, last] = this_part(calls + 1);
+    for (int m = first; m <= last; ++m) {
       SCOPED_TRACE(m);
-      copy_to_work(committing.path());
-      auto const undo = [this] {
-        auto files = user_files(work_.path());
-        for (auto const& name : files.get_book_names()) files.get_book(name);
-      };
-      if (!stopped_in_child(undo, at_call(m))) return m - 1;
+      bool const stopped_there = server.stopped_at(m);
+      EXPECT_EQ(stopped_there, m <= calls);
+      if (testing::Test::HasFailure() || !stopped_there) return calls;
       undo();
-      EXPECT_EQ(files_below(work_ / "bruger"), before);
-      if (testing::Test::HasFailure()) return m;
+      EXPECT_EQ(files_below(root / "bruger"), before);
+      if (testing::Test::HasFailure()) return calls;
     }
+    return calls;
+  }
+
+  // The first and the last of the stops 1 to `stops` that this part makes.
+  static std::pair<int, int> this_part(int stops) { return test_support::share_of_stops(stops, GetParam(), parts); }
+
+  // The change as a child makes it in a copy of the prepared root: the user
+  // folder and what the change opens first, then the change proper.
+  std::function<void()> prepared(Change const& change, fs::path const& root) const
+  {
+    struct Opened {
+      Opened(Book_crash_test const& test, fs::path const& root) : files(test.user_files(root)) {}
+      Ravnbok_user_files files;
+      std::function<void()> change;
+    };
+    auto opened = std::make_shared<Opened>(*this, root);
+    opened->change = change(root, opened->files);
+    return [opened] { opened->change(); };
   }
 
   // The calls that change the disk, in order, as the change makes them.
   std::vector<system_calls::call> calls_of(Change const& change)
   {
-    copy_to_work(prepared_.path());
-    auto files = user_files(work_.path());
-    auto const work = change(work_.path(), files);
+    copy_to(prepared_.path(), work_.path());
+    auto const work = prepared(change, work_.path());
     std::vector<system_calls::call> calls;
     system_calls::scoped_fault_hook const hook([&calls](system_calls::call call) {
       if (changes_the_disk(call)) calls.push_back(call);
@@ -228,12 +251,12 @@ protected:
     return calls;
   }
 
-  // Links are enough: no change writes into a file that is there, it
-  // replaces it. A change that did would show as a changed prepared file.
-  void copy_to_work(fs::path const& from)
+  // Copies, not links: the files that only grow are appended to in place,
+  // and an undo cuts them back in place.
+  static void copy_to(fs::path const& from, fs::path const& root)
   {
-    fs::remove_all(work_.path());
-    fs::copy(from, work_.path(), fs::copy_options::recursive | fs::copy_options::create_hard_links);
+    fs::remove_all(root);
+    fs::copy(from, root, fs::copy_options::recursive);
   }
 
   // A daybook of two lines, each with a voucher file.
@@ -290,15 +313,18 @@ protected:
   // The last text of the book's journal.
   static std::u8string last_comment(Book const& book) { return book.cget_journal().get_all_entries().back().text; }
 
-  test_support::Scoped_env memory_{"TMPDIR", ::access("/dev/shm", W_OK) == 0 ? std::optional<std::string>("/dev/shm")
-                                                                               : std::nullopt};
+  // In memory where the system offers it: each stop writes and syncs dozens
+  // of small files. One folder holds the test's and the engine's own.
+  test_support::Scoped_env memory_{"TMPDIR", test_support::memory_backed_temporary_folder()};
+  test_support::Temp_dir own_;
+  test_support::Scoped_env inside_own_{"TMPDIR", own_.path().string()};
   test_support::Temp_dir prepared_;
   test_support::Temp_dir work_;
   General_settings general_;
   Temporary_settings temporary_;
 };
 
-TEST_F(Book_crash_test, ADaybookPostingWithVoucherFiles)
+TEST_P(Book_crash_test, ADaybookPostingWithVoucherFiles)
 {
   prepare_posting();
   int const stops = stop_at_every_call(
@@ -315,8 +341,8 @@ TEST_F(Book_crash_test, ADaybookPostingWithVoucherFiles)
 }
 
 // After a first posting both growing files hold rows: the second posting
-// begins their new files with the old bytes and appends its own.
-TEST_F(Book_crash_test, APostingThatAppendsToTheGrowingFiles)
+// appends its own to them in place.
+TEST_P(Book_crash_test, APostingThatAppendsToTheGrowingFiles)
 {
   prepare_posting();
   {
@@ -346,7 +372,7 @@ TEST_F(Book_crash_test, APostingThatAppendsToTheGrowingFiles)
 // Undoing a stopped change may be stopped in turn: the next start undoes
 // what is left. Stopped at its commit point, a posting has every new file in
 // place, so that there is the most to undo.
-TEST_F(Book_crash_test, AnUndoStoppedHalfWayIsFinishedByTheNextStart)
+TEST_P(Book_crash_test, AnUndoStoppedHalfWayIsFinishedByTheNextStart)
 {
   prepare_posting();
   int const undo_calls = stop_the_undo_at_every_call(
@@ -355,7 +381,31 @@ TEST_F(Book_crash_test, AnUndoStoppedHalfWayIsFinishedByTheNextStart)
   EXPECT_GT(undo_calls, 20);
 }
 
-TEST_F(Book_crash_test, AnInvoicePostingWithItsDocument)
+// The same over a posting that appended to the growing files: the undo
+// cuts them back, and a start stopped while it does finishes the cut.
+TEST_P(Book_crash_test, AnUndoOfAnAppendStoppedHalfWayIsFinishedByTheNextStart)
+{
+  prepare_posting();
+  {
+    auto files = user_files(prepared_.path());
+    posting(files)();
+  }
+  std::vector<Daybook_entry> const more = {
+      {u8"3", u8"2024-03-10", u8"Husleje", u8"1100", u8"", u8"300,00", u8"", u8"b"}};
+  int const undo_calls = stop_the_undo_at_every_call(
+      [this, &more](fs::path const&, Ravnbok_user_files& files) {
+        auto book = std::make_shared<Book>(open(files));
+        return [book, &more] {
+          bool posted = false;
+          std::set<Daybook_voucher_record> moved;
+          book->commit_daybook_and_vouchers(more, posted, moved);
+        };
+      },
+      [](system_calls::call call) { return call == system_calls::call::unlink; });
+  EXPECT_GT(undo_calls, 10);
+}
+
+TEST_P(Book_crash_test, AnInvoicePostingWithItsDocument)
 {
   {
     auto files = user_files(prepared_.path());
@@ -385,7 +435,7 @@ TEST_F(Book_crash_test, AnInvoicePostingWithItsDocument)
   EXPECT_GT(stops, 70);
 }
 
-TEST_F(Book_crash_test, AChartEdit)
+TEST_P(Book_crash_test, AChartEdit)
 {
   {
     auto files = user_files(prepared_.path());
@@ -405,7 +455,7 @@ TEST_F(Book_crash_test, AChartEdit)
   EXPECT_GT(stops, 25);
 }
 
-TEST_F(Book_crash_test, ABookCreation)
+TEST_P(Book_crash_test, ABookCreation)
 {
   {
     auto files = user_files(prepared_.path());
@@ -423,7 +473,7 @@ TEST_F(Book_crash_test, ABookCreation)
   EXPECT_GT(stops, 100);
 }
 
-TEST_F(Book_crash_test, ARename)
+TEST_P(Book_crash_test, ARename)
 {
   {
     auto files = user_files(prepared_.path());
@@ -445,7 +495,7 @@ TEST_F(Book_crash_test, ARename)
 
 // An older book is upgraded when it is opened: a copy of its folder is
 // written in the new version and takes the folder's place.
-TEST_F(Book_crash_test, AnUpgradeAtOpening)
+TEST_P(Book_crash_test, AnUpgradeAtOpening)
 {
   prepare_posting();
   {
@@ -467,7 +517,7 @@ TEST_F(Book_crash_test, AnUpgradeAtOpening)
 
 // Stopped at its commit point, the upgrade has the new folder in place and
 // the old one under its kept name: undoing it moves the new one away first.
-TEST_F(Book_crash_test, AnUndoOfAnUpgradeStoppedHalfWayIsFinishedByTheNextStart)
+TEST_P(Book_crash_test, AnUndoOfAnUpgradeStoppedHalfWayIsFinishedByTheNextStart)
 {
   {
     auto files = user_files(prepared_.path());
@@ -485,7 +535,7 @@ TEST_F(Book_crash_test, AnUndoOfAnUpgradeStoppedHalfWayIsFinishedByTheNextStart)
   EXPECT_GE(undo_calls, 3);
 }
 
-TEST_F(Book_crash_test, LiftingTheWriteProtectionOfAnOlderBook)
+TEST_P(Book_crash_test, LiftingTheWriteProtectionOfAnOlderBook)
 {
   {
     auto files = user_files(prepared_.path());
@@ -508,7 +558,7 @@ TEST_F(Book_crash_test, LiftingTheWriteProtectionOfAnOlderBook)
 
 // The current books in folders 1 and 3 give way to the two books of an
 // unpacked system backup, which take folders 1 and 2.
-TEST_F(Book_crash_test, ASystemRestore)
+TEST_P(Book_crash_test, ASystemRestore)
 {
   {
     auto files = user_files(prepared_.path());
@@ -534,7 +584,7 @@ TEST_F(Book_crash_test, ASystemRestore)
 }
 
 // The book backed up, then changed: the backup takes its place.
-TEST_F(Book_crash_test, ARestoreOverTheBook)
+TEST_P(Book_crash_test, ARestoreOverTheBook)
 {
   {
     auto files = user_files(prepared_.path());
@@ -557,7 +607,7 @@ TEST_F(Book_crash_test, ARestoreOverTheBook)
   EXPECT_GT(stops, 40);
 }
 
-TEST_F(Book_crash_test, ARestoreAsANewBook)
+TEST_P(Book_crash_test, ARestoreAsANewBook)
 {
   {
     auto files = user_files(prepared_.path());
@@ -577,6 +627,8 @@ TEST_F(Book_crash_test, ARestoreAsANewBook)
       });
   EXPECT_GT(stops, 40);
 }
+
+INSTANTIATE_TEST_SUITE_P(Stops, Book_crash_test, testing::Range(0, parts), test_support::part_names(parts));
 
 }  // namespace
 }  // namespace quorix

@@ -363,6 +363,77 @@ TEST_F(Book_editing_test, RenameFailingAfterTheIndexPutsTheIndexBack)
   EXPECT_GT(tries, 20) << "too few writes were seen to have tried the book's own";
 }
 
+// The master data view saved a new name and then had the period refused:
+// the book was renamed in its index and printouts while the view still
+// offered the old name.
+TEST_F(Book_editing_test, MasterDataChangeChecksEveryValueBeforeWritingAny)
+{
+  create(u8"Andet");
+  auto book = create(u8"Ravn ApS 2024", true);
+  auto const wanted = [&book](auto&& edit) {
+    Book::Master_data data{book.get_book_name(), book.get_date_from(), book.get_date_to(),
+                           book.get_next_invoice_number(), book.is_read_only()};
+    edit(data);
+    return data;
+  };
+  struct Case {
+    Book::Master_data data;
+    std::string message;
+  };
+  Case const refused[] = {
+      {wanted([](auto& d) {
+         d.name = u8"Ravn ApS 2024-25";
+         d.last_day = Simple_date(2023, 12, 31);
+       }),
+       "Slutdato for regnskabet skal være senere end startdato"},
+      {wanted([](auto& d) {
+         d.last_day = Simple_date(2025, 6, 30);
+         d.name = u8"Andet";
+       }),
+       "Et regnskab med navnet \"Andet\" findes allerede"},
+      {wanted([](auto& d) {
+         d.name = u8"Ravn ApS 2024-25";
+         d.next_invoice_number = Invoice_number();
+         d.read_only = true;
+       }),
+       "Ugyldig værdi for næste fakturanummer"},
+  };
+  for (auto const& c : refused) {
+    SCOPED_TRACE(c.message);
+    expect_refused(book, [&c](Book& b) { b.change_master_data(c.data); }, c.message);
+  }
+
+  // All four at once: renamed first, protected last.
+  book.change_master_data(wanted([](auto& d) {
+    d.name = u8"Ravn ApS 2024-25";
+    d.last_day = Simple_date(2025, 6, 30);
+    d.next_invoice_number = Invoice_number(40);
+    d.read_only = true;
+  }));
+  auto const& entries = book.cget_journal().get_all_entries();
+  ASSERT_GE(entries.size(), 4u);
+  std::vector<std::u8string> comments;
+  for (auto entry = entries.end() - 4; entry != entries.end(); ++entry) comments.push_back(entry->text);
+  EXPECT_EQ(comments, (std::vector<std::u8string>{u8"Regnskabets navn ændret fra 'Ravn ApS 2024' til 'Ravn ApS 2024-25'",
+                                                  u8"Slutdato ændret fra 2024-12-31 til 2025-06-30",
+                                                  u8"Næste fakturanummer ændret fra F2 til F40", u8"Skrivebeskyttet"}));
+  EXPECT_EQ(user_files.get_book_names(), (std::vector<std::u8string>{u8"Andet", u8"Ravn ApS 2024-25"}));
+  auto const image = memory_image(book);
+  book = Book();
+  EXPECT_EQ(memory_image(open(u8"Ravn ApS 2024-25")), image);
+}
+
+TEST_F(Book_editing_test, MasterDataChangeIsAllOrNothing)
+{
+  int const tries = expect_all_or_nothing(
+      [this](Ravnbok_user_files& files) { return create(files, u8"Ravn ApS 2024", true); },
+      [](Book& b) {
+        b.change_master_data({u8"Ravn ApS 2024-25", b.get_date_from(), Simple_date(2025, 6, 30), Invoice_number(40),
+                              true});
+      });
+  EXPECT_GT(tries, 20) << "too few writes were seen to have tried the book's own";
+}
+
 TEST_F(Book_editing_test, ChartChangeAndClosingAreAllOrNothing)
 {
   auto const make = [this](Ravnbok_user_files& files) { return create(files); };

@@ -4,9 +4,11 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
+#include "quorix/md5sum.hpp"
 #include "ravnbok_engine/internal/system_calls.hpp"
 #include "tests/ravnbok_engine/book_folders.hpp"
 #include "tests/support/test_support.hpp"
@@ -20,8 +22,14 @@ using test_support::read_file;
 using test_support::Temp_dir;
 using test_support::write_file;
 
-// A folder with a file to replace, a file to remove, a folder to remove and
-// a folder to replace.
+// The salted fingerprint of the bytes, as a checksum sibling holds it.
+std::string fingerprint_of(std::string const& bytes)
+{
+  return MD5Sum().update(file_checksum_salt).update(bytes).finalize();
+}
+
+// A folder with a file to replace, a file to remove, a folder to remove, a
+// folder to replace and a file to append to.
 class File_commit_test : public testing::Test {
 protected:
   File_commit_test() { prepare(); }
@@ -34,6 +42,20 @@ protected:
     write_file(dir_ / "7" / "stamdata.csv", "bog 7");
     fs::create_directory(dir_ / "8");
     write_file(dir_ / "8" / "stamdata.csv", "bog 8");
+    write_file(dir_ / "c.csv", "gammel c");
+  }
+
+  // The file as this process wrote it last: its identity and digest.
+  Known_file known(std::string const& name) const
+  {
+    struct stat status {};
+    EXPECT_EQ(::stat((dir_ / name).c_str(), &status), 0);
+    Known_file file;
+    file.device = status.st_dev;
+    file.inode = status.st_ino;
+    file.size = static_cast<std::uint64_t>(status.st_size);
+    file.digest.update(file_checksum_salt).update(read_file(dir_ / name));
+    return file;
   }
 
   fs::path staged(std::string const& name, std::string const& bytes)
@@ -43,10 +65,11 @@ protected:
     return path;
   }
 
-  // Replaces a.csv, makes "ny.csv", removes b.csv and the folder 7, and
-  // replaces the folder 8.
+  // Replaces a.csv, makes "ny.csv", removes b.csv and the folder 7,
+  // replaces the folder 8 and appends to c.csv.
   void stage(File_commit& change)
   {
+    change.append(dir_ / "c.csv", known("c.csv"), " og ny c");
     change.replace(dir_ / "a.csv", staged("a.csv", "ny a"));
     change.replace(dir_ / "ny.csv", staged("ny.csv", "helt ny"));
     change.remove(dir_ / "b.csv");
@@ -59,7 +82,11 @@ protected:
 
   static std::map<std::string, std::string> made()
   {
-    return {{"8", "<folder>"}, {"8/stamdata.csv", "ny bog 8"}, {"a.csv", "ny a"}, {"ny.csv", "helt ny"}};
+    return {{"8", "<folder>"},
+            {"8/stamdata.csv", "ny bog 8"},
+            {"a.csv", "ny a"},
+            {"c.csv", "gammel c og ny c"},
+            {"ny.csv", "helt ny"}};
   }
 
   fs::path record() const { return dir_ / "~a.csv.intent"; }
@@ -160,7 +187,12 @@ TEST_F(File_commit_test, ARecordThatCannotBeTrustedIsRefusedAndTouchesNothing)
   };
   Case const cases[] = {
       {"ravnbok intent 1\n0\ta.csv\t\t\n", "ufuldstændig fil"},
-      {"ravnbok intent 2\nend\n", "ukendt indhold"},
+      {"ravnbok intent 3\nend\n", "ukendt indhold"},
+      // Appends belong to the second form only, with a length and a fingerprint.
+      {"ravnbok intent 1\na\tc.csv\t8\t" + fingerprint_of("gammel c") + "\nend\n", "ugyldig linje"},
+      {"ravnbok intent 2\na\tc.csv\t-8\t" + fingerprint_of("gammel c") + "\nend\n", "ugyldig linje"},
+      {"ravnbok intent 2\na\tc.csv\t8\tgammel c\nend\n", "ugyldig linje"},
+      {"ravnbok intent 2\na\t../c.csv\t8\t" + fingerprint_of("gammel c") + "\nend\n", "ugyldigt filnavn"},
       {"ravnbok intent 1\n0\ta.csv\t\nend\n", "ugyldig linje"},
       {"ravnbok intent 1\n1\ta.csv\t\t\nend\n", "ugyldig linje"},
       {"ravnbok intent 1\n0\t../a.csv\t\t\nend\n", "ugyldigt filnavn"},
@@ -179,6 +211,61 @@ TEST_F(File_commit_test, ARecordThatCannotBeTrustedIsRefusedAndTouchesNothing)
   }
 }
 
+// A file appended to in place is cut back to the length its record holds,
+// and only when its first bytes are still the old file's: anything else is
+// not what the stopped change left, and nothing is touched.
+TEST_F(File_commit_test, AStoppedAppendIsCutBackOnlyOverTheOldBytes)
+{
+  struct Case {
+    std::string on_disk;
+    bool undone;
+  };
+  Case const cases[] = {
+      {"gammel c og ny c", true},
+      {"gammel c og ny", true},
+      {"gammel c", true},
+      {"gammel x og ny c", false},
+      {"gammel", false},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.on_disk);
+    write_file(dir_ / "c.csv", c.on_disk);
+    fs::rename(dir_ / "a.csv", dir_ / "~a.csv.1-2.keep");
+    write_file(dir_ / "a.csv", "ny a");
+    write_file(record(), "ravnbok intent 2\n"
+                         "1\ta.csv\t~a.csv.1-1.tmp\t~a.csv.1-2.keep\n"
+                         "a\tc.csv\t8\t" + fingerprint_of("gammel c") + "\n"
+                         "end\n");
+    if (c.undone) {
+      File_commit::recover(record());
+      EXPECT_EQ(read_file(dir_ / "c.csv"), "gammel c");
+      EXPECT_EQ(read_file(dir_ / "a.csv"), "gammel a");
+      EXPECT_FALSE(fs::exists(record()));
+    } else {
+      EXPECT_THROW(File_commit::recover(record()), std::runtime_error);
+      EXPECT_EQ(tree(dir_.path()).at("c.csv"), c.on_disk);
+      EXPECT_TRUE(fs::exists(record()));
+      fs::remove(record());
+      fs::remove(dir_ / "~a.csv.1-2.keep");
+    }
+    write_file(dir_ / "a.csv", "gammel a");
+  }
+}
+
+// The file appended to must be the one the bytes were made for: a file put
+// there since, or grown, is not written to and the change is not made.
+TEST_F(File_commit_test, AnAppendToAFileChangedSinceIsRefused)
+{
+  auto const old = known("c.csv");
+  write_file(dir_ / "c.csv", "gammel c, ændret");
+  auto const before = tree(dir_.path());
+  File_commit change(record());
+  change.replace(dir_ / "a.csv", staged("a.csv", "ny a"));
+  change.append(dir_ / "c.csv", old, " og ny c");
+  EXPECT_THROW(change.commit(), std::runtime_error);
+  EXPECT_EQ(tree(dir_.path()), before);
+}
+
 TEST_F(File_commit_test, SweepingRemovesOnlyStagedAndKeptFilesWithThePrefix)
 {
   for (auto const* name : {"~index.csv.1-1.tmp", "~index.csv.checksum.1-2.keep", "~index.csv.intent.1-3.tmp",
@@ -191,6 +278,7 @@ TEST_F(File_commit_test, SweepingRemovesOnlyStagedAndKeptFilesWithThePrefix)
                                                                   {"8/stamdata.csv", "bog 8"},
                                                                   {"a.csv", "gammel a"},
                                                                   {"b.csv", "gammel b"},
+                                                                  {"c.csv", "gammel c"},
                                                                   {"~7.1-5.keep", "x"},
                                                                   {"~index.csv.lock", "x"},
                                                                   {"~indstillinger.csv.1-4.tmp", "x"}}));

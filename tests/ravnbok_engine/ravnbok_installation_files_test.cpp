@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "quorix/simple_date.hpp"
+#include "quorix/u8string.hpp"
 #include "quorix/utf_convert.hpp"
+#include "quorix/version_information.hpp"
 #include "ravnbok_engine/erst_layout.hpp"
 #include "ravnbok_engine/invoice_templates.hpp"
 #include "ravnbok_engine/layout.hpp"
@@ -242,6 +244,17 @@ TEST_F(Shipped_resources, TextsAreUtf8AndTheLicencesNameEveryLinkedLibrary)
   auto const licences = read_file(files_.third_party_licences_path());
   for (auto const* library : {"FLTK", "Boost", "ICU", "OpenSSL", "zlib", "GSL", "CUPS"})
     EXPECT_NE(licences.find(library), std::string::npos) << library;
+}
+
+// The history's newest entry read "Version 0.1.0 (under udvikling)" while
+// the about box named the program's own version.
+TEST_F(Shipped_resources, TheVersionHistoryOpensWithTheProgramsOwnVersion)
+{
+  auto const history = read_file(files_.version_history_path());
+  auto const newest = history.find("Version ");
+  ASSERT_NE(newest, std::string::npos);
+  auto const line = history.substr(newest, history.find('\n', newest) - newest);
+  EXPECT_EQ(line, "Version " + u8string_to_string(Version_information::file_version()));
 }
 
 }  // namespace

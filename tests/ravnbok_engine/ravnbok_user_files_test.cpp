@@ -1,5 +1,7 @@
 #include "ravnbok_engine/ravnbok_user_files.hpp"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "ravnbok_engine/fingerprint_protected_file.hpp"
@@ -228,6 +230,31 @@ TEST_F(User_files_test, FolderSettingsStoreAbsoluteExistingFoldersOnly)
     EXPECT_EQ(user_files.get_latest_invoice_save_directory(), fs::path());
     EXPECT_NE(read_file(dir_ / "indstillinger.csv").find("\"kopi_faktura\";\n"), std::string::npos);
   }
+}
+
+// The close stores the PDF folder at every run; a commit is a rename onto a
+// new file, so an unchanged file keeps its inode.
+TEST_F(User_files_test, AFolderSetToWhatItIsCommitsNothing)
+{
+  auto user_files = open();
+  auto const settings = dir_ / "indstillinger.csv";
+  auto const inode = [&] {
+    struct stat status {};
+    EXPECT_EQ(::stat(settings.c_str(), &status), 0);
+    return status.st_ino;
+  };
+  user_files.set_latest_pdf_print_directory(dir_.path());
+  auto const written = inode();
+  user_files.set_latest_pdf_print_directory(dir_.path());
+  EXPECT_EQ(inode(), written);
+  user_files.set_latest_pdf_print_directory(dir_ / "mangler");
+  EXPECT_NE(inode(), written);
+  EXPECT_EQ(open().get_latest_pdf_print_directory(), fs::path());
+
+  auto const emptied = inode();
+  user_files.set_latest_pdf_print_directory({});
+  user_files.set_latest_voucher_load_directory(dir_ / "mangler");
+  EXPECT_EQ(inode(), emptied) << "an absent folder is an empty one";
 }
 
 }  // namespace

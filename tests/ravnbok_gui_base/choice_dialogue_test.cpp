@@ -1,5 +1,6 @@
 #include "ravnbok_gui_base/choice_dialogue.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <stdexcept>
@@ -177,6 +178,25 @@ TEST_F(Choice_test, TextTooBigForTheLargestAreaScrolls)
       box.hide();
     }
   }
+}
+
+// A long message of words used to scroll sideways; it wraps into the box.
+TEST_F(Choice_test, ALongLineOfWordsWrapsInsteadOfScrolling)
+{
+  std::u8string text = u8"Indlæsning mislykkedes:";
+  for (int i = 0; i < 20; ++i) text += u8" ordene";
+  auto& box = make_window<Choice_dialogue>(u8"Ravnbok", text, u8"Luk", u8"", u8"", nullptr, u8"!",
+                                           look_and_feel.colours.warning, -1);
+  box.end();
+  ASSERT_EQ(box.display(), nullptr);
+  auto shown = shown_text(box);
+  EXPECT_NE(shown.find('\n'), std::string::npos);
+  EXPECT_LE(box.text_widget()->w(), text_width(std::string(57, 'm')) + look_and_feel.number_chars_to_pixel_width(2));
+  std::replace(shown.begin(), shown.end(), '\n', ' ');
+  EXPECT_EQ(shown, as_string_view(text));
+  show(box);
+  screenshot(box, "wrapped");
+  box.hide();
 }
 
 TEST_F(Choice_test, ShortTextStillGivesTheMinimumWidthAndTextRightOfTheIcon)

@@ -135,14 +135,19 @@ TEST_F(Chooser_test, InputChoosersGiveTheChosenFilesAndFolder)
   EXPECT_EQ(choose_directory(u8"Mappe", folder.path()), folder / "æøå");
 }
 
-TEST_F(Chooser_test, MissingStartFolderLeavesTheChoosersOwnDefault)
+// Without a folder the desktop's chooser opened on its list of recent
+// files: it starts in the user's home instead.
+TEST_F(Chooser_test, WithoutAnExistingStartFolderTheChooserStartsAtHome)
 {
-  auto const missing = folder / "findes ikke";
-  std::string shown_first;
-  when_shown("Læs", [&](Fl_Window& chooser) {
-    shown_first = test_support::chooser_file_name(chooser);
-    test_support::cancel_chooser(chooser);
-  });
-  EXPECT_TRUE(choose_input_file(u8"Læs", u8"", missing).empty());
-  EXPECT_EQ(shown_first.find(missing.string()), std::string::npos) << shown_first;
+  test_support::Scoped_env const home("HOME", folder.path().string());
+  for (auto const& start : {fs::path(), folder / "findes ikke"}) {
+    SCOPED_TRACE(start.string());
+    std::string shown;
+    when_shown("Læs", [&shown](Fl_Window& chooser) {
+      shown = test_support::chooser_file_name(chooser);
+      test_support::cancel_chooser(chooser);
+    });
+    EXPECT_TRUE(choose_input_file(u8"Læs", u8"", start).empty());
+    EXPECT_EQ(shown, folder.path().string() + "/");
+  }
 }

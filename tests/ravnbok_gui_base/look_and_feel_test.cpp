@@ -65,6 +65,10 @@ TEST(Look_and_feel, DerivedSizesAtZoomOneAndOnePointFour)
     EXPECT_EQ(lf.button_area_height, int(3.5 * lf.line_step));
     EXPECT_EQ(lf.tall_button_area_height, 5 * lf.line_step);
     EXPECT_EQ(lf.dialogue_height, 10 * lf.row_height + lf.button_area_height);
+    // The standard dialogue, every selection window among them, opens
+    // inside the main window.
+    EXPECT_LE(lf.dialogue_width, lf.panel_width);
+    EXPECT_LE(lf.dialogue_height, lf.panel_height + lf.menu_bar_height);
     EXPECT_EQ(lf.icon_width, 5 * c.scaled);
     EXPECT_EQ(lf.icon_font_size, 4 * c.scaled);
     EXPECT_EQ(lf.icon_font, FL_TIMES_BOLD);

@@ -29,6 +29,33 @@ TEST(Platform, CommandKeysAreWrittenWithCtrl)
   EXPECT_EQ(help_key, FL_F + 1);
 }
 
+// "Stamdata for regnskab (Ctrl+1)   Ctrl+1": the label repeated the
+// shortcut that the menu's own column shows.
+TEST(Platform, AMenuLabelDropsTheShortcutItsColumnShows)
+{
+  struct Case {
+    std::u8string_view label;
+    int shortcut;
+    std::u8string_view shown;
+  };
+  Case const cases[] = {
+      {u8"Kassekladde (Ctrl+2)", FL_CTRL | '2', u8"Kassekladde"},
+      {u8"Udskriv (Ctrl+P)", FL_CTRL | 'p', u8"Udskriv"},
+      {u8"Åbn regnskabet (Enter)", 13, u8"Åbn regnskabet"},
+      {u8"Slet regnskabet (DEL)", FL_Delete, u8"Slet regnskabet"},
+      {u8"Fortryd (Esc)", FL_Escape, u8"Fortryd"},
+      // Another key, no key, or a bracket that names no key: as it is.
+      {u8"Kassekladde (Ctrl+2)", FL_CTRL | '3', u8"Kassekladde (Ctrl+2)"},
+      {u8"Kassekladde (Ctrl+2)", 0, u8"Kassekladde (Ctrl+2)"},
+      {u8"Hjælp til Ravnbok (åbner i browservindue)", FL_F + 1, u8"Hjælp til Ravnbok (åbner i browservindue)"},
+      {u8"Udskriv", FL_CTRL | 'p', u8"Udskriv"},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(as_charptr(c.label.data()));
+    EXPECT_EQ(label_beside_shortcut(c.label, c.shortcut), c.shown);
+  }
+}
+
 TEST(Platform, DroppedLinesBecomeExistingFiles)
 {
   test_support::Temp_dir const dir;

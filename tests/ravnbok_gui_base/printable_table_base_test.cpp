@@ -281,6 +281,40 @@ TEST(Printable_table_base, AppendedRowsTakeThePlainCellsOfAReport)
   EXPECT_EQ(t.get_canonical(2, 2, false), u8"7,00");
 }
 
+// A long fill stores a free-text column's texts without asking its field;
+// a field derived from the free-text one may read its text and is asked.
+TEST(Printable_table_base, AppendedRowsAreReadByEveryFieldThatReadsItsText)
+{
+  struct Marking_field : any_input_field {
+    std::u8string friendly(std::u8string const& text) const override { return u8"«" + text + u8"»"; }
+  };
+  Fl_Group::current(nullptr);
+  any_input_field free_text;
+  Marking_field marking;
+  interpreted_input_field<Money> amount;
+  Table t(3);
+  t.set_column_data(0, u8"Tekst", u8"", FL_ALIGN_LEFT, 10, &free_text, 0);
+  t.set_column_data(1, u8"Mærket", u8"", FL_ALIGN_LEFT, 10, &marking, 0);
+  t.set_column_data(2, u8"Beløb", u8"", FL_ALIGN_RIGHT, 13, &amount, 0);
+  t.append_row(std::vector<Cell>{{u8" a b ", false}, {u8"x"}, {u8"1234,5"}});
+  t.append_row(std::vector<Cell>{{u8""}, {u8""}, {u8"abc", true}});
+  EXPECT_EQ(t.get_display_data(0, 0, false), (Table_display_element{false, false, u8" a b ", u8" a b ", u8" a b "}));
+  EXPECT_EQ(t.get_display_data(0, 1, false), (Table_display_element{true, false, u8"x", u8"x", u8"«x»"}));
+  EXPECT_EQ(t.get_display_data(0, 2, false),
+            (Table_display_element{true, false, u8"1234,5", u8"1.234,50", u8"1.234,50"}));
+  EXPECT_EQ(t.get_display_data(1, 0, false), (Table_display_element{true, true, u8"", u8"", u8""}));
+  EXPECT_EQ(t.get_display_data(1, 1, false), (Table_display_element{true, true, u8"", u8"", u8"«»"}));
+  // The validity is the report's, the forms the field's.
+  EXPECT_EQ(t.get_display_data(1, 2, false), (Table_display_element{true, false, u8"abc", u8"abc", u8"abc"}));
+  for (long c : t.all_columns()) {
+    SCOPED_TRACE(c);
+    t.rows(3);
+    t.set_display_data(2, c, u8"7");
+    t.append_row(std::vector<Cell>{{u8"7"}, {u8"7"}, {u8"7"}});
+    EXPECT_EQ(t.get_display_data(3, c, false), t.get_display_data(2, c, false));
+  }
+}
+
 TEST(Printable_table_base, IndexErrorsAreProgrammingErrors)
 {
   Table t(2);

@@ -55,6 +55,13 @@ Scoped_env::~Scoped_env()
   if (name_ == "TZ") ::tzset();
 }
 
+std::optional<std::string> memory_backed_temporary_folder()
+{
+  if (::access("/dev/shm", W_OK) == 0) return "/dev/shm";
+  char const* configured = std::getenv("TMPDIR");
+  return configured ? std::optional<std::string>(configured) : std::nullopt;
+}
+
 std::string read_file(std::filesystem::path const& path)
 {
   std::ifstream in(path, std::ios::binary);

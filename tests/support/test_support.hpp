@@ -54,6 +54,11 @@ private:
   std::optional<std::string> old_;
 };
 
+// /dev/shm where the system offers it, else the temporary folder the test
+// runs with: for tests that write and sync many small files, which cost
+// nothing in memory.
+std::optional<std::string> memory_backed_temporary_folder();
+
 std::string read_file(std::filesystem::path const& path);
 void write_file(std::filesystem::path const& path, std::string_view bytes);
 

@@ -143,7 +143,8 @@ void Post100LinesIntoABookOf100000Postings(benchmark::State& state)
   b.book.update_daybook({});
   View view(b.book);
   auto& table = *view.panel->get_table();
-  int voucher = 70'000;
+  // Repetitions go on from the numbers the earlier ones posted.
+  static int voucher = 70'000;
   for (auto _ : state) {
     state.PauseTiming();
     table.populate_table(b.daybook(100, voucher));

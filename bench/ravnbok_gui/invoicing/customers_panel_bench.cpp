@@ -94,7 +94,7 @@ Customers_panel* shown_view(Fl_Window& window, Customers_panel_context& context)
   window.begin();
   auto* const panel = add_widget<Customers_panel>(Customers_panel_requests{}, bench_book().book, context).get();
   window.end();
-  Fl::flush();
+  bench::draw_now();
   return panel;
 }
 
@@ -104,8 +104,7 @@ void BM_customers_view_opens(benchmark::State& state)
   bench_book();
   Fl_Window window(1200, 800, "bench");
   window.end();
-  window.show();
-  Fl::flush();
+  bench::show_and_draw(window);
   Customers_panel_context context;
   for (auto _ : state) {
     auto* panel = shown_view(window, context);
@@ -123,15 +122,14 @@ void BM_customers_type_ahead(benchmark::State& state)
   if (!have_display()) return state.SkipWithError("no display");
   Fl_Window window(1200, 800, "bench");
   window.end();
-  window.show();
-  Fl::flush();
+  bench::show_and_draw(window);
   Customers_panel_context context;
   auto& table = *shown_view(window, context)->get_table();
   for (auto _ : state) {
     table.cursor_home();
     // The last letter of the Danish alphabet: its rows come last.
     table.handle_text_event(u8"å");
-    Fl::flush();
+    bench::draw_now();
   }
   if (table.get_cursor_position().row < customer_count / 9 * 8) state.SkipWithError("not found");
 }

@@ -32,8 +32,7 @@ bool have_warm_display()
     if (!bench::have_display()) return false;
     Fl_Window window(200, 50, "warm-up");
     window.end();
-    window.show();
-    Fl::flush();
+    bench::show_and_draw(window);
     window.hide();
     Fl::check();
     return true;
@@ -61,8 +60,7 @@ void ShowAccountWith30000Entries(benchmark::State& state)
     auto* const panel = new Account_sheet_panel(b, {}, context);
     window.end();
     window.resizable(panel);
-    window.show();
-    Fl::flush();
+    bench::show_and_draw(window);
     if (panel->get_table()->rows() != 30'000) state.SkipWithError("not the account of 30,000 entries");
     state.PauseTiming();
     window.hide();

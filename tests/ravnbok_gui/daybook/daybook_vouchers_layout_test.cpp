@@ -32,9 +32,8 @@ protected:
   {
     when_shown(title, [name](Fl_Window& window) {
       shell_test::expect_laid_out(window);
+      shell_test::expect_inside_main_window(window);
       window.position(0, 0);
-      EXPECT_LE(window.w(), Fl::w());
-      EXPECT_LE(window.h(), Fl::h());
       screenshot(window, name);
       window.hide();
     });

@@ -73,6 +73,7 @@ TEST_P(Report_layout_test, PrintAccountSheetsDialogueFitsAndShowsEverything)
 {
   when_shown("Udskriv kontokort", [](Fl_Window& window) {
     shell_test::expect_laid_out(window);
+    shell_test::expect_inside_main_window(window);
     photograph(window, "print-account-sheets");
     window.hide();
   });
@@ -93,6 +94,7 @@ TEST_P(Report_layout_test, ERSTReportDialogueFitsAndShowsEverything)
   auto const records = erst_report_records(book(), book().get_date_from(), book().get_date_to());
   when_shown("ERST format", [](Fl_Window& window) {
     shell_test::expect_laid_out(window);
+    shell_test::expect_inside_main_window(window);
     photograph(window, "erst-report");
     window.hide();
   });

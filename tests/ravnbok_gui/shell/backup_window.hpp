@@ -119,14 +119,11 @@ class Backup_window_test : public test_support::Gui_test {
 protected:
   Backup_window_test() { fs::create_directory(files); }
 
-  // The window with the uploader done: without a configuration it ends at
-  // once, and its message is taken here so that it interrupts nothing.
+  // Without an uploader configuration the remote backup stays off.
   Ravnbok_main_window& open()
   {
     auto& window = make_window<Ravnbok_main_window>(installation, user_files, general_settings, temporary_settings,
                                                     uploader, u8"");
-    EXPECT_TRUE(run_until([&] { return uploader.has_concluded(); }));
-    (void)uploader.pull_error_messages();
     pump();
     return window;
   }

@@ -103,6 +103,9 @@ TEST_F(Book_select_panel_test, TheListTypesAheadOffersItsMenuAndPrintsUnderItsHe
     EXPECT_EQ(items, (std::vector<std::pair<std::string, int>>{{"Åbn regnskabet (Enter)", 13},
                                                                {"Opret &sikkerhedskopi af regnskabet", 0},
                                                                {"Slet regnskabet (DEL)", FL_Delete}}));
+    // Opened, the menu shows each shortcut once, in its own column.
+    EXPECT_EQ(menu.shown_labels(), (std::vector<std::string>{"Åbn regnskabet", "Opret &sikkerhedskopi af regnskabet",
+                                                             "Slet regnskabet"}));
   }
   // Its entries ask for the book under the cursor.
   auto const menu = table.build_context_menu({0, 0}, table.get_selected_area());

@@ -140,21 +140,20 @@ TEST_F(Debtor_activation_test, TheBookRefusesABadAccountOrInvoiceNumberAndTheDia
       {u8"5600", u8"", "Første fakturanummer er ikke gyldigt"},
       {u8"5600", u8"10000000", "Første fakturanummer er ikke gyldigt"},
   };
-  // Postings on the bank; the company's data complete, so cancelling their
-  // form lets the activation go on.
+  // Postings on the bank. The refusal comes before the company's form: it
+  // used to come only after the user had filled that in and saved it.
   auto book = closable();
-  book.update_company_information(complete_company_information());
   auto const folder = book_folders::tree(home.path());
   run(book, [&](Dialogue& dialogue) {
     for (auto const& c : cases) {
       SCOPED_TRACE(c.message);
       type(*dialogue.account_input(), c.account);
       type(*dialogue.invoice_input(), c.invoice);
-      when_shown(company_title, [](Fl_Window& company) { press_escape(company); });
       std::string shown;
       answer_box(error_title, &shown);
       click(save_button(dialogue));
       EXPECT_EQ(shown, c.message);
+      EXPECT_EQ(shown_window(company_title), nullptr);
       EXPECT_TRUE(dialogue.shown());
       EXPECT_EQ(text_of(*dialogue.account_input()), u8string_to_string(c.account));
     }

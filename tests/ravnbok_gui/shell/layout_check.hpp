@@ -14,9 +14,11 @@
 #include <FL/Fl_Round_Button.H>
 #include <FL/Fl_Table.H>
 #include <FL/Fl_Text_Display.H>
+#include <FL/Fl_Window.H>
 #include <FL/fl_draw.H>
 
 #include "ravnbok_gui_base/generic_input_field.hpp"
+#include "ravnbok_gui_base/look_and_feel.hpp"
 
 namespace shell_test {
 
@@ -75,6 +77,16 @@ inline void expect_laid_out(Fl_Group& group)
                                               !dynamic_cast<Fl_Table*>(inner) && !dynamic_cast<Fl_Text_Display*>(inner))
       expect_laid_out(*inner);
   }
+}
+
+// A dialogue opens over the main window and must fit inside it: the
+// company's invoice data once came out wider than the screen at the
+// largest zoom.
+inline void expect_inside_main_window(Fl_Window const& dialogue)
+{
+  EXPECT_LE(dialogue.w(), quorix::look_and_feel.panel_width) << describe(dialogue) << " wider than the main window";
+  EXPECT_LE(dialogue.h(), quorix::look_and_feel.panel_height + quorix::look_and_feel.menu_bar_height)
+      << describe(dialogue) << " higher than the main window";
 }
 
 }  // namespace shell_test

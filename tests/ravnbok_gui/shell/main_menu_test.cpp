@@ -47,8 +47,10 @@ TEST(Main_menu, EntriesInLinuxFormEachCommandOnce)
   auto const path_of = [&](Menu_command command) {
     return std::find_if(entries.begin(), entries.end(), [&](auto const& e) { return e.command == command; })->path;
   };
-  EXPECT_EQ(path_of(show_invoices), "&Vis/Fakturaer\\/Kreditnotaer (Ctrl+7)");
-  EXPECT_EQ(path_of(show_journaled_daybook_entries), "&Vis/Bogførte kladdeposteringer (Ctrl+0)");
+  // The shortcut column shows Ctrl+7 and Ctrl+0 beside them.
+  EXPECT_EQ(path_of(show_invoices), "&Vis/Fakturaer\\/Kreditnotaer");
+  EXPECT_EQ(path_of(show_journaled_daybook_entries), "&Vis/Bogførte kladdeposteringer");
+  EXPECT_EQ(path_of(help_help), "&Hjælp/Hjælp til Ravnbok (åbner i browservindue)");
   EXPECT_EQ(path_of(issue_invoice), "&Debitormodul/&Ny faktura\\/kreditnota");
   EXPECT_EQ(path_of(book_restore_from_system_backup),
             "&Filer/In&dlæs fra sikkerhedskopi/Enkelt regnskab fra s&ystemsikkerhedskopi");

@@ -67,6 +67,8 @@ TEST_F(Main_window_backups, BookBackupWritesTheChosenBookUnderTheProposedName)
   EXPECT_TRUE(contains(listed, "stamdata.csv")) << testing::PrintToString(listed);
   EXPECT_TRUE(contains(listed, "kontoplan.csv"));
   EXPECT_EQ(user_files.get_latest_backup_directory(), files);
+  // The restore chooser used to start elsewhere than where the backup just went.
+  EXPECT_EQ(user_files.get_latest_restore_directory(), files);
   EXPECT_FALSE(get_fingerprint_protected_metadata(Book_paths(user_dir / "2").metadata())
                    .get_last_backup_time_string()
                    .empty());
@@ -225,6 +227,7 @@ TEST_F(Main_window_backups, AfbrydStopsTheUploaderThatWaitsOnASilentServer)
 {
   make_book(u8"Ravn");
   Silent_listener server;
+  parameters.configured = true;
   parameters.shared_text = "hemmelig";
   parameters.target_override = "127.0.0.1";
   parameters.port_override = server.port();

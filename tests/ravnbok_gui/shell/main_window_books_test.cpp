@@ -39,9 +39,6 @@ protected:
   Ravnbok_main_window& open_window()
   {
     auto& window = make_window<Ravnbok_main_window>(installation, user_files, general, temporary, uploader, u8"");
-    // The uploader without a configuration says so at once; taken here.
-    EXPECT_TRUE(run_until([&] { return uploader.has_concluded(); }));
-    (void)uploader.pull_error_messages();
     pump();
     return window;
   }

@@ -122,8 +122,6 @@ protected:
   Ravnbok_main_window& open_window()
   {
     auto& window = make_window<Ravnbok_main_window>(installation, user_files, general, temporary, uploader, u8"");
-    EXPECT_TRUE(run_until([&] { return uploader.has_concluded(); }));
-    (void)uploader.pull_error_messages();
     pump();
     // The daybook view is another family's: a stand-in that counts.
     *window.handler_of(Menu_command::show_daybook) = [&window, this] {
@@ -302,7 +300,8 @@ TEST_F(Main_window_dialogues, HelpOpensTheInstalledPageAndSaysWhenItCannot)
   answer_alert("Ravnbok", &text);
   choose(window, Menu_command::help_help);
   EXPECT_EQ(text, "Filen \"" + installation.help_file_path().string() +
-                      "\" kunne ikke vises:\nxdg-open kunne ikke startes (No such file or directory)");
+                      "\" kunne ikke vises:\nProgrammet \"xdg-open\", der åbner filer i deres program, findes ikke "
+                      "på maskinen");
 }
 
 TEST_F(Main_window_dialogues, PrintPrintsTheShownViewAndAFailureIsShown)
@@ -339,11 +338,18 @@ TEST_F(Main_window_dialogues, AYearClosedThroughTheMenuGivesTheNewBookAndClosesT
   std::string question, done;
   answer_box_with("Ravnbok", "Ja, afslu&t regnskabet", &question);
   when_shown("Ravnbok - Ravn ApS 2024 - Afslut regnskab", [](Fl_Window& dialogue) { press_return(dialogue); });
-  answer_alert("Regnskabet er afsluttet", &done);
+  std::string icon;
+  when_box_shown("Regnskabet er afsluttet", [&](Fl_Window& box) {
+    done = shown_text(box);
+    icon = label_of(dynamic_cast<Choice_dialogue&>(box).icon_widget());
+    press_return(box);
+  });
   choose(window, Menu_command::book_close);
 
   EXPECT_EQ(question, u8string_to_string(year_end_close_question));
   EXPECT_EQ(done, u8string_to_string(year_end_close_done_text(u8"Ravn ApS 2024", u8"Ravn ApS 2025")));
+  // A success was shown with the alert's red "!".
+  EXPECT_EQ(icon, "i");
   EXPECT_EQ(window.get_showing(), now_showing_type::book_select);
   EXPECT_FALSE(Access::book(window).is_valid());
   EXPECT_FALSE(item(window, Menu_command::book_close).active());

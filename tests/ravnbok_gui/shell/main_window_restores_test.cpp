@@ -123,8 +123,9 @@ TEST_F(Main_window_restores, ABackupThatCannotBeRestoredLeavesTheBookUntouchedAn
     std::string text_start;
   };
   Case const cases[] = {
+      // Once told with the archive reader's words and the file's first bytes.
       {"not a backup", files / "rod.ravbak", false, false, "Fejl ved indlæsning af sikkerhedskopi",
-       "Indlæsning af sikkerhedskopi fra filen\n\"" + (files / "rod.ravbak").string() + "\" mislykkedes:\n"},
+       "Filen \"" + (files / "rod.ravbak").string() + "\" er ikke en sikkerhedskopi fra Ravnbok og kan ikke indlæses"},
       {"a damaged chart", files / "skadet.ravbak", true, false, "Fejl ved indlæsning af sikkerhedskopi",
        "Indlæsning af sikkerhedskopi af regnskabet\n\"Ravn\"\nfra filen\n\"" + (files / "skadet.ravbak").string() +
            "\" mislykkedes:\nFejl ved læsning af fil med kontoplan, "},
@@ -271,9 +272,8 @@ TEST_F(Main_window_restores, FullRestoreAsksFirstAndReplacesEveryBookOrNone)
     answer("Fejl ved indlæsning af systemsikkerhedskopi", &text);
     on_box("Ravnbok", nullptr, [](Fl_Window& box) { press_button(box, 2); });
     pick(window, Menu_command::system_restore);
-    EXPECT_TRUE(text.starts_with("Indlæsning af systemsikkerhedskopi fra filen\n\"" +
-                                 (files / "rod.ravsysbak").string() + "\" mislykkedes:\n"))
-        << text;
+    EXPECT_EQ(text, "Filen \"" + (files / "rod.ravsysbak").string() +
+                        "\" er ikke en systemsikkerhedskopi fra Ravnbok og kan ikke indlæses");
     EXPECT_EQ(user_files.get_book_names(), current);
   }
   {

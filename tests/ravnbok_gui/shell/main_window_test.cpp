@@ -70,13 +70,17 @@ protected:
   {
     auto& window = make_window<Ravnbok_main_window>(installation, user_files, general_settings, temporary_settings,
                                                     uploader, options_summary);
-    // Without a configuration the uploader says at once that it is not set
-    // up; taken here, the message does not interrupt the test.
+    // A configuration without the shared text makes the uploader say at
+    // once that it is not set up; taken here, the message does not
+    // interrupt the test.
     EXPECT_TRUE(run_until([&] { return uploader.has_concluded(); }));
     (void)uploader.pull_error_messages();
     pump();
     return window;
   }
+
+  // As an uploader configuration file without the shared text leaves it.
+  void configure_uploader() { parameters.configured = true; }
 
   Temp_dir home;
   Ravnbok_installation_files installation{u8"ravnbok", home / ".ravnbok", u8"Ravnbok version 1.0.22, Linux\n",
@@ -107,15 +111,15 @@ TEST_F(Main_window, StartsOnTheBookSelectionWithTheWholeMenu)
       {"&Filer > In&dlæs fra sikkerhedskopi > Enkelt regnskab fra s&ystemsikkerhedskopi", "", true},
       {"&Filer > In&dlæs fra sikkerhedskopi > Gendan &alt fra systemsikkerhedskopi", "", true},
       {"&Filer > &Luk", "", true},
-      {"&Vis > Stamdata for regnskab (Ctrl+1)", "Ctrl+1", false},
-      {"&Vis > Kassekladde (Ctrl+2)", "Ctrl+2", false},
-      {"&Vis > Kontoplan (Ctrl+3)", "Ctrl+3", false},
-      {"&Vis > Kontokort (Ctrl+4)", "Ctrl+4", false},
-      {"&Vis > Posteringsjournal (Ctrl+5)", "Ctrl+5", false},
-      {"&Vis > Resultat og balance (Ctrl+6)", "Ctrl+6", false},
-      {"&Vis > Fakturaer/Kreditnotaer (Ctrl+7)", "Ctrl+7", false},
-      {"&Vis > Bilagsfiler (Ctrl+9)", "Ctrl+9", false},
-      {"&Vis > Bogførte kladdeposteringer (Ctrl+0)", "Ctrl+0", false},
+      {"&Vis > Stamdata for regnskab", "Ctrl+1", false},
+      {"&Vis > Kassekladde", "Ctrl+2", false},
+      {"&Vis > Kontoplan", "Ctrl+3", false},
+      {"&Vis > Kontokort", "Ctrl+4", false},
+      {"&Vis > Posteringsjournal", "Ctrl+5", false},
+      {"&Vis > Resultat og balance", "Ctrl+6", false},
+      {"&Vis > Fakturaer/Kreditnotaer", "Ctrl+7", false},
+      {"&Vis > Bilagsfiler", "Ctrl+9", false},
+      {"&Vis > Bogførte kladdeposteringer", "Ctrl+0", false},
       {"&Vis > &Momskoder", "", false},
       {"&Vis > O&versigt over anvendte bilagsnumre", "", false},
       {"F&unktioner > &Afslut regnskab", "", false},
@@ -152,7 +156,7 @@ TEST_F(Main_window, EntriesWithoutAHandlerStayInactiveWhateverTheView)
            path == "Ud&skriv > Udskriv";
   };
   std::set<std::string> const with_handler{"&Filer > Åbn &eksisterende regnskab", "&Filer > Opret &nyt regnskab",
-                                           "&Vis > Stamdata for regnskab (Ctrl+1)"};
+                                           "&Vis > Stamdata for regnskab"};
   for (auto const& entry : seen_entries(*window.get_menu_bar()))
     EXPECT_EQ(entry.active, always(entry.path) || with_handler.contains(entry.path) ||
                                 entry.path.starts_with("&Filer > Opret s&ikkerhedskopi") ||
@@ -175,6 +179,7 @@ TEST_F(Main_window, EscapeNeitherClosesTheWindowNorLeavesTheBookSelection)
 
 TEST_F(Main_window, LukEndsTheRunAndStopsTheUploader)
 {
+  configure_uploader();
   auto& window = open();
   EXPECT_TRUE(uploader.is_started());
   auto* const bar = window.get_menu_bar();
@@ -204,8 +209,21 @@ TEST_F(Main_window, TheCloseBoxEndsTheRunAsLukDoes)
   EXPECT_FALSE(uploader.is_started());
 }
 
+// Every user without a configuration met the uploader's "not set up" alert
+// at every start, and it swallowed the end of a book name being typed.
+TEST_F(Main_window, WithoutAnUploaderConfigurationRemoteBackupIsOffAndSilent)
+{
+  auto& window = make_window<Ravnbok_main_window>(installation, user_files, general_settings, temporary_settings,
+                                                  uploader, u8"");
+  EXPECT_FALSE(uploader.is_started());
+  EXPECT_FALSE(run_until([] { return shown_window("Problem ved fjernsikkerhedskopiering") != nullptr; }, 2.5));
+  window.hide();
+  EXPECT_FALSE(window.shown());
+}
+
 TEST_F(Main_window, TheUploadersMessagesComeInAnAlert)
 {
+  configure_uploader();
   auto& window = open();
   Uploader::Test_seam(uploader).push_error_message(u8"Serveren svarer ikke");
   std::string seen;

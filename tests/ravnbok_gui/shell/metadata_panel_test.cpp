@@ -105,16 +105,30 @@ TEST_F(Metadata_panel_test, SavingAppliesTheEditsAndARefusalKeepsThemInTheFields
   EXPECT_EQ(panel.write_protection()->value(), 1);
   EXPECT_TRUE(book.is_read_only());
 
-  // A date the book refuses: the alert, and the typed dates stay.
+  // A date the book refuses together with a new name: the alert, nothing
+  // saved, the typed values stay, and reverting shows the book's name.
+  // The name used to be saved alone, under a title and a revert that still
+  // showed the old one.
   book.set_read_only(false);
   auto& fresh = view(book);
+  type(*fresh.name_input(), u8"Ravn ApS 2024-25");
   type(*fresh.end_input(), u8"2023-12-31");
   std::string shown;
   answer_box(as_charptr(Metadata_panel::error_title), &shown);
   click(*fresh.save_button());
   EXPECT_EQ(shown, "Slutdato for regnskabet skal være senere end startdato");
+  EXPECT_EQ(book.get_book_name(), u8"Ravn ApS 2024 A");
+  EXPECT_EQ(user_files.get_book_names(), std::vector<std::u8string>{u8"Ravn ApS 2024 A"});
+  EXPECT_EQ(text_of(*fresh.name_input()), "Ravn ApS 2024-25");
   EXPECT_EQ(text_of(*fresh.end_input()), "2023-12-31");
   EXPECT_EQ(buttons(fresh), "11");
+  click(*fresh.revert_button());
+  EXPECT_EQ(text_of(*fresh.name_input()), "Ravn ApS 2024 A");
+
+  // Saved, the title names the book by its new name.
+  type(*fresh.name_input(), u8"Ravn ApS 2024-25");
+  click(*fresh.save_button());
+  EXPECT_STREQ(fresh.window()->label(), "Ravnbok - Ravn ApS 2024-25 - Stamdata");
 }
 
 TEST_F(Metadata_panel_test, PrintsTheMasterDataWithTheValuesInColumnThirty)

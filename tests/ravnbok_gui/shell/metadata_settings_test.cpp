@@ -67,7 +67,7 @@ TEST_F(Metadata_settings_test, WriteProtectionIsLiftedFirstAfterTheQuestionAndSe
                                                         u8"Regnskabets navn ændret fra 'Ravn ApS 2024 B' til 'Ravn ApS 2024 C'"}));
 }
 
-TEST_F(Metadata_settings_test, PeriodAndInvoiceNumberChangeThroughTheBookAndARefusalEndsTheSequence)
+TEST_F(Metadata_settings_test, PeriodAndInvoiceNumberChangeThroughTheBookAndARefusalChangesNothing)
 {
   auto book = create(u8"Ravn ApS 2024", true);
   Metadata_settings const old(book);
@@ -81,7 +81,7 @@ TEST_F(Metadata_settings_test, PeriodAndInvoiceNumberChangeThroughTheBookAndARef
   EXPECT_EQ(book.get_next_invoice_number(), Invoice_number(100));
   EXPECT_FALSE(edited.commit_changed_with_respect_to(Metadata_settings(book), book, none.function()));
 
-  // The name goes through; the refused period stops what follows it.
+  // A refused period keeps the new name and number out of the book too.
   Metadata_settings const now(book);
   edited = now;
   edited.name = u8"Ravn ApS 2024-25";
@@ -89,8 +89,8 @@ TEST_F(Metadata_settings_test, PeriodAndInvoiceNumberChangeThroughTheBookAndARef
   edited.next_invoice_number = Invoice_number(200);
   EXPECT_THROW_MSG(edited.commit_changed_with_respect_to(now, book, none.function()), std::runtime_error,
                    "Slutdato for regnskabet skal være senere end startdato");
-  EXPECT_EQ(book.get_book_name(), u8"Ravn ApS 2024-25");
-  EXPECT_EQ(book.get_next_invoice_number(), Invoice_number(100));
+  EXPECT_EQ(Metadata_settings(book), now);
+  EXPECT_EQ(user_files.get_book_names(), std::vector<std::u8string>{u8"Ravn ApS 2024"});
 }
 
 TEST_F(Metadata_settings_test, ValidityAsksForAnInvoiceNumberOnlyWithDebtorAccounting)

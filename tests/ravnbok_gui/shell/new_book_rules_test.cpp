@@ -2,8 +2,11 @@
 
 #include "ravnbok_gui/shell/new_book_rules.hpp"
 
+#include <filesystem>
+#include <sstream>
 #include <string>
 
+#include "ravnbok_engine/layout.hpp"
 #include "tests/support/test_support.hpp"
 
 namespace quorix {
@@ -54,6 +57,28 @@ TEST(New_book_rules, TheEntriesAfterTheInstalledChartsCopyABookOrReadAFile)
   EXPECT_EQ(chart_source(1, 2), Chart_source::installed);
   EXPECT_EQ(chart_source(2, 2), Chart_source::copy_of_book);
   EXPECT_EQ(chart_source(3, 2), Chart_source::own_file);
+}
+
+}  // namespace
+}  // namespace quorix
+
+namespace quorix {
+namespace {
+
+// The new book's dialogue sends the user to the help page for a chart of
+// their own, which never said what the file holds. Its example must read
+// as the chart reader reads a file.
+TEST(New_book_rules, TheHelpPagesExampleChartReads)
+{
+  auto page = test_support::read_file(std::filesystem::path(RAVNBOK_RESOURCES) / "help/Ravnbok.html");
+  auto const start = page.find("<pre>\"Kontonummer\"");
+  ASSERT_NE(start, std::string::npos);
+  auto text = page.substr(start + 5, page.find("</pre>", start) - start - 5);
+  for (auto at = text.find("&amp;"); at != std::string::npos; at = text.find("&amp;")) text.replace(at, 5, "&");
+  std::istringstream in(text + "\n");
+  Layout const layout(in);
+  EXPECT_EQ(layout.get_account_description(std::u8string(u8"&pr")).get_account_number(), Account_number(2100));
+  EXPECT_EQ(layout.get_account_description(std::u8string(u8"b")).get_account_number(), Account_number(5310));
 }
 
 }  // namespace

@@ -7,12 +7,14 @@
 #include <FL/Fl_Window.H>
 
 #include "ravnbok_gui/shell/book_close_dialogue.hpp"
+#include "ravnbok_gui/shell/debtor_activation_dialogue.hpp"
 #include "ravnbok_gui/shell/edit_autobackup_dialogue.hpp"
 #include "ravnbok_gui/shell/edit_company_information_dialogue.hpp"
 #include "ravnbok_gui/shell/edit_settings_dialogue.hpp"
 #include "ravnbok_gui/shell/edit_zoom_level_dialogue.hpp"
 #include "ravnbok_gui/shell/help_about_dialogue.hpp"
 #include "ravnbok_gui/shell/metadata_panel.hpp"
+#include "ravnbok_gui/shell/new_book_dialogue.hpp"
 #include "tests/ravnbok_gui/shell/installation.hpp"
 #include "tests/ravnbok_gui/shell/layout_check.hpp"
 #include "tests/ravnbok_gui/shell/shell_test_support.hpp"
@@ -34,7 +36,9 @@ protected:
   void look_at(std::string const& title, std::string const& name)
   {
     when_shown(title, [name](Fl_Window& window) {
+      SCOPED_TRACE(name);
       expect_laid_out(window);
+      expect_inside_main_window(window);
       photograph(window, name);
       window.hide();
     });
@@ -86,6 +90,14 @@ TEST_P(Shell_layout_test, DialoguesFitAndShowEverything)
   auto const installation = copied_installation(folder.path());
   look_at("Ravnbok - Om Ravnbok", "about");
   run_dialogue<Help_about_dialogue>(installation);
+
+  Book created;
+  look_at(as_charptr(New_book_dialogue::title), "new-book");
+  run_dialogue<New_book_dialogue>(installation, general, temporary, user_files, created, Book_name_chooser());
+
+  auto plain = create(u8"Krage ApS 2024");
+  look_at("Ravnbok - Krage ApS 2024 - Aktivér debitorregnskab", "debtor-activation");
+  run_debtor_activation_dialogue(plain, u8"Ravnbok - Krage ApS 2024 - Aktivér debitorregnskab");
 }
 
 TEST_P(Shell_layout_test, MasterDataViewFitsAndShowsEverything)

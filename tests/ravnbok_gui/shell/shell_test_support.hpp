@@ -31,13 +31,10 @@ using namespace quorix;
 
 inline std::string label_of(Fl_Widget const* widget) { return widget && widget->label() ? widget->label() : ""; }
 
-// The text a message box shows, in its label or its scrolling display.
+// The text a message box was given; it shows it with long lines broken.
 inline std::string shown_text(Fl_Window& window)
 {
-  auto const& box = dynamic_cast<Choice_dialogue const&>(window);
-  if (box.text_widget()) return label_of(box.text_widget());
-  std::unique_ptr<char, decltype(&std::free)> const text(box.display()->buffer()->text(), &std::free);
-  return text.get();
+  return u8string_to_string(dynamic_cast<Choice_dialogue const&>(window).given_text());
 }
 
 // The first widget of the type with the label, anywhere in the group.

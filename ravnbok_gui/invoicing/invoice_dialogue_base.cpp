@@ -1,0 +1,127 @@
+#include "ravnbok_gui/invoicing/invoice_dialogue_base.hpp"
+
+#include <algorithm>
+#include <utility>
+
+#include "quorix/logging.hpp"
+#include "ravnbok_engine/book.hpp"
+#include "ravnbok_gui/invoicing/invoice_item_dialogue.hpp"
+#include "ravnbok_gui/invoicing/invoice_item_table.hpp"
+#include "ravnbok_gui_base/choice_dialogue.hpp"
+
+namespace quorix {
+namespace {
+
+int ask_user(std::u8string const& text, std::u8string const& button1, std::u8string const& button2,
+             std::u8string const& button3)
+{
+  return user_choice(text, button1, button2, button3);
+}
+
+// The wide dialogue, but never wider than the main window it opens over.
+int invoice_dialogue_width() { return std::min(look_and_feel.wide_dialogue_width, look_and_feel.panel_width); }
+
+}  // namespace
+
+Invoice_dialogue_base::Invoice_dialogue_base(Book& book_, General_settings const& settings_,
+                                             std::u8string_view title)
+    : Dialogue_window(invoice_dialogue_width(), 25 * look_and_feel.font_height, title, true, -1),
+      book(book_),
+      user_files(&book_.get_user_files()),
+      settings(settings_),
+      customers(book_.cget_customers()),
+      products(book_.cget_products()),
+      add_item_action([this] { add_item(); }),
+      update_action([this] { update(); }),
+      edit_item_action([this] { edit_item(); }),
+      move_item_up_action([this] { move_item_up(); }),
+      delete_item_action([this] { delete_item(); })
+{
+  draft.invoice_number = book.get_next_invoice_number();
+}
+
+Invoice_dialogue_base::~Invoice_dialogue_base() = default;
+
+std::u8string Invoice_dialogue_base::line_dialogue_title(std::u8string_view what) const
+{
+  return u8"Ravnbok - " + book.get_book_name() + u8" - " + std::u8string(what);
+}
+
+void Invoice_dialogue_base::add_item()
+{
+  Invoice_item item;
+  run_dialogue<Invoice_item_dialogue>(line_dialogue_title(u8"Tilføj post til faktura"), book, customers, products,
+                                      true, item);
+  if (!item.is_valid() && !item.is_text_only()) return;
+  draft.items.push_back(std::move(item));
+  update();
+}
+
+void Invoice_dialogue_base::edit_item()
+{
+  auto const selection = line_table->get_selected_area();
+  auto const line =
+      selected_invoice_line(selection.is_valid(), selection.row_top(), selection.row_bottom(), draft.items.size(), false);
+  if (!line) return;
+  auto item = draft.items[*line];
+  run_dialogue<Invoice_item_dialogue>(line_dialogue_title(u8"Redigér fakturalinje"), book, customers, products, true,
+                                      item);
+  if (!item.is_valid() && !item.is_text_only()) return;
+  draft.items[*line] = std::move(item);
+  update();
+}
+
+void Invoice_dialogue_base::delete_item()
+{
+  auto const selection = line_table->get_selected_area();
+  auto const line =
+      selected_invoice_line(selection.is_valid(), selection.row_top(), selection.row_bottom(), draft.items.size(), false);
+  if (!line) return;
+  draft.items.erase(draft.items.begin() + static_cast<std::ptrdiff_t>(*line));
+  update();
+}
+
+void Invoice_dialogue_base::move_item_up()
+{
+  auto const selection = line_table->get_selected_area();
+  auto const line =
+      selected_invoice_line(selection.is_valid(), selection.row_top(), selection.row_bottom(), draft.items.size(), true);
+  if (!line) return;
+  std::swap(draft.items[*line], draft.items[*line - 1]);
+  update();
+}
+
+void Invoice_dialogue_base::sanity_check() const { quorix::sanity_check(book, draft, ask_user); }
+
+void Invoice_dialogue_base::check_invoice_number() const
+{
+  quorix::check_invoice_number(book, draft.invoice_number, ask_user);
+}
+
+void Invoice_dialogue_base::check_double_invoice_record() const
+{
+  quorix::check_double_invoice_record(book, draft, ask_user);
+}
+
+std::vector<Accounting_entry> Invoice_dialogue_base::check(std::vector<Daybook_entry> const& entries,
+                                                           Daybook_vouchers const& vouchers) const
+{
+  return check_invoice_posting(book, entries, vouchers, draft.invoice_number);
+}
+
+void Invoice_dialogue_base::cancel()
+{
+  if (may_close_invoice(draft, ask_user)) Timed_modal_window::hide();
+}
+
+void Invoice_dialogue_base::hide() { cancel(); }
+
+void Invoice_dialogue_base::print() const { not_implemented(u8"udskrift faktura oprettelse/registrering"); }
+
+void not_implemented(std::u8string_view what)
+{
+  alert(u8"Funktionen er endnu ikke implementeret",
+        std::u8string(what) + u8"\nDenne funktion kommer i en senere udgave af Ravnbok.");
+}
+
+}  // namespace quorix

@@ -1,0 +1,84 @@
+// What the two invoice dialogues share: the invoice or credit note being
+// written (customer, lines, number, dates, credit-note flag and its last
+// calculation), the editing of its lines through the line dialogue, the
+// checks before it is posted, and the closing rule: a dialogue holding a
+// customer or lines asks before it closes. The window's fields, update()
+// and the posting are the derived dialogue's.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ravnbok_engine/customer.hpp"
+#include "ravnbok_engine/daybook_entry.hpp"
+#include "ravnbok_engine/journal_entry.hpp"
+#include "ravnbok_engine/product.hpp"
+#include "ravnbok_gui/invoicing/invoice_rules.hpp"
+#include "ravnbok_gui_base/dialogue_window.hpp"
+
+namespace quorix {
+
+class Book;
+class Daybook_vouchers;
+class Invoice_item_table;
+class Ravnbok_user_files;
+struct General_settings;
+
+class Invoice_dialogue_base : public Dialogue_window {
+public:
+  Invoice_dialogue_base(Book& book, General_settings const& settings, std::u8string_view title);
+  ~Invoice_dialogue_base() override;
+
+  void add_item();
+  // The three act on the one line selected in the line table, else do
+  // nothing; moving up also not on the first line.
+  void edit_item();
+  void delete_item();
+  void move_item_up();
+
+  // Each throws std::runtime_error with the Danish refusal; the number check
+  // and the double-record check ask the user first where going on is allowed.
+  void sanity_check() const;
+  void check_invoice_number() const;
+  void check_double_invoice_record() const;
+  std::vector<Accounting_entry> check(std::vector<Daybook_entry> const& entries,
+                                      Daybook_vouchers const& vouchers) const;
+
+  // Closes at once when clean, else after the user chose to drop the invoice.
+  void cancel();
+  bool is_clean() const { return draft.is_clean(); }
+  // Every way of closing asks as cancel() does.
+  void hide() override;
+  virtual void print() const;
+  // Reads the fields, refills the line table and recalculates.
+  virtual void update() = 0;
+
+  Invoice_draft const& get_draft() const { return draft; }
+  Invoice_item_table& item_table() const { return *line_table; }
+
+protected:
+  // The derived dialogue's title of the line dialogues.
+  std::u8string line_dialogue_title(std::u8string_view what) const;
+
+  Book& book;
+  Ravnbok_user_files* user_files;
+  General_settings const& settings;
+  // Copies: the line dialogue offers them while the book may change.
+  Customers customers;
+  std::vector<Product> products;
+  // Null until the derived dialogue builds it.
+  Invoice_item_table* line_table = nullptr;
+  Invoice_draft draft;
+  std::function<void()> add_item_action;
+  std::function<void()> update_action;
+  std::function<void()> edit_item_action;
+  std::function<void()> move_item_up_action;
+  std::function<void()> delete_item_action;
+};
+
+// An alert that the function is still to come.
+void not_implemented(std::u8string_view what);
+
+}  // namespace quorix

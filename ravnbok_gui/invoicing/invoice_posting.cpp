@@ -1,0 +1,54 @@
+#include "ravnbok_gui/invoicing/invoice_posting.hpp"
+
+#include <exception>
+#include <stdexcept>
+#include <system_error>
+
+#include "quorix/composer.hpp"
+#include "quorix/logging.hpp"
+#include "quorix/uuid_generator.hpp"
+#include "ravnbok_engine/book.hpp"
+#include "ravnbok_engine/process_tempdir.hpp"
+#include "ravnbok_gui/invoicing/invoice_rules.hpp"
+
+namespace quorix {
+
+namespace fs = std::filesystem;
+
+Daybook_vouchers new_invoice_posting_store(Invoice_number number, fs::path const& pdf,
+                                           Daybook_vouchers const& attached)
+{
+  auto const folder = Process_tempdir::make_subdir();
+  Daybook_vouchers store(folder / UUID_generator::generate(), folder, 0);
+  store.add(Transaction_or_invoice_number(number), pdf);
+  store.add(attached);
+  return store;
+}
+
+void post_invoice(Book& book, Invoice_draft const& draft, Daybook_vouchers& vouchers, bool issued)
+{
+  bool committed = false;
+  try {
+    book.commit_invoice(draft.record(), draft.calculation.daybook_entries, vouchers, issued, committed);
+  } catch (std::exception const& e) {
+    if (!committed) throw;
+    logging::Log_error() << "invoice " << draft.invoice_number.to_string() << " posted, a later step failed: "
+                         << e.what();
+  }
+}
+
+fs::path copy_invoice_pdf(fs::path const& pdf, fs::path const& folder)
+{
+  auto const target = folder / pdf.filename();
+  // A link counts as taken: copying onto it would write where it points.
+  if (fs::exists(fs::symlink_status(target)))
+    throw std::runtime_error(composer() << "Filen '" << target.u8string() << "' findes allerede");
+  std::error_code error;
+  fs::copy_file(pdf, target, fs::copy_options::none, error);
+  if (error)
+    throw std::runtime_error(composer() << "Filen '" << pdf.u8string() << "' kunne ikke kopieres til '"
+                                        << folder.u8string() << "': " << error.message());
+  return target;
+}
+
+}  // namespace quorix

@@ -1,0 +1,85 @@
+// The dialogue that issues a new invoice or credit note to a customer of the
+// open book, dated today under the book's next invoice number: customer,
+// attention, due date, customer's reference and lines, files attached, a
+// draft PDF to look at, and "Bogfør (F10)", which writes the final PDF,
+// posts the invoice with the PDF as its first voucher file and copies the
+// PDF into a folder the user picks. After a posting it empties itself for
+// the next invoice and stays open.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include <FL/Fl_Check_Button.H>
+
+#include "quorix/simple_date.hpp"
+#include "ravnbok_engine/daybook_vouchers.hpp"
+#include "ravnbok_gui/invoicing/invoice_dialogue_base.hpp"
+#include "ravnbok_gui_base/fl_button.hpp"
+#include "ravnbok_gui_base/interpreted_input_field.hpp"
+
+namespace quorix {
+
+class Company_information;
+class Customer_display_and_input;
+class Label;
+class Ravnbok_installation_files;
+class any_input_field;
+
+class New_invoice_dialogue : public Invoice_dialogue_base {
+public:
+  New_invoice_dialogue(Book& book, Ravnbok_installation_files const& installation_files,
+                       General_settings const& settings);
+  ~New_invoice_dialogue() override;
+
+  void update() override;
+  void handle_vouchers();
+  void show_invoice();
+  void commit();
+  void clean();
+  // The PDF in a fresh temporary folder, or the empty path after an alert
+  // told why not. A draft is checked first; the final PDF is written once
+  // the posting has checked the invoice.
+  std::filesystem::path generate_invoice(bool draft);
+
+  Daybook_vouchers const& attached_vouchers() const { return attached; }
+  Label& number_label() const { return *number; }
+  Label& date_label() const { return *date; }
+  FLButton<Fl_Check_Button>& credit_note_box() const { return *credit_note; }
+  Customer_display_and_input& customer_input() const { return *customer_picker; }
+  any_input_field& attention_input() const { return *attention_field; }
+  any_input_field& reference_input() const { return *reference_field; }
+  interpreted_input_field<Simple_date>& due_date_input() const { return *due_date_field; }
+  // VAT-liable amount, VAT, VAT-free amount, total.
+  Label& sum_label(int i) const { return *sums[i]; }
+
+private:
+  void make_upper_block(int height);
+  void make_lower_block(int y, int height);
+  void start_new_invoice();
+  void show_sums();
+  // Empties the attached files; a store that cannot be emptied is left
+  // behind for a new one, so its files never follow the next invoice.
+  void clear_attached();
+
+  Ravnbok_installation_files const& installation_files;
+  Company_information const* company;
+  std::filesystem::path voucher_folder;
+  Daybook_vouchers attached;
+  std::u8string attention;
+  std::u8string reference;
+  Label* number = nullptr;
+  FLButton<Fl_Check_Button>* credit_note = nullptr;
+  Customer_display_and_input* customer_picker = nullptr;
+  Label* date = nullptr;
+  any_input_field* attention_field = nullptr;
+  any_input_field* reference_field = nullptr;
+  interpreted_input_field<Simple_date>* due_date_field = nullptr;
+  Label* sums[4] = {};
+  std::function<void()> handle_vouchers_action;
+  std::function<void()> show_invoice_action;
+  std::function<void()> commit_action;
+};
+
+}  // namespace quorix

@@ -1,0 +1,70 @@
+#include "ravnbok_gui/invoicing/invoice_posting.hpp"
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "ravnbok_engine/process_tempdir.hpp"
+#include "tests/support/test_support.hpp"
+
+using namespace quorix;
+namespace fs = std::filesystem;
+
+namespace {
+
+class Invoice_posting_test : public testing::Test {
+protected:
+  Invoice_posting_test()
+  {
+    test_support::write_file(files.path() / "Faktura 17.pdf", "%PDF-1.4\nfaktura\n");
+    test_support::write_file(files.path() / "seddel.pdf", "%PDF-1.4\nseddel\n");
+  }
+
+  Process_tempdir tempdir{u8"ravnbok-temp-"};
+  test_support::Temp_dir files;
+};
+
+}  // namespace
+
+// Each attempt gets a folder of its own: the files an earlier, refused
+// attempt left there never meet the next one. The PDF comes first.
+TEST_F(Invoice_posting_test, EveryAttemptFilesThePdfFirstInAFolderOfItsOwn)
+{
+  auto const attached_folder = Process_tempdir::make_subdir();
+  Daybook_vouchers attached(attached_folder / "liste", attached_folder, 0);
+  Transaction_or_invoice_number const number(Invoice_number(17));
+  attached.add(number, files.path() / "seddel.pdf");
+
+  auto const first = new_invoice_posting_store(Invoice_number(17), files.path() / "Faktura 17.pdf", attached);
+  auto const second = new_invoice_posting_store(Invoice_number(17), files.path() / "Faktura 17.pdf", attached);
+  for (auto const* store : {&first, &second}) {
+    ASSERT_EQ(store->get_list().size(), 2u);
+    auto const& pdf = *store->get_list().begin();
+    EXPECT_EQ(pdf.transaction_number, number);
+    EXPECT_EQ(pdf.sequence, 1);
+    EXPECT_EQ(pdf.original_filename, fs::path("Faktura 17.pdf"));
+    EXPECT_EQ(test_support::read_file(store->stored_file(pdf)), "%PDF-1.4\nfaktura\n");
+  }
+  auto const folder_of = [](Daybook_vouchers const& store) {
+    return store.stored_file(*store.get_list().begin()).parent_path();
+  };
+  EXPECT_NE(folder_of(first), folder_of(second));
+  EXPECT_NE(folder_of(first), attached_folder);
+  // The attached store keeps its own files.
+  EXPECT_EQ(attached.get_list().size(), 1u);
+}
+
+TEST_F(Invoice_posting_test, TheCopyNeverOverwrites)
+{
+  test_support::Temp_dir folder;
+  auto const pdf = files.path() / "Faktura 17.pdf";
+  EXPECT_EQ(copy_invoice_pdf(pdf, folder.path()), folder.path() / "Faktura 17.pdf");
+  EXPECT_EQ(test_support::read_file(folder.path() / "Faktura 17.pdf"), "%PDF-1.4\nfaktura\n");
+
+  test_support::write_file(files.path() / "Faktura 17.pdf", "%PDF-1.4\nny\n");
+  EXPECT_THROW_MSG(copy_invoice_pdf(pdf, folder.path()), std::runtime_error,
+                   "Filen '" + (folder.path() / "Faktura 17.pdf").string() + "' findes allerede");
+  EXPECT_EQ(test_support::read_file(folder.path() / "Faktura 17.pdf"), "%PDF-1.4\nfaktura\n");
+}
