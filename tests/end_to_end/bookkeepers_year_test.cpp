@@ -202,7 +202,7 @@ public:
 // The files a bookkeeper gets from the supplier and the customer.
 void write_paper(fs::path const& file, std::string const& text) { std::ofstream(file) << text; }
 
-TEST(Bookkeepers_year, FromANewBookThroughPostingReportsBackupAndRestoreToTheNextYear)
+TEST(Bookkeepers_year, FromANewBookThroughPostingReportsInvoicingBackupAndRestoreToTheNextYear)
 {
   Year year;
   auto& session = *year.session;
@@ -438,6 +438,61 @@ TEST(Bookkeepers_year, FromANewBookThroughPostingReportsBackupAndRestoreToTheNex
   EXPECT_EQ(products[1][1] + "|" + products[1][3], "fragt|100,00");
   if (HasFatalFailure()) return;
 
+  // An invoice to Krage of an hour's work and the freight, posted on its
+  // number with its PDF filed and copied; then Krage's payment into the bank
+  // through the daybook.
+  session.press_keys(year.main_window, {"alt+d", "n"});
+  auto const invoice = session.wait_for_window(year.title(" - Ny faktura/kreditnota"));
+  ASSERT_TRUE(invoice) << session.visible_windows();
+  session.type_text(*invoice, "krage");
+  session.press_keys(*invoice, {"Tab"});
+  for (auto const* product : {"timer", "fragt"}) {
+    session.press_keys(*invoice, {"F3"});
+    auto const line = session.wait_for_window(year.title(" - Tilføj post til faktura"));
+    ASSERT_TRUE(line) << session.visible_windows();
+    session.type_text(*line, product);
+    session.press_keys(*line, {"Tab", "alt+g"});
+    ASSERT_TRUE(year.gone(year.title(" - Tilføj post til faktura"))) << session.visible_windows();
+  }
+  session.screenshot("invoice");
+  session.press_keys(*invoice, {"F10"});
+  auto const copy_to = session.wait_for_window("Vælg folder, hvortil faktura (pdf-format) kopieres");
+  ASSERT_TRUE(copy_to) << session.visible_windows();
+  session.press_keys(*copy_to, {"Return"});
+  year.answer("Ravnbok", {"Return"});
+  session.press_keys(*invoice, {"Escape"});
+  ASSERT_TRUE(year.gone(year.title(" - Ny faktura/kreditnota"))) << session.visible_windows();
+  auto const invoices = csv_records(book / "fakturaer.csv");
+  ASSERT_EQ(invoices.size(), 1u);
+  auto const& stored_number = invoices[0][1];
+  std::string const invoice_number = stored_number.starts_with("F") ? stored_number : "F" + stored_number;
+  std::vector<std::string> invoice_postings;
+  for (auto const& posting : postings_of(book / "posteringer.csv"))
+    if (posting.starts_with(invoice_number + "|"))
+      invoice_postings.push_back(posting.substr(posting.find('|', posting.find('|', posting.find('|') + 1) + 1) + 1));
+  std::sort(invoice_postings.begin(), invoice_postings.end());
+  EXPECT_EQ(invoice_postings, (std::vector<std::string>{"1100|-950,00", "6310|-237,50", invoice_number + "|1.187,50"}));
+  bool copied = false;
+  for (auto const& entry : fs::directory_iterator(year.papers.path()))
+    copied = copied || entry.path().filename().string() ==
+                           "Faktura " + invoice_number.substr(1) + " fra Ravn & Søn ApS.pdf";
+  EXPECT_TRUE(copied);
+
+  session.press_keys(year.main_window, {"ctrl+2"});
+  ASSERT_TRUE(session.wait_for_window(year.title(" - Kassekladde"))) << session.visible_windows();
+  year.type_row({"", day, "Indbetaling Krage", invoice_number, "", "", "1.187,50", "b"});
+  session.press_keys(year.main_window, {"F10"});
+  if (auto const warned = session.wait_for_window(warnings, 10s)) session.press_keys(*warned, {"alt+j"});
+  year.answer("Ravnbok", {"alt+n"});
+  ASSERT_TRUE(soon([&] { return csv_records(book / "kassekladde.csv").size() <= 1; }));
+  std::vector<std::string> payment;
+  for (auto const& posting : postings_of(book / "posteringer.csv"))
+    if (posting.find("|Indbetaling Krage|") != std::string::npos)
+      payment.push_back(posting.substr(posting.find("|Indbetaling Krage|") + 19));
+  std::sort(payment.begin(), payment.end());
+  EXPECT_EQ(payment, (std::vector<std::string>{"5310|1.187,50", invoice_number + "|-1.187,50"}));
+  if (HasFatalFailure()) return;
+
   // A backup of the book; a change; the backup restored over it.
   auto const journal_at_backup = csv_records(book / "posteringer.csv");
   session.press_keys(year.main_window, {"alt+f", "i", "r"});
@@ -472,10 +527,15 @@ TEST(Bookkeepers_year, FromANewBookThroughPostingReportsBackupAndRestoreToTheNex
   session.press_keys(*restore_chooser, {"End"});
   session.type_text(*restore_chooser, backup.filename().string());
   session.press_keys(*restore_chooser, {"Return"});
-  ASSERT_TRUE(year.box("Ravnbok")) << session.visible_windows();
+  auto const overwrite = year.box("Ravnbok");
+  ASSERT_TRUE(overwrite) << session.visible_windows();
   session.screenshot("overwrite");
-  year.answer("Ravnbok", {"alt+o"});
-  ASSERT_TRUE(year.box("Ravnbok", 60s)) << session.visible_windows();
+  session.press_keys(*overwrite, {"alt+o"});
+  // The next box may come before the question is seen to go.
+  ASSERT_TRUE(soon([&] {
+    auto const box = year.box("Ravnbok", 0ms);
+    return box && *box != *overwrite;
+  }, 60s)) << session.visible_windows();
   session.screenshot("restored");
   year.answer("Ravnbok", {"Return"});
   auto const restored = year.folder();
@@ -505,7 +565,9 @@ TEST(Bookkeepers_year, FromANewBookThroughPostingReportsBackupAndRestoreToTheNex
   for (auto const& row : csv_records(next / "kassekladde.csv"))
     if (row.size() > 6 && !row[3].empty()) opening.push_back(row[0] + "|" + row[3] + "|" + row[5] + "|" + row[6]);
   std::sort(opening.begin(), opening.end());
-  EXPECT_EQ(opening, (std::vector<std::string>{"1|5310|1.500,00|", "1|6120||1.200,00", "1|6310||500,00",
+  // The bank holds the sale, the rent and the paid invoice; the debtors are
+  // settled and have no line; the year's profit goes to the equity.
+  EXPECT_EQ(opening, (std::vector<std::string>{"1|5310|2.687,50|", "1|6120||2.150,00", "1|6310||737,50",
                                                "1|6320|200,00|"}));
   year.close();
 }
