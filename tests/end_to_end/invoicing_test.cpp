@@ -38,7 +38,7 @@ std::string open_book(Ravnbok_session& session, std::string const& book_title = 
   session.press_keys(main_window, {"Return"});
   if (auto const notice = session.wait_for_window("Sikkerhedskopiering anbefales", 5s))
     session.press_keys(*notice, {"Return"});
-  EXPECT_TRUE(session.wait_for_window(book_title + " - Stamdata")) << session.visible_windows();
+  EXPECT_TRUE(session.wait_for_window(book_title + " - Kassekladde")) << session.visible_windows();
   return main_window;
 }
 
@@ -88,7 +88,7 @@ TEST(Invoicing, AnInvoiceOfTwoProductsIsPostedAndItsPdfFiledAndCopied)
   session.press_keys(*dialogue, {"Return"});
   std::this_thread::sleep_for(500ms);
   session.press_keys(*dialogue, {"Escape"});
-  ASSERT_TRUE(session.wait_for_window(title + " - Stamdata")) << session.visible_windows();
+  ASSERT_TRUE(session.wait_for_window(title + " - Kassekladde")) << session.visible_windows();
   session.press_keys(main_window, {"alt+f", "l"});
   ASSERT_EQ(session.wait_for_exit(), 0) << session.program().error_output();
 

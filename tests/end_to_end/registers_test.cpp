@@ -104,7 +104,7 @@ protected:
     EXPECT_FALSE(main_window.empty());
     session.press_keys(main_window, {"Return"});
     session.dismiss("Sikkerhedskopiering anbefales");
-    EXPECT_TRUE(session.wait_for_window(book_title + "Stamdata")) << session.visible_windows();
+    EXPECT_TRUE(session.wait_for_window(book_title + "Kassekladde")) << session.visible_windows();
     return main_window;
   }
 
