@@ -61,6 +61,8 @@ public:
   ~Ravnbok_session();
 
   std::filesystem::path const& home() const { return home_.path(); }
+  // ":N", the program's X display.
+  std::string const& display_name() const { return display_.name(); }
   std::filesystem::path log_file() const { return home_ / "ravnbok.log"; }
   std::string log() const;
 
@@ -91,8 +93,10 @@ public:
   std::optional<int> wait_for_exit(std::chrono::milliseconds timeout = 60s);
   Child_process& program() { return *program_; }
 
-private:
+  // The X window ids of the visible windows with exactly this title.
   std::vector<std::string> visible_windows_titled(std::string const& title) const;
+
+private:
 
   Virtual_display display_;
   Temp_dir home_;
