@@ -18,12 +18,12 @@ unsigned fltk_alignment(Column_alignment alignment)
 
 }  // namespace
 
-void set_columns(Expanding_input_table& table, std::vector<Column_spec> const& specs)
+void set_columns(Expanding_input_table& table, std::vector<Column_format> const& formats)
 {
   long column = 0;
-  for (auto const& spec : specs)
-    table.set_column_data(column++, spec.heading_top, spec.heading_bottom, fltk_alignment(spec.alignment), spec.width,
-                          nullptr, 0);
+  for (auto const& format : formats)
+    table.set_column_data(column++, format.heading_top, format.heading_bottom, fltk_alignment(format.alignment),
+                          format.width, nullptr, 0);
 }
 
 }  // namespace quorix

@@ -11,7 +11,7 @@ namespace quorix {
 
 class Expanding_input_table;
 
-// Column i from specs[i]; the grid must have that many columns.
-void set_columns(Expanding_input_table& table, std::vector<Column_spec> const& specs);
+// Column i from formats[i]; the grid must have that many columns.
+void set_columns(Expanding_input_table& table, std::vector<Column_format> const& formats);
 
 }  // namespace quorix

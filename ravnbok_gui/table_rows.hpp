@@ -13,7 +13,7 @@ namespace quorix {
 
 enum class Column_alignment { left, centre, right };
 
-struct Column_spec {
+struct Column_format {
   std::u8string heading_top;
   std::u8string heading_bottom;
   Column_alignment alignment = Column_alignment::left;
@@ -21,7 +21,7 @@ struct Column_spec {
   // takes its share of the spare width.
   int width = 0;
 
-  friend bool operator==(Column_spec const&, Column_spec const&) = default;
+  friend bool operator==(Column_format const&, Column_format const&) = default;
 };
 
 struct Table_cell {

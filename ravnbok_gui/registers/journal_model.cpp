@@ -81,8 +81,8 @@ Journal_columns::Journal_columns(bool signed_amounts)
 {
   auto const add = [this](long& position, std::u8string top, std::u8string bottom, Column_alignment alignment,
                           int width) {
-    position = static_cast<long>(specs.size());
-    specs.push_back({std::move(top), std::move(bottom), alignment, width});
+    position = static_cast<long>(formats.size());
+    formats.push_back({std::move(top), std::move(bottom), alignment, width});
   };
   using enum Column_alignment;
   add(voucher_column, u8"", u8"bilagsnr", right, 8);
@@ -105,7 +105,7 @@ Cell_position journal_rows(std::vector<Journal_entry> const& entries, Layout con
                            Journal_panel_context& context, Journal_columns const& columns, Row_sink const& add_row)
 {
   Cell_position cursor;
-  Table_row row(columns.specs.size());
+  Table_row row(columns.formats.size());
   bool found = false;
   long index = 0;
   for (auto const& entry : entries) {

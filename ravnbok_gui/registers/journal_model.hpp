@@ -56,7 +56,7 @@ struct Journal_columns {
   long files_column = -1;
   long post_column = -1;
   long posted_column = -1;
-  std::vector<Column_spec> specs;
+  std::vector<Column_format> formats;
 
   friend bool operator==(Journal_columns const&, Journal_columns const&) = default;
 };

@@ -11,7 +11,7 @@ namespace quorix {
 Journal_table::Journal_table(int x, int y, int w, int h, Layout const& layout_, Vouchers const& vouchers_,
                              std::function<void()> show_vouchers, std::function<void()> show_account,
                              std::function<void()> show_invoice, Journal_panel_context& context_)
-    : General_display_table(x, y, w, h, static_cast<long>(Journal_columns(context_.signed_amounts).specs.size()),
+    : General_display_table(x, y, w, h, static_cast<long>(Journal_columns(context_.signed_amounts).formats.size()),
                             display_only),
       layout(layout_),
       vouchers(vouchers_),
@@ -29,7 +29,7 @@ Journal_table::Journal_table(int x, int y, int w, int h, Layout const& layout_, 
   row_resize(0);
   col_resize(1);
   col_resize_min(20);
-  set_columns(*this, columns.specs);
+  set_columns(*this, columns.formats);
 }
 
 void Journal_table::populate(Journal const& journal)

@@ -4,7 +4,7 @@
 
 namespace quorix {
 
-std::vector<Column_spec> journaled_daybook_entries_columns()
+std::vector<Column_format> journaled_daybook_entries_columns()
 {
   using enum Column_alignment;
   return {{u8"", u8"bilagsnr", right, 8},   {u8"", u8"dato", right, 10},     {u8"", u8"tekst", left, -25},

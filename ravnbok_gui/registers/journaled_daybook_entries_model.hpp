@@ -16,7 +16,7 @@ namespace quorix {
 // Voucher, date, text, account, VAT code, debit, credit, contra account and
 // the posting stamp. The credit heading reads "kredit" without the
 // parentheses "(debet)" has.
-std::vector<Column_spec> journaled_daybook_entries_columns();
+std::vector<Column_format> journaled_daybook_entries_columns();
 
 // The stored texts as they are: nothing is reformatted.
 Table_row journaled_daybook_entry_row(Journaled_daybook_entry const& entry);

@@ -18,7 +18,7 @@ std::vector<Number_run> used_number_runs(std::set<Transaction_or_invoice_number>
   return runs;
 }
 
-std::vector<Column_spec> used_number_columns()
+std::vector<Column_format> used_number_columns()
 {
   using enum Column_alignment;
   return {{u8"fra", u8"nummer", right, 8}, {u8"til", u8"nummer", right, 8}, {u8"", u8"", right, -8}};

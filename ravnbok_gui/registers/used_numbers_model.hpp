@@ -22,7 +22,7 @@ struct Number_run {
 std::vector<Number_run> used_number_runs(std::set<Transaction_or_invoice_number> const& used);
 
 // "fra nummer", "til nummer" and an empty column that takes the spare width.
-std::vector<Column_spec> used_number_columns();
+std::vector<Column_format> used_number_columns();
 std::vector<Table_row> used_number_rows(std::vector<Number_run> const& runs);
 
 }  // namespace quorix

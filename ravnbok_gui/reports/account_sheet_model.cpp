@@ -40,7 +40,7 @@ bool in_period(Journal_entry const& entry, Account_sheet_panel_context const& co
 class Sheet_builder {
 public:
   Sheet_builder(Account_sheet_columns const& columns, Account_description const& account, Row_sink const& add_row)
-      : columns_(columns), account_(account), add_row_(add_row), row_(columns.specs.size())
+      : columns_(columns), account_(account), add_row_(add_row), row_(columns.formats.size())
   {
   }
 
@@ -192,8 +192,8 @@ Account_sheet_columns::Account_sheet_columns(Account_sheet_panel_context const& 
                      "!(context.use_compare_account && !context.signed_amounts)");
   auto const add = [this](long& position, std::u8string top, std::u8string bottom, Column_alignment alignment,
                           int width) {
-    position = static_cast<long>(specs.size());
-    specs.push_back({std::move(top), std::move(bottom), alignment, width});
+    position = static_cast<long>(formats.size());
+    formats.push_back({std::move(top), std::move(bottom), alignment, width});
   };
   using enum Column_alignment;
   add(transaction_number_column, u8"", u8"bilagsnr", right, 8);
@@ -261,7 +261,7 @@ Cell_position account_sheet_rows(Book const& book, Account_sheet_panel_context c
   }
 
   return inside_or_home({static_cast<long>(context.row), static_cast<long>(context.column)}, builder.rows(),
-                        static_cast<long>(columns.specs.size()));
+                        static_cast<long>(columns.formats.size()));
 }
 
 Account_sheet_fill account_sheet_rows(Book const& book, Account_sheet_panel_context const& context,

@@ -60,7 +60,7 @@ struct Account_sheet_columns {
   long balance_credit_column = -1;
   long sequence_number_column = -1;
   long posting_time_column = -1;
-  std::vector<Column_spec> specs;
+  std::vector<Column_format> formats;
 
   friend bool operator==(Account_sheet_columns const&, Account_sheet_columns const&) = default;
 };

@@ -11,7 +11,7 @@ Account_sheet_table::Account_sheet_table(int x, int y, int w, int h, Book const&
                                          std::function<void()> show_postings_action_,
                                          std::function<void()> show_files_action_,
                                          Account_sheet_panel_context& context_)
-    : General_display_table(x, y, w, h, static_cast<long>(Account_sheet_columns(context_).specs.size()),
+    : General_display_table(x, y, w, h, static_cast<long>(Account_sheet_columns(context_).formats.size()),
                             row_select),
       book(book_),
       show_postings_action(std::move(show_postings_action_)),
@@ -21,7 +21,7 @@ Account_sheet_table::Account_sheet_table(int x, int y, int w, int h, Book const&
       show_postings_item(as_charptr(u8"&Vis samhørende posteringer"), &show_postings_action),
       show_files_item(as_charptr(u8"Vis &bilagsfiler"), &show_files_action)
 {
-  set_report_columns(*this, sheet_columns.specs, false);
+  set_report_columns(*this, sheet_columns.formats, false);
 }
 
 Account_sheet_table::~Account_sheet_table() = default;

@@ -29,7 +29,7 @@ public:
 
   void add(Row_kind kind, Account_description const& account, Money movement, Money balance)
   {
-    auto& row = rows_.emplace_back(Report_row{kind, &account, Table_row(columns_.specs.size())});
+    auto& row = rows_.emplace_back(Report_row{kind, &account, Table_row(columns_.formats.size())});
     put(row.cells, columns_.account_column, account.get_account_number().to_u8string());
     put(row.cells, columns_.account_name_column, account.get_account_name());
     if (kind == Row_kind::heading) return;
@@ -46,7 +46,7 @@ public:
     put(row.cells, columns_.balance_credit_column, std::move(balance_split.credit));
   }
 
-  void add_blank() { rows_.push_back(Report_row{Row_kind::blank, nullptr, Table_row(columns_.specs.size())}); }
+  void add_blank() { rows_.push_back(Report_row{Row_kind::blank, nullptr, Table_row(columns_.formats.size())}); }
 
   std::vector<Report_row>& rows() { return rows_; }
 
@@ -83,8 +83,8 @@ Balance_columns::Balance_columns(Balance_table_context const& context)
 {
   auto const add = [this](long& position, std::u8string top, std::u8string bottom, Column_alignment alignment,
                           int width) {
-    position = static_cast<long>(specs.size());
-    specs.push_back({std::move(top), std::move(bottom), alignment, width});
+    position = static_cast<long>(formats.size());
+    formats.push_back({std::move(top), std::move(bottom), alignment, width});
   };
   using enum Column_alignment;
   add(account_column, u8"", u8"konto", right, 9);
@@ -146,7 +146,7 @@ Balance_fill balance_rows(Book const& book, Balance_table_context const& context
     fill.accounts.push_back(row.kind == Row_kind::account ? row.account->get_account_number() : Account_number());
     fill.rows.push_back(std::move(row.cells));
   }
-  fill.cursor = place_cursor(fill, context, static_cast<long>(columns.specs.size()));
+  fill.cursor = place_cursor(fill, context, static_cast<long>(columns.formats.size()));
   return fill;
 }
 

@@ -50,7 +50,7 @@ struct Balance_columns {
   long balance_credit_column = -1;
   long signed_movement_column = -1;
   long signed_balance_column = -1;
-  std::vector<Column_spec> specs;
+  std::vector<Column_format> formats;
 
   friend bool operator==(Balance_columns const&, Balance_columns const&) = default;
 };

@@ -10,7 +10,7 @@ namespace quorix {
 
 Balance_table::Balance_table(int x, int y, int w, int h, Book const& book_, Balance_table_context& context_,
                              std::function<void()> show_account_action_)
-    : General_display_table(x, y, w, h, static_cast<long>(Balance_columns(context_).specs.size()), row_select),
+    : General_display_table(x, y, w, h, static_cast<long>(Balance_columns(context_).formats.size()), row_select),
       book(book_),
       context(context_),
       show_account_action(std::move(show_account_action_)),
@@ -19,7 +19,7 @@ Balance_table::Balance_table(int x, int y, int w, int h, Book const& book_, Bala
 {
   // Setting up the columns leaves the remembered state as it was.
   auto const remembered = context;
-  set_report_columns(*this, report_columns.specs, true);
+  set_report_columns(*this, report_columns.formats, true);
   context = remembered;
   populate_table();
 }

@@ -7,7 +7,7 @@
 
 namespace quorix {
 
-std::vector<Column_spec> customer_account_sheet_columns()
+std::vector<Column_format> customer_account_sheet_columns()
 {
   using enum Column_alignment;
   return {{u8"dato", u8"", right, 10},

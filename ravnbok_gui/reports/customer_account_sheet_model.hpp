@@ -19,7 +19,7 @@ struct Customer_account_sheet_context {
 };
 
 // Date, voucher, text, amount, balance.
-std::vector<Column_spec> customer_account_sheet_columns();
+std::vector<Column_format> customer_account_sheet_columns();
 
 // No rows for the empty customer. A posting of the debtor account that is
 // not on an invoice number is a programming error.

@@ -83,7 +83,7 @@ std::u8string erst_report_title(std::u8string const& book_name, Simple_date from
                     << to.iso();
 }
 
-std::vector<Column_spec> erst_report_columns()
+std::vector<Column_format> erst_report_columns()
 {
   using enum Column_alignment;
   return {{u8"ERST", u8"konto", right, 9},     {u8"ERST", u8"kontonavn", left, 25}, {u8"", u8"konto", right, 9},

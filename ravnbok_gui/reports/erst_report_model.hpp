@@ -54,7 +54,7 @@ std::u8string erst_report_title(std::u8string const& book_name, Simple_date from
 
 // The grid of the report: for each line in number order, a row per source
 // account, then the line's own row with its rounded value in whole kroner.
-std::vector<Column_spec> erst_report_columns();
+std::vector<Column_format> erst_report_columns();
 std::vector<Table_row> erst_report_rows(ERST_records const& records);
 
 // Whole kroner as plain digits: "-1235", "0".

@@ -16,7 +16,7 @@ class Expanding_input_table;
 // without editors: headings of two lines, rows of a fixed height, columns
 // the user may resize down to 20 pixels, row numbers where asked for. A
 // negative width makes an auto-fit column.
-void set_report_columns(Expanding_input_table& table, std::vector<Column_spec> const& specs, bool row_numbers);
+void set_report_columns(Expanding_input_table& table, std::vector<Column_format> const& formats, bool row_numbers);
 
 // Takes the grid out of its group and deletes it once the event being
 // handled is over: a view replaces its grid from a field's change, and a

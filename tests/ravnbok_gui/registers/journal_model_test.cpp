@@ -127,9 +127,9 @@ TEST_F(Journal_rows, SignedAmountsAndTheOrders)
   EXPECT_EQ(vouchers_column, (Texts{u8"3", u8"3", u8"7", u8"7", u8"7", u8"8", u8"8", u8"F12", u8"F12"}));
   EXPECT_EQ(amounts, (Texts{u8"0,00", u8"0,00", u8"-100,00", u8"100,00", u8"", u8"5,00", u8"-5,00", u8"125,00",
                             u8"-125,00"}));
-  EXPECT_EQ(Journal_columns(true).specs.size(), 9u);
-  EXPECT_EQ(Journal_columns(true).specs[5], (Column_spec{u8"beløb", u8"", Column_alignment::right, 14}));
-  EXPECT_EQ(Journal_columns(false).specs[6], (Column_spec{u8"fra", u8"(kredit)", Column_alignment::right, 13}));
+  EXPECT_EQ(Journal_columns(true).formats.size(), 9u);
+  EXPECT_EQ(Journal_columns(true).formats[5], (Column_format{u8"beløb", u8"", Column_alignment::right, 14}));
+  EXPECT_EQ(Journal_columns(false).formats[6], (Column_format{u8"fra", u8"(kredit)", Column_alignment::right, 13}));
   EXPECT_EQ(Journal_columns(false).files_column, 7);
 
   // The comment has no account and comes first.

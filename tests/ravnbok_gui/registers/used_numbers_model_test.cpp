@@ -34,5 +34,5 @@ TEST(Used_number_runs, RunsOfConsecutiveNumbersNeverCrossingKinds)
   EXPECT_EQ(runs_of({"2", "F3"}), (Rows{{u8"2", u8"2", u8""}, {u8"F3", u8"F3", u8""}}));
   EXPECT_EQ(runs_of({"99999999", "F1"}), (Rows{{u8"99999999", u8"99999999", u8""}, {u8"F1", u8"F1", u8""}}));
   ASSERT_EQ(used_number_columns().size(), 3u);
-  EXPECT_EQ(used_number_columns()[0], (Column_spec{u8"fra", u8"nummer", Column_alignment::right, 8}));
+  EXPECT_EQ(used_number_columns()[0], (Column_format{u8"fra", u8"nummer", Column_alignment::right, 8}));
 }

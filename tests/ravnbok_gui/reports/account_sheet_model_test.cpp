@@ -88,21 +88,21 @@ TEST(Account_sheet_columns, FollowTheFlags)
 {
   auto context = context_for(5820);
   Account_sheet_columns const plain(context_for(5820, "", "", false));
-  ASSERT_EQ(plain.specs.size(), 9u);
+  ASSERT_EQ(plain.formats.size(), 9u);
   EXPECT_EQ(plain.amount_to_column, 3);
   EXPECT_EQ(plain.signed_amount_column, -1);
-  EXPECT_EQ(plain.specs[6], (Column_spec{u8"saldo", u8"kredit", Column_alignment::right, 13}));
-  EXPECT_EQ(plain.specs[8], (Column_spec{u8"post-", u8"dato", Column_alignment::left, -15}));
+  EXPECT_EQ(plain.formats[6], (Column_format{u8"saldo", u8"kredit", Column_alignment::right, 13}));
+  EXPECT_EQ(plain.formats[8], (Column_format{u8"post-", u8"dato", Column_alignment::left, -15}));
 
   Account_sheet_columns const signed_columns(context);
-  EXPECT_EQ(signed_columns.specs.size(), 7u);
+  EXPECT_EQ(signed_columns.formats.size(), 7u);
   EXPECT_EQ(signed_columns.compare_account_column, -1);
-  EXPECT_EQ(signed_columns.specs[2], (Column_spec{u8"", u8"tekst", Column_alignment::left, -25}));
+  EXPECT_EQ(signed_columns.formats[2], (Column_format{u8"", u8"tekst", Column_alignment::left, -25}));
 
   Account_sheet_columns const with_compare(compared(context, 1100));
-  ASSERT_EQ(with_compare.specs.size(), 8u);
+  ASSERT_EQ(with_compare.formats.size(), 8u);
   EXPECT_EQ(with_compare.compare_account_column, 5);
-  EXPECT_EQ(with_compare.specs[5], (Column_spec{u8"konto", u8"1100", Column_alignment::right, 14}));
+  EXPECT_EQ(with_compare.formats[5], (Column_format{u8"konto", u8"1100", Column_alignment::right, 14}));
   EXPECT_EQ(with_compare.sequence_number_column, 6);
 }
 

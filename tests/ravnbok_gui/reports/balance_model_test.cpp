@@ -172,15 +172,15 @@ TEST(Balance_columns, CountHeadingsAndLayout)
     auto context = period();
     context.signed_amounts = c.signed_amounts;
     context.hide_movement = c.hide_movement;
-    EXPECT_EQ(Balance_columns(context).specs.size(), c.count);
+    EXPECT_EQ(Balance_columns(context).formats.size(), c.count);
   }
   auto context = period();
   Balance_columns const six(context);
-  EXPECT_EQ(six.specs[1], (Column_spec{u8"", u8"kontonavn", Column_alignment::left, -25}));
-  EXPECT_EQ(six.specs[3], (Column_spec{u8"bevægelse", u8"kredit", Column_alignment::right, 13}));
+  EXPECT_EQ(six.formats[1], (Column_format{u8"", u8"kontonavn", Column_alignment::left, -25}));
+  EXPECT_EQ(six.formats[3], (Column_format{u8"bevægelse", u8"kredit", Column_alignment::right, 13}));
   EXPECT_EQ(six.balance_debit_column, 4);
   context.signed_amounts = true;
-  EXPECT_EQ(Balance_columns(context).specs[2], (Column_spec{u8"bevægelse", u8"", Column_alignment::right, 14}));
+  EXPECT_EQ(Balance_columns(context).formats[2], (Column_format{u8"bevægelse", u8"", Column_alignment::right, 14}));
 
   auto other = context;
   other.show_all_accounts = true;

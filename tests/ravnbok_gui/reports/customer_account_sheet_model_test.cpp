@@ -78,6 +78,6 @@ TEST(Customer_account_sheet_rows, PostingsOnTheCustomersInvoicesWithARunningBala
 
   auto const columns = customer_account_sheet_columns();
   ASSERT_EQ(columns.size(), 5u);
-  EXPECT_EQ(columns[1], (Column_spec{u8"bilagsnr", u8"", Column_alignment::right, 8}));
+  EXPECT_EQ(columns[1], (Column_format{u8"bilagsnr", u8"", Column_alignment::right, 8}));
   EXPECT_EQ(columns[2].width, -25);
 }

@@ -125,7 +125,7 @@ TEST(ERST_report_records, BalancesAtTheEndDateOfEveryMappedAccount)
                       {u8"6600", u8"Skyldig moms", u8"", u8"", u8"-250,10", u8"-250"},
                   }));
   EXPECT_EQ(erst_report_columns().size(), 6u);
-  EXPECT_EQ(erst_report_columns()[5], (Column_spec{u8"ERST", u8"saldo", Column_alignment::right, 14}));
+  EXPECT_EQ(erst_report_columns()[5], (Column_format{u8"ERST", u8"saldo", Column_alignment::right, 14}));
 }
 
 TEST(ERST_report_records, EveryRefusalIsCollectedInOneMessage)

@@ -5,6 +5,8 @@
 
 #include <functional>
 
+#include <FL/Fl_Group.H>
+
 #include "ravnbok_gui/daybook/daybook_panel.hpp"
 #include "ravnbok_gui/shell/main_window.hpp"
 #include "ravnbok_gui_base/tab_corrected_group.hpp"
@@ -23,5 +25,17 @@ struct Main_window_test_access {
     return nullptr;
   }
 };
+
+// The view the window shows, when it is one of that type.
+template <typename View>
+View* shown_view(Fl_Group& group)
+{
+  for (int i = 0; i < group.children(); ++i) {
+    if (auto* const view = dynamic_cast<View*>(group.child(i))) return view;
+    if (auto* const inner = group.child(i)->as_group())
+      if (auto* const found = shown_view<View>(*inner)) return found;
+  }
+  return nullptr;
+}
 
 }  // namespace quorix

@@ -23,17 +23,6 @@ using Sort_order = Invoices_panel_context::Sort_order;
 
 namespace {
 
-template <typename View>
-View* shown_view(Fl_Group& group)
-{
-  for (int i = 0; i < group.children(); ++i) {
-    if (auto* const view = dynamic_cast<View*>(group.child(i))) return view;
-    if (auto* const inner = group.child(i)->as_group())
-      if (auto* const found = shown_view<View>(*inner)) return found;
-  }
-  return nullptr;
-}
-
 class Main_window_invoices : public Debtor_book_test {
 protected:
   Ravnbok_main_window& open_window(Book book)

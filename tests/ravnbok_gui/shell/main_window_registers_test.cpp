@@ -25,18 +25,6 @@ using Access = Main_window_test_access;
 
 namespace {
 
-// The view the window shows, when it is one of that type.
-template <typename View>
-View* shown_view(Fl_Group& group)
-{
-  for (int i = 0; i < group.children(); ++i) {
-    if (auto* const view = dynamic_cast<View*>(group.child(i))) return view;
-    if (auto* const inner = group.child(i)->as_group())
-      if (auto* const found = shown_view<View>(*inner)) return found;
-  }
-  return nullptr;
-}
-
 class Main_window_registers : public register_test::Register_test {
 protected:
   Ravnbok_main_window& open_window(Book book)
