@@ -298,7 +298,12 @@ std::string Money::to_DK_string() const
   return to_string_unsigned();
 }
 
-std::u8string Money::to_u8string(bool with_sign) const { return string_to_u8string(to_string(with_sign)); }
+std::u8string Money::to_u8string(bool with_sign) const
+{
+  char text[text_room];
+  char const* const end = write_to(text, with_sign);
+  return {reinterpret_cast<char8_t const*>(text), static_cast<std::size_t>(end - text)};
+}
 std::u8string Money::to_u8string_unsigned() const { return string_to_u8string(to_string_unsigned()); }
 std::u8string Money::to_DK_u8string() const { return string_to_u8string(to_DK_string()); }
 

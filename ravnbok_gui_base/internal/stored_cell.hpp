@@ -16,16 +16,22 @@ namespace quorix::internal {
 class Stored_cell {
 public:
   Stored_cell() = default;
-  explicit Stored_cell(Table_display_element const& element)
-      : forms(element.raw),
-        raw_size(gsl::narrow<std::uint32_t>(element.raw.size())),
+  explicit Stored_cell(Table_display_element element)
+      : raw_size(gsl::narrow<std::uint32_t>(element.raw.size())),
+        canonical_size(gsl::narrow<std::uint32_t>(element.canonical.size())),
         valid(element.valid),
         empty(element.empty),
         canonical_is_raw(element.canonical == element.raw),
         friendly_is_canonical(element.friendly == element.canonical)
   {
+    // Long lists build a cell from a fresh element: its raw text becomes
+    // the stored one without a copy, grown once for the other forms.
+    forms = std::move(element.raw);
+    auto const more = (canonical_is_raw ? 0 : element.canonical.size()) +
+                      (friendly_is_canonical ? 0 : element.friendly.size());
+    if (more == 0) return;
+    forms.reserve(forms.size() + more);
     if (!canonical_is_raw) forms += element.canonical;
-    canonical_size = gsl::narrow<std::uint32_t>(element.canonical.size());
     if (!friendly_is_canonical) forms += element.friendly;
   }
   // A text that means itself in every form.
