@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "quorix/large_allocator.hpp"
 #include "ravnbok_gui_base/column_layout.hpp"
 #include "ravnbok_gui_base/index_range.hpp"
 #include "ravnbok_gui_base/internal/stored_cell.hpp"
@@ -131,7 +132,7 @@ private:
   long number_rows = 0;
   long number_columns;
   std::vector<Column_layout> column_layouts;
-  std::vector<internal::Stored_cell> cells;
+  std::vector<internal::Stored_cell, Large_allocator<internal::Stored_cell>> cells;
   std::vector<std::u8string> print_headings;
   Column_width_measure measure;
 };
