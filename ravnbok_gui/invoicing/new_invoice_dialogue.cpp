@@ -61,7 +61,7 @@ New_invoice_dialogue::New_invoice_dialogue(Book& book_, Ravnbok_installation_fil
 {
   logging::Log_trace() << "New_invoice_dialogue " << __FILE__ << ":" << __LINE__;
   int const block_height = 5 * look_and_feel.line_step;
-  make_upper_block(block_height);
+  make_upper_fields(block_height);
   line_table = add_widget<Invoice_item_table>(inner.x, inner.y + block_height, inner.w, inner.h - 2 * block_height,
                                               book, draft.items, edit_item_action, move_item_up_action,
                                               delete_item_action)
@@ -75,31 +75,21 @@ New_invoice_dialogue::New_invoice_dialogue(Book& book_, Ravnbok_installation_fil
 
 New_invoice_dialogue::~New_invoice_dialogue() = default;
 
-void New_invoice_dialogue::make_upper_block(int height)
+void New_invoice_dialogue::make_upper_fields(int height)
 {
-  auto const group = add_widget<Button_group>(inner.x, inner.y, inner.w, height);
-  Widget_factory const factory;
-  auto const bh = factory.bh();
-  Place place(group.get());
-  place.down_nospacing(bh / 2);
-  factory.create<Label>(&place, factory.narrow(), bh, u8"Nummer");
-  number = factory.create<Label>(&place, factory.narrow(), bh);
-  factory.create<Label>(&place, factory.text(), bh, u8"(Nummerserie kan ændres i regnskabets stamdata)");
-  credit_note = factory.create<FLButton<Fl_Check_Button>>(&place, factory.general(), bh, u8"KREDITNOTA", &update_action);
-  place.next_line();
-  factory.create<Label>(&place, factory.narrow(), bh, u8"Kunde");
-  customer_picker = factory.create<Customer_display_and_input>(&place, factory.text(), bh, book, &update_action);
-  factory.create<Label>(&place, factory.narrow(), bh, u8"Dato");
-  date = factory.create<Label>(&place, factory.date(), bh);
-  place.next_line();
-  factory.create<Label>(&place, factory.narrow(), bh, u8"att.");
-  attention_field = factory.create<any_input_field>(&place, factory.text(), bh, &update_action);
-  factory.create<Label>(&place, factory.narrow(), bh, u8"Forfaldsdato");
-  due_date_field = factory.create<interpreted_input_field<Simple_date>>(&place, factory.date(), bh, &update_action);
-  place.next_line();
-  factory.create<Label>(&place, factory.narrow(), bh, u8"Kundens ref.");
-  reference_field = factory.create<any_input_field>(&place, factory.text(), bh, &update_action);
-  group->end();
+  make_upper_block(height, [this](Place& place, Widget_factory const& factory) {
+    auto const bh = factory.bh();
+    factory.create<Label>(&place, factory.narrow(), bh, u8"Dato");
+    date = factory.create<Label>(&place, factory.date(), bh);
+    place.next_line();
+    factory.create<Label>(&place, factory.narrow(), bh, u8"att.");
+    attention_field = factory.create<any_input_field>(&place, factory.text(), bh, &update_action);
+    factory.create<Label>(&place, factory.narrow(), bh, u8"Forfaldsdato");
+    due_date_field = factory.create<interpreted_input_field<Simple_date>>(&place, factory.date(), bh, &update_action);
+    place.next_line();
+    factory.create<Label>(&place, factory.narrow(), bh, u8"Kundens ref.");
+    reference_field = factory.create<any_input_field>(&place, factory.text(), bh, &update_action);
+  });
 }
 
 void New_invoice_dialogue::make_lower_block(int y, int height)
@@ -135,7 +125,6 @@ void New_invoice_dialogue::start_new_invoice()
   draft.invoice_date = Simple_date::today();
   draft.due_date =
       draft.invoice_date + Simple_date::Days(static_cast<int>(company->get_respite_days().get_value()));
-  number->set_value(draft.invoice_number.to_u8string());
   date->set_value(draft.invoice_date.iso_u8string());
   due_date_field->set_value(draft.due_date.iso_u8string());
 }
@@ -151,9 +140,7 @@ void New_invoice_dialogue::show_sums()
 void New_invoice_dialogue::update()
 {
   try {
-    draft.is_credit_note = credit_note->value() != 0;
-    draft.customer = customer_picker->get_interpreted_value();
-    general_callbacks::auto_colour(customer_picker);
+    read_upper_block();
     general_callbacks::auto_colour(due_date_field);
     line_table->update_table();
     draft.due_date = due_date_field->get_interpreted_value();
@@ -265,11 +252,7 @@ void New_invoice_dialogue::clear_attached()
 
 void New_invoice_dialogue::clean()
 {
-  draft.invoice_number = book.get_next_invoice_number();
-  credit_note->value(0);
-  draft.is_credit_note = false;
-  draft.customer = Customer();
-  customer_picker->set_value(draft.customer.shortcut);
+  clear_upper_block();
   draft.items.clear();
   // A new invoice starts without the last one's attention and reference.
   attention_field->reset();

@@ -37,7 +37,7 @@ Record_invoice_dialogue::Record_invoice_dialogue(Book& book_, General_settings c
   logging::Log_trace() << "Record_invoice_dialogue " << __FILE__ << ":" << __LINE__;
   int const upper_height = look_and_feel.button_area_height;
   int const lower_height = 5 * look_and_feel.line_step;
-  make_upper_block(upper_height);
+  make_upper_fields(upper_height);
   line_table = add_widget<Invoice_item_table>(inner.x, inner.y + upper_height, inner.w,
                                               inner.h - upper_height - lower_height, book, draft.items,
                                               edit_item_action, move_item_up_action, delete_item_action)
@@ -45,33 +45,22 @@ Record_invoice_dialogue::Record_invoice_dialogue(Book& book_, General_settings c
   make_lower_block(inner.y + inner.h - lower_height, lower_height);
   resizable(line_table);
   end();
-  number->set_value(draft.invoice_number.to_u8string());
   customer_picker->take_focus();
 }
 
 Record_invoice_dialogue::~Record_invoice_dialogue() = default;
 
-void Record_invoice_dialogue::make_upper_block(int height)
+void Record_invoice_dialogue::make_upper_fields(int height)
 {
-  auto const group = add_widget<Button_group>(inner.x, inner.y, inner.w, height);
-  Widget_factory const factory;
-  auto const bh = factory.bh();
-  Place place(group.get());
-  place.down_nospacing(bh / 2);
-  factory.create<Label>(&place, factory.narrow(), bh, u8"Nummer");
-  number = factory.create<Label>(&place, factory.narrow(), bh);
-  factory.create<Label>(&place, factory.text(), bh, u8"(Nummerserie kan ændres i regnskabets stamdata)");
-  credit_note = factory.create<FLButton<Fl_Check_Button>>(&place, factory.general(), bh, u8"KREDITNOTA", &update_action);
-  place.next_line();
-  factory.create<Label>(&place, factory.narrow(), bh, u8"Kunde");
-  customer_picker = factory.create<Customer_display_and_input>(&place, factory.text(), bh, book, &update_action);
-  place.next_line();
-  factory.create<Label>(&place, factory.narrow(), bh, u8"Dato");
-  invoice_date_field =
-      factory.create<interpreted_input_field<Simple_date>>(&place, factory.date(), bh, &invoice_date_action);
-  factory.create<Label>(&place, factory.narrow(), bh, u8"Forfaldsdato");
-  due_date_field = factory.create<interpreted_input_field<Simple_date>>(&place, factory.date(), bh, &update_action);
-  group->end();
+  make_upper_block(height, [this](Place& place, Widget_factory const& factory) {
+    auto const bh = factory.bh();
+    place.next_line();
+    factory.create<Label>(&place, factory.narrow(), bh, u8"Dato");
+    invoice_date_field =
+        factory.create<interpreted_input_field<Simple_date>>(&place, factory.date(), bh, &invoice_date_action);
+    factory.create<Label>(&place, factory.narrow(), bh, u8"Forfaldsdato");
+    due_date_field = factory.create<interpreted_input_field<Simple_date>>(&place, factory.date(), bh, &update_action);
+  });
 }
 
 void Record_invoice_dialogue::make_lower_block(int y, int height)
@@ -98,9 +87,7 @@ void Record_invoice_dialogue::make_lower_block(int y, int height)
 void Record_invoice_dialogue::update()
 {
   try {
-    draft.is_credit_note = credit_note->value() != 0;
-    draft.customer = customer_picker->get_interpreted_value();
-    general_callbacks::auto_colour(customer_picker);
+    read_upper_block();
     general_callbacks::auto_colour(invoice_date_field);
     general_callbacks::auto_colour(due_date_field);
     line_table->update_table();
@@ -179,12 +166,7 @@ void Record_invoice_dialogue::commit()
 
 void Record_invoice_dialogue::clean()
 {
-  draft.invoice_number = book.get_next_invoice_number();
-  number->set_value(draft.invoice_number.to_u8string());
-  credit_note->value(0);
-  draft.is_credit_note = false;
-  draft.customer = Customer();
-  customer_picker->set_value(draft.customer.shortcut);
+  clear_upper_block();
   draft.invoice_date = Simple_date();
   draft.due_date = Simple_date();
   invoice_date_field->reset();
