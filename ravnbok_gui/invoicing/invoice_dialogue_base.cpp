@@ -4,7 +4,9 @@
 #include <utility>
 
 #include "quorix/logging.hpp"
+#include "quorix/u8string.hpp"
 #include "ravnbok_engine/book.hpp"
+#include "ravnbok_gui/daybook/daybook_vouchers_dialogue.hpp"
 #include "ravnbok_gui/invoicing/customer_input_field.hpp"
 #include "ravnbok_gui/invoicing/invoice_item_dialogue.hpp"
 #include "ravnbok_gui/invoicing/invoice_item_table.hpp"
@@ -88,6 +90,45 @@ void Invoice_dialogue_base::clear_upper_block()
   draft.is_credit_note = false;
   draft.customer = Customer();
   customer_picker->set_value(draft.customer.shortcut);
+}
+
+void Invoice_dialogue_base::make_sum_labels(Place& place, Widget_factory const& factory)
+{
+  for (auto*& sum : sums) sum = factory.create<Label>(&place, factory.general(), factory.bh()).get();
+}
+
+void Invoice_dialogue_base::recalculate()
+{
+  if (!draft.invoice_date.is_valid()) {
+    draft.calculation = Invoice_calculation();
+    for (auto* sum : sums) sum->reset();
+    return;
+  }
+  draft.calculation =
+      Invoice_calculation(book, draft.invoice_number, draft.invoice_date, draft.items, draft.is_credit_note);
+  auto const& calculation = draft.calculation;
+  Money const amounts[4] = {calculation.vat_liable_subtotal, calculation.vat_total, calculation.vat_free_subtotal,
+                            calculation.invoice_total};
+  for (int i = 0; i < 4; ++i) sums[i]->set_value(amounts[i].to_u8string(true));
+}
+
+void Invoice_dialogue_base::calculation_failed(char const* where, std::exception const& error)
+{
+  logging::Log_error() << where << ": " << error.what();
+  alert(u8"Fakturaen kunne ikke behandles", u8"Der blev fundet følgende fejl:\n" +
+                                                string_to_u8string(error.what()) + u8"\nFakturaberegningen lukkes");
+  Timed_modal_window::hide();
+}
+
+void Invoice_dialogue_base::show_voucher_files(Daybook_vouchers& store)
+{
+  bool const credit = draft.is_credit_note;
+  run_dialogue<Daybook_vouchers_dialogue>(
+      book, &store,
+      u8"Ravnbok - " + book.get_book_name() +
+          (credit ? u8" - Bilagsfiler hørende til kreditnotaen" : u8" - Bilagsfiler hørende til fakturaen"),
+      Transaction_or_invoice_number(draft.invoice_number),
+      std::u8string(credit ? u8"Esc: tilbage til kreditnotaen" : u8"Esc: tilbage til fakturaen"));
 }
 
 void Invoice_dialogue_base::add_item()

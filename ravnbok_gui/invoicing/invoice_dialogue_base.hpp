@@ -7,6 +7,7 @@
 // the derived dialogue's.
 #pragma once
 
+#include <exception>
 #include <functional>
 
 #include <FL/Fl_Check_Button.H>
@@ -68,6 +69,8 @@ public:
   Label& number_label() const { return *number; }
   FLButton<Fl_Check_Button>& credit_note_box() const { return *credit_note; }
   Customer_display_and_input& customer_input() const { return *customer_picker; }
+  // VAT-liable amount, VAT, VAT-free amount, total.
+  Label& sum_label(int i) const { return *sums[i]; }
 
 protected:
   // The derived dialogue's title of the line dialogues.
@@ -81,6 +84,15 @@ protected:
   // The book's next number, no credit note and no customer, for the next
   // invoice.
   void clear_upper_block();
+  // The four sums made at the place, one after the other.
+  void make_sum_labels(Place& place, Widget_factory const& factory);
+  // Recalculates the draft and shows its sums; without a valid invoice date
+  // there is nothing to calculate and the sums are emptied.
+  void recalculate();
+  // A calculation that failed closes the dialogue without asking.
+  void calculation_failed(char const* where, std::exception const& error);
+  // The files attached to the invoice, added under its number.
+  void show_voucher_files(Daybook_vouchers& store);
 
   Book& book;
   Ravnbok_user_files* user_files;
@@ -94,6 +106,7 @@ protected:
   Label* number = nullptr;
   FLButton<Fl_Check_Button>* credit_note = nullptr;
   Customer_display_and_input* customer_picker = nullptr;
+  Label* sums[4] = {};
   std::function<void()> add_item_action;
   std::function<void()> update_action;
   std::function<void()> edit_item_action;

@@ -10,14 +10,12 @@
 #include "quorix/composer.hpp"
 #include "quorix/logging.hpp"
 #include "quorix/platform.hpp"
-#include "quorix/u8string.hpp"
 #include "quorix/uuid_generator.hpp"
 #include "ravnbok_engine/book.hpp"
 #include "ravnbok_engine/company_information.hpp"
 #include "ravnbok_engine/process_tempdir.hpp"
 #include "ravnbok_engine/ravnbok_installation_files.hpp"
 #include "ravnbok_engine/ravnbok_user_files.hpp"
-#include "ravnbok_gui/daybook/daybook_vouchers_dialogue.hpp"
 #include "ravnbok_gui/invoicing/customer_input_field.hpp"
 #include "ravnbok_gui/invoicing/invoice_item_table.hpp"
 #include "ravnbok_gui/invoicing/invoice_pdf.hpp"
@@ -114,7 +112,7 @@ void New_invoice_dialogue::make_lower_block(int y, int height)
                         u8"- højreklik med musen eller brug menutasten");
   place.to_leftmargin();
   place.y = captions_y + 2 * bh + bh / 3;
-  for (auto*& sum : sums) sum = factory.create<Label>(&place, factory.general(), bh).get();
+  make_sum_labels(place, factory);
   place.next_line();
   factory.create<Button>(&place, factory.wide(), bh, u8"Bogfør (F10)", &commit_action, FL_F + 10);
   group->end();
@@ -129,14 +127,6 @@ void New_invoice_dialogue::start_new_invoice()
   due_date_field->set_value(draft.due_date.iso_u8string());
 }
 
-void New_invoice_dialogue::show_sums()
-{
-  auto const& calculation = draft.calculation;
-  Money const amounts[4] = {calculation.vat_liable_subtotal, calculation.vat_total, calculation.vat_free_subtotal,
-                            calculation.invoice_total};
-  for (int i = 0; i < 4; ++i) sums[i]->set_value(amounts[i].to_u8string(true));
-}
-
 void New_invoice_dialogue::update()
 {
   try {
@@ -146,32 +136,13 @@ void New_invoice_dialogue::update()
     draft.due_date = due_date_field->get_interpreted_value();
     attention = attention_field->get_value();
     reference = reference_field->get_value();
-    if (!draft.invoice_date.is_valid()) {
-      draft.calculation = Invoice_calculation();
-      for (auto* sum : sums) sum->reset();
-      return;
-    }
-    draft.calculation =
-        Invoice_calculation(book, draft.invoice_number, draft.invoice_date, draft.items, draft.is_credit_note);
-    show_sums();
+    recalculate();
   } catch (std::exception const& e) {
-    logging::Log_error() << "New_invoice_dialogue::update: " << e.what();
-    alert(u8"Fakturaen kunne ikke behandles", u8"Der blev fundet følgende fejl:\n" +
-                                                  string_to_u8string(e.what()) + u8"\nFakturaberegningen lukkes");
-    Timed_modal_window::hide();
+    calculation_failed("New_invoice_dialogue::update", e);
   }
 }
 
-void New_invoice_dialogue::handle_vouchers()
-{
-  bool const credit = draft.is_credit_note;
-  run_dialogue<Daybook_vouchers_dialogue>(
-      book, &attached,
-      u8"Ravnbok - " + book.get_book_name() +
-          (credit ? u8" - Bilagsfiler hørende til kreditnotaen" : u8" - Bilagsfiler hørende til fakturaen"),
-      Transaction_or_invoice_number(draft.invoice_number),
-      std::u8string(credit ? u8"Esc: tilbage til kreditnotaen" : u8"Esc: tilbage til fakturaen"));
-}
+void New_invoice_dialogue::handle_vouchers() { show_voucher_files(attached); }
 
 fs::path New_invoice_dialogue::generate_invoice(bool draft_pdf)
 {

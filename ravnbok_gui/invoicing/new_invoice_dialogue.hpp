@@ -44,14 +44,11 @@ public:
   any_input_field& attention_input() const { return *attention_field; }
   any_input_field& reference_input() const { return *reference_field; }
   interpreted_input_field<Simple_date>& due_date_input() const { return *due_date_field; }
-  // VAT-liable amount, VAT, VAT-free amount, total.
-  Label& sum_label(int i) const { return *sums[i]; }
 
 private:
   void make_upper_fields(int height);
   void make_lower_block(int y, int height);
   void start_new_invoice();
-  void show_sums();
   // Empties the attached files; a store that cannot be emptied is left
   // behind for a new one, so its files never follow the next invoice.
   void clear_attached();
@@ -66,7 +63,6 @@ private:
   any_input_field* attention_field = nullptr;
   any_input_field* reference_field = nullptr;
   interpreted_input_field<Simple_date>* due_date_field = nullptr;
-  Label* sums[4] = {};
   std::function<void()> handle_vouchers_action;
   std::function<void()> show_invoice_action;
   std::function<void()> commit_action;

@@ -6,10 +6,8 @@
 #include <FL/Enumerations.H>
 
 #include "quorix/logging.hpp"
-#include "quorix/u8string.hpp"
 #include "ravnbok_engine/book.hpp"
 #include "ravnbok_engine/temporary_settings.hpp"
-#include "ravnbok_gui/daybook/daybook_vouchers_dialogue.hpp"
 #include "ravnbok_gui/invoicing/customer_input_field.hpp"
 #include "ravnbok_gui/invoicing/invoice_item_table.hpp"
 #include "ravnbok_gui/invoicing/invoice_posting.hpp"
@@ -78,7 +76,7 @@ void Record_invoice_dialogue::make_lower_block(int y, int height)
     factory.create<Label>(&place, factory.general(), 2 * bh, caption);
   place.to_leftmargin();
   place.y = captions_y + 2 * bh + bh / 3;
-  for (auto*& sum : sums) sum = factory.create<Label>(&place, factory.general(), bh).get();
+  make_sum_labels(place, factory);
   place.next_line();
   factory.create<Button>(&place, factory.wide(), bh, u8"Bogfør (F10)", &commit_action, FL_F + 10);
   group->end();
@@ -93,24 +91,14 @@ void Record_invoice_dialogue::update()
     line_table->update_table();
     draft.invoice_date = invoice_date_field->get_interpreted_value();
     draft.due_date = due_date_field->get_interpreted_value();
-    if (!draft.invoice_date.is_valid()) {
-      draft.calculation = Invoice_calculation();
-      for (auto* sum : sums) sum->reset();
+    if (!draft.invoice_date.is_valid())
       date_warnings.clear();
-      return;
-    }
     // A date ahead of today is marked, not warned about.
-    if (draft.invoice_date > Simple_date::today()) invoice_date_field->colour(look_and_feel.colours.inverse);
-    draft.calculation =
-        Invoice_calculation(book, draft.invoice_number, draft.invoice_date, draft.items, draft.is_credit_note);
-    Money const amounts[4] = {draft.calculation.vat_liable_subtotal, draft.calculation.vat_total,
-                              draft.calculation.vat_free_subtotal, draft.calculation.invoice_total};
-    for (int i = 0; i < 4; ++i) sums[i]->set_value(amounts[i].to_u8string(true));
+    else if (draft.invoice_date > Simple_date::today())
+      invoice_date_field->colour(look_and_feel.colours.inverse);
+    recalculate();
   } catch (std::exception const& e) {
-    logging::Log_error() << "Record_invoice_dialogue::update: " << e.what();
-    alert(u8"Fakturaen kunne ikke behandles", u8"Der blev fundet følgende fejl:\n" +
-                                                  string_to_u8string(e.what()) + u8"\nFakturaberegningen lukkes");
-    Timed_modal_window::hide();
+    calculation_failed("Record_invoice_dialogue::update", e);
   }
 }
 
@@ -124,17 +112,8 @@ void Record_invoice_dialogue::invoice_date_committed()
   if (warning) alert(u8"Pas nu på!", *warning);
 }
 
-void Record_invoice_dialogue::handle_vouchers()
-{
-  bool const credit = draft.is_credit_note;
-  // Files are recorded under the invoice's own number from the start.
-  run_dialogue<Daybook_vouchers_dialogue>(
-      book, &vouchers,
-      u8"Ravnbok - " + book.get_book_name() +
-          (credit ? u8" - Bilagsfiler hørende til kreditnotaen" : u8" - Bilagsfiler hørende til fakturaen"),
-      Transaction_or_invoice_number(draft.invoice_number),
-      std::u8string(credit ? u8"Esc: tilbage til kreditnotaen" : u8"Esc: tilbage til fakturaen"));
-}
+// Files are recorded under the invoice's own number from the start.
+void Record_invoice_dialogue::handle_vouchers() { show_voucher_files(vouchers); }
 
 void Record_invoice_dialogue::commit()
 {

@@ -37,7 +37,6 @@ public:
   Simple_date warned_date() const { return date_warnings.warned_date(); }
   interpreted_input_field<Simple_date>& invoice_date_input() const { return *invoice_date_field; }
   interpreted_input_field<Simple_date>& due_date_input() const { return *due_date_field; }
-  Label& sum_label(int i) const { return *sums[i]; }
 
 private:
   void make_upper_fields(int height);
@@ -48,7 +47,6 @@ private:
   Temporary_settings const& permissions;
   interpreted_input_field<Simple_date>* invoice_date_field = nullptr;
   interpreted_input_field<Simple_date>* due_date_field = nullptr;
-  Label* sums[4] = {};
   Invoice_date_warnings date_warnings;
   std::function<void()> invoice_date_action;
   std::function<void()> handle_vouchers_action;

@@ -197,6 +197,34 @@ public:
     std::this_thread::sleep_for(500ms);
   }
 
+  // The customer, then each product on a line of its own, typed into the
+  // invoice dialogue.
+  void fill_invoice(std::string const& dialogue, std::string const& customer, std::vector<std::string> const& products)
+  {
+    session->type_text(dialogue, customer);
+    session->press_keys(dialogue, {"Tab"});
+    for (auto const& product : products) {
+      session->press_keys(dialogue, {"F3"});
+      auto const line = session->wait_for_window(title(" - Tilføj post til faktura"));
+      ASSERT_TRUE(line) << session->visible_windows();
+      session->type_text(*line, product);
+      session->press_keys(*line, {"Tab", "alt+g"});
+      ASSERT_TRUE(gone(title(" - Tilføj post til faktura"))) << session->visible_windows();
+    }
+  }
+
+  // Posts the invoice or credit note ("faktura", "kreditnota"), its PDF
+  // copied into the folder the chooser opens in, and waits until the
+  // dialogue is empty again.
+  void post_invoice(std::string const& dialogue, std::string const& kind)
+  {
+    session->press_keys(dialogue, {"F10"});
+    auto const copy_to = session->wait_for_window("Vælg folder, hvortil " + kind + " (pdf-format) kopieres");
+    ASSERT_TRUE(copy_to) << session->visible_windows();
+    session->press_keys(*copy_to, {"Return"});
+    answer("Ravnbok", {"Return"});
+  }
+
   // The shown list as its copy command puts it on the clipboard, once it
   // holds the text.
   std::string copied(std::string const& text)
@@ -483,46 +511,24 @@ TEST(Bookkeepers_year, FromANewBookThroughPostingReportsInvoicingBackupAndRestor
   session.press_keys(year.main_window, {"alt+d", "n"});
   auto const invoice = session.wait_for_window(year.title(" - Ny faktura/kreditnota"));
   ASSERT_TRUE(invoice) << session.visible_windows();
-  session.type_text(*invoice, "krage");
-  session.press_keys(*invoice, {"Tab"});
-  for (auto const* product : {"timer", "fragt"}) {
-    session.press_keys(*invoice, {"F3"});
-    auto const line = session.wait_for_window(year.title(" - Tilføj post til faktura"));
-    ASSERT_TRUE(line) << session.visible_windows();
-    session.type_text(*line, product);
-    session.press_keys(*line, {"Tab", "alt+g"});
-    ASSERT_TRUE(year.gone(year.title(" - Tilføj post til faktura"))) << session.visible_windows();
-  }
+  ASSERT_NO_FATAL_FAILURE(year.fill_invoice(*invoice, "krage", {"timer", "fragt"}));
   session.screenshot("invoice");
-  session.press_keys(*invoice, {"F10"});
-  auto const copy_to = session.wait_for_window("Vælg folder, hvortil faktura (pdf-format) kopieres");
-  ASSERT_TRUE(copy_to) << session.visible_windows();
-  session.press_keys(*copy_to, {"Return"});
-  year.answer("Ravnbok", {"Return"});
+  ASSERT_NO_FATAL_FAILURE(year.post_invoice(*invoice, "faktura"));
   auto const invoices = csv_records(book / "fakturaer.csv");
   ASSERT_EQ(invoices.size(), 1u);
   auto const& stored_number = invoices[0][1];
   std::string const invoice_number = stored_number.starts_with("F") ? stored_number : "F" + stored_number;
-  EXPECT_EQ(postings_on(book, invoice_number), (std::vector<std::string>{"1100|-950,00", "6310|-237,50", invoice_number + "|1.187,50"}));
+  EXPECT_EQ(postings_on(book, invoice_number),
+            (std::vector<std::string>{"1100|-950,00", "6310|-237,50", invoice_number + "|1.187,50"}));
   EXPECT_TRUE(fs::exists(year.papers / ("Faktura " + invoice_number.substr(1) + " fra Ravn & Søn ApS.pdf")));
 
   // The freight never went out: a credit note for it, in the dialogue
   // emptied for the next invoice. KREDITNOTA has no key of its own; it
   // comes just before the customer in the Tab order.
   session.press_keys(*invoice, {"shift+Tab", "space", "Tab"});
-  session.type_text(*invoice, "krage");
-  session.press_keys(*invoice, {"Tab", "F3"});
-  auto const credited = session.wait_for_window(year.title(" - Tilføj post til faktura"));
-  ASSERT_TRUE(credited) << session.visible_windows();
-  session.type_text(*credited, "fragt");
-  session.press_keys(*credited, {"Tab", "alt+g"});
-  ASSERT_TRUE(year.gone(year.title(" - Tilføj post til faktura"))) << session.visible_windows();
+  ASSERT_NO_FATAL_FAILURE(year.fill_invoice(*invoice, "krage", {"fragt"}));
   session.screenshot("credit-note");
-  session.press_keys(*invoice, {"F10"});
-  auto const credit_copy_to = session.wait_for_window("Vælg folder, hvortil kreditnota (pdf-format) kopieres");
-  ASSERT_TRUE(credit_copy_to) << session.visible_windows();
-  session.press_keys(*credit_copy_to, {"Return"});
-  year.answer("Ravnbok", {"Return"});
+  ASSERT_NO_FATAL_FAILURE(year.post_invoice(*invoice, "kreditnota"));
   session.press_keys(*invoice, {"Escape"});
   ASSERT_TRUE(year.gone(year.title(" - Ny faktura/kreditnota"))) << session.visible_windows();
 
@@ -532,8 +538,7 @@ TEST(Bookkeepers_year, FromANewBookThroughPostingReportsInvoicingBackupAndRestor
   auto const documents = csv_records(book / "fakturaer.csv");
   ASSERT_EQ(documents.size(), 2u);
   auto const& credit_row = documents[0][1] == stored_number ? documents[1] : documents[0];
-  std::string const credit_number =
-      credit_row[1].starts_with("F") ? credit_row[1] : "F" + credit_row[1];
+  std::string const credit_number = credit_row[1].starts_with("F") ? credit_row[1] : "F" + credit_row[1];
   EXPECT_EQ(credit_number, "F" + std::to_string(std::stoi(invoice_number.substr(1)) + 1));
   EXPECT_EQ(credit_row[0], invoices[0][0]) << "the invoice's customer";
   EXPECT_EQ(credit_row[4], "-125,00");
@@ -541,8 +546,7 @@ TEST(Bookkeepers_year, FromANewBookThroughPostingReportsInvoicingBackupAndRestor
             (std::vector<std::string>{"1100|100,00", "6310|25,00", credit_number + "|-125,00"}));
   std::vector<std::string> filed;
   for (auto const& voucher : csv_records(book / "bilag.csv"))
-    if (voucher.size() == 3 && voucher[0] == credit_number)
-      filed.push_back(voucher[1]);
+    if (voucher.size() == 3 && voucher[0] == credit_number) filed.push_back(voucher[1]);
   ASSERT_EQ(filed.size(), 1u) << read_file(book / "bilag.csv");
   auto const credit_pdf = book / "bilag" / filed[0];
   auto const credit_text = run_command("pdftotext -layout '" + credit_pdf.string() + "' -");
@@ -558,10 +562,22 @@ TEST(Bookkeepers_year, FromANewBookThroughPostingReportsInvoicingBackupAndRestor
   session.press_keys(year.main_window, {"ctrl+7"});
   ASSERT_TRUE(session.wait_for_window(year.title(" - Fakturaer/Kreditnotaer"))) << session.visible_windows();
   session.screenshot("invoice-list");
-  auto const listed = year.copied(credit_number);
-  for (auto const& expected : {invoice_number, credit_number, std::string("Krage Byg A/S"), std::string("1.187,50"),
-                               std::string("-125,00")})
-    EXPECT_NE(listed.find(expected), std::string::npos) << expected << "\n" << listed;
+  auto const listed = year.copied("\"" + credit_number + "\"");
+  // "number|customer|total|balance" of the list's rows.
+  std::vector<std::string> rows;
+  std::istringstream list_lines(listed);
+  for (std::string line; std::getline(list_lines, line);) {
+    std::vector<std::string> cells;
+    std::istringstream in(line);
+    for (std::string cell; std::getline(in, cell, '\t');)
+      cells.push_back(cell.size() >= 2 && cell.front() == '"' ? cell.substr(1, cell.size() - 2) : cell);
+    if (cells.size() == 6 && cells[0].starts_with("F"))
+      rows.push_back(cells[0] + "|" + cells[1] + "|" + cells[4] + "|" + cells[5]);
+  }
+  std::sort(rows.begin(), rows.end());
+  EXPECT_EQ(rows, (std::vector<std::string>{invoice_number + "|Krage Byg A/S|1.187,50|1.187,50",
+                                            credit_number + "|Krage Byg A/S|-125,00|-125,00"}))
+      << listed;
   EXPECT_EQ(balance_of(book, {invoice_number, credit_number}), "1.062,50");
 
   session.press_keys(year.main_window, {"ctrl+2"});
