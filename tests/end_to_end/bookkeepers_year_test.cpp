@@ -73,6 +73,20 @@ std::string balance_of(fs::path const& book, std::vector<std::string> const& acc
   return sum.to_string(true);
 }
 
+// The cells of each line of a list copied to the clipboard.
+std::vector<std::vector<std::string>> copied_rows(std::string const& list)
+{
+  std::vector<std::vector<std::string>> rows;
+  std::istringstream lines(list);
+  for (std::string line; std::getline(lines, line);) {
+    auto& cells = rows.emplace_back();
+    std::istringstream in(line);
+    for (std::string cell; std::getline(in, cell, '\t');)
+      cells.push_back(cell.size() >= 2 && cell.front() == '"' ? cell.substr(1, cell.size() - 2) : cell);
+  }
+  return rows;
+}
+
 bool soon(std::function<bool()> const& test, std::chrono::milliseconds timeout = 10s)
 {
   for (auto const end = std::chrono::steady_clock::now() + timeout; std::chrono::steady_clock::now() < end;) {
@@ -236,6 +250,16 @@ public:
       return list.find(text) != std::string::npos;
     });
     return list;
+  }
+
+  // Krage's balance in the customer list, as the list copies it.
+  std::string krage_balance()
+  {
+    session->press_keys(main_window, {"alt+d", "k"});
+    if (!session->wait_for_window(title(" - Kunder"))) return session->visible_windows();
+    for (auto const& cells : copied_rows(copied("Krage Byg A/S")))
+      if (cells.size() >= 5 && cells[1] == "Krage Byg A/S") return cells[4];
+    return "no row for Krage";
   }
 
   // Opens a book from the book selection: the first whose name starts
@@ -565,20 +589,15 @@ TEST(Bookkeepers_year, FromANewBookThroughPostingReportsInvoicingBackupAndRestor
   auto const listed = year.copied("\"" + credit_number + "\"");
   // "number|customer|total|balance" of the list's rows.
   std::vector<std::string> rows;
-  std::istringstream list_lines(listed);
-  for (std::string line; std::getline(list_lines, line);) {
-    std::vector<std::string> cells;
-    std::istringstream in(line);
-    for (std::string cell; std::getline(in, cell, '\t');)
-      cells.push_back(cell.size() >= 2 && cell.front() == '"' ? cell.substr(1, cell.size() - 2) : cell);
+  for (auto const& cells : copied_rows(listed))
     if (cells.size() == 6 && cells[0].starts_with("F"))
       rows.push_back(cells[0] + "|" + cells[1] + "|" + cells[4] + "|" + cells[5]);
-  }
   std::sort(rows.begin(), rows.end());
   EXPECT_EQ(rows, (std::vector<std::string>{invoice_number + "|Krage Byg A/S|1.187,50|1.187,50",
                                             credit_number + "|Krage Byg A/S|-125,00|-125,00"}))
       << listed;
   EXPECT_EQ(balance_of(book, {invoice_number, credit_number}), "1.062,50");
+  EXPECT_EQ(year.krage_balance(), "1.062,50");
 
   session.press_keys(year.main_window, {"ctrl+2"});
   ASSERT_TRUE(session.wait_for_window(year.title(" - Kassekladde"))) << session.visible_windows();
@@ -599,6 +618,7 @@ TEST(Bookkeepers_year, FromANewBookThroughPostingReportsInvoicingBackupAndRestor
                          "Indbetaling Krage|5310|1.187,50", "Indbetaling Krage|" + invoice_number + "|-1.187,50",
                          "Kreditnota modregnet|5310|-125,00", "Kreditnota modregnet|" + credit_number + "|125,00"}));
   EXPECT_EQ(balance_of(book, {invoice_number, credit_number}), "0,00");
+  EXPECT_EQ(year.krage_balance(), "0,00");
   if (HasFatalFailure()) return;
 
   // A backup of the book; a change; the backup restored over it.
