@@ -9,19 +9,19 @@
 
 #include <exception>
 #include <functional>
-
-#include <FL/Fl_Check_Button.H>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <FL/Fl_Check_Button.H>
 
 #include "ravnbok_engine/customer.hpp"
 #include "ravnbok_engine/daybook_entry.hpp"
 #include "ravnbok_engine/journal_entry.hpp"
 #include "ravnbok_engine/product.hpp"
-#include "ravnbok_gui_base/fl_button.hpp"
 #include "ravnbok_gui/invoicing/invoice_rules.hpp"
 #include "ravnbok_gui_base/dialogue_window.hpp"
+#include "ravnbok_gui_base/fl_button.hpp"
 
 namespace quorix {
 
@@ -30,9 +30,9 @@ class Customer_display_and_input;
 class Daybook_vouchers;
 class Invoice_item_table;
 class Label;
-struct Place;
-class Widget_factory;
 class Ravnbok_user_files;
+class Widget_factory;
+struct Place;
 struct General_settings;
 
 class Invoice_dialogue_base : public Dialogue_window {

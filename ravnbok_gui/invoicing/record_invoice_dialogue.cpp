@@ -91,11 +91,12 @@ void Record_invoice_dialogue::update()
     line_table->update_table();
     draft.invoice_date = invoice_date_field->get_interpreted_value();
     draft.due_date = due_date_field->get_interpreted_value();
-    if (!draft.invoice_date.is_valid())
+    if (!draft.invoice_date.is_valid()) {
       date_warnings.clear();
-    // A date ahead of today is marked, not warned about.
-    else if (draft.invoice_date > Simple_date::today())
+    } else if (draft.invoice_date > Simple_date::today()) {
+      // A date ahead of today is marked, not warned about.
       invoice_date_field->colour(look_and_feel.colours.inverse);
+    }
     recalculate();
   } catch (std::exception const& e) {
     calculation_failed("Record_invoice_dialogue::update", e);
