@@ -10,14 +10,12 @@
 #include "quorix/composer.hpp"
 #include "quorix/logging.hpp"
 #include "quorix/platform.hpp"
-#include "quorix/u8string.hpp"
 #include "quorix/uuid_generator.hpp"
 #include "ravnbok_engine/book.hpp"
 #include "ravnbok_engine/company_information.hpp"
 #include "ravnbok_engine/process_tempdir.hpp"
 #include "ravnbok_engine/ravnbok_installation_files.hpp"
 #include "ravnbok_engine/ravnbok_user_files.hpp"
-#include "ravnbok_gui/daybook/daybook_vouchers_dialogue.hpp"
 #include "ravnbok_gui/invoicing/customer_input_field.hpp"
 #include "ravnbok_gui/invoicing/invoice_item_table.hpp"
 #include "ravnbok_gui/invoicing/invoice_pdf.hpp"
@@ -61,7 +59,7 @@ New_invoice_dialogue::New_invoice_dialogue(Book& book_, Ravnbok_installation_fil
 {
   logging::Log_trace() << "New_invoice_dialogue " << __FILE__ << ":" << __LINE__;
   int const block_height = 5 * look_and_feel.line_step;
-  make_upper_block(block_height);
+  make_upper_fields(block_height);
   line_table = add_widget<Invoice_item_table>(inner.x, inner.y + block_height, inner.w, inner.h - 2 * block_height,
                                               book, draft.items, edit_item_action, move_item_up_action,
                                               delete_item_action)
@@ -75,31 +73,21 @@ New_invoice_dialogue::New_invoice_dialogue(Book& book_, Ravnbok_installation_fil
 
 New_invoice_dialogue::~New_invoice_dialogue() = default;
 
-void New_invoice_dialogue::make_upper_block(int height)
+void New_invoice_dialogue::make_upper_fields(int height)
 {
-  auto const group = add_widget<Button_group>(inner.x, inner.y, inner.w, height);
-  Widget_factory const factory;
-  auto const bh = factory.bh();
-  Place place(group.get());
-  place.down_nospacing(bh / 2);
-  factory.create<Label>(&place, factory.narrow(), bh, u8"Nummer");
-  number = factory.create<Label>(&place, factory.narrow(), bh);
-  factory.create<Label>(&place, factory.text(), bh, u8"(Nummerserie kan ændres i regnskabets stamdata)");
-  credit_note = factory.create<FLButton<Fl_Check_Button>>(&place, factory.general(), bh, u8"KREDITNOTA", &update_action);
-  place.next_line();
-  factory.create<Label>(&place, factory.narrow(), bh, u8"Kunde");
-  customer_picker = factory.create<Customer_display_and_input>(&place, factory.text(), bh, book, &update_action);
-  factory.create<Label>(&place, factory.narrow(), bh, u8"Dato");
-  date = factory.create<Label>(&place, factory.date(), bh);
-  place.next_line();
-  factory.create<Label>(&place, factory.narrow(), bh, u8"att.");
-  attention_field = factory.create<any_input_field>(&place, factory.text(), bh, &update_action);
-  factory.create<Label>(&place, factory.narrow(), bh, u8"Forfaldsdato");
-  due_date_field = factory.create<interpreted_input_field<Simple_date>>(&place, factory.date(), bh, &update_action);
-  place.next_line();
-  factory.create<Label>(&place, factory.narrow(), bh, u8"Kundens ref.");
-  reference_field = factory.create<any_input_field>(&place, factory.text(), bh, &update_action);
-  group->end();
+  make_upper_block(height, [this](Place& place, Widget_factory const& factory) {
+    auto const bh = factory.bh();
+    factory.create<Label>(&place, factory.narrow(), bh, u8"Dato");
+    date = factory.create<Label>(&place, factory.date(), bh);
+    place.next_line();
+    factory.create<Label>(&place, factory.narrow(), bh, u8"att.");
+    attention_field = factory.create<any_input_field>(&place, factory.text(), bh, &update_action);
+    factory.create<Label>(&place, factory.narrow(), bh, u8"Forfaldsdato");
+    due_date_field = factory.create<interpreted_input_field<Simple_date>>(&place, factory.date(), bh, &update_action);
+    place.next_line();
+    factory.create<Label>(&place, factory.narrow(), bh, u8"Kundens ref.");
+    reference_field = factory.create<any_input_field>(&place, factory.text(), bh, &update_action);
+  });
 }
 
 void New_invoice_dialogue::make_lower_block(int y, int height)
@@ -124,7 +112,7 @@ void New_invoice_dialogue::make_lower_block(int y, int height)
                         u8"- højreklik med musen eller brug menutasten");
   place.to_leftmargin();
   place.y = captions_y + 2 * bh + bh / 3;
-  for (auto*& sum : sums) sum = factory.create<Label>(&place, factory.general(), bh).get();
+  make_sum_labels(place, factory);
   place.next_line();
   factory.create<Button>(&place, factory.wide(), bh, u8"Bogfør (F10)", &commit_action, FL_F + 10);
   group->end();
@@ -135,56 +123,26 @@ void New_invoice_dialogue::start_new_invoice()
   draft.invoice_date = Simple_date::today();
   draft.due_date =
       draft.invoice_date + Simple_date::Days(static_cast<int>(company->get_respite_days().get_value()));
-  number->set_value(draft.invoice_number.to_u8string());
   date->set_value(draft.invoice_date.iso_u8string());
   due_date_field->set_value(draft.due_date.iso_u8string());
-}
-
-void New_invoice_dialogue::show_sums()
-{
-  auto const& calculation = draft.calculation;
-  Money const amounts[4] = {calculation.vat_liable_subtotal, calculation.vat_total, calculation.vat_free_subtotal,
-                            calculation.invoice_total};
-  for (int i = 0; i < 4; ++i) sums[i]->set_value(amounts[i].to_u8string(true));
 }
 
 void New_invoice_dialogue::update()
 {
   try {
-    draft.is_credit_note = credit_note->value() != 0;
-    draft.customer = customer_picker->get_interpreted_value();
-    general_callbacks::auto_colour(customer_picker);
+    read_upper_block();
     general_callbacks::auto_colour(due_date_field);
     line_table->update_table();
     draft.due_date = due_date_field->get_interpreted_value();
     attention = attention_field->get_value();
     reference = reference_field->get_value();
-    if (!draft.invoice_date.is_valid()) {
-      draft.calculation = Invoice_calculation();
-      for (auto* sum : sums) sum->reset();
-      return;
-    }
-    draft.calculation =
-        Invoice_calculation(book, draft.invoice_number, draft.invoice_date, draft.items, draft.is_credit_note);
-    show_sums();
+    recalculate();
   } catch (std::exception const& e) {
-    logging::Log_error() << "New_invoice_dialogue::update: " << e.what();
-    alert(u8"Fakturaen kunne ikke behandles", u8"Der blev fundet følgende fejl:\n" +
-                                                  string_to_u8string(e.what()) + u8"\nFakturaberegningen lukkes");
-    Timed_modal_window::hide();
+    calculation_failed("New_invoice_dialogue::update", e);
   }
 }
 
-void New_invoice_dialogue::handle_vouchers()
-{
-  bool const credit = draft.is_credit_note;
-  run_dialogue<Daybook_vouchers_dialogue>(
-      book, &attached,
-      u8"Ravnbok - " + book.get_book_name() +
-          (credit ? u8" - Bilagsfiler hørende til kreditnotaen" : u8" - Bilagsfiler hørende til fakturaen"),
-      Transaction_or_invoice_number(draft.invoice_number),
-      std::u8string(credit ? u8"Esc: tilbage til kreditnotaen" : u8"Esc: tilbage til fakturaen"));
-}
+void New_invoice_dialogue::handle_vouchers() { show_voucher_files(attached); }
 
 fs::path New_invoice_dialogue::generate_invoice(bool draft_pdf)
 {
@@ -265,11 +223,7 @@ void New_invoice_dialogue::clear_attached()
 
 void New_invoice_dialogue::clean()
 {
-  draft.invoice_number = book.get_next_invoice_number();
-  credit_note->value(0);
-  draft.is_credit_note = false;
-  draft.customer = Customer();
-  customer_picker->set_value(draft.customer.shortcut);
+  clear_upper_block();
   draft.items.clear();
   // A new invoice starts without the last one's attention and reference.
   attention_field->reset();

@@ -6,10 +6,8 @@
 #include <FL/Enumerations.H>
 
 #include "quorix/logging.hpp"
-#include "quorix/u8string.hpp"
 #include "ravnbok_engine/book.hpp"
 #include "ravnbok_engine/temporary_settings.hpp"
-#include "ravnbok_gui/daybook/daybook_vouchers_dialogue.hpp"
 #include "ravnbok_gui/invoicing/customer_input_field.hpp"
 #include "ravnbok_gui/invoicing/invoice_item_table.hpp"
 #include "ravnbok_gui/invoicing/invoice_posting.hpp"
@@ -37,7 +35,7 @@ Record_invoice_dialogue::Record_invoice_dialogue(Book& book_, General_settings c
   logging::Log_trace() << "Record_invoice_dialogue " << __FILE__ << ":" << __LINE__;
   int const upper_height = look_and_feel.button_area_height;
   int const lower_height = 5 * look_and_feel.line_step;
-  make_upper_block(upper_height);
+  make_upper_fields(upper_height);
   line_table = add_widget<Invoice_item_table>(inner.x, inner.y + upper_height, inner.w,
                                               inner.h - upper_height - lower_height, book, draft.items,
                                               edit_item_action, move_item_up_action, delete_item_action)
@@ -45,33 +43,22 @@ Record_invoice_dialogue::Record_invoice_dialogue(Book& book_, General_settings c
   make_lower_block(inner.y + inner.h - lower_height, lower_height);
   resizable(line_table);
   end();
-  number->set_value(draft.invoice_number.to_u8string());
   customer_picker->take_focus();
 }
 
 Record_invoice_dialogue::~Record_invoice_dialogue() = default;
 
-void Record_invoice_dialogue::make_upper_block(int height)
+void Record_invoice_dialogue::make_upper_fields(int height)
 {
-  auto const group = add_widget<Button_group>(inner.x, inner.y, inner.w, height);
-  Widget_factory const factory;
-  auto const bh = factory.bh();
-  Place place(group.get());
-  place.down_nospacing(bh / 2);
-  factory.create<Label>(&place, factory.narrow(), bh, u8"Nummer");
-  number = factory.create<Label>(&place, factory.narrow(), bh);
-  factory.create<Label>(&place, factory.text(), bh, u8"(Nummerserie kan ændres i regnskabets stamdata)");
-  credit_note = factory.create<FLButton<Fl_Check_Button>>(&place, factory.general(), bh, u8"KREDITNOTA", &update_action);
-  place.next_line();
-  factory.create<Label>(&place, factory.narrow(), bh, u8"Kunde");
-  customer_picker = factory.create<Customer_display_and_input>(&place, factory.text(), bh, book, &update_action);
-  place.next_line();
-  factory.create<Label>(&place, factory.narrow(), bh, u8"Dato");
-  invoice_date_field =
-      factory.create<interpreted_input_field<Simple_date>>(&place, factory.date(), bh, &invoice_date_action);
-  factory.create<Label>(&place, factory.narrow(), bh, u8"Forfaldsdato");
-  due_date_field = factory.create<interpreted_input_field<Simple_date>>(&place, factory.date(), bh, &update_action);
-  group->end();
+  make_upper_block(height, [this](Place& place, Widget_factory const& factory) {
+    auto const bh = factory.bh();
+    place.next_line();
+    factory.create<Label>(&place, factory.narrow(), bh, u8"Dato");
+    invoice_date_field =
+        factory.create<interpreted_input_field<Simple_date>>(&place, factory.date(), bh, &invoice_date_action);
+    factory.create<Label>(&place, factory.narrow(), bh, u8"Forfaldsdato");
+    due_date_field = factory.create<interpreted_input_field<Simple_date>>(&place, factory.date(), bh, &update_action);
+  });
 }
 
 void Record_invoice_dialogue::make_lower_block(int y, int height)
@@ -89,7 +76,7 @@ void Record_invoice_dialogue::make_lower_block(int y, int height)
     factory.create<Label>(&place, factory.general(), 2 * bh, caption);
   place.to_leftmargin();
   place.y = captions_y + 2 * bh + bh / 3;
-  for (auto*& sum : sums) sum = factory.create<Label>(&place, factory.general(), bh).get();
+  make_sum_labels(place, factory);
   place.next_line();
   factory.create<Button>(&place, factory.wide(), bh, u8"Bogfør (F10)", &commit_action, FL_F + 10);
   group->end();
@@ -98,32 +85,21 @@ void Record_invoice_dialogue::make_lower_block(int y, int height)
 void Record_invoice_dialogue::update()
 {
   try {
-    draft.is_credit_note = credit_note->value() != 0;
-    draft.customer = customer_picker->get_interpreted_value();
-    general_callbacks::auto_colour(customer_picker);
+    read_upper_block();
     general_callbacks::auto_colour(invoice_date_field);
     general_callbacks::auto_colour(due_date_field);
     line_table->update_table();
     draft.invoice_date = invoice_date_field->get_interpreted_value();
     draft.due_date = due_date_field->get_interpreted_value();
     if (!draft.invoice_date.is_valid()) {
-      draft.calculation = Invoice_calculation();
-      for (auto* sum : sums) sum->reset();
       date_warnings.clear();
-      return;
+    } else if (draft.invoice_date > Simple_date::today()) {
+      // A date ahead of today is marked, not warned about.
+      invoice_date_field->colour(look_and_feel.colours.inverse);
     }
-    // A date ahead of today is marked, not warned about.
-    if (draft.invoice_date > Simple_date::today()) invoice_date_field->colour(look_and_feel.colours.inverse);
-    draft.calculation =
-        Invoice_calculation(book, draft.invoice_number, draft.invoice_date, draft.items, draft.is_credit_note);
-    Money const amounts[4] = {draft.calculation.vat_liable_subtotal, draft.calculation.vat_total,
-                              draft.calculation.vat_free_subtotal, draft.calculation.invoice_total};
-    for (int i = 0; i < 4; ++i) sums[i]->set_value(amounts[i].to_u8string(true));
+    recalculate();
   } catch (std::exception const& e) {
-    logging::Log_error() << "Record_invoice_dialogue::update: " << e.what();
-    alert(u8"Fakturaen kunne ikke behandles", u8"Der blev fundet følgende fejl:\n" +
-                                                  string_to_u8string(e.what()) + u8"\nFakturaberegningen lukkes");
-    Timed_modal_window::hide();
+    calculation_failed("Record_invoice_dialogue::update", e);
   }
 }
 
@@ -137,17 +113,8 @@ void Record_invoice_dialogue::invoice_date_committed()
   if (warning) alert(u8"Pas nu på!", *warning);
 }
 
-void Record_invoice_dialogue::handle_vouchers()
-{
-  bool const credit = draft.is_credit_note;
-  // Files are recorded under the invoice's own number from the start.
-  run_dialogue<Daybook_vouchers_dialogue>(
-      book, &vouchers,
-      u8"Ravnbok - " + book.get_book_name() +
-          (credit ? u8" - Bilagsfiler hørende til kreditnotaen" : u8" - Bilagsfiler hørende til fakturaen"),
-      Transaction_or_invoice_number(draft.invoice_number),
-      std::u8string(credit ? u8"Esc: tilbage til kreditnotaen" : u8"Esc: tilbage til fakturaen"));
-}
+// Files are recorded under the invoice's own number from the start.
+void Record_invoice_dialogue::handle_vouchers() { show_voucher_files(vouchers); }
 
 void Record_invoice_dialogue::commit()
 {
@@ -179,12 +146,7 @@ void Record_invoice_dialogue::commit()
 
 void Record_invoice_dialogue::clean()
 {
-  draft.invoice_number = book.get_next_invoice_number();
-  number->set_value(draft.invoice_number.to_u8string());
-  credit_note->value(0);
-  draft.is_credit_note = false;
-  draft.customer = Customer();
-  customer_picker->set_value(draft.customer.shortcut);
+  clear_upper_block();
   draft.invoice_date = Simple_date();
   draft.due_date = Simple_date();
   invoice_date_field->reset();

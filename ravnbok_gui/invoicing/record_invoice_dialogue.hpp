@@ -8,19 +8,15 @@
 
 #include <functional>
 
-#include <FL/Fl_Check_Button.H>
-
 #include "quorix/simple_date.hpp"
 #include "ravnbok_engine/daybook_vouchers.hpp"
 #include "ravnbok_engine/temporary_directory.hpp"
 #include "ravnbok_gui/invoicing/invoice_dialogue_base.hpp"
 #include "ravnbok_gui/invoicing/record_invoice_rules.hpp"
-#include "ravnbok_gui_base/fl_button.hpp"
 #include "ravnbok_gui_base/interpreted_input_field.hpp"
 
 namespace quorix {
 
-class Customer_display_and_input;
 class Label;
 struct Temporary_settings;
 
@@ -39,26 +35,18 @@ public:
 
   Daybook_vouchers const& attached_vouchers() const { return vouchers; }
   Simple_date warned_date() const { return date_warnings.warned_date(); }
-  Label& number_label() const { return *number; }
-  FLButton<Fl_Check_Button>& credit_note_box() const { return *credit_note; }
-  Customer_display_and_input& customer_input() const { return *customer_picker; }
   interpreted_input_field<Simple_date>& invoice_date_input() const { return *invoice_date_field; }
   interpreted_input_field<Simple_date>& due_date_input() const { return *due_date_field; }
-  Label& sum_label(int i) const { return *sums[i]; }
 
 private:
-  void make_upper_block(int height);
+  void make_upper_fields(int height);
   void make_lower_block(int y, int height);
 
   temporary_directory voucher_folder;
   Daybook_vouchers vouchers;
   Temporary_settings const& permissions;
-  Label* number = nullptr;
-  FLButton<Fl_Check_Button>* credit_note = nullptr;
-  Customer_display_and_input* customer_picker = nullptr;
   interpreted_input_field<Simple_date>* invoice_date_field = nullptr;
   interpreted_input_field<Simple_date>* due_date_field = nullptr;
-  Label* sums[4] = {};
   Invoice_date_warnings date_warnings;
   std::function<void()> invoice_date_action;
   std::function<void()> handle_vouchers_action;

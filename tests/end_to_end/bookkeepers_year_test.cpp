@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "quorix/money.hpp"
 #include "quorix/simple_date.hpp"
 #include "quorix/u8string.hpp"
 #include "ravnbok_engine/ravnbok_user_files.hpp"
@@ -45,6 +46,45 @@ std::vector<std::string> postings_of(fs::path const& journal)
     postings.push_back(fields[2] + "|" + fields[3] + "|" + fields[4] + "|" + fields[5] + "|" + fields[6]);
   }
   return postings;
+}
+
+// "account|amount" of the postings on the voucher, sorted.
+std::vector<std::string> postings_on(fs::path const& book, std::string const& voucher)
+{
+  std::vector<std::string> postings;
+  for (auto const& posting : postings_of(book / "posteringer.csv"))
+    if (posting.starts_with(voucher + "|"))
+      postings.push_back(posting.substr(posting.find('|', posting.find('|', voucher.size() + 1) + 1) + 1));
+  std::sort(postings.begin(), postings.end());
+  return postings;
+}
+
+// What the journal holds on the accounts together, as a Danish amount.
+std::string balance_of(fs::path const& book, std::vector<std::string> const& accounts)
+{
+  auto sum = quorix::Money::nullvalue();
+  for (auto const& posting : postings_of(book / "posteringer.csv")) {
+    auto const amount_at = posting.rfind('|');
+    auto const account_at = posting.rfind('|', amount_at - 1) + 1;
+    auto const account = posting.substr(account_at, amount_at - account_at);
+    if (std::find(accounts.begin(), accounts.end(), account) != accounts.end())
+      sum += quorix::Money(posting.substr(amount_at + 1));
+  }
+  return sum.to_string(true);
+}
+
+// The cells of each line of a list copied to the clipboard.
+std::vector<std::vector<std::string>> copied_rows(std::string const& list)
+{
+  std::vector<std::vector<std::string>> rows;
+  std::istringstream lines(list);
+  for (std::string line; std::getline(lines, line);) {
+    auto& cells = rows.emplace_back();
+    std::istringstream in(line);
+    for (std::string cell; std::getline(in, cell, '\t');)
+      cells.push_back(cell.size() >= 2 && cell.front() == '"' ? cell.substr(1, cell.size() - 2) : cell);
+  }
+  return rows;
 }
 
 bool soon(std::function<bool()> const& test, std::chrono::milliseconds timeout = 10s)
@@ -169,6 +209,57 @@ public:
     ASSERT_TRUE(soon([&] { return fs::exists(file); })) << session->visible_windows();
     // The file is complete once the printer is let go of.
     std::this_thread::sleep_for(500ms);
+  }
+
+  // The customer, then each product on a line of its own, typed into the
+  // invoice dialogue.
+  void fill_invoice(std::string const& dialogue, std::string const& customer, std::vector<std::string> const& products)
+  {
+    session->type_text(dialogue, customer);
+    session->press_keys(dialogue, {"Tab"});
+    for (auto const& product : products) {
+      session->press_keys(dialogue, {"F3"});
+      auto const line = session->wait_for_window(title(" - Tilføj post til faktura"));
+      ASSERT_TRUE(line) << session->visible_windows();
+      session->type_text(*line, product);
+      session->press_keys(*line, {"Tab", "alt+g"});
+      ASSERT_TRUE(gone(title(" - Tilføj post til faktura"))) << session->visible_windows();
+    }
+  }
+
+  // Posts the invoice or credit note ("faktura", "kreditnota"), its PDF
+  // copied into the folder the chooser opens in, and waits until the
+  // dialogue is empty again.
+  void post_invoice(std::string const& dialogue, std::string const& kind)
+  {
+    session->press_keys(dialogue, {"F10"});
+    auto const copy_to = session->wait_for_window("Vælg folder, hvortil " + kind + " (pdf-format) kopieres");
+    ASSERT_TRUE(copy_to) << session->visible_windows();
+    session->press_keys(*copy_to, {"Return"});
+    answer("Ravnbok", {"Return"});
+  }
+
+  // The shown list as its copy command puts it on the clipboard, once it
+  // holds the text.
+  std::string copied(std::string const& text)
+  {
+    std::string list;
+    soon([&] {
+      session->press_keys(main_window, {"ctrl+k"});
+      list = run_program_for_test({"/usr/bin/xclip", "-o", "-selection", "clipboard"}).output;
+      return list.find(text) != std::string::npos;
+    });
+    return list;
+  }
+
+  // Krage's balance in the customer list, as the list copies it.
+  std::string krage_balance()
+  {
+    session->press_keys(main_window, {"alt+d", "k"});
+    if (!session->wait_for_window(title(" - Kunder"))) return session->visible_windows();
+    for (auto const& cells : copied_rows(copied("Krage Byg A/S")))
+      if (cells.size() >= 5 && cells[1] == "Krage Byg A/S") return cells[4];
+    return "no row for Krage";
   }
 
   // Opens a book from the book selection: the first whose name starts
@@ -444,53 +535,90 @@ TEST(Bookkeepers_year, FromANewBookThroughPostingReportsInvoicingBackupAndRestor
   session.press_keys(year.main_window, {"alt+d", "n"});
   auto const invoice = session.wait_for_window(year.title(" - Ny faktura/kreditnota"));
   ASSERT_TRUE(invoice) << session.visible_windows();
-  session.type_text(*invoice, "krage");
-  session.press_keys(*invoice, {"Tab"});
-  for (auto const* product : {"timer", "fragt"}) {
-    session.press_keys(*invoice, {"F3"});
-    auto const line = session.wait_for_window(year.title(" - Tilføj post til faktura"));
-    ASSERT_TRUE(line) << session.visible_windows();
-    session.type_text(*line, product);
-    session.press_keys(*line, {"Tab", "alt+g"});
-    ASSERT_TRUE(year.gone(year.title(" - Tilføj post til faktura"))) << session.visible_windows();
-  }
+  ASSERT_NO_FATAL_FAILURE(year.fill_invoice(*invoice, "krage", {"timer", "fragt"}));
   session.screenshot("invoice");
-  session.press_keys(*invoice, {"F10"});
-  auto const copy_to = session.wait_for_window("Vælg folder, hvortil faktura (pdf-format) kopieres");
-  ASSERT_TRUE(copy_to) << session.visible_windows();
-  session.press_keys(*copy_to, {"Return"});
-  year.answer("Ravnbok", {"Return"});
-  session.press_keys(*invoice, {"Escape"});
-  ASSERT_TRUE(year.gone(year.title(" - Ny faktura/kreditnota"))) << session.visible_windows();
+  ASSERT_NO_FATAL_FAILURE(year.post_invoice(*invoice, "faktura"));
   auto const invoices = csv_records(book / "fakturaer.csv");
   ASSERT_EQ(invoices.size(), 1u);
   auto const& stored_number = invoices[0][1];
   std::string const invoice_number = stored_number.starts_with("F") ? stored_number : "F" + stored_number;
-  std::vector<std::string> invoice_postings;
-  for (auto const& posting : postings_of(book / "posteringer.csv"))
-    if (posting.starts_with(invoice_number + "|"))
-      invoice_postings.push_back(posting.substr(posting.find('|', posting.find('|', posting.find('|') + 1) + 1) + 1));
-  std::sort(invoice_postings.begin(), invoice_postings.end());
-  EXPECT_EQ(invoice_postings, (std::vector<std::string>{"1100|-950,00", "6310|-237,50", invoice_number + "|1.187,50"}));
-  bool copied = false;
-  for (auto const& entry : fs::directory_iterator(year.papers.path()))
-    copied = copied || entry.path().filename().string() ==
-                           "Faktura " + invoice_number.substr(1) + " fra Ravn & Søn ApS.pdf";
-  EXPECT_TRUE(copied);
+  EXPECT_EQ(postings_on(book, invoice_number),
+            (std::vector<std::string>{"1100|-950,00", "6310|-237,50", invoice_number + "|1.187,50"}));
+  EXPECT_TRUE(fs::exists(year.papers / ("Faktura " + invoice_number.substr(1) + " fra Ravn & Søn ApS.pdf")));
+
+  // The freight never went out: a credit note for it, in the dialogue
+  // emptied for the next invoice. KREDITNOTA has no key of its own; it
+  // comes just before the customer in the Tab order.
+  session.press_keys(*invoice, {"shift+Tab", "space", "Tab"});
+  ASSERT_NO_FATAL_FAILURE(year.fill_invoice(*invoice, "krage", {"fragt"}));
+  session.screenshot("credit-note");
+  ASSERT_NO_FATAL_FAILURE(year.post_invoice(*invoice, "kreditnota"));
+  session.press_keys(*invoice, {"Escape"});
+  ASSERT_TRUE(year.gone(year.title(" - Ny faktura/kreditnota"))) << session.visible_windows();
+
+  // The credit note takes the next number, is stored with a negative total
+  // for the same customer, and posts the freight's lines with their signs
+  // turned; its PDF is filed under its number and copied.
+  auto const documents = csv_records(book / "fakturaer.csv");
+  ASSERT_EQ(documents.size(), 2u);
+  auto const& credit_row = documents[0][1] == stored_number ? documents[1] : documents[0];
+  std::string const credit_number = credit_row[1].starts_with("F") ? credit_row[1] : "F" + credit_row[1];
+  EXPECT_EQ(credit_number, "F" + std::to_string(std::stoi(invoice_number.substr(1)) + 1));
+  EXPECT_EQ(credit_row[0], invoices[0][0]) << "the invoice's customer";
+  EXPECT_EQ(credit_row[4], "-125,00");
+  EXPECT_EQ(postings_on(book, credit_number),
+            (std::vector<std::string>{"1100|100,00", "6310|25,00", credit_number + "|-125,00"}));
+  std::vector<std::string> filed;
+  for (auto const& voucher : csv_records(book / "bilag.csv"))
+    if (voucher.size() == 3 && voucher[0] == credit_number) filed.push_back(voucher[1]);
+  ASSERT_EQ(filed.size(), 1u) << read_file(book / "bilag.csv");
+  auto const credit_pdf = book / "bilag" / filed[0];
+  auto const credit_text = run_command("pdftotext -layout '" + credit_pdf.string() + "' -");
+  for (auto const* expected : {"KREDITNOTA", "Fragt", "100,00", "25,00", "125,00"})
+    EXPECT_NE(credit_text.find(expected), std::string::npos) << expected << "\n" << credit_text;
+  EXPECT_EQ(credit_text.find("Konsulenttimer"), std::string::npos) << credit_text;
+  auto const credit_copy = year.papers / ("Kreditnota " + credit_number.substr(1) + " fra Ravn & Søn ApS.pdf");
+  ASSERT_TRUE(fs::exists(credit_copy));
+  EXPECT_EQ(read_file(credit_copy), read_file(credit_pdf));
+
+  // The invoice list holds both open, and Krage owes the invoice less the
+  // credit note.
+  session.press_keys(year.main_window, {"ctrl+7"});
+  ASSERT_TRUE(session.wait_for_window(year.title(" - Fakturaer/Kreditnotaer"))) << session.visible_windows();
+  session.screenshot("invoice-list");
+  auto const listed = year.copied("\"" + credit_number + "\"");
+  // "number|customer|total|balance" of the list's rows.
+  std::vector<std::string> rows;
+  for (auto const& cells : copied_rows(listed))
+    if (cells.size() == 6 && cells[0].starts_with("F"))
+      rows.push_back(cells[0] + "|" + cells[1] + "|" + cells[4] + "|" + cells[5]);
+  std::sort(rows.begin(), rows.end());
+  EXPECT_EQ(rows, (std::vector<std::string>{invoice_number + "|Krage Byg A/S|1.187,50|1.187,50",
+                                            credit_number + "|Krage Byg A/S|-125,00|-125,00"}))
+      << listed;
+  EXPECT_EQ(balance_of(book, {invoice_number, credit_number}), "1.062,50");
+  EXPECT_EQ(year.krage_balance(), "1.062,50");
 
   session.press_keys(year.main_window, {"ctrl+2"});
   ASSERT_TRUE(session.wait_for_window(year.title(" - Kassekladde"))) << session.visible_windows();
+  // Krage pays the rest: the invoice settled from the bank, the credit
+  // note set off against it.
   year.type_row({"", day, "Indbetaling Krage", invoice_number, "", "", "1.187,50", "b"});
+  year.type_row({"", "", "Kreditnota modregnet", credit_number, "", "125,00", "", "b"});
   session.press_keys(year.main_window, {"F10"});
   if (auto const warned = session.wait_for_window(warnings, 10s)) session.press_keys(*warned, {"alt+j"});
   year.answer("Ravnbok", {"alt+n"});
   ASSERT_TRUE(soon([&] { return csv_records(book / "kassekladde.csv").size() <= 1; }));
   std::vector<std::string> payment;
   for (auto const& posting : postings_of(book / "posteringer.csv"))
-    if (posting.find("|Indbetaling Krage|") != std::string::npos)
-      payment.push_back(posting.substr(posting.find("|Indbetaling Krage|") + 19));
+    for (std::string const text : {"|Indbetaling Krage|", "|Kreditnota modregnet|"})
+      if (posting.find(text) != std::string::npos) payment.push_back(posting.substr(posting.find(text) + 1));
   std::sort(payment.begin(), payment.end());
-  EXPECT_EQ(payment, (std::vector<std::string>{"5310|1.187,50", invoice_number + "|-1.187,50"}));
+  EXPECT_EQ(payment, (std::vector<std::string>{
+                         "Indbetaling Krage|5310|1.187,50", "Indbetaling Krage|" + invoice_number + "|-1.187,50",
+                         "Kreditnota modregnet|5310|-125,00", "Kreditnota modregnet|" + credit_number + "|125,00"}));
+  EXPECT_EQ(balance_of(book, {invoice_number, credit_number}), "0,00");
+  EXPECT_EQ(year.krage_balance(), "0,00");
   if (HasFatalFailure()) return;
 
   // A backup of the book; a change; the backup restored over it.
@@ -565,9 +693,11 @@ TEST(Bookkeepers_year, FromANewBookThroughPostingReportsInvoicingBackupAndRestor
   for (auto const& row : csv_records(next / "kassekladde.csv"))
     if (row.size() > 6 && !row[3].empty()) opening.push_back(row[0] + "|" + row[3] + "|" + row[5] + "|" + row[6]);
   std::sort(opening.begin(), opening.end());
-  // The bank holds the sale, the rent and the paid invoice; the debtors are
-  // settled and have no line; the year's profit goes to the equity.
-  EXPECT_EQ(opening, (std::vector<std::string>{"1|5310|2.687,50|", "1|6120||2.150,00", "1|6310||737,50",
+  // The bank holds the sale, the rent and Krage's payment (1.187,50 less
+  // the credit note's 125,00); the debtors are settled and have no line;
+  // the output VAT is 500,00 + 237,50 - 25,00; the year's profit, sales of
+  // 2.000,00 + 950,00 - 100,00 less the rent's 800,00, goes to the equity.
+  EXPECT_EQ(opening, (std::vector<std::string>{"1|5310|2.562,50|", "1|6120||2.050,00", "1|6310||712,50",
                                                "1|6320|200,00|"}));
   year.close();
 }
