@@ -130,13 +130,13 @@ for line in open(sys.argv[1], encoding="utf-8"):
         if text in line and name not in times:
             times[name] = t
 start = int(sys.argv[2])
+times["window mapped"] = start + int(sys.argv[3])
+times["closed and ended"] = start + int(sys.argv[4])
 previous = start
 print("where the time of one traced start goes (the log's own steps, in the order logged):")
 for _, name in sorted(((t, n) for n, t in times.items())):
     print(f"  {name:36s} {(times[name] - previous) / 1000:7.1f} ms")
     previous = times[name]
-print(f"  {'window mapped':36s} {(start + int(sys.argv[3]) - previous) / 1000:7.1f} ms")
-print(f"  {'closed and ended':36s} {(int(sys.argv[4]) - int(sys.argv[3])) / 1000:7.1f} ms")
 print(f"  {'total':36s} {int(sys.argv[4]) / 1000:7.1f} ms")
 PY
 rm -f "$log"
