@@ -55,6 +55,8 @@ void guarded(Work const& work)
   }
 }
 
+std::string const process_tempdir_prefix = "ravnbok-temp-";
+
 void start_logging(Command_line const& command_line)
 {
   logging::set_log_level(command_line.log_level.value_or(logging::severity_level::info));
@@ -107,7 +109,7 @@ int main(int argc, char** argv)
     std::unique_ptr<Ravnbok_main_window> main_window;
 
     std::optional<Background_work> self_test;
-    std::optional<Background_work> scratch_removal;
+    std::optional<Scratch_removal> scratch_removal;
     // An error here is shown once the look and feel is built, as every
     // error of the start is.
     std::exception_ptr early_failure;
@@ -125,10 +127,10 @@ int main(int argc, char** argv)
       if (home.empty())
         throw std::runtime_error("Environment variabel 'HOME' er ikke defineret - skal pege på brugers hjemmebibliotek");
       installation_files.emplace(program_path, u8path(home) / ".ravnbok", long_version, short_version);
-      process_tempdir.emplace(u8"ravnbok-temp-");
-      // On a worker while FLTK opens the display and the fonts are measured.
-      // Its scratch books live in the process's own temporary folder, which
-      // nothing else reads.
+      process_tempdir.emplace(string_to_u8string(process_tempdir_prefix));
+      // On a worker while FLTK opens the display, the fonts are measured and
+      // the main window is built. Its scratch books live in the process's own
+      // temporary folder, which nothing else reads.
       if (display_probe.reachable()) self_test.emplace([&program_path] { testalot::power_on_self_test(program_path); });
     } catch (...) {
       early_failure = std::current_exception();
@@ -139,29 +141,40 @@ int main(int argc, char** argv)
     look_and_feel.init_fltk_colours();
     // The look and feel has opened FLTK's connection.
     display_probe.close();
+    logging::Log_trace() << "display open, fonts measured";
 
-    guarded([&] {
-      if (early_failure) std::rethrow_exception(early_failure);
-      // Before the user's folder is opened and the main window is built: a
-      // core that fails its checks never touches a book.
+    // A core that fails its checks never touches a book: the check is
+    // finished before the user's folder is opened when the opening would
+    // change what it holds, and else once the main window is mapped, before
+    // it handles any event. Its failure ends the start.
+    bool core_checked = false;
+    auto const finish_core_check = [&] {
+      if (core_checked) return;
       if (self_test)
         self_test->finish();
       else
         testalot::power_on_self_test(program_path);
-      // The self-test's scratch books go while the start goes on, not at the
-      // close: nothing else has used the temporary folder yet.
-      scratch_removal.emplace(removal_of_present_entries(Process_tempdir::get()));
-    });
+      core_checked = true;
+      // The self-test's scratch books go beside the program, which never
+      // waits for them: nothing else has used the temporary folder yet.
+      scratch_removal.emplace(Process_tempdir::get(), process_tempdir_prefix);
+    };
 
     guarded([&] {
-      user_files.emplace(installation_files->ravnbok_user_files_path(), long_version, short_version);
+      if (early_failure) std::rethrow_exception(early_failure);
+      auto const user_folder = installation_files->ravnbok_user_files_path();
+      if (command_line.purge_upload_data || !Ravnbok_user_files::opening_touches_no_book(user_folder))
+        finish_core_check();
+      user_files.emplace(user_folder, long_version, short_version);
       auto const zoom = command_line.zoom ? non_negative_double(command_line.zoom) : user_files->get_zoom_factor();
       if (zoom.value() != look_and_feel.zoom_factor.value()) look_and_feel.change_zoom_factor(zoom);
       if (command_line.purge_upload_data) Uploader::purge_upload_data(*user_files);
       logging::Log_info() << "user_agent_string is \"" << parameters.user_agent_string << "\"";
       uploader.emplace(*user_files, parameters, general_settings);
       main_window = std::make_unique<Ravnbok_main_window>(*installation_files, *user_files, general_settings,
-                                                          temporary_settings, *uploader, options_summary);
+                                                          temporary_settings, *uploader, options_summary,
+                                                          finish_core_check);
+      finish_core_check();
       result = Fl::run();
       logging::Log_info() << "Fl::run() ended, retval " << result;
     });

@@ -1,17 +1,18 @@
 #!/usr/bin/env bash
 # Times whole starts of the Release program under a virtual display, each with
-# a fresh home folder, beside the floor of a bare FLTK window linked the same
-# way (bench/tools/bare_window.cpp), the two started in turn: from exec to the
-# main window (the book selection) mapped, and from exec to the process ended,
-# when the main window is closed through its close box the moment it is
-# mapped (and any message box titled "Problem ved fjernsikkerhedskopiering"
-# that the closing shows is closed as well). The start does all its work, the
-# self-test included. Prints each run, the median and the best of both, the
-# ratios of the medians to the bare window's, and where the time of one traced
-# start goes. Build first:
+# a fresh home folder (or, with --returning, all in one home that a first
+# start has set up, as a returning user's), beside the floor of a bare FLTK
+# window linked the same way (bench/tools/bare_window.cpp), the two started in
+# turn: from exec to the main window (the book selection) mapped, and from
+# exec to the process ended, when the main window is closed through its close
+# box the moment it is mapped (and any message box titled "Problem ved
+# fjernsikkerhedskopiering" that the closing shows is closed as well). The
+# start does all its work, the self-test included. Prints each run, the median
+# and the best of both, the ratios of the medians to the bare window's, and
+# where the time of one traced start goes. Build first:
 #   cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DRAVNBOK_TESTS=OFF -DRAVNBOK_BENCH=ON
 #   cmake --build build/release -j3
-# Usage: bench/startup_time.sh [runs]   (default 15)
+# Usage: bench/startup_time.sh [--returning] [runs]   (default 15)
 #   RAVNBOK_RELEASE_BUILD names another build folder, RAVNBOK_PROGRAM another
 #   program; RAVNBOK_BENCH_CPUS (a taskset list such as "6,7") keeps both
 #   programs on those cores, away from other work.
@@ -21,13 +22,18 @@ build="${RAVNBOK_RELEASE_BUILD:-$root/build/release}"
 program="${RAVNBOK_PROGRAM:-$build/ravnbok}"
 tool="$build/bench/start_to_exit"
 bare="$build/bench/bare_window"
+returning=
+if [ "${1:-}" = --returning ]; then
+  returning=1
+  shift
+fi
 runs="${1:-15}"
 for built in "$tool" "$bare"; do
   [[ -x $built ]] || { echo "$(basename "$built") is not built in $build: build the benchmarks as this script's first lines say" >&2; exit 1; }
 done
 
 if [ -z "${RAVNBOK_BENCH_UNDER_XVFB:-}" ]; then
-  RAVNBOK_BENCH_UNDER_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$0" "$@"
+  RAVNBOK_BENCH_UNDER_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$0" ${returning:+--returning} "$@"
 fi
 
 pin=()
@@ -37,10 +43,10 @@ if [ -n "${RAVNBOK_BENCH_CPUS:-}" ]; then pin=(taskset -c "$RAVNBOK_BENCH_CPUS")
 # Prints the microseconds from exec to mapped and to exit, the status and the
 # time of the exec.
 time_one_start() {
-  local home
-  home=$(mktemp -d)
+  local home=$returning_home
+  [ -n "$home" ] || home=$(mktemp -d)
   HOME="$home" "${pin[@]}" "$tool" --dismiss "Problem ved fjernsikkerhedskopiering" "${dismiss[@]}" "$program" "$@"
-  rm -rf "$home"
+  [ -n "$returning_home" ] || rm -rf "$home"
 }
 
 time_bare_start() {
@@ -53,11 +59,18 @@ best() { sort -n | head -1; }
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
-# A first start of each warms the caches.
+returning_home=
+home_kind="a fresh home each run"
+if [ -n "$returning" ]; then
+  home_kind="one returning home"
+  returning_home=$(mktemp -d)
+  trap 'rm -rf "$returning_home"' EXIT
+fi
+# A first start of each warms the caches (and sets up the returning home).
 time_one_start >/dev/null
 time_bare_start >/dev/null
 
-echo "load before: $(uptime | sed 's/.*load average: //')${pin[*]:+, pinned: ${pin[*]}}"
+echo "load before: $(uptime | sed 's/.*load average: //')${pin[*]:+, pinned: ${pin[*]}}; $home_kind"
 mapped=() ended=() bare_mapped=() bare_ended=()
 for ((i = 1; i <= runs; ++i)); do
   read -r map_us exit_us status _ < <(time_one_start)
@@ -98,12 +111,13 @@ python3 - "$log" "$start" "$map_us" "$exit_us" <<'PY'
 import datetime, re, sys
 marks = [
     ("log file", "options read, log open"),
-    # The self-test runs on a worker while the display opens and the fonts
-    # are measured: this step is the longer of the two.
-    ("POST: all tests passed!", "self-test done, display and fonts ready"),
+    ("display open, fonts measured", "display open, fonts measured"),
     ("user_agent_string is", "user folder open"),
     ("main menu textsize", "menu bar built"),
     ("show_book_select", "book list built"),
+    # On a worker from the start; the window waits for it once it is mapped
+    # and drawn, before it handles any event.
+    ("POST: all tests passed!", "self-test passed (its worker)"),
 ]
 epoch = datetime.datetime(1970, 1, 1)
 times = {}
@@ -116,13 +130,13 @@ for line in open(sys.argv[1], encoding="utf-8"):
         if text in line and name not in times:
             times[name] = t
 start = int(sys.argv[2])
+times["window mapped"] = start + int(sys.argv[3])
+times["closed and ended"] = start + int(sys.argv[4])
 previous = start
 print("where the time of one traced start goes (the log's own steps, in the order logged):")
 for _, name in sorted(((t, n) for n, t in times.items())):
     print(f"  {name:36s} {(times[name] - previous) / 1000:7.1f} ms")
     previous = times[name]
-print(f"  {'window mapped':36s} {(start + int(sys.argv[3]) - previous) / 1000:7.1f} ms")
-print(f"  {'closed and ended':36s} {(int(sys.argv[4]) - int(sys.argv[3])) / 1000:7.1f} ms")
 print(f"  {'total':36s} {int(sys.argv[4]) / 1000:7.1f} ms")
 PY
 rm -f "$log"

@@ -9,6 +9,7 @@
 #include "quorix/tar.hpp"
 #include "quorix/u8path.hpp"
 #include "ravnbok_engine/book_paths.hpp"
+#include "ravnbok_engine/internal/sync_folder.hpp"
 #include "ravnbok_engine/invoice_templates.hpp"
 #include "ravnbok_engine/must_exist.hpp"
 
@@ -67,7 +68,12 @@ Ravnbok_installation_files::Ravnbok_installation_files(std::u8string_view progra
     throw std::runtime_error(composer() << "Ravnbok er ikke korrekt installeret:\n" << e.what());
   }
   try {
-    fs::create_directory(user_data_folder_);
+    // A new folder's name is made durable in its parent, or a crash could
+    // lose the books made in it.
+    if (fs::create_directory(user_data_folder_)) {
+      auto const parent = user_data_folder_.parent_path();
+      internal::sync_folder(parent.empty() ? fs::path(".") : parent);
+    }
   } catch (std::exception const& e) {
     throw std::runtime_error(composer() << "Ravnbok kunne ikke oprette mappe til regnskabsfiler\n"
                                         << "Mappenavn: " << quoted_path(user_data_folder_) << "\n"

@@ -121,6 +121,30 @@ Ravnbok_user_files::Ravnbok_user_files(fs::path const& user_folder, std::u8strin
   read_settings();
 }
 
+bool Ravnbok_user_files::opening_touches_no_book(fs::path const& user_folder)
+{
+  bool empty = true;
+  bool indexed = false;
+  std::error_code error;
+  for (fs::directory_iterator it(user_folder, error), end; !error && it != end; it.increment(error)) {
+    empty = false;
+    auto const& path = it->path();
+    auto const name = path.filename().native();
+    if (name == "index.csv") indexed = true;
+    // A lock file outlives a stopped holder and changes nothing; every other
+    // name with a tilde is a stopped change's.
+    if (name.starts_with('~') && (name.starts_with("~~") || !name.ends_with(".lock"))) return false;
+    if (is_folder_number(name)) {
+      std::error_code unreadable;
+      bool const empty_folder = fs::is_empty(path, unreadable);
+      if (unreadable || empty_folder) return false;
+      auto const mark = fs::symlink_status(path / new_folder_mark, unreadable);
+      if (fs::exists(mark) || (unreadable && unreadable != std::errc::no_such_file_or_directory)) return false;
+    }
+  }
+  return !error && (empty || indexed);
+}
+
 Sentinel Ravnbok_user_files::lock_index() const
 {
   Sentinel lock(index_path_, index_lock_attempts);

@@ -59,6 +59,11 @@ public:
   // version.
   Ravnbok_user_files(std::filesystem::path const& user_folder, std::u8string const& version_information,
                      std::u8string const& short_version);
+  // True when the constructor would only read the folder, or create the
+  // index of an empty one: it holds an index and nothing a stopped change
+  // left (a record, a staged file, a marked or empty book folder). Reads
+  // only; a folder it cannot read gives false.
+  static bool opening_touches_no_book(std::filesystem::path const& user_folder);
   Ravnbok_user_files(Ravnbok_user_files const&) = delete;
   Ravnbok_user_files& operator=(Ravnbok_user_files const&) = delete;
   Ravnbok_user_files& operator=(Ravnbok_user_files&&) = default;

@@ -67,7 +67,8 @@ int find_menu_index(Fl_Menu_ const& menu, std::function<void()> const* handler)
 Ravnbok_main_window::Ravnbok_main_window(Ravnbok_installation_files const& installation_files_,
                                          Ravnbok_user_files& user_files_, General_settings const& general_settings_,
                                          Temporary_settings& temporary_settings_, Uploader& uploader_,
-                                         std::u8string const& options_summary)
+                                         std::u8string const& options_summary,
+                                         std::function<void()> const& before_book_work)
     : Window(look_and_feel.panel_width, look_and_feel.panel_height + look_and_feel.menu_bar_height, u8"Ravnbok"),
       installation_files(installation_files_),
       general_settings(general_settings_),
@@ -125,6 +126,13 @@ Ravnbok_main_window::Ravnbok_main_window(Ravnbok_installation_files const& insta
   Text_printer::pdf_output_directory = user_files.get_latest_pdf_print_directory();
   show_book_select();
   show();
+  // Mapped, yet no click or key has been handled: nothing has reached a book.
+  if (before_book_work) {
+    // Sent and drawn now, not when the work is done; an expose that comes
+    // later draws it again.
+    Fl::flush();
+    before_book_work();
+  }
   // The user sees the book list first; the rest of the start follows at once.
   wait_until_drawn(*this);
   // A close while the window was being drawn has already run the close sequence.

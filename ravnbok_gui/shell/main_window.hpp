@@ -52,12 +52,15 @@ class Ravnbok_main_window : public Window {
 public:
   using now_showing_type = quorix::now_showing_type;
 
-  // Checks every installed chart of accounts against the standard chart,
-  // shows the book selection and the options summary, and starts the
-  // remote backup.
+  // Shows the book selection, then checks every installed chart of accounts
+  // against the standard chart, shows the options summary and starts the
+  // remote backup. `before_book_work` runs once the window is mapped and
+  // before any event is handled: the start finishes its core check there,
+  // and what it throws leaves the constructor.
   Ravnbok_main_window(Ravnbok_installation_files const& installation_files, Ravnbok_user_files& user_files,
                       General_settings const& general_settings, Temporary_settings& temporary_settings,
-                      Uploader& uploader, std::u8string const& options_summary);
+                      Uploader& uploader, std::u8string const& options_summary,
+                      std::function<void()> const& before_book_work = {});
   ~Ravnbok_main_window() override;
 
   // Escape goes back to the previous view.

@@ -1,11 +1,16 @@
 #include "ravnbok_gui/shell/start_up.hpp"
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <stdexcept>
 #include <system_error>
 #include <vector>
 
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <FL/Fl.H>
@@ -13,6 +18,8 @@
 
 #include "quorix/logging.hpp"
 #include "ravnbok_gui_base/error_reports.hpp"
+
+extern char** environ;
 
 namespace quorix {
 namespace {
@@ -73,18 +80,53 @@ void Background_work::finish()
   result.get();
 }
 
-std::function<void()> removal_of_present_entries(std::filesystem::path const& folder)
+Scratch_removal::Scratch_removal(std::filesystem::path const& folder, std::string const& leftover_prefix)
 {
-  std::vector<std::filesystem::path> entries;
+  namespace fs = std::filesystem;
+  std::vector<fs::path> entries;
   std::error_code error;
-  for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
     entries.push_back(it->path());
-  return [entries = std::move(entries)] {
-    for (auto const& entry : entries) {
-      std::error_code ignored;
-      std::filesystem::remove_all(entry, ignored);
-    }
-  };
+  if (entries.empty()) return;
+  // Past the numbers a starting process claims for itself.
+  auto const base = folder.parent_path();
+  for (int n = 0; n < 100 && aside_.empty(); ++n) {
+    auto const candidate = base / (leftover_prefix + std::to_string(1'000'000 + ::getpid() % 1'000'000 + n));
+    if (::mkdir(candidate.c_str(), 0700) == 0) aside_ = candidate;
+  }
+  if (aside_.empty()) {
+    logging::Log_warning() << "scratch left in " << folder.native() << ": no folder to move it to";
+    return;
+  }
+  for (auto const& entry : entries)
+    if (::rename(entry.c_str(), (aside_ / entry.filename()).c_str()) != 0)
+      logging::Log_warning() << "scratch " << entry.native() << " left: " << std::strerror(errno);
+  posix_spawn_file_actions_t actions;
+  if (posix_spawn_file_actions_init(&actions) != 0) return;
+  // Our lock files, and so the books' locks, must not live on in the child.
+  posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+  char const* const argv[] = {"rm", "-rf", "--", aside_.c_str(), nullptr};
+  pid_t child = -1;
+  int const spawned = posix_spawn(&child, "/bin/rm", &actions, nullptr, const_cast<char* const*>(argv), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) {
+    logging::Log_warning() << "scratch left in " << aside_.native() << ": " << std::strerror(spawned);
+    return;
+  }
+  child_ = child;
+}
+
+Scratch_removal::~Scratch_removal()
+{
+  if (child_ > 0) ::waitpid(child_, nullptr, WNOHANG);
+}
+
+void Scratch_removal::wait()
+{
+  if (child_ <= 0) return;
+  while (::waitpid(child_, nullptr, 0) == -1 && errno == EINTR) {
+  }
+  child_ = -1;
 }
 
 }  // namespace quorix

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <string>
 #include <thread>
 
 namespace quorix {
@@ -41,9 +42,28 @@ private:
   std::thread worker;
 };
 
-// The work of removing what the folder holds now, for a Background_work:
-// what comes into the folder later stays. Errors are ignored; the folder's
-// owner removes what is left.
-std::function<void()> removal_of_present_entries(std::filesystem::path const& folder);
+// Removes what a folder holds now, without the program ever waiting for it:
+// the entries are moved into a new folder beside it, named `leftover_prefix`
+// and a number as an ended process's folder is, so that a later start
+// sweeps it should the removal not finish, and a child process removes that
+// folder. What comes into the folder later stays. Errors are logged; the
+// folder's owner removes what is left in it.
+class Scratch_removal {
+public:
+  Scratch_removal(std::filesystem::path const& folder, std::string const& leftover_prefix);
+  // Reaps the child when it has ended; one still at work is left to finish.
+  ~Scratch_removal();
+  Scratch_removal(Scratch_removal const&) = delete;
+  Scratch_removal& operator=(Scratch_removal const&) = delete;
+
+  // The folder the entries were moved to; empty when there were none.
+  std::filesystem::path const& aside() const { return aside_; }
+  // Waits for the child; tests only.
+  void wait();
+
+private:
+  std::filesystem::path aside_;
+  int child_ = -1;
+};
 
 }  // namespace quorix

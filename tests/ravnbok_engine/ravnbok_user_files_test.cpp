@@ -1,5 +1,11 @@
 #include "ravnbok_engine/ravnbok_user_files.hpp"
 
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <utility>
+#include <vector>
+
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -255,6 +261,68 @@ TEST_F(User_files_test, AFolderSetToWhatItIsCommitsNothing)
   user_files.set_latest_pdf_print_directory({});
   user_files.set_latest_voucher_load_directory(dir_ / "mangler");
   EXPECT_EQ(inode(), emptied) << "an absent folder is an empty one";
+}
+
+// The start opens a folder of which this says true before its core check
+// has ended: such an opening must leave every file as it was.
+TEST_F(User_files_test, AnOpeningThatTouchesNoBookChangesNoFile)
+{
+  EXPECT_TRUE(Ravnbok_user_files::opening_touches_no_book(dir_.path())) << "an empty folder";
+  {
+    auto user_files = open();
+    for (auto const* name : {u8"A", u8"B"}) {
+      auto owner = user_files.new_book_folder(name);
+      owner.commit();
+      write_file(owner.get_book_folder() / "kontoplan.csv", "x");
+    }
+  }
+  ASSERT_TRUE(Ravnbok_user_files::opening_touches_no_book(dir_.path()));
+  auto const snapshot = [&] {
+    std::map<fs::path, std::pair<std::uintmax_t, fs::file_time_type>> files;
+    for (auto const& entry : fs::recursive_directory_iterator(dir_.path()))
+      if (!entry.path().filename().native().ends_with(".lock"))
+        files[entry.path()] = {entry.is_regular_file() ? entry.file_size() : 0, entry.last_write_time()};
+    return files;
+  };
+  auto const before = snapshot();
+  open();
+  EXPECT_EQ(snapshot(), before);
+}
+
+// What a stopped change leaves makes the opening repair: the start waits
+// for its core check first.
+TEST_F(User_files_test, AnythingAStoppedChangeLeftMakesTheOpeningTouchBooks)
+{
+  struct Left {
+    char const* what;
+    std::function<void(fs::path const&)> leave;
+  };
+  std::vector<Left> const cases{
+      {"the index's record", [](fs::path const& d) { write_file(d / "~index.csv.intent", "x"); }},
+      {"a staged index", [](fs::path const& d) { write_file(d / "~index.csv.1-2.tmp", "x"); }},
+      {"a book folder's record", [](fs::path const& d) { write_file(d / "~1.intent", "x"); }},
+      {"a staged folder's lock", [](fs::path const& d) { write_file(d / "~~1.3-4.tmp.lock", ""); }},
+      {"a marked book folder",
+       [](fs::path const& d) {
+         fs::create_directory(d / "7");
+         write_file(d / "7" / "~ny", "");
+       }},
+      {"an empty book folder", [](fs::path const& d) { fs::create_directory(d / "7"); }},
+      {"no index beside a book", [](fs::path const& d) { fs::remove(d / "index.csv"); }},
+  };
+  for (auto const& left : cases) {
+    Temp_dir dir;
+    {
+      Ravnbok_user_files user_files(dir.path(), version, u8"Ravnbok 1.0");
+      auto owner = user_files.new_book_folder(u8"A");
+      owner.commit();
+      write_file(owner.get_book_folder() / "kontoplan.csv", "x");
+    }
+    write_file(dir / "~index.csv.lock", "");
+    ASSERT_TRUE(Ravnbok_user_files::opening_touches_no_book(dir.path())) << "a lock file changes nothing";
+    left.leave(dir.path());
+    EXPECT_FALSE(Ravnbok_user_files::opening_touches_no_book(dir.path())) << left.what;
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -247,6 +248,30 @@ TEST_F(Main_window, TheOptionsSummaryIsShownAtStart)
   auto& window = open(u8"--log /tmp/ravnbok.log\n--trace\n");
   EXPECT_EQ(text, "Ravnbok - Vælg regnskab") << "the summary is shown over the main window";
   EXPECT_TRUE(window.shown());
+}
+
+// The start finishes its core check once the window is mapped and before
+// it handles any event; a failed check leaves no window behind.
+TEST_F(Main_window, TheStartsCheckRunsOnceShownAndItsFailureLeavesNoWindow)
+{
+  int checks = 0;
+  bool shown_then = false;
+  auto const check = [&] {
+    ++checks;
+    shown_then = shown_window("Ravnbok - Vælg regnskab") != nullptr;
+  };
+  auto& window = make_window<Ravnbok_main_window>(installation, user_files, general_settings, temporary_settings,
+                                                  uploader, u8"", check);
+  EXPECT_EQ(checks, 1);
+  EXPECT_TRUE(shown_then);
+  window.hide();
+
+  auto const failing = [] { throw std::runtime_error("Fejl ved intern test - POST: 1 tests failed"); };
+  EXPECT_THROW(Ravnbok_main_window(installation, user_files, general_settings, temporary_settings, uploader, u8"",
+                                   failing),
+               std::runtime_error);
+  pump();
+  EXPECT_EQ(shown_window("Ravnbok - Vælg regnskab"), nullptr);
 }
 
 // A chart that does not fit the standard chart stops the program before any

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <stdexcept>
 #include <thread>
 
@@ -33,6 +34,32 @@ TEST(BackgroundWork, UnfinishedWorkEndsBeforeItsOwnerGoes)
     });
   }
   EXPECT_TRUE(ended);
+}
+
+// The close never waits for the self-test's scratch books: they leave the
+// process's folder at once, under a name a later start sweeps, and go in a
+// child process.
+TEST(ScratchRemoval, MovesWhatIsThereAsideAndRemovesItThere)
+{
+  test_support::Temp_dir base;
+  auto const folder = base / "ravnbok-temp-0";
+  std::filesystem::create_directories(folder / "bog" / "bilag");
+  test_support::write_file(folder / "bog" / "bilag" / "a.pdf", "x");
+  test_support::write_file(folder / "indeks", "x");
+
+  Scratch_removal removal(folder, "ravnbok-temp-");
+  EXPECT_TRUE(std::filesystem::is_empty(folder));
+  auto const name = removal.aside().filename().string();
+  EXPECT_EQ(removal.aside().parent_path(), base.path());
+  EXPECT_TRUE(name.starts_with("ravnbok-temp-") && name.find_first_not_of("0123456789", 13) == std::string::npos)
+      << name;
+  test_support::write_file(folder / "senere", "x");
+  removal.wait();
+  EXPECT_FALSE(std::filesystem::exists(removal.aside()));
+  EXPECT_TRUE(std::filesystem::exists(folder / "senere"));
+
+  std::filesystem::remove(folder / "senere");
+  EXPECT_TRUE(Scratch_removal(folder, "ravnbok-temp-").aside().empty()) << "nothing to remove, no folder made";
 }
 
 }  // namespace
