@@ -12,11 +12,44 @@
 
 // Last: its macros (None, Status) would rename what the headers above declare.
 #include <X11/Xlib.h>
+#include <X11/keysym.h>
 
 namespace test_support {
 namespace {
 
 std::string const xdotool = "/usr/bin/xdotool";
+
+// xdotool types a letter missing from the keyboard map by binding it to a
+// spare key for a moment; a program slow to read the key under load then
+// sees the key unbound and the letter is lost. The Danish letters get keys
+// of their own once, so typing them binds nothing.
+void bind_danish_letters(std::string const& display_name)
+{
+  std::unique_ptr<Display, decltype(&XCloseDisplay)> const display(XOpenDisplay(display_name.c_str()),
+                                                                   &XCloseDisplay);
+  if (!display) throw std::runtime_error("no connection to the virtual display " + display_name);
+  int first = 0;
+  int last = 0;
+  XDisplayKeycodes(display.get(), &first, &last);
+  int per_code = 0;
+  std::unique_ptr<KeySym, decltype(&XFree)> const map(
+      XGetKeyboardMapping(display.get(), static_cast<KeyCode>(first), last - first + 1, &per_code), &XFree);
+  auto const unused = [&](int code) {
+    for (int i = 0; i < per_code; ++i)
+      if (map.get()[(code - first) * per_code + i] != NoSymbol) return false;
+    return true;
+  };
+  KeySym const letters[][2] = {{XK_ae, XK_AE}, {XK_oslash, XK_Oslash}, {XK_aring, XK_Aring}};
+  int code = last;
+  for (auto const& letter : letters) {
+    if (XKeysymToKeycode(display.get(), letter[0]) != 0) continue;
+    while (code >= first && !unused(code)) --code;
+    if (code < first) throw std::runtime_error("no spare key for a Danish letter on " + display_name);
+    KeySym pair[2] = {letter[0], letter[1]};
+    XChangeKeyboardMapping(display.get(), code--, 2, pair, 1);
+  }
+  XSync(display.get(), False);
+}
 
 }  // namespace
 
@@ -39,6 +72,7 @@ Virtual_display::Virtual_display()
   auto const number = server_->read_line(20s);
   if (!number) throw std::runtime_error("Xvfb did not start: " + server_->error_output());
   name_ = ":" + *number;
+  bind_danish_letters(name_);
 }
 
 Virtual_display::~Virtual_display()
