@@ -194,7 +194,7 @@ fs::path File_commit::staging_name(fs::path const& target)
   return internal::name_beside(target, internal::staged_suffix);
 }
 
-void File_commit::replace(fs::path const& target, fs::path const& staged)
+void File_commit::replace(fs::path const& target, fs::path const& staged, Synced synced)
 {
   oops::precondition(!done_, "replace", "!done_");
   oops::precondition(folder_of(target) == folder_of(staged), "replace", "staged beside target");
@@ -204,11 +204,13 @@ void File_commit::replace(fs::path const& target, fs::path const& staged)
     if (entry.target != target || entry.staged.empty()) continue;
     remove_path(entry.staged);
     entry.staged = staged;
+    entry.sync_staged = synced == Synced::by_commit;
     return;
   }
   Entry entry;
   entry.target = target;
   entry.staged = staged;
+  entry.sync_staged = synced == Synced::by_commit;
   entries_.push_back(std::move(entry));
 }
 
@@ -271,6 +273,9 @@ void File_commit::commit()
 
     applying = true;
     apply();
+    // Until the record goes, a crash puts the old files back: the new ones
+    // need be on disk only by then, and so are synced together here.
+    sync_files();
     // Every new name is on disk before the record goes.
     folders = {record_folder};
     for (auto const& entry : entries_) folders.insert(folder_of(entry.target));
@@ -423,8 +428,37 @@ void File_commit::append_to(Entry& entry)
   if (::lseek(fd, static_cast<off_t>(entry.old_size), SEEK_SET) < 0) failed(errno);
   entry.appended = true;
   if (!system_calls::write_all(fd, entry.bytes.data(), entry.bytes.size())) failed(errno);
-  if (system_calls::fsync(fd, entry.target) != 0) failed(errno);
   if (system_calls::close(fd) != 0) throw_step_error("Fejl ved skrivning af filen", entry.target, errno);
+}
+
+// Writing out starts for every file before the first sync waits, so that
+// the file system commits them in one go rather than one by one.
+void File_commit::sync_files() const
+{
+  struct Opened {
+    fs::path const* path;
+    int fd;
+  };
+  std::vector<Opened> opened;
+  auto const close_all = [&] {
+    for (auto const& file : opened) ::close(file.fd);
+  };
+  try {
+    for (auto const& entry : entries_) {
+      if (!entry.append && !entry.sync_staged) continue;
+      if (Scratch_folder::holds(entry.target)) continue;
+      int const fd = system_calls::open(entry.target.c_str(), O_RDONLY | O_CLOEXEC);
+      if (fd < 0) throw_step_error("Fejl ved skrivning af filen", entry.target, errno);
+      opened.push_back({&entry.target, fd});
+      ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    }
+    for (auto const& file : opened)
+      if (system_calls::fsync(file.fd) != 0) throw_step_error("Fejl ved skrivning af filen", *file.path, errno);
+  } catch (...) {
+    close_all();
+    throw;
+  }
+  close_all();
 }
 
 // Cuts the file back to its old length, once its first bytes are seen to be

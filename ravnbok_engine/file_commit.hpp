@@ -1,9 +1,9 @@
 // One change of several files that a crash at any instant leaves wholly done
 // or wholly undone. Every new file is first staged under a name of its own
-// beside its target and synced; commit() then keeps each old file under a
-// second name, writes an intent record naming every file of the change,
-// puts the new files in place and removes the record: that one unlink is the
-// change. A record found later belongs to a change that was stopped, and
+// beside its target; commit() then keeps each old file under a second name,
+// writes an intent record naming every file of the change, puts the new
+// files in place, syncs them all in one round and removes the record: that
+// one unlink is the change. A record found later belongs to a change that was stopped, and
 // recover() puts the old files back from it, as commit() does itself when a
 // step fails.
 #pragma once
@@ -36,11 +36,16 @@ public:
   // A new name beside the target for its staged version.
   static std::filesystem::path staging_name(std::filesystem::path const& target);
 
-  // `staged`, complete and synced, in the target's folder, takes the place
-  // of the target: a file, or nothing yet. A staged folder takes the place
-  // of a missing folder or of a folder, which then steps aside to a kept
-  // name as a removed one does: folders have no second links.
-  void replace(std::filesystem::path const& target, std::filesystem::path const& staged);
+  // Whether a staged file is on disk already, or commit() is to sync it
+  // with the rest of the change.
+  enum class Synced { yes, by_commit };
+  // `staged`, complete, in the target's folder, takes the place of the
+  // target: a file, or nothing yet. A staged folder, which must be synced,
+  // takes the place of a missing folder or of a folder, which then steps
+  // aside to a kept name as a removed one does: folders have no second
+  // links.
+  void replace(std::filesystem::path const& target, std::filesystem::path const& staged,
+               Synced synced = Synced::yes);
   // The bytes go after the end of the file that `old` describes, which must
   // still be there unchanged when the change is made. The old fingerprint
   // (salted, as its sibling holds it) lets an undo check that what it cuts
@@ -83,6 +88,8 @@ private:
     bool existed = false;
     // A folder replaced: kept by a rename when the change is made.
     bool folder = false;
+    // The staged file is synced once it is in place.
+    bool sync_staged = false;
     // A file that grows in place: its old length and fingerprint, and what
     // follows them.
     bool append = false;
@@ -100,6 +107,7 @@ private:
   void keep_old_files();
   void write_record() const;
   void apply();
+  void sync_files() const;
   // Puts every target back as it was and removes the staged files; false
   // when a step failed (logged). A failed commit undoes itself by the plain
   // calls, a recovery through the seam, where a test can stop it as well.

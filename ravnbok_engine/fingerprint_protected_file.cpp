@@ -206,7 +206,8 @@ public:
   int error() const { return error_; }
   std::filesystem::path const& temporary() const { return file_->temporary(); }
 
-  // Writes what is pending, syncs and closes; false with error() set.
+  // Writes what is pending and closes; false with error() set. The change
+  // that puts the file in place syncs it.
   bool finish()
   {
     if (!drain()) return false;
@@ -217,7 +218,7 @@ public:
       return true;
     }
     try {
-      file_->sync();
+      file_->close();
     } catch (File_error const& e) {
       error_ = e.error();
       return false;
@@ -421,18 +422,19 @@ void fingerprint_protected_ofile::commit(File_commit& change)
     setstate(std::ios::badbit);
     throw_file_error(write_failure_text, path_, buffer_->error());
   }
-  // Both new files are complete on disk before the change may put either
-  // in place; from here on the change removes them if it is not made.
+  // Both new files are complete before the change may put either in place,
+  // which syncs them with the rest of it; from here on the change removes
+  // them if it is not made.
   written_ = std::make_unique<Known_file>(buffer_->written());
   Staged_file sibling(file_fingerprint::fingerprint_path(path_));
   sibling.write(buffer_->fingerprint());
-  sibling.sync();
+  sibling.close();
   if (buffer_->appending())
     change.append(path_, buffer_->old(), buffer_->take_appended());
   else
-    change.replace(path_, buffer_->temporary());
+    change.replace(path_, buffer_->temporary(), File_commit::Synced::by_commit);
   buffer_->release();
-  change.replace(sibling.target(), sibling.release());
+  change.replace(sibling.target(), sibling.release(), File_commit::Synced::by_commit);
   committed_ = true;
 }
 
