@@ -51,12 +51,17 @@ public:
   // (salted, as its sibling holds it) lets an undo check that what it cuts
   // back is the old file.
   void append(std::filesystem::path const& target, Known_file const& old, std::string bytes);
+  // The bytes become the whole of a small file in place, its old bytes held
+  // in the record for an undo: no second name, no rename. A target that is
+  // not a small file when the change is made is staged and replaced.
+  void overwrite(std::filesystem::path const& target, std::string bytes);
   // The file or folder goes; a path that is not there needs nothing.
   void remove(std::filesystem::path const& target);
   bool empty() const { return entries_.empty(); }
   // The staged file of every target the change replaces, by target: what
-  // the target will hold once the change is made.
-  std::map<std::filesystem::path, std::filesystem::path> staged_files() const;
+  // the target will hold once the change is made. Files to be overwritten
+  // are staged for it.
+  std::map<std::filesystem::path, std::filesystem::path> staged_files();
   std::filesystem::path const& record() const { return record_; }
 
   // Every staged file in place and every removed path gone, or, when any
@@ -93,13 +98,17 @@ private:
     // A file that grows in place: its old length and fingerprint, and what
     // follows them.
     bool append = false;
+    // A small file written over in place: its old bytes, and the new ones
+    // in `bytes`.
+    bool overwrite = false;
+    std::string old_bytes;
     std::uint64_t old_size = 0;
     std::string old_fingerprint;
     std::string bytes;
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
-    // Bytes may have been appended: always so for an entry of a record. A
-    // file found changed by another is never cut back.
+    // Bytes may have been appended or written over: always so for an entry
+    // of a record. A file found changed by another is never cut back.
     bool appended = false;
   };
 
@@ -113,6 +122,10 @@ private:
   // calls, a recovery through the seam, where a test can stop it as well.
   static bool undo(std::vector<Entry> const& entries, bool through_seam) noexcept;
   static void append_to(Entry& entry);
+  static void write_over(Entry& entry);
+  static void read_old_bytes(Entry& entry);
+  static void stage(Entry& entry);
+  static bool put_back(Entry const& entry, bool through_seam) noexcept;
   static bool cut_back(Entry const& entry, bool through_seam) noexcept;
   static std::vector<Entry> read_record(std::filesystem::path const& record);
 
