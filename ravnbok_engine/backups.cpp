@@ -68,7 +68,7 @@ void stage_backup_stamp(Metadata metadata, Simple_date_time time, fs::path const
 // What the archive reads for each file of a book folder: the staged master
 // data in place of the file on disk, and nothing of the staged files
 // themselves.
-tar::archive::Source staged_in(File_commit const& change)
+tar::archive::Source staged_in(File_commit& change)
 {
   std::map<fs::path, fs::path> staged;
   std::set<fs::path> stagings;

@@ -119,7 +119,8 @@ void Book::post_daybook(std::vector<Daybook_entry> const& entries, std::vector<D
     auto& store = change.daybook_vouchers(vouchers);
     change.vouchers().commit(*this, change.journal(), store, moved, change.files(), change.store_files());
   }
-  change.daybook().clear();
+  // An empty daybook stays as it is on disk: two files fewer to write.
+  if (!daybook.empty()) change.daybook().clear();
   if (!post_close_entries.empty()) {
     auto& lines = change.post_close();
     lines.insert(lines.end(), post_close_entries.begin(), post_close_entries.end());

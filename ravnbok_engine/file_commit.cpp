@@ -37,6 +37,10 @@ constexpr std::string_view record_heading = "ravnbok intent 1";
 // A record with files appended to in place: a program that knows only the
 // first form refuses it rather than misread it.
 constexpr std::string_view appending_record_heading = "ravnbok intent 2";
+// A record with small files written over in place, their old bytes in it.
+constexpr std::string_view overwriting_record_heading = "ravnbok intent 3";
+// The old bytes of a file written over are held in the record, in hex.
+constexpr std::size_t largest_overwritten = 4096;
 constexpr std::string_view record_end = "end";
 constexpr std::string_view record_suffix = ".intent";
 constexpr std::string_view keep_failure = " kunne ikke gemmes";
@@ -144,6 +148,32 @@ std::string unescaped(std::string_view text)
   return out;
 }
 
+std::string hex_of(std::string_view bytes)
+{
+  constexpr char digits[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(bytes.size() * 2);
+  for (unsigned char const c : bytes) {
+    out += digits[c >> 4];
+    out += digits[c & 15];
+  }
+  return out;
+}
+
+std::string bytes_of_hex(std::string_view hex)
+{
+  auto const value = [](char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    throw std::runtime_error("ugyldig linje");
+  };
+  if (hex.size() % 2 != 0) throw std::runtime_error("ugyldig linje");
+  std::string out;
+  out.reserve(hex.size() / 2);
+  for (std::size_t i = 0; i < hex.size(); i += 2) out += static_cast<char>(value(hex[i]) * 16 + value(hex[i + 1]));
+  return out;
+}
+
 std::vector<std::string_view> fields_of(std::string_view line)
 {
   std::vector<std::string_view> fields;
@@ -194,21 +224,23 @@ fs::path File_commit::staging_name(fs::path const& target)
   return internal::name_beside(target, internal::staged_suffix);
 }
 
-void File_commit::replace(fs::path const& target, fs::path const& staged)
+void File_commit::replace(fs::path const& target, fs::path const& staged, Synced synced)
 {
   oops::precondition(!done_, "replace", "!done_");
   oops::precondition(folder_of(target) == folder_of(staged), "replace", "staged beside target");
   // Written twice in one change: the later version is the one that counts.
-  std::erase_if(entries_, [&](Entry const& entry) { return entry.append && entry.target == target; });
+  std::erase_if(entries_, [&](Entry const& entry) { return (entry.append || entry.overwrite) && entry.target == target; });
   for (auto& entry : entries_) {
     if (entry.target != target || entry.staged.empty()) continue;
     remove_path(entry.staged);
     entry.staged = staged;
+    entry.sync_staged = synced == Synced::by_commit;
     return;
   }
   Entry entry;
   entry.target = target;
   entry.staged = staged;
+  entry.sync_staged = synced == Synced::by_commit;
   entries_.push_back(std::move(entry));
 }
 
@@ -229,6 +261,23 @@ void File_commit::append(fs::path const& target, Known_file const& old, std::str
   entries_.push_back(std::move(entry));
 }
 
+void File_commit::overwrite(fs::path const& target, std::string bytes)
+{
+  oops::precondition(!done_, "overwrite", "!done_");
+  std::erase_if(entries_, [&](Entry const& entry) {
+    if (entry.target != target) return false;
+    oops::precondition(!entry.append, "overwrite", "one entry per file");
+    if (!entry.staged.empty()) remove_path(entry.staged);
+    return true;
+  });
+  Entry entry;
+  entry.target = target;
+  entry.existed = true;
+  entry.overwrite = true;
+  entry.bytes = std::move(bytes);
+  entries_.push_back(std::move(entry));
+}
+
 void File_commit::remove(fs::path const& target)
 {
   oops::precondition(!done_, "remove", "!done_");
@@ -237,11 +286,13 @@ void File_commit::remove(fs::path const& target)
   entries_.push_back(std::move(entry));
 }
 
-std::map<fs::path, fs::path> File_commit::staged_files() const
+std::map<fs::path, fs::path> File_commit::staged_files()
 {
   std::map<fs::path, fs::path> staged;
-  for (auto const& entry : entries_)
+  for (auto& entry : entries_) {
+    if (entry.overwrite) stage(entry);
     if (!entry.staged.empty()) staged[entry.target] = entry.staged;
+  }
   return staged;
 }
 
@@ -271,9 +322,14 @@ void File_commit::commit()
 
     applying = true;
     apply();
-    // Every new name is on disk before the record goes.
-    folders = {record_folder};
-    for (auto const& entry : entries_) folders.insert(folder_of(entry.target));
+    // Until the record goes, a crash puts the old files back: the new ones
+    // need be on disk only by then, and so are synced together here.
+    sync_files();
+    // Every new name is on disk before the record goes; files written in
+    // place have no new names.
+    folders.clear();
+    for (auto const& entry : entries_)
+      if (!entry.append && !entry.overwrite) folders.insert(folder_of(entry.target));
     for (auto const& folder : folders) sync_or_throw(folder, entries_.front().target);
 
     if (system_calls::unlink(record_.c_str()) != 0)
@@ -314,6 +370,10 @@ void File_commit::commit_in_scratch()
       append_to(entry);
       continue;
     }
+    if (entry.overwrite) {
+      write_whole_file(entry.target, entry.bytes);
+      continue;
+    }
     if (!remove_path(entry.target)) throw_step_error("Filen", entry.target, errno ? errno : EIO, " kunne ikke slettes");
     if (!entry.staged.empty() && system_calls::rename(entry.staged.c_str(), entry.target.c_str()) != 0)
       throw_step_error("Fejl ved skrivning af filen", entry.target, errno);
@@ -323,7 +383,8 @@ void File_commit::commit_in_scratch()
 void File_commit::keep_old_files()
 {
   for (auto& entry : entries_) {
-    if (entry.append) continue;
+    if (entry.overwrite) read_old_bytes(entry);
+    if (entry.append || entry.overwrite) continue;
     struct stat status {};
     if (::lstat(entry.target.c_str(), &status) != 0) {
       if (errno != ENOENT) throw_step_error("Den hidtidige udgave af filen", entry.target, errno, keep_failure);
@@ -359,9 +420,14 @@ void File_commit::write_record() const
 {
   auto const folder = folder_of(record_);
   bool const appends = std::any_of(entries_.begin(), entries_.end(), [](Entry const& e) { return e.append; });
-  std::string text(appends ? appending_record_heading : record_heading);
+  bool const overwrites = std::any_of(entries_.begin(), entries_.end(), [](Entry const& e) { return e.overwrite; });
+  std::string text(overwrites ? overwriting_record_heading : appends ? appending_record_heading : record_heading);
   text += '\n';
   for (auto const& entry : entries_) {
+    if (entry.overwrite) {
+      text += "o\t" + relative_to(folder, entry.target) + '\t' + hex_of(entry.old_bytes) + '\n';
+      continue;
+    }
     if (entry.append) {
       text += "a\t" + relative_to(folder, entry.target) + '\t' + std::to_string(entry.old_size) + '\t' +
               entry.old_fingerprint + '\n';
@@ -392,6 +458,8 @@ void File_commit::apply()
   for (auto& entry : entries_) {
     if (entry.append) {
       append_to(entry);
+    } else if (entry.overwrite) {
+      write_over(entry);
     } else if (entry.staged.empty()) {
       if (entry.existed && system_calls::rename(entry.target.c_str(), entry.kept.c_str()) != 0)
         throw_step_error("Filen", entry.target, errno, " kunne ikke slettes");
@@ -423,8 +491,142 @@ void File_commit::append_to(Entry& entry)
   if (::lseek(fd, static_cast<off_t>(entry.old_size), SEEK_SET) < 0) failed(errno);
   entry.appended = true;
   if (!system_calls::write_all(fd, entry.bytes.data(), entry.bytes.size())) failed(errno);
-  if (system_calls::fsync(fd, entry.target) != 0) failed(errno);
   if (system_calls::close(fd) != 0) throw_step_error("Fejl ved skrivning af filen", entry.target, errno);
+}
+
+// The file as read when the change began, for an undo to write back; a
+// file that is not there, or not a small one of one name, is staged instead.
+void File_commit::read_old_bytes(Entry& entry)
+{
+  int const fd = ::open(entry.target.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) {
+    if (errno != ENOENT && errno != ELOOP)
+      throw_step_error("Den hidtidige udgave af filen", entry.target, errno, keep_failure);
+    stage(entry);
+    return;
+  }
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } const closer{fd};
+  struct stat status {};
+  if (::fstat(fd, &status) != 0) throw_step_error("Den hidtidige udgave af filen", entry.target, errno, keep_failure);
+  // A file with other names (a copy made by links, a snapshot) must keep
+  // its bytes under them: it is replaced, not written over.
+  if (!S_ISREG(status.st_mode) || status.st_nlink != 1 ||
+      static_cast<std::uint64_t>(status.st_size) > largest_overwritten) {
+    stage(entry);
+    return;
+  }
+  entry.old_bytes.resize(static_cast<std::size_t>(status.st_size));
+  for (std::size_t at = 0; at < entry.old_bytes.size();) {
+    ssize_t const n = ::pread(fd, entry.old_bytes.data() + at, entry.old_bytes.size() - at, static_cast<off_t>(at));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) throw_step_error("Den hidtidige udgave af filen", entry.target, n < 0 ? errno : EIO, keep_failure);
+    at += static_cast<std::size_t>(n);
+  }
+  entry.old_size = entry.old_bytes.size();
+  entry.device = static_cast<std::uint64_t>(status.st_dev);
+  entry.inode = static_cast<std::uint64_t>(status.st_ino);
+}
+
+// Makes an entry to write over a file one that replaces it.
+void File_commit::stage(Entry& entry)
+{
+  Staged_file file(entry.target);
+  file.write(entry.bytes);
+  file.close();
+  entry.staged = file.release();
+  entry.sync_staged = true;
+  entry.overwrite = false;
+  entry.existed = false;
+  entry.bytes.clear();
+  entry.bytes.shrink_to_fit();
+}
+
+// Only onto the very file whose old bytes the record holds.
+void File_commit::write_over(Entry& entry)
+{
+  int const fd = system_calls::open(entry.target.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) throw_step_error("Fejl ved skrivning af filen", entry.target, errno);
+  auto const failed = [&](int error) {
+    ::close(fd);
+    throw_step_error("Fejl ved skrivning af filen", entry.target, error);
+  };
+  struct stat status {};
+  if (::fstat(fd, &status) != 0) failed(errno);
+  if (static_cast<std::uint64_t>(status.st_dev) != entry.device ||
+      static_cast<std::uint64_t>(status.st_ino) != entry.inode ||
+      static_cast<std::uint64_t>(status.st_size) != entry.old_size)
+    failed(ESTALE);
+  entry.appended = true;
+  if (!system_calls::write_all(fd, entry.bytes.data(), entry.bytes.size())) failed(errno);
+  if (system_calls::ftruncate(fd, static_cast<off_t>(entry.bytes.size())) != 0) failed(errno);
+  if (system_calls::close(fd) != 0) throw_step_error("Fejl ved skrivning af filen", entry.target, errno);
+}
+
+// Writes the old bytes back whatever the file holds now: the record has
+// them whole.
+bool File_commit::put_back(Entry const& entry, bool through_seam) noexcept
+{
+  int const fd = ::open(entry.target.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    logging::Log_error() << "could not open " << quoted_path(entry.target) << " to put it back: " << std::strerror(errno);
+    return false;
+  }
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } const closer{fd};
+  bool written = true;
+  auto const& bytes = entry.old_bytes;
+  if (through_seam) {
+    written = system_calls::write_all(fd, bytes.data(), bytes.size());
+  } else {
+    for (std::size_t at = 0; written && at < bytes.size();) {
+      ssize_t const n = ::write(fd, bytes.data() + at, bytes.size() - at);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) written = false;
+      else at += static_cast<std::size_t>(n);
+    }
+  }
+  auto const length = static_cast<off_t>(bytes.size());
+  if (!written || (through_seam ? system_calls::ftruncate(fd, length) : ::ftruncate(fd, length)) != 0 ||
+      (through_seam ? system_calls::fsync(fd) : ::fsync(fd)) != 0) {
+    logging::Log_error() << "could not put back " << quoted_path(entry.target) << ": " << std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+// Writing out starts for every file before the first sync waits, so that
+// the file system commits them in one go rather than one by one.
+void File_commit::sync_files() const
+{
+  struct Opened {
+    fs::path const* path;
+    int fd;
+  };
+  std::vector<Opened> opened;
+  auto const close_all = [&] {
+    for (auto const& file : opened) ::close(file.fd);
+  };
+  try {
+    for (auto const& entry : entries_) {
+      if (!entry.append && !entry.overwrite && !entry.sync_staged) continue;
+      if (Scratch_folder::holds(entry.target)) continue;
+      int const fd = system_calls::open(entry.target.c_str(), O_RDONLY | O_CLOEXEC);
+      if (fd < 0) throw_step_error("Fejl ved skrivning af filen", entry.target, errno);
+      opened.push_back({&entry.target, fd});
+      ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    }
+    for (auto const& file : opened)
+      if (system_calls::fsync(file.fd) != 0) throw_step_error("Fejl ved skrivning af filen", *file.path, errno);
+  } catch (...) {
+    close_all();
+    throw;
+  }
+  close_all();
 }
 
 // Cuts the file back to its old length, once its first bytes are seen to be
@@ -499,6 +701,8 @@ bool File_commit::undo(std::vector<Entry> const& entries, bool through_seam) noe
   for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
     if (entry->append) {
       if (entry->appended) whole = cut_back(*entry, through_seam) && whole;
+    } else if (entry->overwrite) {
+      if (entry->appended) whole = put_back(*entry, through_seam) && whole;
     } else if (entry->existed) {
       if (!entry->kept.empty() && present(entry->kept)) {
         // A kept file that is still the target was never replaced: a rename
@@ -534,6 +738,7 @@ std::vector<File_commit::Entry> File_commit::read_record(fs::path const& record)
   std::string_view rest(text);
   bool headed = false;
   bool appends = false;
+  bool overwrites = false;
   bool ended = false;
   while (!rest.empty() && !ended) {
     auto const end_of_line = rest.find('\n');
@@ -541,8 +746,10 @@ std::vector<File_commit::Entry> File_commit::read_record(fs::path const& record)
     auto const line = rest.substr(0, end_of_line);
     rest.remove_prefix(end_of_line + 1);
     if (!headed) {
-      if (line != record_heading && line != appending_record_heading) throw std::runtime_error("ukendt indhold");
-      appends = line == appending_record_heading;
+      if (line != record_heading && line != appending_record_heading && line != overwriting_record_heading)
+        throw std::runtime_error("ukendt indhold");
+      appends = line != record_heading;
+      overwrites = line == overwriting_record_heading;
       headed = true;
       continue;
     }
@@ -551,6 +758,16 @@ std::vector<File_commit::Entry> File_commit::read_record(fs::path const& record)
       continue;
     }
     auto const fields = fields_of(line);
+    if (overwrites && fields.size() == 3 && fields[0] == "o") {
+      Entry entry;
+      entry.overwrite = true;
+      entry.appended = true;
+      entry.existed = true;
+      entry.target = inside(folder, fields[1], false);
+      entry.old_bytes = bytes_of_hex(fields[2]);
+      entries.push_back(std::move(entry));
+      continue;
+    }
     if (appends && fields.size() == 4 && fields[0] == "a") {
       Entry entry;
       entry.append = true;

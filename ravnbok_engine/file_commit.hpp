@@ -1,9 +1,9 @@
 // One change of several files that a crash at any instant leaves wholly done
 // or wholly undone. Every new file is first staged under a name of its own
-// beside its target and synced; commit() then keeps each old file under a
-// second name, writes an intent record naming every file of the change,
-// puts the new files in place and removes the record: that one unlink is the
-// change. A record found later belongs to a change that was stopped, and
+// beside its target; commit() then keeps each old file under a second name,
+// writes an intent record naming every file of the change, puts the new
+// files in place, syncs them all in one round and removes the record: that
+// one unlink is the change. A record found later belongs to a change that was stopped, and
 // recover() puts the old files back from it, as commit() does itself when a
 // step fails.
 #pragma once
@@ -36,22 +36,32 @@ public:
   // A new name beside the target for its staged version.
   static std::filesystem::path staging_name(std::filesystem::path const& target);
 
-  // `staged`, complete and synced, in the target's folder, takes the place
-  // of the target: a file, or nothing yet. A staged folder takes the place
-  // of a missing folder or of a folder, which then steps aside to a kept
-  // name as a removed one does: folders have no second links.
-  void replace(std::filesystem::path const& target, std::filesystem::path const& staged);
+  // Whether a staged file is on disk already, or commit() is to sync it
+  // with the rest of the change.
+  enum class Synced { yes, by_commit };
+  // `staged`, complete, in the target's folder, takes the place of the
+  // target: a file, or nothing yet. A staged folder, which must be synced,
+  // takes the place of a missing folder or of a folder, which then steps
+  // aside to a kept name as a removed one does: folders have no second
+  // links.
+  void replace(std::filesystem::path const& target, std::filesystem::path const& staged,
+               Synced synced = Synced::yes);
   // The bytes go after the end of the file that `old` describes, which must
   // still be there unchanged when the change is made. The old fingerprint
   // (salted, as its sibling holds it) lets an undo check that what it cuts
   // back is the old file.
   void append(std::filesystem::path const& target, Known_file const& old, std::string bytes);
+  // The bytes become the whole of a small file in place, its old bytes held
+  // in the record for an undo: no second name, no rename. A target that is
+  // not a small file when the change is made is staged and replaced.
+  void overwrite(std::filesystem::path const& target, std::string bytes);
   // The file or folder goes; a path that is not there needs nothing.
   void remove(std::filesystem::path const& target);
   bool empty() const { return entries_.empty(); }
   // The staged file of every target the change replaces, by target: what
-  // the target will hold once the change is made.
-  std::map<std::filesystem::path, std::filesystem::path> staged_files() const;
+  // the target will hold once the change is made. Files to be overwritten
+  // are staged for it.
+  std::map<std::filesystem::path, std::filesystem::path> staged_files();
   std::filesystem::path const& record() const { return record_; }
 
   // Every staged file in place and every removed path gone, or, when any
@@ -83,16 +93,22 @@ private:
     bool existed = false;
     // A folder replaced: kept by a rename when the change is made.
     bool folder = false;
+    // The staged file is synced once it is in place.
+    bool sync_staged = false;
     // A file that grows in place: its old length and fingerprint, and what
     // follows them.
     bool append = false;
+    // A small file written over in place: its old bytes, and the new ones
+    // in `bytes`.
+    bool overwrite = false;
+    std::string old_bytes;
     std::uint64_t old_size = 0;
     std::string old_fingerprint;
     std::string bytes;
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
-    // Bytes may have been appended: always so for an entry of a record. A
-    // file found changed by another is never cut back.
+    // Bytes may have been appended or written over: always so for an entry
+    // of a record. A file found changed by another is never cut back.
     bool appended = false;
   };
 
@@ -100,11 +116,16 @@ private:
   void keep_old_files();
   void write_record() const;
   void apply();
+  void sync_files() const;
   // Puts every target back as it was and removes the staged files; false
   // when a step failed (logged). A failed commit undoes itself by the plain
   // calls, a recovery through the seam, where a test can stop it as well.
   static bool undo(std::vector<Entry> const& entries, bool through_seam) noexcept;
   static void append_to(Entry& entry);
+  static void write_over(Entry& entry);
+  static void read_old_bytes(Entry& entry);
+  static void stage(Entry& entry);
+  static bool put_back(Entry const& entry, bool through_seam) noexcept;
   static bool cut_back(Entry const& entry, bool through_seam) noexcept;
   static std::vector<Entry> read_record(std::filesystem::path const& record);
 

@@ -113,6 +113,10 @@ std::optional<std::string> stored_fingerprint(std::filesystem::path const& path)
 
 constexpr std::string_view write_failure_text = "Fejl ved skrivning af filen";
 
+// A new version no longer than this is written over the old file in place
+// by the change, rather than put in its place under a second name.
+constexpr std::size_t largest_written_over = 4096;
+
 }  // namespace
 
 namespace file_fingerprint {
@@ -200,15 +204,31 @@ public:
   bool is_open() const { return (file_ || appending_) && !synced_; }
   bool has_file() const { return file_.has_value() || appending_; }
   bool appending() const { return appending_; }
+  // The whole new version, held to be written over the old file.
+  bool holding() const { return holding_; }
+  std::string take_held() { return std::move(held_); }
   Known_file const& old() const { return old_; }
   // What follows the old bytes; taken by the change.
   std::string take_appended() { return std::move(appended_); }
   int error() const { return error_; }
   std::filesystem::path const& temporary() const { return file_->temporary(); }
 
-  // Writes what is pending, syncs and closes; false with error() set.
-  bool finish()
+  // Writes what is pending and closes; false with error() set. The change
+  // that puts the file in place syncs it.
+  bool finish(std::filesystem::path const& target)
   {
+    auto const pending = static_cast<std::size_t>(pptr() - pbase());
+    if (!appending_ && !wrote_to_file_ && error_ == 0 && is_open() && pending <= largest_written_over) {
+      held_.assign(pbase(), pending);
+      sum_.update(held_);
+      setp(space_.data(), space_.data() + space_.size());
+      holding_ = true;
+      synced_ = true;
+      // What the file will be once written over, if it is there now.
+      if (::stat(target.c_str(), &status_) != 0) status_ = {};
+      status_.st_size = static_cast<off_t>(held_.size());
+      return true;
+    }
     if (!drain()) return false;
     if (appending_) {
       // The file itself is not yet written: its identity after the change is
@@ -217,7 +237,7 @@ public:
       return true;
     }
     try {
-      file_->sync();
+      file_->close();
     } catch (File_error const& e) {
       error_ = e.error();
       return false;
@@ -248,7 +268,8 @@ public:
   // The change that puts the file in place has it now.
   void release()
   {
-    if (file_) file_->release();
+    // A file held in memory leaves its staged file unused: it goes.
+    if (file_ && !holding_) file_->release();
     file_.reset();
     appending_ = false;
   }
@@ -291,7 +312,9 @@ protected:
     return count;
   }
 
-  int sync() override { return drain() ? 0 : -1; }
+  // Nothing is read back before the commit: the bytes stay here, so that a
+  // small file can still be held whole.
+  int sync() override { return is_open() && error_ == 0 ? 0 : -1; }
 
 private:
   bool open_staged(std::filesystem::path const& target)
@@ -315,6 +338,7 @@ private:
     }
     try {
       file_->write(bytes);
+      wrote_to_file_ = true;
       return true;
     } catch (File_error const& e) {
       error_ = e.error();
@@ -338,6 +362,9 @@ private:
   std::optional<Staged_file> file_;
   Known_file old_;
   bool appending_ = false;
+  bool wrote_to_file_ = false;
+  bool holding_ = false;
+  std::string held_;
   std::string appended_;
   std::uint64_t appended_size_ = 0;
   bool synced_ = false;
@@ -417,22 +444,22 @@ void fingerprint_protected_ofile::commit(File_commit& change)
   } guard{*buffer_};
 
   flush();
-  if (fail() || !buffer_->finish()) {
+  if (fail() || !buffer_->finish(path_)) {
     setstate(std::ios::badbit);
     throw_file_error(write_failure_text, path_, buffer_->error());
   }
-  // Both new files are complete on disk before the change may put either
-  // in place; from here on the change removes them if it is not made.
+  // Both new files are complete before the change may put either in place,
+  // which syncs them with the rest of it; from here on the change removes
+  // them if it is not made. The sibling, a few bytes, is written over.
   written_ = std::make_unique<Known_file>(buffer_->written());
-  Staged_file sibling(file_fingerprint::fingerprint_path(path_));
-  sibling.write(buffer_->fingerprint());
-  sibling.sync();
   if (buffer_->appending())
     change.append(path_, buffer_->old(), buffer_->take_appended());
+  else if (buffer_->holding())
+    change.overwrite(path_, buffer_->take_held());
   else
-    change.replace(path_, buffer_->temporary());
+    change.replace(path_, buffer_->temporary(), File_commit::Synced::by_commit);
   buffer_->release();
-  change.replace(sibling.target(), sibling.release());
+  change.overwrite(file_fingerprint::fingerprint_path(path_), buffer_->fingerprint());
   committed_ = true;
 }
 

@@ -42,10 +42,11 @@ bool validate_fingerprint(std::filesystem::path const& path, bool accept_missing
 }  // namespace file_fingerprint
 
 // Writes a data file and its sibling. What is written goes to a temporary
-// file beside the data file; commit() puts it and its sibling in place of
-// the old ones as one change, or hands both to a larger change. Until then,
-// and whenever a step fails, the old data file and old sibling stay exactly
-// as they were, a crash included.
+// file beside the data file, or, for a small file and the sibling, is held
+// to be written over the old one; commit() puts both in place as one change,
+// or hands both to a larger change. Until then, and whenever a step fails,
+// the old data file and old sibling stay exactly as they were, a crash
+// included.
 class fingerprint_protected_ofile : public std::ostream {
 public:
   // Output always starts an empty file (the truncating modes of the callers);

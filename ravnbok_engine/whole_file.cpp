@@ -90,6 +90,16 @@ void Staged_file::sync()
   fd_ = -1;
   if (system_calls::close(fd) != 0) fail("Fejl ved skrivning af filen", errno);
   synced_ = true;
+  closed_ = true;
+}
+
+void Staged_file::close()
+{
+  oops::precondition(!closed_ && fd_ >= 0, "close", "!closed_ && fd_ >= 0");
+  int const fd = fd_;
+  fd_ = -1;
+  if (system_calls::close(fd) != 0) fail("Fejl ved skrivning af filen", errno);
+  closed_ = true;
 }
 
 void Staged_file::commit(Folder_sync folder_sync)
@@ -103,7 +113,7 @@ void Staged_file::commit(Folder_sync folder_sync)
 
 std::filesystem::path Staged_file::release()
 {
-  oops::precondition(synced_ && !let_go_, "release", "synced_ && !let_go_");
+  oops::precondition(closed_ && !let_go_, "release", "closed_ && !let_go_");
   let_go_ = true;
   return temporary_;
 }

@@ -54,11 +54,14 @@ public:
   void copy_from(int in, std::size_t count);
   // Makes the file whole on disk and closes it; nothing more can be written.
   void sync();
+  // Closes it without syncing, for a File_commit that syncs it together with
+  // the rest of its change before the change counts as made.
+  void close();
   // Syncs the file unless that is done, renames it over the target and syncs
   // the target's folder, unless the caller syncs it as a step of its own.
   enum class Folder_sync { now, by_caller };
   void commit(Folder_sync folder_sync = Folder_sync::now);
-  // The synced file, handed over (to a File_commit that puts it in place):
+  // The closed file, handed over (to a File_commit that puts it in place):
   // from now on the caller removes it.
   std::filesystem::path release();
 
@@ -69,6 +72,7 @@ private:
   std::filesystem::path temporary_;
   int fd_ = -1;
   bool synced_ = false;
+  bool closed_ = false;
   bool let_go_ = false;
 };
 

@@ -168,8 +168,9 @@ struct Bench_book {
   int next_voucher = 0;
 };
 
-// Every posting rewrites the journal whole, so the journal's size sets the
-// bytes a posting writes; the old files are kept as links, not copies.
+// A posting appends its rows to the journal in place and writes the small
+// files over, so the posting's size, not the journal's, sets the bytes it
+// writes.
 void PostDaybookWithVoucherFiles(benchmark::State& state)
 {
   static Bench_book b;

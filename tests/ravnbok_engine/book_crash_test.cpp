@@ -337,7 +337,7 @@ TEST_P(Book_crash_test, ADaybookPostingWithVoucherFiles)
         EXPECT_EQ(book.cget_vouchers().get_list().size(), 2u);
         EXPECT_EQ(book.get_balance(Account(5820)), Money("-400,00"));
       });
-  EXPECT_GT(stops, 70);
+  EXPECT_GT(stops, 55);
 }
 
 // After a first posting both growing files hold rows: the second posting
@@ -432,7 +432,7 @@ TEST_P(Book_crash_test, AnInvoicePostingWithItsDocument)
         EXPECT_EQ(book.cget_vouchers().get_list().begin()->filename, u8"bilag 00F1-1 faktura.pdf");
         EXPECT_EQ(book.get_balance(Invoice_number(1)), Money("1.250,00"));
       });
-  EXPECT_GT(stops, 70);
+  EXPECT_GT(stops, 55);
 }
 
 TEST_P(Book_crash_test, AChartEdit)
@@ -452,7 +452,7 @@ TEST_P(Book_crash_test, AChartEdit)
       [this](fs::path const&, Ravnbok_user_files& files) {
         EXPECT_TRUE(open(files).cget_layout().get_account_description(Account(2000)).is_valid());
       });
-  EXPECT_GT(stops, 25);
+  EXPECT_GT(stops, 20);
 }
 
 TEST_P(Book_crash_test, ABookCreation)
@@ -490,7 +490,7 @@ TEST_P(Book_crash_test, ARename)
         EXPECT_EQ(open(files, new_name).cget_journal().get_all_entries().back().text,
                   u8"Regnskabets navn ændret fra '" + book_name + u8"' til '" + new_name + u8"'");
       });
-  EXPECT_GT(stops, 35);
+  EXPECT_GT(stops, 25);
 }
 
 // An older book is upgraded when it is opened: a copy of its folder is

@@ -29,7 +29,7 @@ std::string fingerprint_of(std::string const& bytes)
 }
 
 // A folder with a file to replace, a file to remove, a folder to remove, a
-// folder to replace and a file to append to.
+// folder to replace, a file to append to and a small file to write over.
 class File_commit_test : public testing::Test {
 protected:
   File_commit_test() { prepare(); }
@@ -43,6 +43,7 @@ protected:
     fs::create_directory(dir_ / "8");
     write_file(dir_ / "8" / "stamdata.csv", "bog 8");
     write_file(dir_ / "c.csv", "gammel c");
+    write_file(dir_ / "s.csv", "gammel s");
   }
 
   // The file as this process wrote it last: its identity and digest.
@@ -66,10 +67,13 @@ protected:
   }
 
   // Replaces a.csv, makes "ny.csv", removes b.csv and the folder 7,
-  // replaces the folder 8 and appends to c.csv.
+  // replaces the folder 8, appends to c.csv, writes over s.csv and writes
+  // "t.csv", which is not there to write over.
   void stage(File_commit& change)
   {
     change.append(dir_ / "c.csv", known("c.csv"), " og ny c");
+    change.overwrite(dir_ / "s.csv", "ny s, længere");
+    change.overwrite(dir_ / "t.csv", "ny t");
     change.replace(dir_ / "a.csv", staged("a.csv", "ny a"));
     change.replace(dir_ / "ny.csv", staged("ny.csv", "helt ny"));
     change.remove(dir_ / "b.csv");
@@ -86,7 +90,9 @@ protected:
             {"8/stamdata.csv", "ny bog 8"},
             {"a.csv", "ny a"},
             {"c.csv", "gammel c og ny c"},
-            {"ny.csv", "helt ny"}};
+            {"ny.csv", "helt ny"},
+            {"s.csv", "ny s, længere"},
+            {"t.csv", "ny t"}};
   }
 
   fs::path record() const { return dir_ / "~a.csv.intent"; }
@@ -187,7 +193,12 @@ TEST_F(File_commit_test, ARecordThatCannotBeTrustedIsRefusedAndTouchesNothing)
   };
   Case const cases[] = {
       {"ravnbok intent 1\n0\ta.csv\t\t\n", "ufuldstændig fil"},
-      {"ravnbok intent 3\nend\n", "ukendt indhold"},
+      {"ravnbok intent 4\nend\n", "ukendt indhold"},
+      // Files written over belong to the third form only, their old bytes in hex.
+      {"ravnbok intent 2\no\ts.csv\t67\nend\n", "ugyldig linje"},
+      {"ravnbok intent 3\no\ts.csv\t6\nend\n", "ugyldig linje"},
+      {"ravnbok intent 3\no\ts.csv\tgammel\nend\n", "ugyldig linje"},
+      {"ravnbok intent 3\no\t../s.csv\t67\nend\n", "ugyldigt filnavn"},
       // Appends belong to the second form only, with a length and a fingerprint.
       {"ravnbok intent 1\na\tc.csv\t8\t" + fingerprint_of("gammel c") + "\nend\n", "ugyldig linje"},
       {"ravnbok intent 2\na\tc.csv\t-8\t" + fingerprint_of("gammel c") + "\nend\n", "ugyldig linje"},
@@ -266,6 +277,31 @@ TEST_F(File_commit_test, AnAppendToAFileChangedSinceIsRefused)
   EXPECT_EQ(tree(dir_.path()), before);
 }
 
+// A file written over in place gets its old bytes back from the record,
+// whatever the stopped change left of the new ones.
+TEST_F(File_commit_test, AStoppedOverwriteGetsTheOldBytesBack)
+{
+  for (std::string const on_disk : {"ny s, længere", "ny s", "", "gammel s"}) {
+    SCOPED_TRACE(on_disk);
+    write_file(dir_ / "s.csv", on_disk);
+    write_file(record(), "ravnbok intent 3\no\ts.csv\t67616d6d656c2073\nend\n");
+    File_commit::recover(record());
+    EXPECT_EQ(read_file(dir_ / "s.csv"), "gammel s");
+    EXPECT_FALSE(fs::exists(record()));
+  }
+}
+
+// A copy made by links keeps the old bytes: such a file is replaced.
+TEST_F(File_commit_test, AFileWithOtherNamesIsReplacedNotWrittenOver)
+{
+  fs::create_hard_link(dir_ / "s.csv", dir_ / "s-kopi.csv");
+  File_commit change(record());
+  change.overwrite(dir_ / "s.csv", "ny s");
+  change.commit();
+  EXPECT_EQ(read_file(dir_ / "s.csv"), "ny s");
+  EXPECT_EQ(read_file(dir_ / "s-kopi.csv"), "gammel s");
+}
+
 TEST_F(File_commit_test, SweepingRemovesOnlyStagedAndKeptFilesWithThePrefix)
 {
   for (auto const* name : {"~index.csv.1-1.tmp", "~index.csv.checksum.1-2.keep", "~index.csv.intent.1-3.tmp",
@@ -279,6 +315,7 @@ TEST_F(File_commit_test, SweepingRemovesOnlyStagedAndKeptFilesWithThePrefix)
                                                                   {"a.csv", "gammel a"},
                                                                   {"b.csv", "gammel b"},
                                                                   {"c.csv", "gammel c"},
+                                                                  {"s.csv", "gammel s"},
                                                                   {"~7.1-5.keep", "x"},
                                                                   {"~index.csv.lock", "x"},
                                                                   {"~indstillinger.csv.1-4.tmp", "x"}}));

@@ -6,11 +6,11 @@
 #include <utility>
 #include <vector>
 
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
 
 #include "ravnbok_engine/fingerprint_protected_file.hpp"
+#include "ravnbok_engine/internal/system_calls.hpp"
+#include "tests/support/stopped_child.hpp"
 #include "tests/support/test_support.hpp"
 
 namespace quorix {
@@ -238,29 +238,29 @@ TEST_F(User_files_test, FolderSettingsStoreAbsoluteExistingFoldersOnly)
   }
 }
 
-// The close stores the PDF folder at every run; a commit is a rename onto a
-// new file, so an unchanged file keeps its inode.
+// The close stores the PDF folder at every run: a folder set to what it is
+// writes nothing.
 TEST_F(User_files_test, AFolderSetToWhatItIsCommitsNothing)
 {
   auto user_files = open();
-  auto const settings = dir_ / "indstillinger.csv";
-  auto const inode = [&] {
-    struct stat status {};
-    EXPECT_EQ(::stat(settings.c_str(), &status), 0);
-    return status.st_ino;
+  // The calls that change the disk while the work runs.
+  auto const writes = [](auto const& work) {
+    int calls = 0;
+    system_calls::scoped_fault_hook count([&](system_calls::call call) {
+      calls += test_support::changes_the_disk(call) ? 1 : 0;
+      return 0;
+    });
+    work();
+    return calls;
   };
   user_files.set_latest_pdf_print_directory(dir_.path());
-  auto const written = inode();
-  user_files.set_latest_pdf_print_directory(dir_.path());
-  EXPECT_EQ(inode(), written);
-  user_files.set_latest_pdf_print_directory(dir_ / "mangler");
-  EXPECT_NE(inode(), written);
+  EXPECT_EQ(writes([&] { user_files.set_latest_pdf_print_directory(dir_.path()); }), 0);
+  EXPECT_GT(writes([&] { user_files.set_latest_pdf_print_directory(dir_ / "mangler"); }), 0);
   EXPECT_EQ(open().get_latest_pdf_print_directory(), fs::path());
 
-  auto const emptied = inode();
   user_files.set_latest_pdf_print_directory({});
-  user_files.set_latest_voucher_load_directory(dir_ / "mangler");
-  EXPECT_EQ(inode(), emptied) << "an absent folder is an empty one";
+  EXPECT_EQ(writes([&] { user_files.set_latest_voucher_load_directory(dir_ / "mangler"); }), 0)
+      << "an absent folder is an empty one";
 }
 
 // The start opens a folder of which this says true before its core check

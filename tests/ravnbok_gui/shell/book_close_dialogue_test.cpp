@@ -113,12 +113,10 @@ TEST_F(Book_close_dialogue_test, AFailureToMarkTheOldBookClosedRemovesTheNewBook
 {
   auto old_book = closable();
   Book new_book;
-  // The old book's new master data is being written: the marking, in the
+  // The old book's new master data is being synced: the marking, in the
   // commit that gives the new book its index row.
   auto const marking = [this] {
-    for (auto const& entry : std::filesystem::directory_iterator(home / "1"))
-      if (entry.path().filename().string().starts_with("~stamdata.csv.")) return true;
-    return false;
+    return test_support::read_file(home / "1" / "stamdata.csv").find("\"Afsluttet\";\"ja\"") != std::string::npos;
   };
   std::string shown;
   when_shown(title, [&](Fl_Window& window) {
