@@ -1,7 +1,12 @@
 #include "ravnbok_engine/fingerprint_protected_file.hpp"
 
 #include <algorithm>
+#include <array>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <fcntl.h>
 #include <exception>
 #include <fstream>
@@ -436,9 +441,178 @@ void fingerprint_protected_ofile::commit(File_commit& change)
   committed_ = true;
 }
 
+// The file in blocks: the reading thread takes each block from disk and
+// hands it to a digesting thread, and a block is used again only once it is
+// digested. A line cut by a block's end is carried whole into the next one.
+class fingerprint_protected_ifile::Blocks : public Memory_streambuf {
+public:
+  Blocks(int fd, std::filesystem::path path, std::optional<std::string> stored, std::uint64_t expected_size)
+      : fd_(fd), path_(std::move(path)), stored_(std::move(stored)), expected_size_(expected_size)
+  {
+    sum_.update(file_fingerprint::ravnbok_salt);
+    for (auto& block : blocks_) block.bytes.resize(block_size);
+    digester_ = std::thread([this] { digest(); });
+  }
+  Blocks(Blocks const&) = delete;
+  Blocks& operator=(Blocks const&) = delete;
+
+  ~Blocks() override
+  {
+    {
+      std::lock_guard const lock(mutex_);
+      stopping_ = true;
+    }
+    work_.notify_all();
+    digester_.join();
+    ::close(fd_);
+  }
+
+  bool extend() override
+  {
+    if (ended_) return false;
+    auto const tail = unread();
+    auto const next = (current_ + 1) % block_count;
+    auto& block = blocks_[next];
+    {
+      std::unique_lock lock(mutex_);
+      digested_.wait(lock, [&block] { return !block.digesting; });
+    }
+    if (block.bytes.size() < tail.size() + block_size) block.bytes.resize(tail.size() + block_size);
+    if (!tail.empty()) std::memcpy(block.bytes.data(), tail.data(), tail.size());
+    auto const got = read_block(block.bytes.data() + tail.size(), block.bytes.size() - tail.size());
+    if (got > 0) {
+      {
+        std::lock_guard const lock(mutex_);
+        block.digesting = true;
+        jobs_.push_back({block.bytes.data() + tail.size(), got, next});
+      }
+      work_.notify_one();
+    }
+    current_ = next;
+    setg(block.bytes.data(), block.bytes.data(), block.bytes.data() + tail.size() + got);
+    if (got == 0) {
+      ended_ = true;
+      complete();
+      return false;
+    }
+    return true;
+  }
+
+  std::size_t bytes_to_come() const override
+  {
+    return read_ >= expected_size_ ? 0 : static_cast<std::size_t>(expected_size_ - read_);
+  }
+
+  // Digests the rest of the file and compares; throws the check's failure.
+  void verify()
+  {
+    while (!ended_) {
+      consume(unread().size());
+      extend();
+    }
+    complete();
+  }
+
+  // The digest of the salt and every byte, and their count, once complete.
+  MD5Sum const& digest_of_all() const { return sum_; }
+  std::uint64_t size() const { return read_; }
+
+protected:
+  pos_type seekoff(off_type, std::ios_base::seekdir, std::ios_base::openmode) override { return pos_type(off_type(-1)); }
+  pos_type seekpos(pos_type, std::ios_base::openmode) override { return pos_type(off_type(-1)); }
+
+private:
+  // Large enough that the handing over costs nothing beside the digest, small
+  // enough to stay in the cache between the two threads.
+  static constexpr std::size_t block_size = 512 * 1024;
+  static constexpr std::size_t block_count = 4;
+
+  struct Block {
+    std::vector<char> bytes;
+    bool digesting = false;
+  };
+  struct Job {
+    char const* bytes;
+    std::size_t size;
+    std::size_t block;
+  };
+
+  // As many bytes as fit, fewer only at the end of the file; 0 at the end
+  // or on an error, which is kept for complete().
+  std::size_t read_block(char* out, std::size_t room)
+  {
+    std::size_t got = 0;
+    while (got < room && read_error_ == 0) {
+      ssize_t const n = ::read(fd_, out + got, room - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) read_error_ = errno;
+      if (n <= 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+    read_ += got;
+    return got;
+  }
+
+  void digest()
+  {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      work_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+      if (stopping_) return;
+      auto const job = jobs_.front();
+      jobs_.pop_front();
+      lock.unlock();
+      sum_.update(std::string_view(job.bytes, job.size));
+      lock.lock();
+      blocks_[job.block].digesting = false;
+      digested_.notify_all();
+    }
+  }
+
+  void complete()
+  {
+    if (!completed_) {
+      std::unique_lock lock(mutex_);
+      digested_.wait(lock, [this] { return jobs_.empty() && std::none_of(blocks_.begin(), blocks_.end(), [](auto const& b) {
+                                              return b.digesting;
+                                            }); });
+      completed_ = true;
+      if (read_error_ != 0) {
+        logging::Log_error() << "validate_fingerprint: exception: " << std::strerror(read_error_) << " reading "
+                             << quoted_path(path_);
+        failed_ = true;
+      } else if (stored_) {
+        failed_ = *stored_ != MD5Sum(sum_).finalize();
+      }
+    }
+    if (!failed_) return;
+    if (!stored_) throw std::runtime_error("filen kunne ikke åbnes");
+    throw_check_failed(path_);
+  }
+
+  int fd_;
+  std::filesystem::path path_;
+  std::optional<std::string> stored_;
+  std::uint64_t expected_size_;
+  std::uint64_t read_ = 0;
+  int read_error_ = 0;
+  bool ended_ = false;
+  bool completed_ = false;
+  bool failed_ = false;
+  std::array<Block, block_count> blocks_;
+  std::size_t current_ = block_count - 1;
+  MD5Sum sum_;
+  std::mutex mutex_;
+  std::condition_variable work_;
+  std::condition_variable digested_;
+  std::deque<Job> jobs_;
+  bool stopping_ = false;
+  std::thread digester_;
+};
+
 // Text and binary mode read alike on this system, so the mode asks for nothing.
 fingerprint_protected_ifile::fingerprint_protected_ifile(std::filesystem::path path, unsigned int /*mode*/,
-                                                         bool accept_missing)
+                                                         bool accept_missing, Check check)
     : std::istream(nullptr)
 {
   // Told as a failed check, a folder would send the user looking for an
@@ -450,6 +624,28 @@ fingerprint_protected_ifile::fingerprint_protected_ifile(std::filesystem::path p
   }
   auto const stored = stored_fingerprint(path);
   if (!stored && !accept_missing) throw_check_failed(path);
+  if (check == Check::in_one_pass) {
+    int const fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat status {};
+    if (fd >= 0 && ::fstat(fd, &status) != 0) {
+      logging::Log_error() << "validate_fingerprint: exception: " << std::strerror(errno);
+      ::close(fd);
+      throw_check_failed(path);
+    }
+    if (fd < 0) {
+      if (!stored) throw std::runtime_error("filen kunne ikke åbnes");
+      logging::Log_error() << "validate_fingerprint: exception: Kunne ikke åbne filen " << path.native();
+      throw_check_failed(path);
+    }
+    set_identity(known_, status);
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    auto blocks = std::make_unique<Blocks>(fd, path, stored, static_cast<std::uint64_t>(std::max<off_t>(status.st_size, 0)));
+    blocks_ = blocks.get();
+    checked_ = false;
+    bytes_ = std::move(blocks);
+    rdbuf(bytes_.get());
+    return;
+  }
   std::optional<File_bytes> file;
   try {
     file = read_if_present(path);
@@ -465,8 +661,25 @@ fingerprint_protected_ifile::fingerprint_protected_ifile(std::filesystem::path p
   if (stored && *stored != MD5Sum(known_.digest).finalize()) throw_check_failed(path);
   set_identity(known_, file->status);
   known_.size = file->size;
-  bytes_.assign(std::move(file->bytes), file->size);
-  rdbuf(&bytes_);
+  bytes_ = std::make_unique<Memory_streambuf>(std::move(file->bytes), file->size);
+  rdbuf(bytes_.get());
+}
+
+fingerprint_protected_ifile::~fingerprint_protected_ifile() = default;
+
+void fingerprint_protected_ifile::verify()
+{
+  if (blocks_ == nullptr) return;
+  blocks_->verify();
+  known_.digest = blocks_->digest_of_all();
+  known_.size = blocks_->size();
+  checked_ = true;
+}
+
+Known_file const& fingerprint_protected_ifile::known() const
+{
+  oops::precondition(checked_, "known", "checked");
+  return known_;
 }
 
 }  // namespace quorix

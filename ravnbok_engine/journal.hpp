@@ -187,6 +187,9 @@ private:
   // put at out, which has room for row_room() bytes; returns where it ends.
   std::size_t row_room(Stored_entry const& entry) const;
   char* write_row(char* out, Stored_entry const& entry) const;
+  // Whether the line, without its line feed, is the row write_row writes
+  // for the entry; told field by field as the line stands.
+  bool is_as_written(std::string_view line, Stored_entry const& entry) const;
   // Sets by date and sequence number, as Journal_entry's < does.
   static bool earlier(Stored_entry const& a, Stored_entry const& b)
   {
