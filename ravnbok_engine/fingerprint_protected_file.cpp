@@ -441,17 +441,18 @@ void fingerprint_protected_ofile::commit(File_commit& change)
   committed_ = true;
 }
 
-// The file in blocks: the reading thread takes each block from disk and
-// hands it to a digesting thread, and a block is used again only once it is
-// digested. A line cut by a block's end is carried whole into the next one.
+// The file in blocks: a second thread takes each block from disk, hands it
+// to the reader and digests it, and fills a block again only once the reader
+// has left it and it is digested. The part of a line cut by a block's end is
+// put in front of the next block, so that the reader sees the line whole.
 class fingerprint_protected_ifile::Blocks : public Memory_streambuf {
 public:
   Blocks(int fd, std::filesystem::path path, std::optional<std::string> stored, std::uint64_t expected_size)
       : fd_(fd), path_(std::move(path)), stored_(std::move(stored)), expected_size_(expected_size)
   {
     sum_.update(file_fingerprint::ravnbok_salt);
-    for (auto& block : blocks_) block.bytes.resize(block_size);
-    digester_ = std::thread([this] { digest(); });
+    for (auto& block : blocks_) block.bytes.resize(carry_room + block_size);
+    worker_ = std::thread([this] { read_and_digest(); });
   }
   Blocks(Blocks const&) = delete;
   Blocks& operator=(Blocks const&) = delete;
@@ -462,8 +463,8 @@ public:
       std::lock_guard const lock(mutex_);
       stopping_ = true;
     }
-    work_.notify_all();
-    digester_.join();
+    changed_.notify_all();
+    worker_.join();
     ::close(fd_);
   }
 
@@ -471,25 +472,30 @@ public:
   {
     if (ended_) return false;
     auto const tail = unread();
-    auto const next = (current_ + 1) % block_count;
-    auto& block = blocks_[next];
+    auto const slot = next_ % block_count;
+    auto& block = blocks_[slot];
     {
       std::unique_lock lock(mutex_);
-      digested_.wait(lock, [&block] { return !block.digesting; });
+      changed_.wait(lock, [&] { return block.handed == next_ + 1; });
     }
-    if (block.bytes.size() < tail.size() + block_size) block.bytes.resize(tail.size() + block_size);
-    if (!tail.empty()) std::memcpy(block.bytes.data(), tail.data(), tail.size());
-    auto const got = read_block(block.bytes.data() + tail.size(), block.bytes.size() - tail.size());
-    if (got > 0) {
-      {
-        std::lock_guard const lock(mutex_);
-        block.digesting = true;
-        jobs_.push_back({block.bytes.data() + tail.size(), got, next});
-      }
-      work_.notify_one();
+    ++next_;
+    char* const front = block.bytes.data() + carry_room;
+    std::size_t const got = block.size;
+    if (tail.size() <= carry_room) {
+      if (!tail.empty()) std::memcpy(front - tail.size(), tail.data(), tail.size());
+      setg(front - tail.size(), front - tail.size(), front + got);
+    } else {
+      // A line longer than the room in front: it and the block go together
+      // elsewhere.
+      std::vector<char> joined(tail.size() + got);
+      std::memcpy(joined.data(), tail.data(), tail.size());
+      if (got > 0) std::memcpy(joined.data() + tail.size(), front, got);
+      long_line_ = std::move(joined);
+      setg(long_line_.data(), long_line_.data(), long_line_.data() + long_line_.size());
     }
-    current_ = next;
-    setg(block.bytes.data(), block.bytes.data(), block.bytes.data() + tail.size() + got);
+    release(held_);
+    held_ = slot;
+    received_ += got;
     if (got == 0) {
       ended_ = true;
       complete();
@@ -500,7 +506,7 @@ public:
 
   std::size_t bytes_to_come() const override
   {
-    return read_ >= expected_size_ ? 0 : static_cast<std::size_t>(expected_size_ - read_);
+    return received_ >= expected_size_ ? 0 : static_cast<std::size_t>(expected_size_ - received_);
   }
 
   // Digests the rest of the file and compares; throws the check's failure.
@@ -515,27 +521,39 @@ public:
 
   // The digest of the salt and every byte, and their count, once complete.
   MD5Sum const& digest_of_all() const { return sum_; }
-  std::uint64_t size() const { return read_; }
+  std::uint64_t size() const { return received_; }
 
 protected:
   pos_type seekoff(off_type, std::ios_base::seekdir, std::ios_base::openmode) override { return pos_type(off_type(-1)); }
   pos_type seekpos(pos_type, std::ios_base::openmode) override { return pos_type(off_type(-1)); }
 
 private:
-  // Large enough that the handing over costs nothing beside the digest, small
-  // enough to stay in the cache between the two threads.
+  // Large enough that handing a block over costs nothing beside its digest,
+  // small enough to stay in the cache between the two threads.
   static constexpr std::size_t block_size = 512 * 1024;
   static constexpr std::size_t block_count = 4;
+  // Room in front of a block for the part of a line carried over.
+  static constexpr std::size_t carry_room = 64 * 1024;
+  static constexpr std::size_t none = block_count;
 
   struct Block {
     std::vector<char> bytes;
+    std::size_t size = 0;
+    // The count of blocks handed over when this one was, 0 before.
+    std::uint64_t handed = 0;
     bool digesting = false;
+    bool held = false;
   };
-  struct Job {
-    char const* bytes;
-    std::size_t size;
-    std::size_t block;
-  };
+
+  void release(std::size_t slot)
+  {
+    if (slot == none) return;
+    {
+      std::lock_guard const lock(mutex_);
+      blocks_[slot].held = false;
+    }
+    changed_.notify_all();
+  }
 
   // As many bytes as fit, fewer only at the end of the file; 0 at the end
   // or on an error, which is kept for complete().
@@ -549,33 +567,47 @@ private:
       if (n <= 0) break;
       got += static_cast<std::size_t>(n);
     }
-    read_ += got;
     return got;
   }
 
-  void digest()
+  void read_and_digest()
   {
-    std::unique_lock lock(mutex_);
-    for (;;) {
-      work_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
-      if (stopping_) return;
-      auto const job = jobs_.front();
-      jobs_.pop_front();
-      lock.unlock();
-      sum_.update(std::string_view(job.bytes, job.size));
-      lock.lock();
-      blocks_[job.block].digesting = false;
-      digested_.notify_all();
+    for (std::uint64_t count = 1;; ++count) {
+      auto& block = blocks_[(count - 1) % block_count];
+      {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return stopping_ || (!block.held && !block.digesting); });
+        if (stopping_) return;
+      }
+      auto const got = read_block(block.bytes.data() + carry_room, block_size);
+      {
+        std::lock_guard const lock(mutex_);
+        block.size = got;
+        block.handed = count;
+        block.held = true;
+        block.digesting = got > 0;
+      }
+      changed_.notify_all();
+      if (got == 0) break;
+      sum_.update(std::string_view(block.bytes.data() + carry_room, got));
+      {
+        std::lock_guard const lock(mutex_);
+        block.digesting = false;
+      }
+      changed_.notify_all();
     }
+    std::lock_guard const lock(mutex_);
+    finished_ = true;
+    changed_.notify_all();
   }
 
   void complete()
   {
     if (!completed_) {
-      std::unique_lock lock(mutex_);
-      digested_.wait(lock, [this] { return jobs_.empty() && std::none_of(blocks_.begin(), blocks_.end(), [](auto const& b) {
-                                              return b.digesting;
-                                            }); });
+      {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return finished_; });
+      }
       completed_ = true;
       if (read_error_ != 0) {
         logging::Log_error() << "validate_fingerprint: exception: " << std::strerror(read_error_) << " reading "
@@ -594,20 +626,24 @@ private:
   std::filesystem::path path_;
   std::optional<std::string> stored_;
   std::uint64_t expected_size_;
-  std::uint64_t read_ = 0;
-  int read_error_ = 0;
+  // The reader's side.
+  std::uint64_t next_ = 0;
+  std::uint64_t received_ = 0;
+  std::size_t held_ = none;
+  std::vector<char> long_line_;
   bool ended_ = false;
   bool completed_ = false;
   bool failed_ = false;
-  std::array<Block, block_count> blocks_;
-  std::size_t current_ = block_count - 1;
+  // The worker's side, read by the reader once finished_.
+  int read_error_ = 0;
   MD5Sum sum_;
-  std::mutex mutex_;
-  std::condition_variable work_;
-  std::condition_variable digested_;
-  std::deque<Job> jobs_;
+  // Shared under the mutex.
+  std::array<Block, block_count> blocks_;
+  bool finished_ = false;
   bool stopping_ = false;
-  std::thread digester_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::thread worker_;
 };
 
 // Text and binary mode read alike on this system, so the mode asks for nothing.

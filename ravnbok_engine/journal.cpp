@@ -339,6 +339,15 @@ Journal::Journal(std::istream& in, Layout const& layout, Simple_date first_day, 
     written = reader.line_ended() && reader.raw_line() == expected;
   }
   int previous_line = 1;
+  // Each plain account's index is looked up once, not once a row.
+  std::vector<std::vector<Position>*> account_positions(
+      static_cast<std::size_t>(Account_number::highest_valid().get_value()) + 1);
+  auto const positions_of = [&](std::uint32_t account) {
+    if (account >= account_positions.size()) return &entries_by_account[account];
+    auto& found = account_positions[account];
+    if (found == nullptr) found = &entries_by_account[account];
+    return found;
+  };
   // The line where the run of postings on one date last ended: an unbalanced
   // run is reported there, also when the file ends with it.
   int run_end_line = 0;
@@ -356,7 +365,7 @@ Journal::Journal(std::istream& in, Layout const& layout, Simple_date first_day, 
       run_end_line = line;
     }
     try {
-      append(stored_entry, row.field(1), row.field(4), false);
+      append(stored_entry, row.field(1), row.field(4), false, positions_of(stored_entry.account));
     } catch (std::exception const& e) {
       throw damaged_file(line, e.what());
     }
@@ -375,7 +384,8 @@ Journal::Journal(std::istream& in, Layout const& layout, Simple_date first_day, 
 
 void Journal::add(Journal_entry const& entry) { append(stored(entry), entry.timestamp, entry.text, true); }
 
-void Journal::append(Stored_entry entry, std::u8string_view stamp, std::u8string_view text, bool keep_indexes_ordered)
+void Journal::append(Stored_entry entry, std::u8string_view stamp, std::u8string_view text, bool keep_indexes_ordered,
+                     std::vector<Position>* account_positions)
 {
   if (!entry.is_comment()) {
     Money balance = book_balance;
@@ -403,7 +413,7 @@ void Journal::append(Stored_entry entry, std::u8string_view stamp, std::u8string
   entries.push_back(entry);
   auto const& added = entries.back();
 
-  auto& by_account = entries_by_account[added.account];
+  auto& by_account = account_positions != nullptr ? *account_positions : entries_by_account[added.account];
   if (keep_indexes_ordered && !by_account.empty() && earlier(added, entries[by_account.back()])) {
     auto const later = std::upper_bound(by_account.begin(), by_account.end(), position,
                                         [this](Position a, Position b) { return earlier(entries[a], entries[b]); });

@@ -198,7 +198,9 @@ private:
 
   // The entry with its texts; while reading, the indexes are put in order
   // once at the end.
-  void append(Stored_entry entry, std::u8string_view stamp, std::u8string_view text, bool keep_indexes_ordered);
+  // account_positions, when given, is the account's index.
+  void append(Stored_entry entry, std::u8string_view stamp, std::u8string_view text, bool keep_indexes_ordered,
+              std::vector<Position>* account_positions = nullptr);
   static Stored_entry stored(Journal_entry const& entry);
   void add_numbered(Journal_entry&& entry);
   // Puts both indexes in order once reading is done.
