@@ -1,16 +1,20 @@
 #!/usr/bin/env bash
-# Makes a book of 100,000 postings and times opening it as a whole process:
-# every checksum verified, every account's balance printed. Reports the best and
-# the median wall time and the largest resident size over the runs, without and
-# with 2,000 posted voucher files (about 190 MB).
+# Makes books of 100,000 and 999,990 postings and times opening each as a
+# whole process: every checksum verified, every account's balance printed.
+# Reports the best and the median wall time and the largest resident size
+# over the runs, beside md5sum of the journal file taken in turn with them,
+# for 100,000 postings also with 2,000 posted voucher files (about 190 MB).
+# The large book is made once and kept in $RAVNBOK_OPEN_BENCH_CACHE (default
+# ${TMPDIR:-/tmp}/ravnbok-open-bench); delete it after changing its maker.
 #   bench/open_book.sh [RUNS]            (default 11)
-# Uses the Release build in build/release (RAVNBOK_RELEASE_BUILD to change):
-#   cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DRAVNBOK_TESTS=OFF -DRAVNBOK_BENCH=ON
-#   cmake --build build/release -j3
+# Uses the Release build in build/bench (RAVNBOK_RELEASE_BUILD to change):
+#   cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DRAVNBOK_BENCH=ON -DRAVNBOK_SANITIZE=OFF \
+#     -DRAVNBOK_TESTS=OFF
+#   cmake --build build/bench -j3 --target open_book
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-build=${RAVNBOK_RELEASE_BUILD:-build/release}
+build=${RAVNBOK_RELEASE_BUILD:-build/bench}
 tool=$build/bench/open_book
 runs=${1:-11}
 [[ -x $tool ]] || { echo "open_book is not built in $build: build the benchmarks as this script's first lines say" >&2; exit 1; }
@@ -45,8 +49,17 @@ measure() {
     "$md5" "$(echo "$median / ($md5 + 0.001)" | bc -l)" "$(echo "$rss * 1024 / $size" | bc -l)"
 }
 
+cache=${RAVNBOK_OPEN_BENCH_CACHE:-${TMPDIR:-/tmp}/ravnbok-open-bench}
+large=$cache/999990
+if [[ ! -f $large/made ]]; then
+  rm -rf "$large"
+  "$tool" make "$large" 0 999990 > /dev/null
+  touch "$large/made"
+fi
+
 "$tool" make "$work/plain" > /dev/null
 "$tool" make "$work/vouchers" 2000 > /dev/null
+measure "999,990 postings" "$large"
 measure "100,000 postings" "$work/plain"
 measure "with 2,000 voucher files" "$work/vouchers"
 cmp -s "$work/balances-100,000 postings.txt" "$work/balances-with 2,000 voucher files.txt" ||

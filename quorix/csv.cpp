@@ -247,6 +247,29 @@ char* write_field(char* out, std::u8string_view field, traits dialect)
   return out;
 }
 
+std::size_t written_field_size(std::string_view raw, std::u8string_view field, traits dialect)
+{
+  constexpr auto no = std::string_view::npos;
+  if (field.empty()) return 0;
+  bool const quote = dialect.quote();
+  std::size_t at = 0;
+  if (quote && !raw.starts_with('"')) return no;
+  at += quote ? 1 : 0;
+  while (!field.empty()) {
+    auto const run = as_is_prefix(field);
+    if (raw.size() - at < run || std::memcmp(raw.data() + at, field.data(), run) != 0) return no;
+    at += run;
+    if (run == field.size()) break;
+    char8_t const c = field[run];
+    field.remove_prefix(run + 1);
+    std::string_view const put = c == u8'"' ? (quote ? "\"\"" : "\"") : c == u8'\t' ? " " : "";
+    if (!raw.substr(at).starts_with(put)) return no;
+    at += put.size();
+  }
+  if (quote && raw.substr(at, 1) != "\"") return no;
+  return at + (quote ? 1 : 0);
+}
+
 void append_field(std::string& out, std::u8string_view field, traits dialect)
 {
   auto const size = out.size();
@@ -285,14 +308,21 @@ Reader::Reader(std::istream& in, bool has_header, traits dialect)
 bool Reader::read_line()
 {
   if (memory_ != nullptr) {
-    auto const rest = memory_->unread();
+    auto rest = memory_->unread();
+    auto end = rest.find('\n');
+    // A line that runs past the bytes held is made whole first.
+    while (end == rest.npos) {
+      auto const searched = rest.size();
+      if (!memory_->extend()) break;
+      rest = memory_->unread();
+      end = rest.find('\n', searched);
+    }
     if (rest.empty()) {
       // As a line read from a stream ends.
       raw_ = {};
       in_.setstate(std::ios::eofbit | std::ios::failbit);
       return false;
     }
-    auto const end = rest.find('\n');
     line_ended_ = end != rest.npos;
     raw_ = rest.substr(0, end);
     memory_->consume(line_ended_ ? end + 1 : rest.size());
@@ -343,7 +373,17 @@ std::size_t Reader::lines_left() const
   auto const rest = memory_->unread();
   std::size_t lines = 0;
   for (std::size_t at = rest.find('\n'); at != rest.npos; at = rest.find('\n', at + 1)) ++lines;
-  return lines + (rest.empty() || rest.back() == '\n' ? 0 : 1);
+  lines += rest.empty() || rest.back() == '\n' ? 0 : 1;
+  // Lines not read yet are taken to be as long as those held.
+  auto const to_come = memory_->bytes_to_come();
+  if (to_come == 0 || rest.empty()) return lines;
+  return lines + static_cast<std::size_t>(static_cast<double>(lines) * static_cast<double>(to_come) /
+                                          static_cast<double>(rest.size())) + 1;
+}
+
+std::size_t Reader::bytes_left() const
+{
+  return memory_ != nullptr ? memory_->unread().size() + memory_->bytes_to_come() : 0;
 }
 
 Row const* Reader::next()

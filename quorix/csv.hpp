@@ -70,7 +70,7 @@ class Reader {
 public:
   // Reads and checks the first line at once; with auto_traits() its fields
   // settle the separator among ";", TAB and ",". A stream over a
-  // Memory_streambuf is read straight from its bytes.
+  // Memory_streambuf is read straight from its bytes, as it holds them.
   Reader(std::istream& in, bool has_header, traits dialect);
   Reader(Reader const&) = delete;
   Reader& operator=(Reader const&) = delete;
@@ -87,10 +87,11 @@ public:
   // The fields of the first line, heading or not; empty when it did not split.
   std::vector<std::u8string> const& header() const { return header_; }
   // The lines the input holds after the one last read, when it is held in
-  // memory; 0 when that is not known. Room is reserved from it.
+  // memory, or, when only part of it is, reckoned from that part; 0 when
+  // that is not known. Room is reserved from it.
   std::size_t lines_left() const;
   // Likewise the bytes.
-  std::size_t bytes_left() const { return memory_ != nullptr ? memory_->unread().size() : 0; }
+  std::size_t bytes_left() const;
   // The line of the row last read, the input's first line being 1.
   int line() const { return line_number_; }
   // That line's bytes exactly as the input holds them, without the line feed
@@ -184,6 +185,11 @@ private:
 void append_field(std::string& out, std::u8string_view field, traits dialect);
 char* write_field(char* out, std::u8string_view field, traits dialect);
 constexpr std::size_t field_room(std::u8string_view field) { return 2 * field.size() + 2; }
+
+// How many bytes at the start of raw are exactly what write_field writes
+// for the field, or npos when they are not: a reader's check that a file is
+// as written, without writing it again.
+std::size_t written_field_size(std::string_view raw, std::u8string_view field, traits dialect);
 
 // The field at the index, or an empty text past either end of the row.
 std::u8string get_field(std::vector<std::u8string> const& row, long index);

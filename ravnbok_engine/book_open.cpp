@@ -23,13 +23,22 @@ namespace fs = std::filesystem;
 namespace {
 
 // A file is read whole by its reader through the guarded stream; whatever
-// goes wrong is reported with the file's role and path.
+// goes wrong is reported with the file's role and path. Read in one pass,
+// a file that fails its check is told as such even when its reader stopped
+// at a bad row first.
 template <typename Read>
-void read_book_file(fs::path const& path, std::string_view failure, std::string_view done, Read&& read)
+void read_book_file(fs::path const& path, std::string_view failure, std::string_view done, Read&& read,
+                    fingerprint_protected_ifile::Check check = fingerprint_protected_ifile::Check::first)
 {
   try {
-    fingerprint_protected_ifile in(path, std::ios::binary, false);
-    read(in);
+    fingerprint_protected_ifile in(path, std::ios::binary, false, check);
+    try {
+      read(in);
+    } catch (...) {
+      in.verify();
+      throw;
+    }
+    in.verify();
   } catch (std::exception const& e) {
     throw std::runtime_error(composer() << failure << quoted_path(path) << ":\n" << e.what());
   }
@@ -289,15 +298,23 @@ void Book::read()
   read_book_file(paths.journal(), "Fejl ved læsning af fil med posteringer, ", "Journal read",
                  [&](fingerprint_protected_ifile& in) {
                    bool as_written = false;
-                   journal = Journal(in, layout, date_from, date_to, version, &as_written);
+                   Journal read(in, layout, date_from, date_to, version, &as_written);
+                   in.verify();
+                   journal = std::move(read);
                    if (as_written) journal_on_disk = Grown_file{journal.size(), in.known()};
-                 });
-  read_book_file(paths.journaled_daybook_entries(), "Fejl ved læsning af fil med bogførte kassekladdeposter, ",
-                 "Journaled daybook entries read", [&](fingerprint_protected_ifile& in) {
-                   bool as_written = false;
-                   journaled_daybook_entries = read_journaled_daybook_entries(in, &as_written);
-                   if (as_written) posted_on_disk = Grown_file{journaled_daybook_entries.size(), in.known()};
-                 });
+                 },
+                 fingerprint_protected_ifile::Check::in_one_pass);
+  read_book_file(
+      paths.journaled_daybook_entries(), "Fejl ved læsning af fil med bogførte kassekladdeposter, ",
+      "Journaled daybook entries read",
+      [&](fingerprint_protected_ifile& in) {
+        bool as_written = false;
+        auto read = read_journaled_daybook_entries(in, &as_written);
+        in.verify();
+        journaled_daybook_entries = std::move(read);
+        if (as_written) posted_on_disk = Grown_file{journaled_daybook_entries.size(), in.known()};
+      },
+      fingerprint_protected_ifile::Check::in_one_pass);
   read_book_file(paths.vat_codes(), "Fejl ved læsning af fil med momskoder, ", "Vat codes read",
                  [&](std::istream& in) { vat_codes = Vat_codes(in); });
   if (fs::exists(paths.company_information()))

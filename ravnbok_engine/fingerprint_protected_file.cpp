@@ -1,7 +1,12 @@
 #include "ravnbok_engine/fingerprint_protected_file.hpp"
 
 #include <algorithm>
+#include <array>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <fcntl.h>
 #include <exception>
 #include <fstream>
@@ -463,9 +468,214 @@ void fingerprint_protected_ofile::commit(File_commit& change)
   committed_ = true;
 }
 
+// The file in blocks: a second thread takes each block from disk, hands it
+// to the reader and digests it, and fills a block again only once the reader
+// has left it and it is digested. The part of a line cut by a block's end is
+// put in front of the next block, so that the reader sees the line whole.
+class fingerprint_protected_ifile::Blocks : public Memory_streambuf {
+public:
+  Blocks(int fd, std::filesystem::path path, std::optional<std::string> stored, std::uint64_t expected_size)
+      : fd_(fd), path_(std::move(path)), stored_(std::move(stored)), expected_size_(expected_size)
+  {
+    sum_.update(file_fingerprint::ravnbok_salt);
+    for (auto& block : blocks_) block.bytes.resize(carry_room + block_size);
+    worker_ = std::thread([this] { read_and_digest(); });
+  }
+  Blocks(Blocks const&) = delete;
+  Blocks& operator=(Blocks const&) = delete;
+
+  ~Blocks() override
+  {
+    {
+      std::lock_guard const lock(mutex_);
+      stopping_ = true;
+    }
+    changed_.notify_all();
+    worker_.join();
+    ::close(fd_);
+  }
+
+  bool extend() override
+  {
+    if (ended_) return false;
+    auto const tail = unread();
+    auto const slot = next_ % block_count;
+    auto& block = blocks_[slot];
+    {
+      std::unique_lock lock(mutex_);
+      changed_.wait(lock, [&] { return block.handed == next_ + 1; });
+    }
+    ++next_;
+    char* const front = block.bytes.data() + carry_room;
+    std::size_t const got = block.size;
+    if (tail.size() <= carry_room) {
+      if (!tail.empty()) std::memcpy(front - tail.size(), tail.data(), tail.size());
+      setg(front - tail.size(), front - tail.size(), front + got);
+    } else {
+      // A line longer than the room in front: it and the block go together
+      // elsewhere.
+      std::vector<char> joined(tail.size() + got);
+      std::memcpy(joined.data(), tail.data(), tail.size());
+      if (got > 0) std::memcpy(joined.data() + tail.size(), front, got);
+      long_line_ = std::move(joined);
+      setg(long_line_.data(), long_line_.data(), long_line_.data() + long_line_.size());
+    }
+    release(held_);
+    held_ = slot;
+    received_ += got;
+    if (got == 0) {
+      ended_ = true;
+      complete();
+      return false;
+    }
+    return true;
+  }
+
+  std::size_t bytes_to_come() const override
+  {
+    return received_ >= expected_size_ ? 0 : static_cast<std::size_t>(expected_size_ - received_);
+  }
+
+  // Digests the rest of the file and compares; throws the check's failure.
+  void verify()
+  {
+    while (!ended_) {
+      consume(unread().size());
+      extend();
+    }
+    complete();
+  }
+
+  // The digest of the salt and every byte, and their count, once complete.
+  MD5Sum const& digest_of_all() const { return sum_; }
+  std::uint64_t size() const { return received_; }
+
+protected:
+  pos_type seekoff(off_type, std::ios_base::seekdir, std::ios_base::openmode) override { return pos_type(off_type(-1)); }
+  pos_type seekpos(pos_type, std::ios_base::openmode) override { return pos_type(off_type(-1)); }
+
+private:
+  // Large enough that handing a block over costs nothing beside its digest,
+  // small enough to stay in the cache between the two threads.
+  static constexpr std::size_t block_size = 512 * 1024;
+  static constexpr std::size_t block_count = 4;
+  // Room in front of a block for the part of a line carried over.
+  static constexpr std::size_t carry_room = 64 * 1024;
+  static constexpr std::size_t none = block_count;
+
+  struct Block {
+    std::vector<char> bytes;
+    std::size_t size = 0;
+    // The count of blocks handed over when this one was, 0 before.
+    std::uint64_t handed = 0;
+    bool digesting = false;
+    bool held = false;
+  };
+
+  void release(std::size_t slot)
+  {
+    if (slot == none) return;
+    {
+      std::lock_guard const lock(mutex_);
+      blocks_[slot].held = false;
+    }
+    changed_.notify_all();
+  }
+
+  // As many bytes as fit, fewer only at the end of the file; 0 at the end
+  // or on an error, which is kept for complete().
+  std::size_t read_block(char* out, std::size_t room)
+  {
+    std::size_t got = 0;
+    while (got < room && read_error_ == 0) {
+      ssize_t const n = ::read(fd_, out + got, room - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) read_error_ = errno;
+      if (n <= 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+    return got;
+  }
+
+  void read_and_digest()
+  {
+    for (std::uint64_t count = 1;; ++count) {
+      auto& block = blocks_[(count - 1) % block_count];
+      {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return stopping_ || (!block.held && !block.digesting); });
+        if (stopping_) return;
+      }
+      auto const got = read_block(block.bytes.data() + carry_room, block_size);
+      {
+        std::lock_guard const lock(mutex_);
+        block.size = got;
+        block.handed = count;
+        block.held = true;
+        block.digesting = got > 0;
+      }
+      changed_.notify_all();
+      if (got == 0) break;
+      sum_.update(std::string_view(block.bytes.data() + carry_room, got));
+      {
+        std::lock_guard const lock(mutex_);
+        block.digesting = false;
+      }
+      changed_.notify_all();
+    }
+    std::lock_guard const lock(mutex_);
+    finished_ = true;
+    changed_.notify_all();
+  }
+
+  void complete()
+  {
+    if (!completed_) {
+      {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return finished_; });
+      }
+      completed_ = true;
+      if (read_error_ != 0) {
+        logging::Log_error() << "validate_fingerprint: exception: " << std::strerror(read_error_) << " reading "
+                             << quoted_path(path_);
+        failed_ = true;
+      } else if (stored_) {
+        failed_ = *stored_ != MD5Sum(sum_).finalize();
+      }
+    }
+    if (!failed_) return;
+    if (!stored_) throw std::runtime_error("filen kunne ikke åbnes");
+    throw_check_failed(path_);
+  }
+
+  int fd_;
+  std::filesystem::path path_;
+  std::optional<std::string> stored_;
+  std::uint64_t expected_size_;
+  // The reader's side.
+  std::uint64_t next_ = 0;
+  std::uint64_t received_ = 0;
+  std::size_t held_ = none;
+  std::vector<char> long_line_;
+  bool ended_ = false;
+  bool completed_ = false;
+  bool failed_ = false;
+  // The worker's side, read by the reader once finished_.
+  int read_error_ = 0;
+  MD5Sum sum_;
+  // Shared under the mutex.
+  std::array<Block, block_count> blocks_;
+  bool finished_ = false;
+  bool stopping_ = false;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::thread worker_;
+};
+
 // Text and binary mode read alike on this system, so the mode asks for nothing.
 fingerprint_protected_ifile::fingerprint_protected_ifile(std::filesystem::path path, unsigned int /*mode*/,
-                                                         bool accept_missing)
+                                                         bool accept_missing, Check check)
     : std::istream(nullptr)
 {
   // Told as a failed check, a folder would send the user looking for an
@@ -477,6 +687,28 @@ fingerprint_protected_ifile::fingerprint_protected_ifile(std::filesystem::path p
   }
   auto const stored = stored_fingerprint(path);
   if (!stored && !accept_missing) throw_check_failed(path);
+  if (check == Check::in_one_pass) {
+    int const fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat status {};
+    if (fd >= 0 && ::fstat(fd, &status) != 0) {
+      logging::Log_error() << "validate_fingerprint: exception: " << std::strerror(errno);
+      ::close(fd);
+      throw_check_failed(path);
+    }
+    if (fd < 0) {
+      if (!stored) throw std::runtime_error("filen kunne ikke åbnes");
+      logging::Log_error() << "validate_fingerprint: exception: Kunne ikke åbne filen " << path.native();
+      throw_check_failed(path);
+    }
+    set_identity(known_, status);
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    auto blocks = std::make_unique<Blocks>(fd, path, stored, static_cast<std::uint64_t>(std::max<off_t>(status.st_size, 0)));
+    blocks_ = blocks.get();
+    checked_ = false;
+    bytes_ = std::move(blocks);
+    rdbuf(bytes_.get());
+    return;
+  }
   std::optional<File_bytes> file;
   try {
     file = read_if_present(path);
@@ -492,8 +724,25 @@ fingerprint_protected_ifile::fingerprint_protected_ifile(std::filesystem::path p
   if (stored && *stored != MD5Sum(known_.digest).finalize()) throw_check_failed(path);
   set_identity(known_, file->status);
   known_.size = file->size;
-  bytes_.assign(std::move(file->bytes), file->size);
-  rdbuf(&bytes_);
+  bytes_ = std::make_unique<Memory_streambuf>(std::move(file->bytes), file->size);
+  rdbuf(bytes_.get());
+}
+
+fingerprint_protected_ifile::~fingerprint_protected_ifile() = default;
+
+void fingerprint_protected_ifile::verify()
+{
+  if (blocks_ == nullptr) return;
+  blocks_->verify();
+  known_.digest = blocks_->digest_of_all();
+  known_.size = blocks_->size();
+  checked_ = true;
+}
+
+Known_file const& fingerprint_protected_ifile::known() const
+{
+  oops::precondition(checked_, "known", "checked");
+  return known_;
 }
 
 }  // namespace quorix

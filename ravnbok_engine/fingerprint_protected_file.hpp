@@ -89,24 +89,42 @@ private:
   std::unique_ptr<Known_file> written_;
 };
 
-// Reads a data file whose sibling has been checked first. The file is read
-// from disk once: the stream gives exactly the bytes that were checked.
+// Reads a data file checked against its sibling. The file is read from disk
+// once: the stream gives exactly the bytes that are checked.
 class fingerprint_protected_ifile : public std::istream {
 public:
+  // first: the whole file is read and checked before the stream gives a
+  // byte. in_one_pass: the file is read in blocks, each digested on a second
+  // thread while the reader works on it; the check is complete when the
+  // reader meets the end, or at verify(), and nothing read may be used
+  // before verify() has returned.
+  enum class Check { first, in_one_pass };
+
   // Throws std::runtime_error "Konsistenscheck fejlede for filen" with the
   // path when the check fails, "filen kunne ikke åbnes" when the file then
-  // does not open.
-  fingerprint_protected_ifile(std::filesystem::path path, unsigned int mode, bool accept_missing);
-  ~fingerprint_protected_ifile() override = default;
+  // does not open; in one pass, the failed check is thrown when it is
+  // complete.
+  fingerprint_protected_ifile(std::filesystem::path path, unsigned int mode, bool accept_missing,
+                              Check check = Check::first);
+  ~fingerprint_protected_ifile() override;
   fingerprint_protected_ifile(fingerprint_protected_ifile const&) = delete;
   fingerprint_protected_ifile& operator=(fingerprint_protected_ifile const&) = delete;
 
-  // The file as read.
-  Known_file const& known() const { return known_; }
+  // Digests what the reader left unread and completes the check, throwing
+  // what the constructor throws when it fails; again on every call. A
+  // reader's own error is worth telling only once this has returned.
+  void verify();
+
+  // The file as read; once the check is complete.
+  Known_file const& known() const;
+
+  class Blocks;
 
 private:
-  Memory_streambuf bytes_;
+  std::unique_ptr<Memory_streambuf> bytes_;
+  Blocks* blocks_ = nullptr;
   Known_file known_;
+  bool checked_ = true;
 };
 
 }  // namespace quorix

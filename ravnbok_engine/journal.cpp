@@ -229,39 +229,89 @@ std::size_t Journal::row_room(Stored_entry const& entry) const
   return csv::field_room(stamp_of(entry)) + csv::field_room(text_of(entry)) + row_room_besides_texts;
 }
 
+namespace {
+
+// The numeric fields as the writer puts them: between quotes, or nothing.
+char* write_sequence_number(char* out, std::uint32_t number)
+{
+  if (number == 0) return out;
+  *out++ = '"';
+  out = write_number(out, number);
+  *out++ = '"';
+  return out;
+}
+
+char* write_date(char* out, std::uint32_t packed)
+{
+  if (packed == 0) return out;
+  *out++ = '"';
+  out = write_number(out, packed >> 9);
+  *out++ = '-';
+  out = write_two_digits(out, packed >> 5 & 15);
+  *out++ = '-';
+  out = write_two_digits(out, packed & 31);
+  *out++ = '"';
+  return out;
+}
+
+char* write_amount(char* out, bool valid, std::int64_t hundredths)
+{
+  if (!valid) return out;
+  *out++ = '"';
+  out = Money::of_hundredths(hundredths).write_to(out);
+  *out++ = '"';
+  return out;
+}
+
+// Room for any one of them.
+constexpr std::size_t numeric_field_room = 48;
+
+}  // namespace
+
 char* Journal::write_row(char* out, Stored_entry const& entry) const
 {
-  if (entry.sequence_number != 0) {
-    *out++ = '"';
-    out = write_number(out, entry.sequence_number);
-    *out++ = '"';
-  }
+  out = write_sequence_number(out, entry.sequence_number);
   *out++ = ';';
   out = csv::write_field(out, stamp_of(entry), csv::danish_traits());
   *out++ = ';';
   out = write_packed_number(out, entry.transaction_number);
   *out++ = ';';
-  if (entry.date != 0) {
-    *out++ = '"';
-    out = write_number(out, entry.date >> 9);
-    *out++ = '-';
-    out = write_two_digits(out, entry.date >> 5 & 15);
-    *out++ = '-';
-    out = write_two_digits(out, entry.date & 31);
-    *out++ = '"';
-  }
+  out = write_date(out, entry.date);
   *out++ = ';';
   out = csv::write_field(out, text_of(entry), csv::danish_traits());
   *out++ = ';';
   out = write_packed_number(out, entry.account);
   *out++ = ';';
-  if (entry.amount_valid) {
-    *out++ = '"';
-    out = Money::of_hundredths(entry.amount).write_to(out);
-    *out++ = '"';
-  }
+  out = write_amount(out, entry.amount_valid, entry.amount);
   *out++ = '\n';
   return out;
+}
+
+bool Journal::is_as_written(std::string_view line, Stored_entry const& entry) const
+{
+  char field[numeric_field_room];
+  auto const number = [&line, &field](char const* end) {
+    std::string_view const written(field, static_cast<std::size_t>(end - field));
+    if (!line.starts_with(written)) return false;
+    line.remove_prefix(written.size());
+    return true;
+  };
+  auto const text = [&line](std::u8string_view value) {
+    auto const size = csv::written_field_size(line, value, csv::danish_traits());
+    if (size == line.npos) return false;
+    line.remove_prefix(size);
+    return true;
+  };
+  auto const separator = [&line] {
+    if (!line.starts_with(';')) return false;
+    line.remove_prefix(1);
+    return true;
+  };
+  return number(write_sequence_number(field, entry.sequence_number)) && separator() && text(stamp_of(entry)) &&
+         separator() && number(write_packed_number(field, entry.transaction_number)) && separator() &&
+         number(write_date(field, entry.date)) && separator() && text(text_of(entry)) && separator() &&
+         number(write_packed_number(field, entry.account)) && separator() &&
+         number(write_amount(field, entry.amount_valid, entry.amount)) && line.empty();
 }
 
 Journal::Journal(std::istream& in, Layout const& layout, Simple_date first_day, Simple_date last_day, int version,
@@ -289,6 +339,15 @@ Journal::Journal(std::istream& in, Layout const& layout, Simple_date first_day, 
     written = reader.line_ended() && reader.raw_line() == expected;
   }
   int previous_line = 1;
+  // Each plain account's index is looked up once, not once a row.
+  std::vector<std::vector<Position>*> account_positions(
+      static_cast<std::size_t>(Account_number::highest_valid().get_value()) + 1);
+  auto const positions_of = [&](std::uint32_t account) {
+    if (account >= account_positions.size()) return &entries_by_account[account];
+    auto& found = account_positions[account];
+    if (found == nullptr) found = &entries_by_account[account];
+    return found;
+  };
   // The line where the run of postings on one date last ended: an unbalanced
   // run is reported there, also when the file ends with it.
   int run_end_line = 0;
@@ -306,18 +365,13 @@ Journal::Journal(std::istream& in, Layout const& layout, Simple_date first_day, 
       run_end_line = line;
     }
     try {
-      append(stored_entry, row.field(1), row.field(4), false);
+      append(stored_entry, row.field(1), row.field(4), false, positions_of(stored_entry.account));
     } catch (std::exception const& e) {
       throw damaged_file(line, e.what());
     }
     last_sequence_number = entry.sequence_number;
     if (written) {
-      auto const& added = entries.back();
-      if (expected.size() < row_room(added)) expected.resize(2 * row_room(added));
-      std::string_view const row(expected.data(), write_row(expected.data(), added));
-      auto const raw = reader.raw_line();
-      written = reader.line_ended() && line == previous_line + 1 && row.size() == raw.size() + 1 &&
-                row.starts_with(raw);
+      written = reader.line_ended() && line == previous_line + 1 && is_as_written(reader.raw_line(), entries.back());
       previous_line = line;
     }
   });
@@ -330,7 +384,8 @@ Journal::Journal(std::istream& in, Layout const& layout, Simple_date first_day, 
 
 void Journal::add(Journal_entry const& entry) { append(stored(entry), entry.timestamp, entry.text, true); }
 
-void Journal::append(Stored_entry entry, std::u8string_view stamp, std::u8string_view text, bool keep_indexes_ordered)
+void Journal::append(Stored_entry entry, std::u8string_view stamp, std::u8string_view text, bool keep_indexes_ordered,
+                     std::vector<Position>* account_positions)
 {
   if (!entry.is_comment()) {
     Money balance = book_balance;
@@ -358,7 +413,7 @@ void Journal::append(Stored_entry entry, std::u8string_view stamp, std::u8string
   entries.push_back(entry);
   auto const& added = entries.back();
 
-  auto& by_account = entries_by_account[added.account];
+  auto& by_account = account_positions != nullptr ? *account_positions : entries_by_account[added.account];
   if (keep_indexes_ordered && !by_account.empty() && earlier(added, entries[by_account.back()])) {
     auto const later = std::upper_bound(by_account.begin(), by_account.end(), position,
                                         [this](Position a, Position b) { return earlier(entries[a], entries[b]); });

@@ -187,6 +187,9 @@ private:
   // put at out, which has room for row_room() bytes; returns where it ends.
   std::size_t row_room(Stored_entry const& entry) const;
   char* write_row(char* out, Stored_entry const& entry) const;
+  // Whether the line, without its line feed, is the row write_row writes
+  // for the entry; told field by field as the line stands.
+  bool is_as_written(std::string_view line, Stored_entry const& entry) const;
   // Sets by date and sequence number, as Journal_entry's < does.
   static bool earlier(Stored_entry const& a, Stored_entry const& b)
   {
@@ -195,7 +198,9 @@ private:
 
   // The entry with its texts; while reading, the indexes are put in order
   // once at the end.
-  void append(Stored_entry entry, std::u8string_view stamp, std::u8string_view text, bool keep_indexes_ordered);
+  // account_positions, when given, is the account's index.
+  void append(Stored_entry entry, std::u8string_view stamp, std::u8string_view text, bool keep_indexes_ordered,
+              std::vector<Position>* account_positions = nullptr);
   static Stored_entry stored(Journal_entry const& entry);
   void add_numbered(Journal_entry&& entry);
   // Puts both indexes in order once reading is done.

@@ -12,6 +12,7 @@
 
 #include "ravnbok_engine/book.hpp"
 #include "bench/ravnbok_engine/bench_chart.hpp"
+#include "ravnbok_engine/fingerprint_protected_file.hpp"
 #include "ravnbok_engine/layout.hpp"
 
 using namespace quorix;
@@ -28,7 +29,11 @@ using bench::chart;
 
 // Removed when the program ends.
 struct Temporary_file {
-  ~Temporary_file() { std::filesystem::remove(path); }
+  ~Temporary_file()
+  {
+    std::filesystem::remove(path);
+    std::filesystem::remove(file_fingerprint::fingerprint_path(path));
+  }
   std::filesystem::path path;
 };
 
@@ -54,15 +59,21 @@ std::filesystem::path const& journal_file()
             << (half ? "-" : "") << amount << "\"\n";
       }
     }
+    out.close();
+    file_fingerprint::update_fingerprint_file(file);
     return file;
   }()};
   return temporary.path;
 }
 
+// As a book is opened: checked against its sibling while it is parsed.
 Journal read_journal()
 {
-  std::ifstream in(journal_file(), std::ios::binary);
-  return Journal(in, chart(), first_day, last_day, 4);
+  fingerprint_protected_ifile in(journal_file(), std::ios::binary, false,
+                                 fingerprint_protected_ifile::Check::in_one_pass);
+  Journal journal(in, chart(), first_day, last_day, 4);
+  in.verify();
+  return journal;
 }
 
 Book const& book()

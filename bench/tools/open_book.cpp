@@ -1,9 +1,12 @@
 // The whole-process measure of opening a book, for bench/open_book.sh:
-//   open_book make USER_FOLDER [VOUCHER_FILES]   writes the book "Benchmark"
-//   open_book open USER_FOLDER                   opens it, prints balances
-// The book holds 100,000 postings: 50,000 vouchers of two lines over 300
-// accounts, 137 a day, and optionally posted voucher files of 95 KiB each
-// listed with their fingerprints, so that opening checks every one.
+//   open_book make USER_FOLDER [VOUCHER_FILES [POSTINGS]]   writes the book "Benchmark"
+//   open_book open USER_FOLDER                                opens it, prints balances
+//   open_book ledger USER_FOLDER                              prints its postings as a ledger journal
+// The book holds 100,000 postings unless told otherwise: vouchers of two
+// lines over 300 accounts spread evenly over the year (137 a day for
+// 100,000), and optionally posted voucher files of 95 KiB each listed with
+// their fingerprints, so that opening checks every one.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,7 +30,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int posting_count = 100'000;
+constexpr int default_posting_count = 100'000;
 constexpr std::size_t voucher_file_bytes = 95 * 1024;
 std::u8string const book_name = u8"Benchmark";
 std::u8string const version = u8"Ravnbok benchmark";
@@ -51,7 +54,7 @@ struct Sequence {
   }
 };
 
-void write_voucher_files(fs::path const& folder, int count, Sequence& random)
+void write_voucher_files(fs::path const& folder, int count, int posting_count, Sequence& random)
 {
   auto const vouchers_folder = folder / "bilag";
   fs::create_directories(vouchers_folder);
@@ -74,7 +77,7 @@ void write_voucher_files(fs::path const& folder, int count, Sequence& random)
   list.commit();
 }
 
-int make(fs::path const& user_folder, int voucher_files)
+int make(fs::path const& user_folder, int voucher_files, int posting_count)
 {
   fs::create_directories(user_folder);
   General_settings const general;
@@ -85,8 +88,11 @@ int make(fs::path const& user_folder, int voucher_files)
   auto journal = book.cget_journal();
   Sequence random;
   Simple_date date(2024, 1, 1);
-  for (int voucher = 1; voucher <= posting_count / 2; ++voucher) {
-    if (voucher % 137 == 0) date += Simple_date::Days(1);
+  int const vouchers = posting_count / 2;
+  int const per_day = (vouchers + 364) / 365;
+  journal.check_room_for(posting_count);
+  for (int voucher = 1; voucher <= vouchers; ++voucher) {
+    if (voucher % per_day == 0) date += Simple_date::Days(1);
     auto const stamp = string_to_u8string(date.iso() + "T16:42:07|bo|bo@ravn.dk|mac");
     auto const text = string_to_u8string("Salg, faktura " + std::to_string(voucher) + ", Ærø");
     auto const ore = random.next() % 1'000'000 + 1;
@@ -101,7 +107,7 @@ int make(fs::path const& user_folder, int voucher_files)
                   stamp);
   }
   book.save(journal);
-  if (voucher_files > 0) write_voucher_files(book.cget_owner().get_book_folder(), voucher_files, random);
+  if (voucher_files > 0) write_voucher_files(book.cget_owner().get_book_folder(), voucher_files, posting_count, random);
   return 0;
 }
 
@@ -123,18 +129,46 @@ int open(fs::path const& user_folder)
   return 0;
 }
 
+// Each voucher a transaction of its postings, amounts in plain decimals.
+int ledger(fs::path const& user_folder)
+{
+  General_settings const general;
+  Temporary_settings const temporary;
+  Ravnbok_user_files user_files(user_folder, version, version);
+  Book const book(user_files, general, temporary, book_name);
+  std::string out;
+  Transaction_or_invoice_number voucher;
+  for (auto const& entry : book.cget_journal().get_all_entries()) {
+    if (entry.is_comment()) continue;
+    if (entry.transaction_number != voucher) {
+      voucher = entry.transaction_number;
+      auto const date = entry.date.iso();
+      out += '\n' + date.substr(0, 4) + '/' + date.substr(5, 2) + '/' + date.substr(8, 2) + " * ";
+      out += u8string_to_string(entry.text) + '\n';
+    }
+    auto amount = entry.amount.to_string(true);
+    std::erase(amount, '.');
+    std::replace(amount.begin(), amount.end(), ',', '.');
+    out += "    Konti:" + entry.account.to_string() + "    " + amount + '\n';
+  }
+  std::fwrite(out.data(), 1, out.size(), stdout);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
   std::string const command = argc > 1 ? argv[1] : "";
   try {
-    if (command == "make" && (argc == 3 || argc == 4)) return make(argv[2], argc == 4 ? std::atoi(argv[3]) : 0);
+    if (command == "make" && argc >= 3 && argc <= 5)
+      return make(argv[2], argc >= 4 ? std::atoi(argv[3]) : 0, argc == 5 ? std::atoi(argv[4]) : default_posting_count);
     if (command == "open" && argc == 3) return open(argv[2]);
+    if (command == "ledger" && argc == 3) return ledger(argv[2]);
   } catch (std::exception const& e) {
     std::cerr << "open_book: " << e.what() << '\n';
     return 1;
   }
-  std::cerr << "usage: open_book make USER_FOLDER [VOUCHER_FILES] | open_book open USER_FOLDER\n";
+  std::cerr << "usage: open_book make USER_FOLDER [VOUCHER_FILES [POSTINGS]] | open_book open|ledger USER_FOLDER\n";
   return 2;
 }

@@ -108,6 +108,106 @@ TEST(Fingerprint_protected_file, a_file_changed_outside_the_program_is_refused)
   EXPECT_EQ(load(data), "\"1\";\"2019-01-01\";\"900,00\"\n");
 }
 
+namespace {
+
+using Check = fingerprint_protected_ifile::Check;
+
+// Lines of every length up to one longer than the blocks the file is read
+// in, so that lines are cut at the blocks' ends and carried over.
+std::string lines_across_blocks()
+{
+  std::string text;
+  for (int i = 0; text.size() < 3'000'000; ++i) text += std::string(static_cast<std::size_t>(i % 977), 'a' + i % 26) + "\n";
+  text += std::string(1'500'000, 'z') + "\n";
+  return text + "sidste linje uden linjeskift";
+}
+
+// As the CSV reader takes the bytes: line by line straight from the buffer,
+// asking for more where a line is not whole.
+std::string read_by_lines(fingerprint_protected_ifile& in)
+{
+  auto& bytes = dynamic_cast<Memory_streambuf&>(*in.rdbuf());
+  std::string read;
+  for (;;) {
+    auto const rest = bytes.unread();
+    auto const end = rest.find('\n');
+    if (end != rest.npos) {
+      read += rest.substr(0, end + 1);
+      bytes.consume(end + 1);
+    } else if (!bytes.extend()) {
+      read += bytes.unread();
+      return read;
+    }
+  }
+}
+
+}  // namespace
+
+TEST(Fingerprint_protected_file, read_in_one_pass_gives_every_byte_and_the_digest_of_all)
+{
+  Temp_dir dir;
+  auto const data = dir / "posteringer.csv";
+  auto const text = lines_across_blocks();
+  save(data, text);
+  {
+    fingerprint_protected_ifile in(data, std::ios::binary, false, Check::in_one_pass);
+    EXPECT_EQ(read_by_lines(in), text);
+    in.verify();
+    EXPECT_EQ(in.known().size, text.size());
+    EXPECT_EQ(MD5Sum(in.known().digest).finalize(), read_file(dir / "posteringer.csv.checksum"));
+    EXPECT_TRUE(in.known().is_at(data));
+  }
+  {
+    fingerprint_protected_ifile in(data, std::ios::binary, false, Check::in_one_pass);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), text);
+  }
+  for (auto const* content : {"", "én linje"}) {
+    save(data, content);
+    fingerprint_protected_ifile in(data, std::ios::binary, false, Check::in_one_pass);
+    EXPECT_EQ(read_by_lines(in), content);
+    in.verify();
+    EXPECT_EQ(in.known().size, std::string_view(content).size());
+  }
+}
+
+// Whether the reader reached the end or stopped at a row it could not read,
+// a changed file is told as changed, and told again at every verify().
+TEST(Fingerprint_protected_file, a_file_changed_outside_the_program_is_refused_in_one_pass)
+{
+  Temp_dir dir;
+  auto const data = dir / "posteringer.csv";
+  auto const text = lines_across_blocks();
+  auto const refused = "Konsistenscheck fejlede for filen \"" + data.string() + "\"";
+  for (auto const at : {std::size_t{10}, text.size() / 2, text.size() - 1}) {
+    SCOPED_TRACE(at);
+    save(data, text);
+    auto changed = text;
+    changed[at] ^= 0x01;
+    write_file(data, changed);
+    {
+      fingerprint_protected_ifile in(data, std::ios::binary, false, Check::in_one_pass);
+      EXPECT_THROW_MSG(read_by_lines(in), std::runtime_error, refused);
+      EXPECT_THROW_MSG(in.verify(), std::runtime_error, refused);
+    }
+    fingerprint_protected_ifile in(data, std::ios::binary, false, Check::in_one_pass);
+    std::string first_line;
+    std::getline(in, first_line);
+    EXPECT_THROW_MSG(in.verify(), std::runtime_error, refused);
+    EXPECT_THROW_MSG(in.verify(), std::runtime_error, refused);
+  }
+
+  std::filesystem::remove(data);
+  EXPECT_THROW_MSG(fingerprint_protected_ifile(data, std::ios::binary, false, Check::in_one_pass), std::runtime_error,
+                   refused);
+  std::filesystem::remove(dir / "posteringer.csv.checksum");
+  EXPECT_THROW_MSG(fingerprint_protected_ifile(data, std::ios::binary, true, Check::in_one_pass), std::runtime_error,
+                   "filen kunne ikke åbnes");
+  write_file(data, "uden kontrolsum");
+  fingerprint_protected_ifile in(data, std::ios::binary, true, Check::in_one_pass);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "uden kontrolsum");
+  EXPECT_NO_THROW(in.verify());
+}
+
 TEST(Fingerprint_protected_file, a_folder_that_does_not_exist)
 {
   Temp_dir dir;

@@ -221,6 +221,55 @@ TEST(Journal_file, ACommentOnABadNumberReadsBackAfterASave)
   EXPECT_EQ(again.get_all_entries(), journal.get_all_entries());
 }
 
+// A journal read from a file holding just what the writer writes may be
+// appended to in place; any other spelling of the same entries may not, as
+// the file would then not be what writing the journal gives.
+TEST(Journal_file, AFileIsAsWrittenOnlyWhenEveryFieldIsSpeltAsTheWriterSpellsIt)
+{
+  auto const journal = read(row(1, "1", "2024-01-05", "1000", "-1234,5") + row(2, "1", "2024-01-05", "5820", "1234,5") +
+                            row(3, "", "2019-03-01", "", "") + row(4, "F17", "2024-01-06", "F17", "100") +
+                            row(5, "F17", "2024-01-06", "1000", "-100") +
+                            "6;" + stamp + ";2;2024-01-07;\"Køb af \"\"Hammer\"\"\";1100;7\n" +
+                            "7;" + stamp + ";2;2024-01-07;;5820;-7\n");
+  auto const text = written(journal);
+  auto const as_written = [](std::string const& file_text) {
+    std::istringstream file(file_text);
+    bool written = false;
+    Journal const read(file, chart(), Simple_date(2024, 1, 1), Simple_date(2024, 12, 31), 4, &written);
+    return std::pair(written, read.get_all_entries());
+  };
+  EXPECT_EQ(as_written(text), std::pair(true, journal.get_all_entries()));
+
+  struct Case {
+    std::string written;
+    std::string instead;
+  };
+  Case const cases[] = {
+      {"\"1\";", "1;"},                      // a number without quotes
+      {"\"2\";", "\"02\";"},                  // a leading zero
+      {"\"F17\";\"2024", "\"f17\";\"2024"},   // a small F
+      {"\"-1.234,50\"", "\"-1234,50\""},      // no thousands separator
+      {"\"100,00\"", "\"100\""},              // no decimals
+      {"\"tekst\"", "\" tekst\""},            // a blank the reader trims
+      {"\"tekst\"", "tekst"},                 // a text without quotes
+      {"\"Køb af \"\"Hammer\"\"\"", "Køb af \"Hammer\""},  // quotes in a text without quotes
+      {";\"7,00\"", ";\"7,00\";"},             // a field too many
+      {"\"-7,00\"\n", "\"-7,00\"\r\n"},       // a line ended as elsewhere
+      {"\"-7,00\"\n", "\"-7,00\"\n\n"},       // a blank line at the end
+      {"\"-7,00\"\n", "\"-7,00\""},           // no line feed at the end
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.instead);
+    auto changed = text;
+    auto const at = changed.find(c.written);
+    ASSERT_NE(at, std::string::npos);
+    changed.replace(at, c.written.size(), c.instead);
+    auto const [written, entries] = as_written(changed);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(entries, journal.get_all_entries());
+  }
+}
+
 TEST(JournalDeathTest, UnbalancedAppendOrWriteIsAProgrammingError)
 {
   Journal journal;
