@@ -1,6 +1,7 @@
 #include "ravnbok_engine/fingerprint_protected_file.hpp"
 
 #include <algorithm>
+#include <memory>
 #include <array>
 #include <condition_variable>
 #include <cstring>
@@ -475,10 +476,18 @@ void fingerprint_protected_ofile::commit(File_commit& change)
 class fingerprint_protected_ifile::Blocks : public Memory_streambuf {
 public:
   Blocks(int fd, std::filesystem::path path, std::optional<std::string> stored, std::uint64_t expected_size)
-      : fd_(fd), path_(std::move(path)), stored_(std::move(stored)), expected_size_(expected_size)
+      : fd_(fd),
+        path_(std::move(path)),
+        stored_(std::move(stored)),
+        expected_size_(expected_size),
+        // A small file gets small blocks: a book opens several files, most
+        // of a few kilobytes. One that grew meanwhile takes more blocks.
+        read_size_(std::min<std::uint64_t>(block_size, (expected_size / page + 1) * page)),
+        carry_room_(std::min(carry_room, read_size_))
   {
     sum_.update(file_fingerprint::ravnbok_salt);
-    for (auto& block : blocks_) block.bytes.resize(carry_room + block_size);
+    // Filled before read: no need to clear them first.
+    for (auto& block : blocks_) block.bytes = std::make_unique_for_overwrite<char[]>(carry_room_ + read_size_);
     worker_ = std::thread([this] { read_and_digest(); });
   }
   Blocks(Blocks const&) = delete;
@@ -506,9 +515,9 @@ public:
       changed_.wait(lock, [&] { return block.handed == next_ + 1; });
     }
     ++next_;
-    char* const front = block.bytes.data() + carry_room;
+    char* const front = block.bytes.get() + carry_room_;
     std::size_t const got = block.size;
-    if (tail.size() <= carry_room) {
+    if (tail.size() <= carry_room_) {
       if (!tail.empty()) std::memcpy(front - tail.size(), tail.data(), tail.size());
       setg(front - tail.size(), front - tail.size(), front + got);
     } else {
@@ -561,10 +570,11 @@ private:
   static constexpr std::size_t block_count = 4;
   // Room in front of a block for the part of a line carried over.
   static constexpr std::size_t carry_room = 64 * 1024;
+  static constexpr std::size_t page = 4096;
   static constexpr std::size_t none = block_count;
 
   struct Block {
-    std::vector<char> bytes;
+    std::unique_ptr<char[]> bytes;
     std::size_t size = 0;
     // The count of blocks handed over when this one was, 0 before.
     std::uint64_t handed = 0;
@@ -606,7 +616,7 @@ private:
         changed_.wait(lock, [&] { return stopping_ || (!block.held && !block.digesting); });
         if (stopping_) return;
       }
-      auto const got = read_block(block.bytes.data() + carry_room, block_size);
+      auto const got = read_block(block.bytes.get() + carry_room_, read_size_);
       {
         std::lock_guard const lock(mutex_);
         block.size = got;
@@ -616,7 +626,7 @@ private:
       }
       changed_.notify_all();
       if (got == 0) break;
-      sum_.update(std::string_view(block.bytes.data() + carry_room, got));
+      sum_.update(std::string_view(block.bytes.get() + carry_room_, got));
       {
         std::lock_guard const lock(mutex_);
         block.digesting = false;
@@ -653,6 +663,8 @@ private:
   std::filesystem::path path_;
   std::optional<std::string> stored_;
   std::uint64_t expected_size_;
+  std::size_t read_size_;
+  std::size_t carry_room_;
   // The reader's side.
   std::uint64_t next_ = 0;
   std::uint64_t received_ = 0;
