@@ -367,7 +367,7 @@ void File_commit::commit_in_scratch()
   done_ = true;
   for (auto& entry : entries_) {
     if (entry.append) {
-      append_to(entry);
+      write_in_place(entry);
       continue;
     }
     if (entry.overwrite) {
@@ -456,10 +456,8 @@ void File_commit::write_record() const
 void File_commit::apply()
 {
   for (auto& entry : entries_) {
-    if (entry.append) {
-      append_to(entry);
-    } else if (entry.overwrite) {
-      write_over(entry);
+    if (entry.append || entry.overwrite) {
+      write_in_place(entry);
     } else if (entry.staged.empty()) {
       if (entry.existed && system_calls::rename(entry.target.c_str(), entry.kept.c_str()) != 0)
         throw_step_error("Filen", entry.target, errno, " kunne ikke slettes");
@@ -472,9 +470,10 @@ void File_commit::apply()
   }
 }
 
-// Only onto the very file the new bytes were made for, at its old end; the
-// bytes are on disk before the change may count as made.
-void File_commit::append_to(Entry& entry)
+// Only onto the very file the new bytes were made for, as it was read: an
+// append at its old end, an overwrite from its start. The bytes are on disk
+// before the change may count as made.
+void File_commit::write_in_place(Entry& entry)
 {
   int const fd = system_calls::open(entry.target.c_str(), O_WRONLY | O_CLOEXEC);
   if (fd < 0) throw_step_error("Fejl ved skrivning af filen", entry.target, errno);
@@ -488,9 +487,10 @@ void File_commit::append_to(Entry& entry)
       static_cast<std::uint64_t>(status.st_ino) != entry.inode ||
       static_cast<std::uint64_t>(status.st_size) != entry.old_size)
     failed(ESTALE);
-  if (::lseek(fd, static_cast<off_t>(entry.old_size), SEEK_SET) < 0) failed(errno);
+  if (!entry.overwrite && ::lseek(fd, static_cast<off_t>(entry.old_size), SEEK_SET) < 0) failed(errno);
   entry.appended = true;
   if (!system_calls::write_all(fd, entry.bytes.data(), entry.bytes.size())) failed(errno);
+  if (entry.overwrite && system_calls::ftruncate(fd, static_cast<off_t>(entry.bytes.size())) != 0) failed(errno);
   if (system_calls::close(fd) != 0) throw_step_error("Fejl ved skrivning af filen", entry.target, errno);
 }
 
@@ -542,27 +542,6 @@ void File_commit::stage(Entry& entry)
   entry.existed = false;
   entry.bytes.clear();
   entry.bytes.shrink_to_fit();
-}
-
-// Only onto the very file whose old bytes the record holds.
-void File_commit::write_over(Entry& entry)
-{
-  int const fd = system_calls::open(entry.target.c_str(), O_WRONLY | O_CLOEXEC);
-  if (fd < 0) throw_step_error("Fejl ved skrivning af filen", entry.target, errno);
-  auto const failed = [&](int error) {
-    ::close(fd);
-    throw_step_error("Fejl ved skrivning af filen", entry.target, error);
-  };
-  struct stat status {};
-  if (::fstat(fd, &status) != 0) failed(errno);
-  if (static_cast<std::uint64_t>(status.st_dev) != entry.device ||
-      static_cast<std::uint64_t>(status.st_ino) != entry.inode ||
-      static_cast<std::uint64_t>(status.st_size) != entry.old_size)
-    failed(ESTALE);
-  entry.appended = true;
-  if (!system_calls::write_all(fd, entry.bytes.data(), entry.bytes.size())) failed(errno);
-  if (system_calls::ftruncate(fd, static_cast<off_t>(entry.bytes.size())) != 0) failed(errno);
-  if (system_calls::close(fd) != 0) throw_step_error("Fejl ved skrivning af filen", entry.target, errno);
 }
 
 // Writes the old bytes back whatever the file holds now: the record has

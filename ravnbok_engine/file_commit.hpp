@@ -121,8 +121,7 @@ private:
   // when a step failed (logged). A failed commit undoes itself by the plain
   // calls, a recovery through the seam, where a test can stop it as well.
   static bool undo(std::vector<Entry> const& entries, bool through_seam) noexcept;
-  static void append_to(Entry& entry);
-  static void write_over(Entry& entry);
+  static void write_in_place(Entry& entry);
   static void read_old_bytes(Entry& entry);
   static void stage(Entry& entry);
   static bool put_back(Entry const& entry, bool through_seam) noexcept;
