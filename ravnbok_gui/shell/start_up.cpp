@@ -1,6 +1,7 @@
 #include "ravnbok_gui/shell/start_up.hpp"
 
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -15,6 +16,7 @@
 
 #include <FL/Fl.H>
 #include <FL/fl_ask.H>
+#include <FL/x.H>
 
 #include "quorix/logging.hpp"
 #include "ravnbok_gui_base/error_reports.hpp"
@@ -78,6 +80,36 @@ void Background_work::finish()
 {
   if (worker.joinable()) worker.join();
   result.get();
+}
+
+bool Background_work::ended_within(std::chrono::milliseconds time) const
+{
+  return !result.valid() || result.wait_for(time) == std::future_status::ready;
+}
+
+void Background_work::abandon()
+{
+  if (worker.joinable()) worker.detach();
+}
+
+namespace {
+
+Bool is_close_request(Display*, XEvent* event, XPointer arg)
+{
+  auto const* const atoms = reinterpret_cast<Atom const*>(arg);
+  return event->type == ClientMessage && event->xclient.message_type == atoms[0] &&
+         static_cast<Atom>(event->xclient.data.l[0]) == atoms[1] && fl_find(event->xclient.window) != nullptr;
+}
+
+}  // namespace
+
+bool take_close_request()
+{
+  if (!fl_display) return false;
+  // Interned by FLTK when it opened the display: Xlib answers from its cache.
+  Atom atoms[] = {XInternAtom(fl_display, "WM_PROTOCOLS", False), XInternAtom(fl_display, "WM_DELETE_WINDOW", False)};
+  XEvent event;
+  return XCheckIfEvent(fl_display, &event, is_close_request, reinterpret_cast<XPointer>(atoms)) == True;
 }
 
 Scratch_removal::Scratch_removal(std::filesystem::path const& folder, std::string const& leftover_prefix)
