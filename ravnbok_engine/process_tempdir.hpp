@@ -13,8 +13,8 @@ namespace quorix {
 
 class Process_tempdir {
 public:
-  // Removes leftovers of ended processes with this prefix, then claims the
-  // first free prefix + number from 0. Throws std::runtime_error when no
+  // Starts the removal of leftovers of ended processes with this prefix in
+  // a child process, then claims the first free prefix + number from 0. Throws std::runtime_error when no
   // private base folder can be had or no folder can be made in it.
   explicit Process_tempdir(std::u8string const& prefix);
   // Removes the folder with everything in it; get() keeps the old path.
@@ -34,8 +34,12 @@ public:
   // "ravnbok" in $XDG_RUNTIME_DIR when the first is not safely ours.
   static std::filesystem::path private_base();
 
+  // Waits until the leftovers are gone; tests only.
+  void wait_for_sweep();
+
 private:
   Sentinel lock_;
+  int sweeper_ = 0;
   static std::filesystem::path dir;
 };
 

@@ -9,7 +9,6 @@
 #include <system_error>
 #include <vector>
 
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,9 +18,9 @@
 #include <FL/x.H>
 
 #include "quorix/logging.hpp"
+#include "quorix/run_program.hpp"
 #include "ravnbok_gui_base/error_reports.hpp"
 
-extern char** environ;
 
 namespace quorix {
 namespace {
@@ -133,16 +132,9 @@ Scratch_removal::Scratch_removal(std::filesystem::path const& folder, std::strin
   for (auto const& entry : entries)
     if (::rename(entry.c_str(), (aside_ / entry.filename()).c_str()) != 0)
       logging::Log_warning() << "scratch " << entry.native() << " left: " << std::strerror(errno);
-  posix_spawn_file_actions_t actions;
-  if (posix_spawn_file_actions_init(&actions) != 0) return;
-  // Our lock files, and so the books' locks, must not live on in the child.
-  posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
-  char const* const argv[] = {"rm", "-rf", "--", aside_.c_str(), nullptr};
-  pid_t child = -1;
-  int const spawned = posix_spawn(&child, "/bin/rm", &actions, nullptr, const_cast<char* const*>(argv), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) {
-    logging::Log_warning() << "scratch left in " << aside_.native() << ": " << std::strerror(spawned);
+  int const child = start_removal({aside_});
+  if (child < 0) {
+    logging::Log_warning() << "scratch left in " << aside_.native() << ": " << std::strerror(errno);
     return;
   }
   child_ = child;
