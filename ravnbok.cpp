@@ -90,13 +90,16 @@ int main(int argc, char** argv)
   Fl::event_dispatch(Extended_dispatcher::dispatch);
   choose_file_chooser_from_environment();
   danish_file_chooser_texts();
-  // FLTK ends the process when it cannot open the display: the self-test
-  // starts on its worker only when FLTK's opening will not fail.
-  Display_probe display_probe;
-  // Reading the font configuration is the costliest part of the first text
-  // measure; it runs while FLTK opens the display.
-  std::optional<Background_work> font_configuration;
-  if (display_probe.reachable()) font_configuration.emplace([] { FcInit(); });
+  // The display is opened while the process has one thread: the input
+  // method's tables are read a character at a time, which costs several
+  // times more once a second thread exists and every read takes a lock.
+  // FLTK ends the process here when there is no display, before any worker
+  // has started.
+  fl_open_display();
+  // The font configuration, the first text measure's costliest part, is
+  // read on a worker while this thread reads the settings and the user's
+  // folder.
+  Background_work font_configuration([] { FcInit(); });
 
   General_settings const general_settings;
   Temporary_settings temporary_settings;
@@ -143,23 +146,14 @@ int main(int argc, char** argv)
       // no book before the core check is finished, which waits for it.
       user_folder_sync.emplace([&installation_files] { installation_files->sync_new_user_folder_name(); });
       process_tempdir.emplace(string_to_u8string(process_tempdir_prefix));
-      // On a worker while FLTK opens the display, the fonts are measured and
-      // the main window is built. Its scratch books live in the process's own
-      // temporary folder, which nothing else reads.
-      if (display_probe.reachable()) self_test.emplace([&program_path] { testalot::power_on_self_test(program_path); });
     } catch (...) {
       early_failure = std::current_exception();
     }
 
-    if (font_configuration) {
-      fl_open_display();
-      font_configuration->finish();
-    }
+    font_configuration.finish();
     use_system_default_for_helvetica();
     look_and_feel = program_look_and_feel(non_negative_double(1.0, non_negative_double()));
     look_and_feel.init_fltk_colours();
-    // The look and feel has opened FLTK's connection.
-    display_probe.close();
     logging::Log_trace() << "display open, fonts measured";
 
     // A core that fails its checks never touches a book: the check is
@@ -180,11 +174,15 @@ int main(int argc, char** argv)
       scratch_removal.emplace(Process_tempdir::get(), process_tempdir_prefix);
     };
 
-    // With the window mapped, a close request ends the wait: the check has
-    // guarded nothing yet, and its scratch books go at a later start.
+    // With the window mapped, the check runs on a worker; it starts only now
+    // so that it takes no processor from the start on a busy machine. A close
+    // request ends the wait: the check has guarded nothing yet, and its
+    // scratch books go at a later start.
     bool core_check_left = false;
     auto const finish_core_check_unless_closed = [&] {
-      if (!core_checked && self_test)
+      if (!core_checked && !self_test)
+        self_test.emplace([&program_path] { testalot::power_on_self_test(program_path); });
+      if (!core_checked)
         while (!self_test->ended_within(std::chrono::milliseconds(1)))
           if (take_close_request()) {
             core_check_left = true;
