@@ -174,14 +174,17 @@ int main(int argc, char** argv)
       scratch_removal.emplace(Process_tempdir::get(), process_tempdir_prefix);
     };
 
-    // With the window mapped, the check runs on a worker; it starts only now
-    // so that it takes no processor from the start on a busy machine. A close
+    // With the window mapped, the check runs on a worker, and the leftovers
+    // of ended processes go; they start only now so that they take no
+    // processor from the start on a busy machine. A close
     // request ends the wait: the check has guarded nothing yet, and its
     // scratch books go at a later start.
     bool core_check_left = false;
     auto const finish_core_check_unless_closed = [&] {
-      if (!core_checked && !self_test)
+      if (!core_checked && !self_test) {
         self_test.emplace([&program_path] { testalot::power_on_self_test(program_path); });
+        process_tempdir->sweep();
+      }
       if (!core_checked)
         while (!self_test->ended_within(std::chrono::milliseconds(1)))
           if (take_close_request()) {

@@ -93,17 +93,7 @@ Process_tempdir::Process_tempdir(std::u8string const& prefix)
 {
   auto const base = private_base();
   auto const plain_prefix = u8string_to_string(prefix);
-  // A crashed or early-closed process can leave a self-test's books: they go
-  // in a child process, which the start never waits for.
-  auto const stale = stale_entries(base, plain_prefix);
-  sweeper_ = start_removal(stale);
-  if (sweeper_ < 0) {
-    logging::Log_warning() << "old temporary folders removed in the process: " << std::strerror(errno);
-    for (auto const& entry : stale) {
-      std::error_code ignored;
-      fs::remove_all(entry, ignored);
-    }
-  }
+  stale_ = stale_entries(base, plain_prefix);
 
   for (int n = 0; n < max_candidates; ++n) {
     auto const candidate = base / (plain_prefix + std::to_string(n));
@@ -129,6 +119,20 @@ Process_tempdir::~Process_tempdir()
   if (dir.empty()) return;
   std::error_code ignored;
   fs::remove_all(dir, ignored);
+}
+
+void Process_tempdir::sweep()
+{
+  if (stale_.empty() || sweeper_ != 0) return;
+  sweeper_ = start_removal(stale_);
+  if (sweeper_ < 0) {
+    logging::Log_warning() << "old temporary folders removed in the process: " << std::strerror(errno);
+    for (auto const& entry : stale_) {
+      std::error_code ignored;
+      fs::remove_all(entry, ignored);
+    }
+  }
+  stale_.clear();
 }
 
 void Process_tempdir::wait_for_sweep()

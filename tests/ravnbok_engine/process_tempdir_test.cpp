@@ -80,9 +80,9 @@ TEST_F(Process_tempdir_test, SweepRemovesOnlyUnlockedFoldersItRecognises)
 
   // The start does not wait for the sweep: a number is given out only once
   // its old folder is gone.
-  EXPECT_TRUE(Process_tempdir::get() == base_ / "ravnbok-temp-1" || Process_tempdir::get() == base_ / "ravnbok-temp-2")
-      << Process_tempdir::get();
+  EXPECT_EQ(Process_tempdir::get(), base_ / "ravnbok-temp-2");
   EXPECT_TRUE(fs::is_empty(Process_tempdir::get()));
+  tempdir.sweep();
   tempdir.wait_for_sweep();
   EXPECT_FALSE(fs::exists(base_ / "ravnbok-temp-1"));
   EXPECT_FALSE(fs::exists(base_ / "ravnbok-temp-7"));
