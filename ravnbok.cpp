@@ -172,13 +172,14 @@ int main(int argc, char** argv)
       // The self-test's scratch books go beside the program, which never
       // waits for them: nothing else has used the temporary folder yet.
       scratch_removal.emplace(Process_tempdir::get(), process_tempdir_prefix);
+      process_tempdir->sweep();
     };
 
-    // With the window mapped, the check runs on a worker, and the leftovers
-    // of ended processes go; they start only now so that they take no
-    // processor from the start on a busy machine. A close
-    // request ends the wait: the check has guarded nothing yet, and its
-    // scratch books go at a later start.
+    // With the window mapped, the check runs on a worker and the leftovers of
+    // ended processes go; both start only now, so that they take no processor
+    // from the start on a busy machine. A close request ends the wait: the
+    // check has guarded nothing yet, and its scratch books go at a later
+    // start.
     bool core_check_left = false;
     auto const finish_core_check_unless_closed = [&] {
       if (!core_checked && !self_test) {
