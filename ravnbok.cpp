@@ -1,6 +1,8 @@
 // Ravnbok: double-entry bookkeeping for small Danish businesses. main reads
 // its own command line, checks its core, opens the user's folder and runs
 // the main window until it is closed.
+#include <chrono>
+#include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <memory>
@@ -11,6 +13,8 @@
 
 #include <FL/Fl.H>
 #include <FL/fl_draw.H>
+#include <FL/x.H>
+#include <fontconfig/fontconfig.h>
 
 #include "quorix/logging.hpp"
 #include "quorix/oops.hpp"
@@ -86,9 +90,16 @@ int main(int argc, char** argv)
   Fl::event_dispatch(Extended_dispatcher::dispatch);
   choose_file_chooser_from_environment();
   danish_file_chooser_texts();
-  // FLTK ends the process when it cannot open the display: the self-test
-  // starts on its worker only when FLTK's opening will not fail.
-  Display_probe display_probe;
+  // The display is opened while the process has one thread: the input
+  // method's tables are read a character at a time, which costs several
+  // times more once a second thread exists and every read takes a lock.
+  // FLTK ends the process here when there is no display, before any worker
+  // has started.
+  fl_open_display();
+  // The font configuration, the first text measure's costliest part, is
+  // read on a worker while this thread reads the settings and the user's
+  // folder.
+  Background_work font_configuration([] { FcInit(); });
 
   General_settings const general_settings;
   Temporary_settings temporary_settings;
@@ -108,6 +119,7 @@ int main(int argc, char** argv)
     std::optional<Uploader> uploader;
     std::unique_ptr<Ravnbok_main_window> main_window;
 
+    std::optional<Background_work> user_folder_sync;
     std::optional<Background_work> self_test;
     std::optional<Scratch_removal> scratch_removal;
     // An error here is shown once the look and feel is built, as every
@@ -126,21 +138,22 @@ int main(int argc, char** argv)
       auto const home = utf_convert::u8getenv("HOME");
       if (home.empty())
         throw std::runtime_error("Environment variabel 'HOME' er ikke defineret - skal pege på brugers hjemmebibliotek");
-      installation_files.emplace(program_path, u8path(home) / ".ravnbok", long_version, short_version);
+      installation_files.emplace(program_path, u8path(home) / ".ravnbok", long_version, short_version,
+                                 Ravnbok_installation_files::running_program_file,
+                                 Ravnbok_installation_files::New_folder_sync::later);
+      // A first start's new folder is synced in its parent on a worker: the
+      // sync can take as long as the rest of the start, and the folder holds
+      // no book before the core check is finished, which waits for it.
+      user_folder_sync.emplace([&installation_files] { installation_files->sync_new_user_folder_name(); });
       process_tempdir.emplace(string_to_u8string(process_tempdir_prefix));
-      // On a worker while FLTK opens the display, the fonts are measured and
-      // the main window is built. Its scratch books live in the process's own
-      // temporary folder, which nothing else reads.
-      if (display_probe.reachable()) self_test.emplace([&program_path] { testalot::power_on_self_test(program_path); });
     } catch (...) {
       early_failure = std::current_exception();
     }
 
+    font_configuration.finish();
     use_system_default_for_helvetica();
     look_and_feel = program_look_and_feel(non_negative_double(1.0, non_negative_double()));
     look_and_feel.init_fltk_colours();
-    // The look and feel has opened FLTK's connection.
-    display_probe.close();
     logging::Log_trace() << "display open, fonts measured";
 
     // A core that fails its checks never touches a book: the check is
@@ -150,6 +163,7 @@ int main(int argc, char** argv)
     bool core_checked = false;
     auto const finish_core_check = [&] {
       if (core_checked) return;
+      if (user_folder_sync) user_folder_sync->finish();
       if (self_test)
         self_test->finish();
       else
@@ -158,6 +172,28 @@ int main(int argc, char** argv)
       // The self-test's scratch books go beside the program, which never
       // waits for them: nothing else has used the temporary folder yet.
       scratch_removal.emplace(Process_tempdir::get(), process_tempdir_prefix);
+      process_tempdir->sweep();
+    };
+
+    // With the window mapped, the check runs on a worker and the leftovers of
+    // ended processes go; both start only now, so that they take no processor
+    // from the start on a busy machine. A close request ends the wait: the
+    // check has guarded nothing yet, and its scratch books go at a later
+    // start.
+    bool core_check_left = false;
+    auto const finish_core_check_unless_closed = [&] {
+      if (!core_checked && !self_test) {
+        self_test.emplace([&program_path] { testalot::power_on_self_test(program_path); });
+        process_tempdir->sweep();
+      }
+      if (!core_checked)
+        while (!self_test->ended_within(std::chrono::milliseconds(1)))
+          if (take_close_request()) {
+            core_check_left = true;
+            return false;
+          }
+      finish_core_check();
+      return true;
     };
 
     guarded([&] {
@@ -173,11 +209,28 @@ int main(int argc, char** argv)
       uploader.emplace(*user_files, parameters, general_settings);
       main_window = std::make_unique<Ravnbok_main_window>(*installation_files, *user_files, general_settings,
                                                           temporary_settings, *uploader, options_summary,
-                                                          finish_core_check);
+                                                          finish_core_check_unless_closed);
+      if (core_check_left) {
+        result = 0;
+        return;
+      }
       finish_core_check();
       result = Fl::run();
       logging::Log_info() << "Fl::run() ended, retval " << result;
     });
+    if (core_check_left) {
+      // What holds the user's folder is let go as at every end; the check's
+      // worker and the temporary folder it uses are left to the process's end.
+      main_window.reset();
+      uploader.reset();
+      user_files.reset();
+      user_folder_sync.reset();
+      self_test->abandon();
+      logging::Log_info() << "closed before the self-test ended, returning from main, retval " << result;
+      logging::logging_control::control.close_log();
+      std::cout.flush();
+      std::_Exit(result);
+    }
   }
   logging::Log_info() << "returning from main, retval " << result;
   return result;

@@ -7,7 +7,8 @@
 # exec to the process ended, when the main window is closed through its close
 # box the moment it is mapped (and any message box titled "Problem ved
 # fjernsikkerhedskopiering" that the closing shows is closed as well). The
-# start does all its work, the self-test included. Prints each run, the median
+# self-test starts once the window is mapped; a close that comes before it
+# has ended ends the run without it, as a user's would. Prints each run, the median
 # and the best of both, the ratios of the medians to the bare window's, and
 # where the time of one traced start goes. Build first:
 #   cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DRAVNBOK_TESTS=OFF -DRAVNBOK_BENCH=ON
@@ -115,9 +116,10 @@ marks = [
     ("user_agent_string is", "user folder open"),
     ("main menu textsize", "menu bar built"),
     ("show_book_select", "book list built"),
-    # On a worker from the start; the window waits for it once it is mapped
-    # and drawn, before it handles any event.
+    # On a worker once the window is mapped and drawn; the window handles
+    # no event before it ends, but a close does not wait for it.
     ("POST: all tests passed!", "self-test passed (its worker)"),
+    ("closed before the self-test ended", "closed, self-test left running"),
 ]
 epoch = datetime.datetime(1970, 1, 1)
 times = {}

@@ -102,4 +102,20 @@ Program_run run_program(std::vector<std::string> const& argv)
   return run;
 }
 
+int start_removal(std::vector<std::filesystem::path> const& paths)
+{
+  if (paths.empty()) return 0;
+  std::vector<char*> args{const_cast<char*>("rm"), const_cast<char*>("-rf"), const_cast<char*>("--")};
+  for (auto const& path : paths) args.push_back(const_cast<char*>(path.c_str()));
+  args.push_back(nullptr);
+  Spawn_setup setup;
+  posix_spawn_file_actions_addclosefrom_np(&setup.actions, STDERR_FILENO + 1);
+  pid_t child = -1;
+  if (int const error = posix_spawn(&child, "/bin/rm", &setup.actions, nullptr, args.data(), environ); error != 0) {
+    errno = error;
+    return -1;
+  }
+  return child;
+}
+
 }  // namespace quorix

@@ -4,6 +4,7 @@
 // quote, "$" or backquote in them can start anything else.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -25,5 +26,12 @@ struct Program_run {
 // argv[0] is looked up on PATH. Standard input is /dev/null; the program
 // inherits no other open file of ours. Waits until the program has ended.
 Program_run run_program(std::vector<std::string> const& argv);
+
+// Removes the paths and all they hold in a child process ("/bin/rm -rf"),
+// without waiting: the caller reaps the returned child (waitpid). The child
+// inherits no open file past standard error, so no lock of ours outlives
+// us in it. Returns 0 when there is nothing to remove, -1 with errno set
+// when the child could not be started.
+int start_removal(std::vector<std::filesystem::path> const& paths);
 
 }  // namespace quorix

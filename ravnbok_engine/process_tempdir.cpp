@@ -1,17 +1,21 @@
 #include "ravnbok_engine/process_tempdir.hpp"
 
 #include <cerrno>
+#include <cstring>
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "quorix/composer.hpp"
 #include "quorix/logging.hpp"
 #include "quorix/oops.hpp"
+#include "quorix/run_program.hpp"
 #include "quorix/u8path.hpp"
 #include "quorix/uuid_generator.hpp"
 
@@ -51,19 +55,22 @@ bool is_process_folder_name(std::string const& name, std::string const& prefix)
   return name.find_first_not_of("0123456789", prefix.size()) == std::string::npos;
 }
 
-void remove_stale_folders(fs::path const& base, std::string const& prefix)
+// The unlocked folders and files of ended processes. Their numbers stay
+// taken until they are gone, so no new process is given one of them.
+std::vector<fs::path> stale_entries(fs::path const& base, std::string const& prefix)
 {
+  std::vector<fs::path> stale;
   std::error_code error;
   for (auto it = fs::directory_iterator(base, error); !error && it != fs::directory_iterator(); it.increment(error)) {
     auto const name = it->path().filename().string();
     if (!is_process_folder_name(name, prefix) || !owned_by_this_user(it->path())) continue;
-    logging::Log_debug() << "clean out old temporary directory " << name;
     std::error_code locked;
     Sentinel lock(it->path(), locked, 1);
     if (locked) continue;  // a running process's folder
-    std::error_code ignored;
-    fs::remove_all(it->path(), ignored);
+    logging::Log_debug() << "clean out old temporary directory " << name;
+    stale.push_back(it->path());
   }
+  return stale;
 }
 
 }  // namespace
@@ -86,7 +93,7 @@ Process_tempdir::Process_tempdir(std::u8string const& prefix)
 {
   auto const base = private_base();
   auto const plain_prefix = u8string_to_string(prefix);
-  remove_stale_folders(base, plain_prefix);
+  stale_ = stale_entries(base, plain_prefix);
 
   for (int n = 0; n < max_candidates; ++n) {
     auto const candidate = base / (plain_prefix + std::to_string(n));
@@ -108,9 +115,32 @@ Process_tempdir::Process_tempdir(std::u8string const& prefix)
 
 Process_tempdir::~Process_tempdir()
 {
+  if (sweeper_ > 0) ::waitpid(sweeper_, nullptr, WNOHANG);
   if (dir.empty()) return;
   std::error_code ignored;
   fs::remove_all(dir, ignored);
+}
+
+void Process_tempdir::sweep()
+{
+  if (stale_.empty() || sweeper_ != 0) return;
+  sweeper_ = start_removal(stale_);
+  if (sweeper_ < 0) {
+    logging::Log_warning() << "old temporary folders removed in the process: " << std::strerror(errno);
+    for (auto const& entry : stale_) {
+      std::error_code ignored;
+      fs::remove_all(entry, ignored);
+    }
+  }
+  stale_.clear();
+}
+
+void Process_tempdir::wait_for_sweep()
+{
+  if (sweeper_ <= 0) return;
+  while (::waitpid(sweeper_, nullptr, 0) == -1 && errno == EINTR) {
+  }
+  sweeper_ = -1;
 }
 
 fs::path const& Process_tempdir::get() { return dir; }

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "quorix/sentinel.hpp"
 
@@ -13,8 +14,9 @@ namespace quorix {
 
 class Process_tempdir {
 public:
-  // Removes leftovers of ended processes with this prefix, then claims the
-  // first free prefix + number from 0. Throws std::runtime_error when no
+  // Finds the leftovers of ended processes with this prefix, for sweep(),
+  // then claims the first free prefix + number from 0; a leftover's number
+  // is not given out while it is there. Throws std::runtime_error when no
   // private base folder can be had or no folder can be made in it.
   explicit Process_tempdir(std::u8string const& prefix);
   // Removes the folder with everything in it; get() keeps the old path.
@@ -34,8 +36,17 @@ public:
   // "ravnbok" in $XDG_RUNTIME_DIR when the first is not safely ours.
   static std::filesystem::path private_base();
 
+  // Starts the removal of the leftovers in a child process, which nobody
+  // waits for: a crashed or early-closed process can leave a self-test's
+  // books. Once; what is not swept goes at a later start.
+  void sweep();
+  // Waits until the leftovers are gone; tests only.
+  void wait_for_sweep();
+
 private:
   Sentinel lock_;
+  std::vector<std::filesystem::path> stale_;
+  int sweeper_ = 0;
   static std::filesystem::path dir;
 };
 

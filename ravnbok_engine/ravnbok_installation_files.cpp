@@ -34,6 +34,13 @@ fs::path installation_folder(fs::path const& program_file)
   return bundle;
 }
 
+std::runtime_error user_folder_error(fs::path const& folder, std::exception const& e)
+{
+  return std::runtime_error(composer() << "Ravnbok kunne ikke oprette mappe til regnskabsfiler\n"
+                                       << "Mappenavn: " << quoted_path(folder) << "\n"
+                                       << "Fejlbeskrivelse: " << e.what());
+}
+
 }  // namespace
 
 fs::path Ravnbok_installation_files::running_program_file(std::u8string_view program_path)
@@ -47,7 +54,8 @@ fs::path Ravnbok_installation_files::running_program_file(std::u8string_view pro
 Ravnbok_installation_files::Ravnbok_installation_files(std::u8string_view program_path,
                                                        fs::path const& user_data_folder,
                                                        std::u8string const& version_information,
-                                                       std::u8string const& short_version, Program_locator locate)
+                                                       std::u8string const& short_version, Program_locator locate,
+                                                       New_folder_sync new_folder_sync)
     : user_data_folder_(user_data_folder), version_information_(version_information), short_version_(short_version)
 {
   using misc::file_must_exist;
@@ -68,17 +76,25 @@ Ravnbok_installation_files::Ravnbok_installation_files(std::u8string_view progra
     throw std::runtime_error(composer() << "Ravnbok er ikke korrekt installeret:\n" << e.what());
   }
   try {
-    // A new folder's name is made durable in its parent, or a crash could
-    // lose the books made in it.
-    if (fs::create_directory(user_data_folder_)) {
-      auto const parent = user_data_folder_.parent_path();
-      internal::sync_folder(parent.empty() ? fs::path(".") : parent);
-    }
+    user_folder_name_unsynced_ = fs::create_directory(user_data_folder_);
   } catch (std::exception const& e) {
-    throw std::runtime_error(composer() << "Ravnbok kunne ikke oprette mappe til regnskabsfiler\n"
-                                        << "Mappenavn: " << quoted_path(user_data_folder_) << "\n"
-                                        << "Fejlbeskrivelse: " << e.what());
+    throw user_folder_error(user_data_folder_, e);
   }
+  if (new_folder_sync == New_folder_sync::now) sync_new_user_folder_name();
+}
+
+void Ravnbok_installation_files::sync_new_user_folder_name()
+{
+  if (!user_folder_name_unsynced_) return;
+  // A new folder's name is made durable in its parent, or a crash could
+  // lose the books made in it.
+  try {
+    auto const parent = user_data_folder_.parent_path();
+    internal::sync_folder(parent.empty() ? fs::path(".") : parent);
+  } catch (std::exception const& e) {
+    throw user_folder_error(user_data_folder_, e);
+  }
+  user_folder_name_unsynced_ = false;
 }
 
 long Ravnbok_installation_files::max_voucher_filename_bytes()

@@ -23,10 +23,19 @@ public:
   // The installation is the program's folder, or the sibling folder
   // "Resources" when only that one holds the licence notices. Throws
   // std::runtime_error when a resource is missing or the user data folder
-  // cannot be made.
+  // cannot be made. A user data folder made here has its name synced in its
+  // parent at once, or with `sync_new_folder_later` when
+  // sync_new_user_folder_name() is called.
+  enum class New_folder_sync { now, later };
   Ravnbok_installation_files(std::u8string_view program_path, std::filesystem::path const& user_data_folder,
                              std::u8string const& version_information, std::u8string const& short_version,
-                             Program_locator locate = running_program_file);
+                             Program_locator locate = running_program_file,
+                             New_folder_sync new_folder_sync = New_folder_sync::now);
+
+  // Makes the name of a user data folder made by the constructor durable;
+  // does nothing when there is none or it is done. Throws
+  // std::runtime_error as the constructor does.
+  void sync_new_user_folder_name();
 
   std::filesystem::path help_file_path() const { return help_file_; }
   std::filesystem::path layout_dir_path() const { return layout_dir_; }
@@ -58,6 +67,7 @@ private:
   std::filesystem::path erst_layout_;
   std::u8string version_information_;
   std::u8string short_version_;
+  bool user_folder_name_unsynced_ = false;
 };
 
 }  // namespace quorix

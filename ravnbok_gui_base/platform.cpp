@@ -8,7 +8,6 @@
 #include <FL/Fl.H>
 #include <FL/Fl_File_Chooser.H>
 #include <FL/fl_draw.H>
-#include <X11/Xlib.h>
 
 #include "quorix/logging.hpp"
 #include "quorix/u8path.hpp"
@@ -150,16 +149,6 @@ void danish_file_chooser_texts()
 void choose_file_chooser_from_environment()
 {
   if (!utf_convert::u8getenv("RAVNBOK_FLTK_FILE_CHOOSER").empty()) use_fltk_file_chooser();
-}
-
-Display_probe::Display_probe() : display_(XOpenDisplay(nullptr)) {}
-
-Display_probe::~Display_probe() { close(); }
-
-void Display_probe::close()
-{
-  if (display_) XCloseDisplay(display_);
-  display_ = nullptr;
 }
 
 }  // namespace quorix

@@ -11,9 +11,6 @@
 
 #include <FL/Enumerations.H>
 
-// Xlib's Display.
-struct _XDisplay;
-
 namespace quorix {
 
 // The screen's scaling factor for the look and feel. FLTK 1.3 on X11 draws in
@@ -60,23 +57,5 @@ void danish_file_chooser_texts();
 // RAVNBOK_FLTK_FILE_CHOOSER is set and not empty, as the end-to-end harness
 // does; otherwise leaves FLTK's choice alone.
 void choose_file_chooser_from_environment();
-
-// A connection of its own to the X display, so that FLTK's own opening
-// still sets the locale and the error handlers: a few milliseconds, against
-// the tens that FLTK's opening takes. Held until FLTK has connected too: a
-// server whose last client leaves resets, and refuses connections meanwhile.
-class Display_probe {
-public:
-  Display_probe();
-  ~Display_probe();
-  Display_probe(Display_probe const&) = delete;
-  Display_probe& operator=(Display_probe const&) = delete;
-
-  bool reachable() const { return display_ != nullptr; }
-  void close();
-
-private:
-  ::_XDisplay* display_;
-};
 
 }  // namespace quorix

@@ -68,7 +68,7 @@ Ravnbok_main_window::Ravnbok_main_window(Ravnbok_installation_files const& insta
                                          Ravnbok_user_files& user_files_, General_settings const& general_settings_,
                                          Temporary_settings& temporary_settings_, Uploader& uploader_,
                                          std::u8string const& options_summary,
-                                         std::function<void()> const& before_book_work)
+                                         std::function<bool()> const& before_book_work)
     : Window(look_and_feel.panel_width, look_and_feel.panel_height + look_and_feel.menu_bar_height, u8"Ravnbok"),
       installation_files(installation_files_),
       general_settings(general_settings_),
@@ -131,7 +131,10 @@ Ravnbok_main_window::Ravnbok_main_window(Ravnbok_installation_files const& insta
     // Sent and drawn now, not when the work is done; an expose that comes
     // later draws it again.
     Fl::flush();
-    before_book_work();
+    if (!before_book_work()) {
+      hide();
+      return;
+    }
   }
   // The user sees the book list first; the rest of the start follows at once.
   wait_until_drawn(*this);

@@ -56,11 +56,13 @@ public:
   // against the standard chart, shows the options summary and starts the
   // remote backup. `before_book_work` runs once the window is mapped and
   // before any event is handled: the start finishes its core check there,
-  // and what it throws leaves the constructor.
+  // and what it throws leaves the constructor. When it returns false, the
+  // user closed the window before the work was done: the close sequence
+  // runs at once and the rest of the start is left out.
   Ravnbok_main_window(Ravnbok_installation_files const& installation_files, Ravnbok_user_files& user_files,
                       General_settings const& general_settings, Temporary_settings& temporary_settings,
                       Uploader& uploader, std::u8string const& options_summary,
-                      std::function<void()> const& before_book_work = {});
+                      std::function<bool()> const& before_book_work = {});
   ~Ravnbok_main_window() override;
 
   // Escape goes back to the previous view.

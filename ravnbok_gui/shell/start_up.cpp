@@ -1,6 +1,7 @@
 #include "ravnbok_gui/shell/start_up.hpp"
 
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -8,18 +9,18 @@
 #include <system_error>
 #include <vector>
 
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <FL/Fl.H>
 #include <FL/fl_ask.H>
+#include <FL/x.H>
 
 #include "quorix/logging.hpp"
+#include "quorix/run_program.hpp"
 #include "ravnbok_gui_base/error_reports.hpp"
 
-extern char** environ;
 
 namespace quorix {
 namespace {
@@ -80,6 +81,36 @@ void Background_work::finish()
   result.get();
 }
 
+bool Background_work::ended_within(std::chrono::milliseconds time) const
+{
+  return !result.valid() || result.wait_for(time) == std::future_status::ready;
+}
+
+void Background_work::abandon()
+{
+  if (worker.joinable()) worker.detach();
+}
+
+namespace {
+
+Bool is_close_request(Display*, XEvent* event, XPointer arg)
+{
+  auto const* const atoms = reinterpret_cast<Atom const*>(arg);
+  return event->type == ClientMessage && event->xclient.message_type == atoms[0] &&
+         static_cast<Atom>(event->xclient.data.l[0]) == atoms[1] && fl_find(event->xclient.window) != nullptr;
+}
+
+}  // namespace
+
+bool take_close_request()
+{
+  if (!fl_display) return false;
+  // Interned by FLTK when it opened the display: Xlib answers from its cache.
+  Atom atoms[] = {XInternAtom(fl_display, "WM_PROTOCOLS", False), XInternAtom(fl_display, "WM_DELETE_WINDOW", False)};
+  XEvent event;
+  return XCheckIfEvent(fl_display, &event, is_close_request, reinterpret_cast<XPointer>(atoms)) == True;
+}
+
 Scratch_removal::Scratch_removal(std::filesystem::path const& folder, std::string const& leftover_prefix)
 {
   namespace fs = std::filesystem;
@@ -101,16 +132,9 @@ Scratch_removal::Scratch_removal(std::filesystem::path const& folder, std::strin
   for (auto const& entry : entries)
     if (::rename(entry.c_str(), (aside_ / entry.filename()).c_str()) != 0)
       logging::Log_warning() << "scratch " << entry.native() << " left: " << std::strerror(errno);
-  posix_spawn_file_actions_t actions;
-  if (posix_spawn_file_actions_init(&actions) != 0) return;
-  // Our lock files, and so the books' locks, must not live on in the child.
-  posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
-  char const* const argv[] = {"rm", "-rf", "--", aside_.c_str(), nullptr};
-  pid_t child = -1;
-  int const spawned = posix_spawn(&child, "/bin/rm", &actions, nullptr, const_cast<char* const*>(argv), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) {
-    logging::Log_warning() << "scratch left in " << aside_.native() << ": " << std::strerror(spawned);
+  int const child = start_removal({aside_});
+  if (child < 0) {
+    logging::Log_warning() << "scratch left in " << aside_.native() << ": " << std::strerror(errno);
     return;
   }
   child_ = child;

@@ -3,6 +3,7 @@
 // report of a debug log and the SIGABRT handler.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -36,11 +37,21 @@ public:
   Background_work& operator=(Background_work const&) = delete;
 
   void finish();
+  // Waits at most `time` for the work to end; true once it has.
+  bool ended_within(std::chrono::milliseconds time) const;
+  // Leaves the work running; the process must then end without returning
+  // from main (std::_Exit), as nothing may go that the work still uses.
+  void abandon();
 
 private:
   std::future<void> result;
   std::thread worker;
 };
+
+// Takes the window manager's request to close one of the program's windows
+// out of the queue, when one has come, and leaves every other event where
+// it is: the start can then close without handling a key or click first.
+bool take_close_request();
 
 // Removes what a folder holds now, without the program ever waiting for it:
 // the entries are moved into a new folder beside it, named `leftover_prefix`

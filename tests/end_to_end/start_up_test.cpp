@@ -38,6 +38,25 @@ TEST(Start_up, AFreshHomeShowsTheBookSelectionAndLukEndsTheRun)
   EXPECT_NE(log.find("] returning from main, retval 0[$]"), std::string::npos);
 }
 
+// A close the moment the window shows waits for no self-test: the check has
+// guarded nothing yet. The user's folder is let go as at every close.
+TEST(Start_up, TheCloseBoxAtOnceEndsTheRunWithoutWaitingForTheSelfTest)
+{
+  Ravnbok_session session;
+  auto const main_window = session.wait_for_window("Ravnbok - Vælg regnskab");
+  ASSERT_TRUE(main_window) << session.log();
+  session.close_window(*main_window);
+  EXPECT_EQ(session.wait_for_exit(), 0) << session.program().error_output();
+  auto const log = session.log();
+  // The self-test of a sanitizer build takes seconds: the close comes first.
+  EXPECT_NE(log.find("] closed before the self-test ended, returning from main, retval 0[$]"), std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("] POST: all tests passed![$]"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Fl::run()"), std::string::npos) << "no event loop after the close; log:\n" << log;
+  for (auto const& entry : fs::directory_iterator(session.home() / ".ravnbok"))
+    EXPECT_FALSE(entry.path().filename().string().starts_with("~")) << "left behind: " << entry.path();
+}
+
 // Remote backup without a configuration met every user with a box at every
 // start, which took the keys meant for the main window. Off, it says nothing
 // at start or at close; a configured uploader still tells its problems.

@@ -78,8 +78,13 @@ TEST_F(Process_tempdir_test, SweepRemovesOnlyUnlockedFoldersItRecognises)
 
   Process_tempdir tempdir(u8"ravnbok-temp-");
 
-  EXPECT_EQ(Process_tempdir::get(), base_ / "ravnbok-temp-1");
-  EXPECT_TRUE(fs::is_empty(Process_tempdir::get())) << "the stale content was taken over";
+  // The start does not wait for the sweep: a number is given out only once
+  // its old folder is gone.
+  EXPECT_EQ(Process_tempdir::get(), base_ / "ravnbok-temp-2");
+  EXPECT_TRUE(fs::is_empty(Process_tempdir::get()));
+  tempdir.sweep();
+  tempdir.wait_for_sweep();
+  EXPECT_FALSE(fs::exists(base_ / "ravnbok-temp-1"));
   EXPECT_FALSE(fs::exists(base_ / "ravnbok-temp-7"));
   for (auto const* kept : {"ravnbok-temp-0", "ravnbok-temp-x", "andet"})
     EXPECT_TRUE(fs::exists(base_ / kept)) << kept;

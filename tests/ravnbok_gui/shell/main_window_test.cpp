@@ -259,6 +259,7 @@ TEST_F(Main_window, TheStartsCheckRunsOnceShownAndItsFailureLeavesNoWindow)
   auto const check = [&] {
     ++checks;
     shown_then = shown_window("Ravnbok - Vælg regnskab") != nullptr;
+    return true;
   };
   auto& window = make_window<Ravnbok_main_window>(installation, user_files, general_settings, temporary_settings,
                                                   uploader, u8"", check);
@@ -266,12 +267,30 @@ TEST_F(Main_window, TheStartsCheckRunsOnceShownAndItsFailureLeavesNoWindow)
   EXPECT_TRUE(shown_then);
   window.hide();
 
-  auto const failing = [] { throw std::runtime_error("Fejl ved intern test - POST: 1 tests failed"); };
+  auto const failing = []() -> bool { throw std::runtime_error("Fejl ved intern test - POST: 1 tests failed"); };
   EXPECT_THROW(Ravnbok_main_window(installation, user_files, general_settings, temporary_settings, uploader, u8"",
                                    failing),
                std::runtime_error);
   pump();
   EXPECT_EQ(shown_window("Ravnbok - Vælg regnskab"), nullptr);
+}
+
+// A close while the check runs ends the start there: the close sequence runs
+// and nothing that follows the check (the options summary, the uploader).
+TEST_F(Main_window, AStartClosedBeforeItsCheckEndedRunsOnlyTheCloseSequence)
+{
+  configure_uploader();
+  bool summary_shown = false;
+  when_shown("Ravnbok", [&](Fl_Window& box) {
+    summary_shown = true;
+    box.hide();
+  });
+  Ravnbok_main_window window(installation, user_files, general_settings, temporary_settings, uploader,
+                             u8"--trace\n", [] { return false; });
+  pump();
+  EXPECT_FALSE(window.shown());
+  EXPECT_FALSE(summary_shown);
+  EXPECT_FALSE(uploader.is_started());
 }
 
 // A chart that does not fit the standard chart stops the program before any

@@ -6,9 +6,13 @@
 #include <stdexcept>
 #include <thread>
 
+#include <FL/Fl_Window.H>
 #include <gtest/gtest.h>
 
 #include "tests/support/test_support.hpp"
+#include "tests/support_gui/gui_test.hpp"
+// After gtest: X's None is a macro.
+#include <FL/x.H>
 
 using namespace quorix;
 
@@ -34,6 +38,46 @@ TEST(BackgroundWork, UnfinishedWorkEndsBeforeItsOwnerGoes)
     });
   }
   EXPECT_TRUE(ended);
+}
+
+// While the start waits for its check it takes the close box's request and
+// leaves everything else queued, a key typed early above all: no key or
+// click is handled before the check.
+class Close_request : public test_support::Gui_test {};
+
+TEST_F(Close_request, OnlyTheWindowManagersCloseIsTakenAndOtherEventsStay)
+{
+  auto& window = make_window<Fl_Window>(200, 100, "Luk mig");
+  window.end();
+  show(window);
+  Atom const protocols = XInternAtom(fl_display, "WM_PROTOCOLS", False);
+  auto const send = [&](long type, Atom message, long first) {
+    XEvent event{};
+    event.type = static_cast<int>(type);
+    if (type == ClientMessage) {
+      event.xclient.window = fl_xid(&window);
+      event.xclient.message_type = message;
+      event.xclient.format = 32;
+      event.xclient.data.l[0] = first;
+    } else {
+      event.xkey.window = fl_xid(&window);
+      event.xkey.root = RootWindow(fl_display, fl_screen);
+      event.xkey.keycode = XKeysymToKeycode(fl_display, XK_a);
+    }
+    XSendEvent(fl_display, fl_xid(&window), False, NoEventMask, &event);
+  };
+  EXPECT_FALSE(take_close_request()) << "nothing asked yet";
+  send(KeyPress, 0, 0);
+  send(ClientMessage, protocols, static_cast<long>(XInternAtom(fl_display, "WM_TAKE_FOCUS", False)));
+  send(ClientMessage, protocols, static_cast<long>(XInternAtom(fl_display, "WM_DELETE_WINDOW", False)));
+  XSync(fl_display, False);
+
+  EXPECT_TRUE(take_close_request());
+  EXPECT_FALSE(take_close_request()) << "taken once";
+  XEvent left;
+  EXPECT_TRUE(XCheckTypedWindowEvent(fl_display, fl_xid(&window), KeyPress, &left)) << "the key waits";
+  EXPECT_TRUE(XCheckTypedWindowEvent(fl_display, fl_xid(&window), ClientMessage, &left)) << "so does another message";
+  EXPECT_EQ(static_cast<Atom>(left.xclient.data.l[0]), XInternAtom(fl_display, "WM_TAKE_FOCUS", False));
 }
 
 // The close never waits for the self-test's scratch books: they leave the
