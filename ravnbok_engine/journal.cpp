@@ -1,9 +1,12 @@
 #include "ravnbok_engine/journal.hpp"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <climits>
+#include <cstring>
 #include <istream>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 
@@ -72,13 +75,176 @@ Number number_from(std::u8string_view text)
   return Number(number);
 }
 
+// A line exactly as the writer writes a row, taken apart at once: each field
+// is checked to be what the writer puts for its value, so that a row read
+// here is read as the general reading would, and is as written. Anything
+// else, errors included, is left to the general reading.
+class Written_line {
+public:
+  explicit Written_line(std::string_view line) : at_(line.data()), end_(line.data() + line.size()) {}
+
+  // A field between quotes, or none before a separator or the end; the
+  // writer puts no empty field between quotes.
+  bool field(std::string_view& out)
+  {
+    if (at_ == end_ || *at_ != '"') {
+      out = {};
+      return true;
+    }
+    auto const* const close = static_cast<char const*>(std::memchr(at_ + 1, '"', static_cast<std::size_t>(end_ - at_ - 1)));
+    if (close == nullptr || close == at_ + 1) return false;
+    out = std::string_view(at_ + 1, static_cast<std::size_t>(close - at_ - 1));
+    at_ = close + 1;
+    return true;
+  }
+  bool separator()
+  {
+    if (at_ == end_ || *at_ != ';') return false;
+    ++at_;
+    return true;
+  }
+  bool ended() const { return at_ == end_; }
+
+private:
+  char const* at_;
+  char const* end_;
+};
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Digits without a leading zero, at most `most` of them; 0 when not.
+std::uint32_t plain_number(std::string_view text, std::size_t most)
+{
+  if (text.empty() || text.size() > most || text.front() == '0') return 0;
+  std::uint32_t value = 0;
+  for (char const c : text) {
+    if (!is_digit(c)) return 0;
+    value = value * 10 + static_cast<std::uint32_t>(c - '0');
+  }
+  return value;
+}
+
+// A number as write_packed_number writes it, within the ranges of a plain
+// number of `plain_digits` and of an invoice number; 0 when not.
+std::uint32_t packed_number(std::string_view text, std::size_t plain_digits)
+{
+  constexpr std::size_t invoice_digits = 7;
+  if (text.starts_with('F')) {
+    auto const value = plain_number(text.substr(1), invoice_digits);
+    return value == 0 ? 0 : value | invoice_bit;
+  }
+  return plain_number(text, plain_digits);
+}
+
+// An amount as Money writes it: a sign for a negative one, digits in groups
+// of three after a first of one to three without a leading zero (or a single
+// 0), a comma and two decimals.
+std::optional<std::int64_t> written_amount(std::string_view text)
+{
+  bool const negative = text.starts_with('-');
+  if (negative) text.remove_prefix(1);
+  if (text.size() < 4 || text.size() > 20 || text[text.size() - 3] != ',') return std::nullopt;
+  auto const whole = text.substr(0, text.size() - 3);
+  auto const lead = whole.size() % 4;
+  if (lead == 0 || (whole.front() == '0' && whole.size() > 1)) return std::nullopt;
+  std::int64_t amount = 0;
+  for (std::size_t i = 0; i < whole.size(); ++i) {
+    if (i >= lead && (i - lead) % 4 == 0) {
+      if (whole[i] != '.') return std::nullopt;
+      continue;
+    }
+    if (!is_digit(whole[i])) return std::nullopt;
+    amount = amount * 10 + (whole[i] - '0');
+  }
+  for (char const c : text.substr(text.size() - 2)) {
+    if (!is_digit(c)) return std::nullopt;
+    amount = amount * 10 + (c - '0');
+  }
+  if (negative && amount == 0) return std::nullopt;
+  return negative ? -amount : amount;
+}
+
 // One row of the file, read field by field in the order that decides which
 // error a bad row reports.
+// A row of a line as written, in the journal's packed numbers.
+struct Written_row {
+  std::uint32_t sequence_number = 0;
+  std::string_view stamp;
+  std::uint32_t transaction_number = 0;
+  Simple_date date;
+  std::string_view text;
+  std::uint32_t account = 0;
+  std::optional<std::int64_t> amount;
+};
+
 struct Row_reader {
   Proper_accounts proper_accounts;
   Simple_date first_day;
   Simple_date last_day;
   int version;
+  // The date of the row before, which most rows repeat.
+  std::array<char, 10> last_date_text{};
+  Simple_date last_date;
+
+  // The row of a line that is exactly as written, when the general reading
+  // would take it as it is; nothing for any other line.
+  std::optional<Written_row> read_written(std::string_view line, Sequence_number last_sequence_number)
+  {
+    // Version 1 amounts are turned on reading: no row is as written.
+    if (version == 1) return std::nullopt;
+    Written_line fields(line);
+    std::string_view sequence, stamp, transaction, date, text, account, amount;
+    if (!(fields.field(sequence) && fields.separator() && fields.field(stamp) && fields.separator() &&
+          fields.field(transaction) && fields.separator() && fields.field(date) && fields.separator() &&
+          fields.field(text) && fields.separator() && fields.field(account) && fields.separator() &&
+          fields.field(amount) && fields.ended()))
+      return std::nullopt;
+    Written_row row;
+    row.sequence_number = plain_number(sequence, 6);
+    if (row.sequence_number == 0) return std::nullopt;
+    if (last_sequence_number.is_valid() &&
+        row.sequence_number != static_cast<std::uint32_t>(last_sequence_number.get_value()) + 1)
+      return std::nullopt;
+    if (!csv::reads_as_written(to_u8string_view(stamp))) return std::nullopt;
+    row.stamp = stamp;
+    if (account.empty() != amount.empty()) return std::nullopt;
+    bool const comment = account.empty();
+    if (!transaction.empty()) {
+      row.transaction_number = packed_number(transaction, 8);
+      if (row.transaction_number == 0) return std::nullopt;
+    } else if (!comment) {
+      return std::nullopt;
+    }
+    if (!read_date(date, row.date)) return std::nullopt;
+    if (!text.empty() && !csv::reads_as_written(to_u8string_view(text))) return std::nullopt;
+    row.text = text;
+    if (comment) return row;
+    row.account = packed_number(account, 5);
+    row.amount = written_amount(amount);
+    if (row.account == 0 || !row.amount || row.date < first_day || row.date > last_day) return std::nullopt;
+    if (!(row.account & invoice_bit) &&
+        !proper_accounts.contains(Journal::Account_number(static_cast<long long>(row.account))))
+      return std::nullopt;
+    return row;
+  }
+
+  // A date as the writer writes it.
+  bool read_date(std::string_view text, Simple_date& date)
+  {
+    if (text.size() != last_date_text.size()) return false;
+    if (!last_date.empty() && std::memcmp(text.data(), last_date_text.data(), text.size()) == 0) {
+      date = last_date;
+      return true;
+    }
+    for (std::size_t i = 0; i < text.size(); ++i)
+      if (i == 4 || i == 7 ? text[i] != '-' : !is_digit(text[i])) return false;
+    Simple_date const read(text, Simple_date::nothrow);
+    if (!read.is_valid()) return false;
+    std::memcpy(last_date_text.data(), text.data(), text.size());
+    last_date = read;
+    date = read;
+    return true;
+  }
 
   Journal_entry read(csv::Row const& row, Sequence_number last_sequence_number)
   {
@@ -325,7 +491,7 @@ Journal::Journal(std::istream& in, Layout const& layout, Simple_date first_day, 
   entries_by_transaction.reserve(rows + rows / 8);
   // No text holds more than the file does; the room never used costs nothing.
   texts.reserve(reader.bytes_left());
-  Row_reader row_reader{Proper_accounts(layout), first_day, last_day, version};
+  Row_reader row_reader{Proper_accounts(layout), first_day, last_day, version, {}, {}};
 
   // As written while every line, the heading's included, is the one
   // operator<< writes for what was read from it.
@@ -351,30 +517,56 @@ Journal::Journal(std::istream& in, Layout const& layout, Simple_date first_day, 
   // The line where the run of postings on one date last ended: an unbalanced
   // run is reported there, also when the file ends with it.
   int run_end_line = 0;
-  csv::for_each_row(reader, "Læsefejl", [&](csv::Row const& row, int line) {
+  auto const add_read = [&](Stored_entry const& entry, std::u8string_view stamp, std::u8string_view text, int line) {
+    if (!entry.is_comment()) {
+      if (entry.date != balance_date && !book_balance.is_null())
+        throw damaged_file(run_end_line, unbalanced_run(date_of(balance_date), book_balance));
+      run_end_line = line;
+    }
+    try {
+      append(entry, stamp, text, false, positions_of(entry.account));
+    } catch (std::exception const& e) {
+      throw damaged_file(line, e.what());
+    }
+    last_sequence_number = Sequence_number(static_cast<long long>(entry.sequence_number));
+  };
+  // Rows as the writer writes them, nearly all, are taken straight from
+  // their bytes; any other line, and every refusal, is the general reading's.
+  bool const semicolons = reader.separator() == u8';';
+  while (auto const raw = reader.next_line()) {
+    int const line = reader.line();
+    if (semicolons && reader.line_ended()) {
+      if (auto const row = row_reader.read_written(*raw, last_sequence_number)) {
+        Stored_entry entry{};
+        entry.sequence_number = row->sequence_number;
+        entry.transaction_number = row->transaction_number;
+        entry.account = row->account;
+        entry.date = pack(row->date);
+        entry.amount_valid = row->amount.has_value();
+        entry.amount = row->amount.value_or(0);
+        add_read(entry, to_u8string_view(row->stamp), to_u8string_view(row->text), line);
+        if (written) {
+          written = line == previous_line + 1;
+          previous_line = line;
+        }
+        continue;
+      }
+    }
+    auto const& row = reader.split_line();
+    if (row.empty()) continue;
     Journal_entry entry;
     try {
       entry = row_reader.read(row, last_sequence_number);
     } catch (std::exception const& e) {
       throw damaged_file(line, e.what());
     }
-    auto const stored_entry = stored(entry);
-    if (!stored_entry.is_comment()) {
-      if (stored_entry.date != balance_date && !book_balance.is_null())
-        throw damaged_file(run_end_line, unbalanced_run(date_of(balance_date), book_balance));
-      run_end_line = line;
-    }
-    try {
-      append(stored_entry, row.field(1), row.field(4), false, positions_of(stored_entry.account));
-    } catch (std::exception const& e) {
-      throw damaged_file(line, e.what());
-    }
-    last_sequence_number = entry.sequence_number;
+    add_read(stored(entry), row.field(1), row.field(4), line);
     if (written) {
       written = reader.line_ended() && line == previous_line + 1 && is_as_written(reader.raw_line(), entries.back());
       previous_line = line;
     }
-  });
+  }
+  if (reader.bad()) throw std::runtime_error("Læsefejl");
   if (!book_balance.is_null())
     throw damaged_file(run_end_line, unbalanced_run(date_of(balance_date), book_balance));
   order_indexes();
