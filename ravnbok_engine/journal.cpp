@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <istream>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <stdexcept>
@@ -91,8 +94,8 @@ public:
       out = {};
       return true;
     }
-    auto const* const close = static_cast<char const*>(std::memchr(at_ + 1, '"', static_cast<std::size_t>(end_ - at_ - 1)));
-    if (close == nullptr || close == at_ + 1) return false;
+    auto const* const close = quote_from(at_ + 1);
+    if (close == end_ || close == at_ + 1) return false;
     out = std::string_view(at_ + 1, static_cast<std::size_t>(close - at_ - 1));
     at_ = close + 1;
     return true;
@@ -106,6 +109,23 @@ public:
   bool ended() const { return at_ == end_; }
 
 private:
+  // The first quote from `from`, or the end. Fields are short: eight bytes
+  // at a time beat a call for each.
+  char const* quote_from(char const* from) const
+  {
+    constexpr std::uint64_t ones = 0x0101010101010101u;
+    for (; end_ - from >= 8; from += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, from, sizeof word);
+      word ^= ones * '"';
+      if (auto const zero = (word - ones) & ~word & (ones << 7))
+        return from + (std::countr_zero(zero) >> 3);
+    }
+    while (from != end_ && *from != '"') ++from;
+    return from;
+  }
+
+
   char const* at_;
   char const* end_;
 };
@@ -185,6 +205,9 @@ struct Row_reader {
   // The date of the row before, which most rows repeat.
   std::array<char, 10> last_date_text{};
   Simple_date last_date;
+  // The last stamp and text found as written.
+  std::string last_stamp;
+  std::string last_text;
 
   // The row of a line that is exactly as written, when the general reading
   // would take it as it is; nothing for any other line.
@@ -205,7 +228,7 @@ struct Row_reader {
     if (last_sequence_number.is_valid() &&
         row.sequence_number != static_cast<std::uint32_t>(last_sequence_number.get_value()) + 1)
       return std::nullopt;
-    if (!csv::reads_as_written(to_u8string_view(stamp))) return std::nullopt;
+    if (!as_written(stamp, last_stamp)) return std::nullopt;
     row.stamp = stamp;
     if (account.empty() != amount.empty()) return std::nullopt;
     bool const comment = account.empty();
@@ -216,7 +239,7 @@ struct Row_reader {
       return std::nullopt;
     }
     if (!read_date(date, row.date)) return std::nullopt;
-    if (!text.empty() && !csv::reads_as_written(to_u8string_view(text))) return std::nullopt;
+    if (!text.empty() && !as_written(text, last_text)) return std::nullopt;
     row.text = text;
     if (comment) return row;
     row.account = packed_number(account, 5);
@@ -226,6 +249,15 @@ struct Row_reader {
         !proper_accounts.contains(Journal::Account_number(static_cast<long long>(row.account))))
       return std::nullopt;
     return row;
+  }
+
+  // Whether a text field reads as written; most repeat the row before.
+  static bool as_written(std::string_view field, std::string& last)
+  {
+    if (field == last) return true;
+    if (!csv::reads_as_written(to_u8string_view(field))) return false;
+    last.assign(field);
+    return true;
   }
 
   // A date as the writer writes it.
@@ -491,7 +523,7 @@ Journal::Journal(std::istream& in, Layout const& layout, Simple_date first_day, 
   entries_by_transaction.reserve(rows + rows / 8);
   // No text holds more than the file does; the room never used costs nothing.
   texts.reserve(reader.bytes_left());
-  Row_reader row_reader{Proper_accounts(layout), first_day, last_day, version, {}, {}};
+  Row_reader row_reader{Proper_accounts(layout), first_day, last_day, version, {}, {}, {}, {}};
 
   // As written while every line, the heading's included, is the one
   // operator<< writes for what was read from it.
@@ -505,13 +537,30 @@ Journal::Journal(std::istream& in, Layout const& layout, Simple_date first_day, 
     written = reader.line_ended() && reader.raw_line() == expected;
   }
   int previous_line = 1;
-  // Each plain account's index is looked up once, not once a row.
-  std::vector<std::vector<Position>*> account_positions(
-      static_cast<std::size_t>(Account_number::highest_valid().get_value()) + 1);
-  auto const positions_of = [&](std::uint32_t account) {
-    if (account >= account_positions.size()) return &entries_by_account[account];
-    auto& found = account_positions[account];
-    if (found == nullptr) found = &entries_by_account[account];
+  // Each account's index is looked up once, not once a row, and its total
+  // summed as it is read. Plain accounts are found in a table of zeroes
+  // straight from the system, whose pages are touched only where accounts lie.
+  struct Account_read {
+    std::vector<Position>* positions;
+    std::int64_t total;
+    bool valid;
+    bool overflowed;
+    // Rows come in sequence: an account's index is in order unless a date
+    // comes before one read earlier.
+    std::uint32_t last_date;
+    bool unordered;
+  };
+  auto const plain_accounts = static_cast<std::size_t>(Account_number::highest_valid().get_value()) + 1;
+  struct Free {
+    void operator()(void* p) const { std::free(p); }
+  };
+  std::unique_ptr<Account_read[], Free> plain_read(
+      static_cast<Account_read*>(std::calloc(plain_accounts, sizeof(Account_read))));
+  if (!plain_read) throw std::bad_alloc();
+  std::map<std::uint32_t, Account_read> other_read;
+  auto const read_of = [&](std::uint32_t account) -> Account_read& {
+    auto& found = account < plain_accounts ? plain_read[account] : other_read[account];
+    if (found.positions == nullptr) found.positions = &entries_by_account[account];
     return found;
   };
   // The line where the run of postings on one date last ended: an unbalanced
@@ -523,10 +572,17 @@ Journal::Journal(std::istream& in, Layout const& layout, Simple_date first_day, 
         throw damaged_file(run_end_line, unbalanced_run(date_of(balance_date), book_balance));
       run_end_line = line;
     }
+    auto& account = read_of(entry.account);
     try {
-      append(entry, stamp, text, false, positions_of(entry.account));
+      append(entry, stamp, text, false, account.positions);
     } catch (std::exception const& e) {
       throw damaged_file(line, e.what());
+    }
+    if (entry.date < account.last_date) account.unordered = true;
+    account.last_date = std::max(account.last_date, entry.date);
+    if (entry.amount_valid) {
+      account.valid = true;
+      account.overflowed = account.overflowed || __builtin_add_overflow(account.total, entry.amount, &account.total);
     }
     last_sequence_number = Sequence_number(static_cast<long long>(entry.sequence_number));
   };
@@ -569,7 +625,17 @@ Journal::Journal(std::istream& in, Layout const& layout, Simple_date first_day, 
   if (reader.bad()) throw std::runtime_error("Læsefejl");
   if (!book_balance.is_null())
     throw damaged_file(run_end_line, unbalanced_run(date_of(balance_date), book_balance));
-  order_indexes();
+  // An account whose total does not fit is summed when asked, as it was.
+  std::vector<std::vector<Position>*> unordered;
+  for (auto& [number, positions] : entries_by_account) {
+    auto const& account = number < plain_accounts ? plain_read[number] : other_read[number];
+    if (!account.overflowed)
+      totals_read.emplace_hint(totals_read.end(), number,
+                               account.valid ? Money::of_hundredths(account.total) : Money());
+    if (account.unordered) unordered.push_back(&positions);
+  }
+  order_indexes(unordered);
+  entries_totalled = entries.size();
   // A blank line after the last row is no row the writer writes either.
   if (as_written) *as_written = written && reader.line() == previous_line;
 }
@@ -629,14 +695,14 @@ void Journal::append(Stored_entry entry, std::u8string_view stamp, std::u8string
   if (added.account & invoice_bit) has_invoice_entries = true;
 }
 
-void Journal::order_indexes()
+void Journal::order_indexes(std::vector<std::vector<Position>*> const& unordered_accounts)
 {
   auto const order = [](auto& positions, auto before) {
     if (!std::is_sorted(positions.begin(), positions.end(), before))
       std::stable_sort(positions.begin(), positions.end(), before);
   };
-  for (auto& [account, positions] : entries_by_account)
-    order(positions, [this](Position a, Position b) { return earlier(entries[a], entries[b]); });
+  for (auto* positions : unordered_accounts)
+    order(*positions, [this](Position a, Position b) { return earlier(entries[a], entries[b]); });
   order(entries_by_transaction, [this](Position a, Position b) {
     return entries[a].transaction_number < entries[b].transaction_number;
   });
@@ -674,6 +740,11 @@ Journal::Mark Journal::mark() const
 void Journal::roll_back(Mark const& mark)
 {
   oops::precondition(mark.entries <= entries.size(), "roll_back", "mark.entries <= entries.size()");
+  // Totals over entries that go are no totals.
+  if (mark.entries < entries_totalled) {
+    totals_read.clear();
+    entries_totalled = 0;
+  }
   auto const first = static_cast<Position>(mark.entries);
   auto const appended = [first](Position position) { return position >= first; };
   std::vector<std::uint32_t> accounts;
@@ -821,36 +892,64 @@ bool Journal::is_debtor_control_account(Book const& book, Account_or_invoice_num
 }
 
 template <typename F>
-void Journal::for_each_own_entry(Book const& book, Account_or_invoice_number number, F&& f) const
+void Journal::for_each_own_account(Book const& book, Account_or_invoice_number number, F&& f) const
 {
   if (!number.is_valid()) return;
   if (is_debtor_control_account(book, number)) {
     for (auto account = entries_by_account.lower_bound(invoice_bit); account != entries_by_account.end(); ++account)
-      for (auto const position : account->second) f(entries[position]);
+      f(account->first, account->second);
     return;
   }
   if (auto const account = entries_by_account.find(pack(number)); account != entries_by_account.end())
-    for (auto const position : account->second) f(entries[position]);
+    f(account->first, account->second);
 }
 
 template <typename F>
-void Journal::for_each_entry(Book const& book, Account_or_invoice_number number, F&& f) const
+void Journal::for_each_account(Book const& book, Account_or_invoice_number number, F&& f) const
 {
   if (!number.is_valid()) return;
   if (number.is_invoice()) {
-    for_each_own_entry(book, number, f);
+    for_each_own_account(book, number, f);
     return;
   }
   auto const& accounts = book.cget_layout().cget_account_descriptions();
   auto const account = accounts.find(account_number(number));
   if (account == accounts.end()) return;
   if (account->second.is_proper_account()) {
-    for_each_own_entry(book, number, f);
+    for_each_own_account(book, number, f);
   } else if (account->second.is_sum_account()) {
     auto const end = accounts.lower_bound(account->first);
     for (auto member = accounts.lower_bound(account->second.get_sum_from()); member != end; ++member)
-      if (member->second.is_proper_account()) for_each_own_entry(book, Account_or_invoice_number(member->first), f);
+      if (member->second.is_proper_account()) for_each_own_account(book, Account_or_invoice_number(member->first), f);
   }
+}
+
+template <typename F>
+void Journal::for_each_own_entry(Book const& book, Account_or_invoice_number number, F&& f) const
+{
+  for_each_own_account(book, number, [&](std::uint32_t, std::vector<Position> const& positions) {
+    for (auto const position : positions) f(entries[position]);
+  });
+}
+
+template <typename F>
+void Journal::for_each_entry(Book const& book, Account_or_invoice_number number, F&& f) const
+{
+  for_each_account(book, number, [&](std::uint32_t, std::vector<Position> const& positions) {
+    for (auto const position : positions) f(entries[position]);
+  });
+}
+
+Money Journal::balance_of(std::uint32_t account, std::vector<Position> const& positions) const
+{
+  Money balance;
+  auto const total = totals_read.find(account);
+  bool const totalled = total != totals_read.end();
+  if (totalled) balance = total->second;
+  // The positions are few words in a row; the entries they name lie far apart.
+  for (auto const position : positions)
+    if (!totalled || position >= entries_totalled) balance += amount_of(entries[position]);
+  return balance;
 }
 
 std::set<Journal_entry> Journal::get_account_entries(Book const& book, Account_or_invoice_number number) const
@@ -906,7 +1005,9 @@ bool Journal::account_has_transactions(Book const& book, Account_number number, 
 Money Journal::get_balance(Book const& book, Account_or_invoice_number number) const
 {
   Money balance;
-  for_each_entry(book, number, [&balance](Stored_entry const& e) { balance += amount_of(e); });
+  for_each_account(book, number, [&](std::uint32_t account, std::vector<Position> const& positions) {
+    balance += balance_of(account, positions);
+  });
   return balance;
 }
 

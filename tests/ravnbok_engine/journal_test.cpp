@@ -448,6 +448,46 @@ TEST(Journal, Balances)
   EXPECT_FALSE(plain.cget_journal().account_has_transactions(plain, Account(5600)));
 }
 
+// A journal read from its file sums each account while reading; balances
+// must stay those of the entries, through appends and a roll back.
+TEST(Journal, AReadJournalBalancesAsItsEntriesThroughAppendsAndRollBack)
+{
+  auto const book = book_with(Journal());
+  auto made = journal_of({{account(1000), Simple_date(2024, 1, 5), 100},
+                          {account(1100), Simple_date(2024, 1, 6), 30},
+                          {invoice(17), Simple_date(2024, 2, 1), 250},
+                          {invoice(18), Simple_date(2024, 3, 1), -40}});
+  std::istringstream file(written(made));
+  Journal read(file, chart(), Simple_date(2024, 1, 1), Simple_date(2024, 12, 31), 4);
+  std::vector<Account_or_invoice_number> const numbers{account(1000), account(1100), account(1900), account(5600),
+                                                       account(5820), account(6000), invoice(17),  invoice(18)};
+  auto const expect_alike = [&] {
+    for (auto const& number : numbers) {
+      SCOPED_TRACE(number.to_string());
+      EXPECT_EQ(read.get_balance(book, number), made.get_balance(book, number));
+    }
+  };
+  expect_alike();
+  EXPECT_EQ(read.get_balance(book, account(5820)), Money(-340));
+
+  auto const mark = read.mark();
+  for (auto* journal : {&made, &read}) {
+    // Earlier than what was read: its position lies inside the account's index.
+    journal->add(posting(5, Simple_date(2024, 1, 2), account(1000), 7), u8"s");
+    journal->add(posting(5, Simple_date(2024, 1, 2), invoice(17), -7), u8"s");
+    journal->add(posting(6, Simple_date(2024, 4, 1), account(6000), 5), u8"s");
+    journal->add(posting(6, Simple_date(2024, 4, 1), account(5820), -5), u8"s");
+  }
+  expect_alike();
+  EXPECT_EQ(read.get_balance(book, account(1000)), Money(107));
+  EXPECT_EQ(read.get_balance(book, account(5600)), Money(203));
+
+  read.roll_back(mark);
+  EXPECT_EQ(read.get_balance(book, account(1000)), Money(100));
+  EXPECT_TRUE(read.get_balance(book, account(6000)).empty());
+  EXPECT_EQ(read.get_balance(book, account(5600)), Money(210));
+}
+
 TEST(Journal, MovementAndBalanceOfAPeriod)
 {
   Journal journal;
