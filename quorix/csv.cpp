@@ -270,6 +270,37 @@ std::size_t written_field_size(std::string_view raw, std::u8string_view field, t
   return at + (quote ? 1 : 0);
 }
 
+bool reads_as_written(std::u8string_view field)
+{
+  if (field.empty() || field.size() > static_cast<std::size_t>(field_limit) || field.front() == u8' ' ||
+      field.back() == u8' ')
+    return false;
+  std::size_t i = 0;
+  while (i < field.size()) {
+    // Eight bytes at a time while all are printable ASCII but quotes.
+    for (; i + 8 <= field.size(); i += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, field.data() + i, sizeof word);
+      if ((word & 0x8080808080808080u) || has_byte_below(word, 0x20) || has_byte(word, u8'"') ||
+          has_byte(word, 0x7f))
+        break;
+    }
+    auto const stop = std::min(field.size(), i + 8);
+    while (i < stop) {
+      char8_t const c = field[i];
+      if (c < 0x80) {
+        if (c < 0x20 || c == 0x7f || c == u8'"') return false;
+        ++i;
+        continue;
+      }
+      auto const length = utf_convert::strict_sequence_length(field.substr(i));
+      if (length == 0) return false;
+      i += length;
+    }
+  }
+  return true;
+}
+
 void append_field(std::string& out, std::u8string_view field, traits dialect)
 {
   auto const size = out.size();
@@ -395,12 +426,29 @@ Row const* Reader::next()
     split(first_line_, first_line_plain_, 1, false, row_);
     return *this ? &row_ : nullptr;
   }
+  if (!next_line()) return nullptr;
+  return &split_line();
+}
+
+std::optional<std::string_view> Reader::next_line()
+{
+  oops::precondition(!first_line_pending_, "next_line", "the first line read");
   try {
     if (!read_line()) {
       row_.fields_.clear();
-      return nullptr;
+      return std::nullopt;
     }
-    ++line_number_;
+  } catch (...) {
+    row_.fields_.clear();
+    throw;
+  }
+  ++line_number_;
+  return raw_;
+}
+
+Row const& Reader::split_line()
+{
+  try {
     // checked_line() sets plain_, so it runs before plain_ is read.
     auto const line = checked_line(to_u8string_view(raw_), line_number_);
     split(line, plain_, line_number_, false, row_);
@@ -408,7 +456,7 @@ Row const* Reader::next()
     row_.fields_.clear();
     throw;
   }
-  return &row_;
+  return row_;
 }
 
 Reader& Reader::get(std::vector<std::u8string>& row)

@@ -6,6 +6,7 @@
 
 #include <deque>
 #include <istream>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -80,6 +81,14 @@ public:
   Reader& get(std::vector<std::u8string>& row);
   // The same without a copy of each field: null at the end of the input.
   Row const* next();
+  // For a reader that takes most lines straight from their bytes: the next
+  // line as raw_line() gives it, or nothing at the end of the input; it
+  // counts as read. split_line() then makes its row, as next() would have,
+  // for a line the caller does not take.
+  std::optional<std::string_view> next_line();
+  Row const& split_line();
+  // The separator, settled by the first line.
+  char8_t separator() const { return traits_.separator(); }
 
   explicit operator bool() const { return !in_.fail(); }
   bool bad() const { return in_.bad(); }
@@ -190,6 +199,13 @@ constexpr std::size_t field_room(std::u8string_view field) { return 2 * field.si
 // for the field, or npos when they are not: a reader's check that a file is
 // as written, without writing it again.
 std::size_t written_field_size(std::string_view raw, std::u8string_view field, traits dialect);
+
+// Whether a field that stands between quotes on a line is read back as
+// exactly its bytes, and is what the writer puts there for them: not empty,
+// well-formed UTF-8 without control bytes, DEL or quotes, no blank at either
+// end, and no longer than a field may be. A reader that finds this takes the
+// bytes as they are.
+bool reads_as_written(std::u8string_view field);
 
 // The field at the index, or an empty text past either end of the row.
 std::u8string get_field(std::vector<std::u8string> const& row, long index);

@@ -486,8 +486,12 @@ public:
         carry_room_(std::min(carry_room, read_size_))
   {
     sum_.update(file_fingerprint::ravnbok_salt);
-    // Filled before read: no need to clear them first.
-    for (auto& block : blocks_) block.bytes = std::make_unique_for_overwrite<char[]>(carry_room_ + read_size_);
+    // Filled before read: no need to clear them first. One piece for all,
+    // on huge pages when the blocks are large: the digesting thread would
+    // otherwise take a fault for every small page.
+    std::size_t const each = carry_room_ + read_size_;
+    memory_ = make_large_buffer(each * block_count);
+    for (std::size_t i = 0; i < block_count; ++i) blocks_[i].bytes = memory_.get() + i * each;
     worker_ = std::thread([this] { read_and_digest(); });
   }
   Blocks(Blocks const&) = delete;
@@ -515,7 +519,7 @@ public:
       changed_.wait(lock, [&] { return block.handed == next_ + 1; });
     }
     ++next_;
-    char* const front = block.bytes.get() + carry_room_;
+    char* const front = block.bytes + carry_room_;
     std::size_t const got = block.size;
     if (tail.size() <= carry_room_) {
       if (!tail.empty()) std::memcpy(front - tail.size(), tail.data(), tail.size());
@@ -574,7 +578,7 @@ private:
   static constexpr std::size_t none = block_count;
 
   struct Block {
-    std::unique_ptr<char[]> bytes;
+    char* bytes = nullptr;
     std::size_t size = 0;
     // The count of blocks handed over when this one was, 0 before.
     std::uint64_t handed = 0;
@@ -616,7 +620,7 @@ private:
         changed_.wait(lock, [&] { return stopping_ || (!block.held && !block.digesting); });
         if (stopping_) return;
       }
-      auto const got = read_block(block.bytes.get() + carry_room_, read_size_);
+      auto const got = read_block(block.bytes + carry_room_, read_size_);
       {
         std::lock_guard const lock(mutex_);
         block.size = got;
@@ -626,7 +630,7 @@ private:
       }
       changed_.notify_all();
       if (got == 0) break;
-      sum_.update(std::string_view(block.bytes.get() + carry_room_, got));
+      sum_.update(std::string_view(block.bytes + carry_room_, got));
       {
         std::lock_guard const lock(mutex_);
         block.digesting = false;
@@ -676,6 +680,7 @@ private:
   // The worker's side, read by the reader once finished_.
   int read_error_ = 0;
   MD5Sum sum_;
+  Large_buffer memory_;
   // Shared under the mutex.
   std::array<Block, block_count> blocks_;
   bool finished_ = false;

@@ -1,9 +1,15 @@
 #include "ravnbok_engine/journal.hpp"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <charconv>
 #include <climits>
+#include <cstdlib>
+#include <cstring>
 #include <istream>
+#include <memory>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 
@@ -72,13 +78,205 @@ Number number_from(std::u8string_view text)
   return Number(number);
 }
 
+// A line exactly as the writer writes a row, taken apart at once: each field
+// is checked to be what the writer puts for its value, so that a row read
+// here is read as the general reading would, and is as written. Anything
+// else, errors included, is left to the general reading.
+class Written_line {
+public:
+  explicit Written_line(std::string_view line) : at_(line.data()), end_(line.data() + line.size()) {}
+
+  // A field between quotes, or none before a separator or the end; the
+  // writer puts no empty field between quotes.
+  bool field(std::string_view& out)
+  {
+    if (at_ == end_ || *at_ != '"') {
+      out = {};
+      return true;
+    }
+    auto const* const close = quote_from(at_ + 1);
+    if (close == end_ || close == at_ + 1) return false;
+    out = std::string_view(at_ + 1, static_cast<std::size_t>(close - at_ - 1));
+    at_ = close + 1;
+    return true;
+  }
+  bool separator()
+  {
+    if (at_ == end_ || *at_ != ';') return false;
+    ++at_;
+    return true;
+  }
+  bool ended() const { return at_ == end_; }
+
+private:
+  // The first quote from `from`, or the end. Fields are short: eight bytes
+  // at a time beat a call for each.
+  char const* quote_from(char const* from) const
+  {
+    constexpr std::uint64_t ones = 0x0101010101010101u;
+    for (; end_ - from >= 8; from += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, from, sizeof word);
+      word ^= ones * '"';
+      if (auto const zero = (word - ones) & ~word & (ones << 7))
+        return from + (std::countr_zero(zero) >> 3);
+    }
+    while (from != end_ && *from != '"') ++from;
+    return from;
+  }
+
+
+  char const* at_;
+  char const* end_;
+};
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Digits without a leading zero, at most `most` of them; 0 when not.
+std::uint32_t plain_number(std::string_view text, std::size_t most)
+{
+  if (text.empty() || text.size() > most || text.front() == '0') return 0;
+  std::uint32_t value = 0;
+  for (char const c : text) {
+    if (!is_digit(c)) return 0;
+    value = value * 10 + static_cast<std::uint32_t>(c - '0');
+  }
+  return value;
+}
+
+// A number as write_packed_number writes it, within the ranges of a plain
+// number of `plain_digits` and of an invoice number; 0 when not.
+std::uint32_t packed_number(std::string_view text, std::size_t plain_digits)
+{
+  constexpr std::size_t invoice_digits = 7;
+  if (text.starts_with('F')) {
+    auto const value = plain_number(text.substr(1), invoice_digits);
+    return value == 0 ? 0 : value | invoice_bit;
+  }
+  return plain_number(text, plain_digits);
+}
+
+// An amount as Money writes it: a sign for a negative one, digits in groups
+// of three after a first of one to three without a leading zero (or a single
+// 0), a comma and two decimals.
+std::optional<std::int64_t> written_amount(std::string_view text)
+{
+  bool const negative = text.starts_with('-');
+  if (negative) text.remove_prefix(1);
+  if (text.size() < 4 || text.size() > 20 || text[text.size() - 3] != ',') return std::nullopt;
+  auto const whole = text.substr(0, text.size() - 3);
+  auto const lead = whole.size() % 4;
+  if (lead == 0 || (whole.front() == '0' && whole.size() > 1)) return std::nullopt;
+  std::int64_t amount = 0;
+  for (std::size_t i = 0; i < whole.size(); ++i) {
+    if (i >= lead && (i - lead) % 4 == 0) {
+      if (whole[i] != '.') return std::nullopt;
+      continue;
+    }
+    if (!is_digit(whole[i])) return std::nullopt;
+    amount = amount * 10 + (whole[i] - '0');
+  }
+  for (char const c : text.substr(text.size() - 2)) {
+    if (!is_digit(c)) return std::nullopt;
+    amount = amount * 10 + (c - '0');
+  }
+  if (negative && amount == 0) return std::nullopt;
+  return negative ? -amount : amount;
+}
+
 // One row of the file, read field by field in the order that decides which
 // error a bad row reports.
+// A row of a line as written, in the journal's packed numbers.
+struct Written_row {
+  std::uint32_t sequence_number = 0;
+  std::string_view stamp;
+  std::uint32_t transaction_number = 0;
+  Simple_date date;
+  std::string_view text;
+  std::uint32_t account = 0;
+  std::optional<std::int64_t> amount;
+};
+
 struct Row_reader {
   Proper_accounts proper_accounts;
   Simple_date first_day;
   Simple_date last_day;
   int version;
+  // The date of the row before, which most rows repeat.
+  std::array<char, 10> last_date_text{};
+  Simple_date last_date;
+  // The last stamp and text found as written.
+  std::string last_stamp;
+  std::string last_text;
+
+  // The row of a line that is exactly as written, when the general reading
+  // would take it as it is; nothing for any other line.
+  std::optional<Written_row> read_written(std::string_view line, Sequence_number last_sequence_number)
+  {
+    // Version 1 amounts are turned on reading: no row is as written.
+    if (version == 1) return std::nullopt;
+    Written_line fields(line);
+    std::string_view sequence, stamp, transaction, date, text, account, amount;
+    if (!(fields.field(sequence) && fields.separator() && fields.field(stamp) && fields.separator() &&
+          fields.field(transaction) && fields.separator() && fields.field(date) && fields.separator() &&
+          fields.field(text) && fields.separator() && fields.field(account) && fields.separator() &&
+          fields.field(amount) && fields.ended()))
+      return std::nullopt;
+    Written_row row;
+    row.sequence_number = plain_number(sequence, 6);
+    if (row.sequence_number == 0) return std::nullopt;
+    if (last_sequence_number.is_valid() &&
+        row.sequence_number != static_cast<std::uint32_t>(last_sequence_number.get_value()) + 1)
+      return std::nullopt;
+    if (!as_written(stamp, last_stamp)) return std::nullopt;
+    row.stamp = stamp;
+    if (account.empty() != amount.empty()) return std::nullopt;
+    bool const comment = account.empty();
+    if (!transaction.empty()) {
+      row.transaction_number = packed_number(transaction, 8);
+      if (row.transaction_number == 0) return std::nullopt;
+    } else if (!comment) {
+      return std::nullopt;
+    }
+    if (!read_date(date, row.date)) return std::nullopt;
+    if (!text.empty() && !as_written(text, last_text)) return std::nullopt;
+    row.text = text;
+    if (comment) return row;
+    row.account = packed_number(account, 5);
+    row.amount = written_amount(amount);
+    if (row.account == 0 || !row.amount || row.date < first_day || row.date > last_day) return std::nullopt;
+    if (!(row.account & invoice_bit) &&
+        !proper_accounts.contains(Journal::Account_number(static_cast<long long>(row.account))))
+      return std::nullopt;
+    return row;
+  }
+
+  // Whether a text field reads as written; most repeat the row before.
+  static bool as_written(std::string_view field, std::string& last)
+  {
+    if (field == last) return true;
+    if (!csv::reads_as_written(to_u8string_view(field))) return false;
+    last.assign(field);
+    return true;
+  }
+
+  // A date as the writer writes it.
+  bool read_date(std::string_view text, Simple_date& date)
+  {
+    if (text.size() != last_date_text.size()) return false;
+    if (!last_date.empty() && std::memcmp(text.data(), last_date_text.data(), text.size()) == 0) {
+      date = last_date;
+      return true;
+    }
+    for (std::size_t i = 0; i < text.size(); ++i)
+      if (i == 4 || i == 7 ? text[i] != '-' : !is_digit(text[i])) return false;
+    Simple_date const read(text, Simple_date::nothrow);
+    if (!read.is_valid()) return false;
+    std::memcpy(last_date_text.data(), text.data(), text.size());
+    last_date = read;
+    date = read;
+    return true;
+  }
 
   Journal_entry read(csv::Row const& row, Sequence_number last_sequence_number)
   {
@@ -325,7 +523,7 @@ Journal::Journal(std::istream& in, Layout const& layout, Simple_date first_day, 
   entries_by_transaction.reserve(rows + rows / 8);
   // No text holds more than the file does; the room never used costs nothing.
   texts.reserve(reader.bytes_left());
-  Row_reader row_reader{Proper_accounts(layout), first_day, last_day, version};
+  Row_reader row_reader{Proper_accounts(layout), first_day, last_day, version, {}, {}, {}, {}};
 
   // As written while every line, the heading's included, is the one
   // operator<< writes for what was read from it.
@@ -339,45 +537,105 @@ Journal::Journal(std::istream& in, Layout const& layout, Simple_date first_day, 
     written = reader.line_ended() && reader.raw_line() == expected;
   }
   int previous_line = 1;
-  // Each plain account's index is looked up once, not once a row.
-  std::vector<std::vector<Position>*> account_positions(
-      static_cast<std::size_t>(Account_number::highest_valid().get_value()) + 1);
-  auto const positions_of = [&](std::uint32_t account) {
-    if (account >= account_positions.size()) return &entries_by_account[account];
-    auto& found = account_positions[account];
-    if (found == nullptr) found = &entries_by_account[account];
+  // Each account's index is looked up once, not once a row, and its total
+  // summed as it is read. Plain accounts are found in a table of zeroes
+  // straight from the system, whose pages are touched only where accounts lie.
+  struct Account_read {
+    std::vector<Position>* positions;
+    std::int64_t total;
+    bool valid;
+    bool overflowed;
+    // Rows come in sequence: an account's index is in order unless a date
+    // comes before one read earlier.
+    std::uint32_t last_date;
+    bool unordered;
+  };
+  auto const plain_accounts = static_cast<std::size_t>(Account_number::highest_valid().get_value()) + 1;
+  struct Free {
+    void operator()(void* p) const { std::free(p); }
+  };
+  std::unique_ptr<Account_read[], Free> plain_read(
+      static_cast<Account_read*>(std::calloc(plain_accounts, sizeof(Account_read))));
+  if (!plain_read) throw std::bad_alloc();
+  std::map<std::uint32_t, Account_read> other_read;
+  auto const read_of = [&](std::uint32_t account) -> Account_read& {
+    auto& found = account < plain_accounts ? plain_read[account] : other_read[account];
+    if (found.positions == nullptr) found.positions = &entries_by_account[account];
     return found;
   };
   // The line where the run of postings on one date last ended: an unbalanced
   // run is reported there, also when the file ends with it.
   int run_end_line = 0;
-  csv::for_each_row(reader, "Læsefejl", [&](csv::Row const& row, int line) {
+  auto const add_read = [&](Stored_entry const& entry, std::u8string_view stamp, std::u8string_view text, int line) {
+    if (!entry.is_comment()) {
+      if (entry.date != balance_date && !book_balance.is_null())
+        throw damaged_file(run_end_line, unbalanced_run(date_of(balance_date), book_balance));
+      run_end_line = line;
+    }
+    auto& account = read_of(entry.account);
+    try {
+      append(entry, stamp, text, false, account.positions);
+    } catch (std::exception const& e) {
+      throw damaged_file(line, e.what());
+    }
+    if (entry.date < account.last_date) account.unordered = true;
+    account.last_date = std::max(account.last_date, entry.date);
+    if (entry.amount_valid) {
+      account.valid = true;
+      account.overflowed = account.overflowed || __builtin_add_overflow(account.total, entry.amount, &account.total);
+    }
+    last_sequence_number = Sequence_number(static_cast<long long>(entry.sequence_number));
+  };
+  // Rows as the writer writes them, nearly all, are taken straight from
+  // their bytes; any other line, and every refusal, is the general reading's.
+  bool const semicolons = reader.separator() == u8';';
+  while (auto const raw = reader.next_line()) {
+    int const line = reader.line();
+    if (semicolons && reader.line_ended()) {
+      if (auto const row = row_reader.read_written(*raw, last_sequence_number)) {
+        Stored_entry entry{};
+        entry.sequence_number = row->sequence_number;
+        entry.transaction_number = row->transaction_number;
+        entry.account = row->account;
+        entry.date = pack(row->date);
+        entry.amount_valid = row->amount.has_value();
+        entry.amount = row->amount.value_or(0);
+        add_read(entry, to_u8string_view(row->stamp), to_u8string_view(row->text), line);
+        if (written) {
+          written = line == previous_line + 1;
+          previous_line = line;
+        }
+        continue;
+      }
+    }
+    auto const& row = reader.split_line();
+    if (row.empty()) continue;
     Journal_entry entry;
     try {
       entry = row_reader.read(row, last_sequence_number);
     } catch (std::exception const& e) {
       throw damaged_file(line, e.what());
     }
-    auto const stored_entry = stored(entry);
-    if (!stored_entry.is_comment()) {
-      if (stored_entry.date != balance_date && !book_balance.is_null())
-        throw damaged_file(run_end_line, unbalanced_run(date_of(balance_date), book_balance));
-      run_end_line = line;
-    }
-    try {
-      append(stored_entry, row.field(1), row.field(4), false, positions_of(stored_entry.account));
-    } catch (std::exception const& e) {
-      throw damaged_file(line, e.what());
-    }
-    last_sequence_number = entry.sequence_number;
+    add_read(stored(entry), row.field(1), row.field(4), line);
     if (written) {
       written = reader.line_ended() && line == previous_line + 1 && is_as_written(reader.raw_line(), entries.back());
       previous_line = line;
     }
-  });
+  }
+  if (reader.bad()) throw std::runtime_error("Læsefejl");
   if (!book_balance.is_null())
     throw damaged_file(run_end_line, unbalanced_run(date_of(balance_date), book_balance));
-  order_indexes();
+  // An account whose total does not fit is summed when asked, as it was.
+  std::vector<std::vector<Position>*> unordered;
+  for (auto& [number, positions] : entries_by_account) {
+    auto const& account = number < plain_accounts ? plain_read[number] : other_read[number];
+    if (!account.overflowed)
+      totals_read.emplace_hint(totals_read.end(), number,
+                               account.valid ? Money::of_hundredths(account.total) : Money());
+    if (account.unordered) unordered.push_back(&positions);
+  }
+  order_indexes(unordered);
+  entries_totalled = entries.size();
   // A blank line after the last row is no row the writer writes either.
   if (as_written) *as_written = written && reader.line() == previous_line;
 }
@@ -437,14 +695,14 @@ void Journal::append(Stored_entry entry, std::u8string_view stamp, std::u8string
   if (added.account & invoice_bit) has_invoice_entries = true;
 }
 
-void Journal::order_indexes()
+void Journal::order_indexes(std::vector<std::vector<Position>*> const& unordered_accounts)
 {
   auto const order = [](auto& positions, auto before) {
     if (!std::is_sorted(positions.begin(), positions.end(), before))
       std::stable_sort(positions.begin(), positions.end(), before);
   };
-  for (auto& [account, positions] : entries_by_account)
-    order(positions, [this](Position a, Position b) { return earlier(entries[a], entries[b]); });
+  for (auto* positions : unordered_accounts)
+    order(*positions, [this](Position a, Position b) { return earlier(entries[a], entries[b]); });
   order(entries_by_transaction, [this](Position a, Position b) {
     return entries[a].transaction_number < entries[b].transaction_number;
   });
@@ -482,6 +740,11 @@ Journal::Mark Journal::mark() const
 void Journal::roll_back(Mark const& mark)
 {
   oops::precondition(mark.entries <= entries.size(), "roll_back", "mark.entries <= entries.size()");
+  // Totals over entries that go are no totals.
+  if (mark.entries < entries_totalled) {
+    totals_read.clear();
+    entries_totalled = 0;
+  }
   auto const first = static_cast<Position>(mark.entries);
   auto const appended = [first](Position position) { return position >= first; };
   std::vector<std::uint32_t> accounts;
@@ -629,36 +892,64 @@ bool Journal::is_debtor_control_account(Book const& book, Account_or_invoice_num
 }
 
 template <typename F>
-void Journal::for_each_own_entry(Book const& book, Account_or_invoice_number number, F&& f) const
+void Journal::for_each_own_account(Book const& book, Account_or_invoice_number number, F&& f) const
 {
   if (!number.is_valid()) return;
   if (is_debtor_control_account(book, number)) {
     for (auto account = entries_by_account.lower_bound(invoice_bit); account != entries_by_account.end(); ++account)
-      for (auto const position : account->second) f(entries[position]);
+      f(account->first, account->second);
     return;
   }
   if (auto const account = entries_by_account.find(pack(number)); account != entries_by_account.end())
-    for (auto const position : account->second) f(entries[position]);
+    f(account->first, account->second);
 }
 
 template <typename F>
-void Journal::for_each_entry(Book const& book, Account_or_invoice_number number, F&& f) const
+void Journal::for_each_account(Book const& book, Account_or_invoice_number number, F&& f) const
 {
   if (!number.is_valid()) return;
   if (number.is_invoice()) {
-    for_each_own_entry(book, number, f);
+    for_each_own_account(book, number, f);
     return;
   }
   auto const& accounts = book.cget_layout().cget_account_descriptions();
   auto const account = accounts.find(account_number(number));
   if (account == accounts.end()) return;
   if (account->second.is_proper_account()) {
-    for_each_own_entry(book, number, f);
+    for_each_own_account(book, number, f);
   } else if (account->second.is_sum_account()) {
     auto const end = accounts.lower_bound(account->first);
     for (auto member = accounts.lower_bound(account->second.get_sum_from()); member != end; ++member)
-      if (member->second.is_proper_account()) for_each_own_entry(book, Account_or_invoice_number(member->first), f);
+      if (member->second.is_proper_account()) for_each_own_account(book, Account_or_invoice_number(member->first), f);
   }
+}
+
+template <typename F>
+void Journal::for_each_own_entry(Book const& book, Account_or_invoice_number number, F&& f) const
+{
+  for_each_own_account(book, number, [&](std::uint32_t, std::vector<Position> const& positions) {
+    for (auto const position : positions) f(entries[position]);
+  });
+}
+
+template <typename F>
+void Journal::for_each_entry(Book const& book, Account_or_invoice_number number, F&& f) const
+{
+  for_each_account(book, number, [&](std::uint32_t, std::vector<Position> const& positions) {
+    for (auto const position : positions) f(entries[position]);
+  });
+}
+
+Money Journal::balance_of(std::uint32_t account, std::vector<Position> const& positions) const
+{
+  Money balance;
+  auto const total = totals_read.find(account);
+  bool const totalled = total != totals_read.end();
+  if (totalled) balance = total->second;
+  // The positions are few words in a row; the entries they name lie far apart.
+  for (auto const position : positions)
+    if (!totalled || position >= entries_totalled) balance += amount_of(entries[position]);
+  return balance;
 }
 
 std::set<Journal_entry> Journal::get_account_entries(Book const& book, Account_or_invoice_number number) const
@@ -714,7 +1005,9 @@ bool Journal::account_has_transactions(Book const& book, Account_number number, 
 Money Journal::get_balance(Book const& book, Account_or_invoice_number number) const
 {
   Money balance;
-  for_each_entry(book, number, [&balance](Stored_entry const& e) { balance += amount_of(e); });
+  for_each_account(book, number, [&](std::uint32_t account, std::vector<Position> const& positions) {
+    balance += balance_of(account, positions);
+  });
   return balance;
 }
 

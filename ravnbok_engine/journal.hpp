@@ -203,8 +203,9 @@ private:
               std::vector<Position>* account_positions = nullptr);
   static Stored_entry stored(Journal_entry const& entry);
   void add_numbered(Journal_entry&& entry);
-  // Puts both indexes in order once reading is done.
-  void order_indexes();
+  // Puts the indexes of the accounts given and the transaction index in
+  // order once reading is done.
+  void order_indexes(std::vector<std::vector<Position>*> const& unordered_accounts);
   using Positions = std::vector<Position, Large_allocator<Position>>;
   using Position_range = std::pair<Positions::const_iterator, Positions::const_iterator>;
   Position_range transaction_range(std::uint32_t packed) const;
@@ -216,6 +217,14 @@ private:
   void for_each_entry(Book const& book, Account_or_invoice_number number, F&& f) const;
   template <typename F>
   void for_each_own_entry(Book const& book, Account_or_invoice_number number, F&& f) const;
+  // The same by account: f(packed number, its positions).
+  template <typename F>
+  void for_each_account(Book const& book, Account_or_invoice_number number, F&& f) const;
+  template <typename F>
+  void for_each_own_account(Book const& book, Account_or_invoice_number number, F&& f) const;
+  // The sum of the account's entries, from its total at reading where there
+  // is one.
+  Money balance_of(std::uint32_t account, std::vector<Position> const& positions) const;
 
   Sequence_number last_sequence_number;
   std::vector<Stored_entry, Large_allocator<Stored_entry>> entries;
@@ -234,6 +243,10 @@ private:
   // Every entry by position, ordered by transaction number and, within
   // one number, as appended.
   Positions entries_by_transaction;
+  // Each account's total over the first entries_totalled entries, summed
+  // while the file was read: a balance then reads only the entries after.
+  std::map<std::uint32_t, Money> totals_read;
+  std::size_t entries_totalled = 0;
 };
 
 class Journal::Mark {

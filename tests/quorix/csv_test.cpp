@@ -227,6 +227,38 @@ TEST(CsvWriter, WritesTheDialect)
   EXPECT_TRUE(failing.bad());
 }
 
+// A reader may take a field that reads as written straight from the line's
+// bytes: only if the reader and the writer both agree with that.
+TEST(CsvWriter, AFieldReadsAsWrittenOnlyWhenReaderAndWriterAgree)
+{
+  struct Case {
+    std::u8string field;
+    bool as_written;
+  };
+  Case const cases[] = {
+      {u8"Salg, faktura 17; Ærø €", true},
+      {repeated(256, u8'x'), true},
+      {repeated(257, u8'x'), false},
+      {u8"", false},
+      {u8" kontant", false},
+      {u8"kontant ", false},
+      {u8"a\"b", false},
+      {u8"a\tb", false},
+      {u8"abcdefgh\x7fijk", false},
+      {u8"abcdefghij\x01", false},
+      {u8"overlong \xc0\xaf", false},
+      {u8"cut \xc3", false},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(std::string(c.field.begin(), c.field.end()));
+    EXPECT_EQ(csv::reads_as_written(c.field), c.as_written);
+    if (!c.as_written) continue;
+    auto const line = "\"" + std::string(c.field.begin(), c.field.end()) + "\"\n";
+    EXPECT_EQ(written({{c.field}}), line);
+    EXPECT_EQ(read_all(line, false, csv::danish_traits()), (Rows{{c.field}}));
+  }
+}
+
 namespace {
 
 // Rows in a neutral form both sides can write: fields in hex, joined by ",".

@@ -165,6 +165,53 @@ TEST(Journal_file, DamagedFilesAreRefusedWithTheirLine)
   EXPECT_NO_THROW(read(pair(1, "2024-12-31") + row(3, "F17", "2024-12-31", "F17", "0")));
 }
 
+// Rows spelt as the writer spells them are read on a shorter way; every
+// refusal must still come, worded as for any other row.
+TEST(Journal_file, DamagedRowsAsWrittenAreRefusedAlike)
+{
+  auto const quoted = [](int sequence, std::string const& voucher, std::string const& date, std::string const& account,
+                         std::string const& amount, std::string const& text = "tekst") {
+    auto const field = [](std::string const& value) { return value.empty() ? value : "\"" + value + "\""; };
+    return field(std::to_string(sequence)) + ";" + field(stamp) + ";" + field(voucher) + ";" + field(date) + ";" +
+           field(text) + ";" + field(account) + ";" + field(amount) + "\n";
+  };
+  auto const pair = [&](int first, std::string const& date) {
+    return quoted(first, "1", date, "1000", "-100,00") + quoted(first + 1, "1", date, "5820", "100,00");
+  };
+  struct Case {
+    std::string rows;
+    char const* message;
+  };
+  Case const cases[] = {
+      {pair(1, "2024-01-05") + quoted(4, "2", "2024-01-05", "1000", "0,00"), "Linje 4: Uventet sekvensnummer \"4\""},
+      {quoted(1, "1", "2024-02-30", "1000", "0,00"), "Linje 2: Datoen er ikke valid"},
+      {quoted(1, "", "2024-01-05", "1000", "0,00"), "Linje 2: Ugyldigt bilagsnummer \"\""},
+      {quoted(1, "1", "2025-01-01", "1000", "0,00"), "Linje 2: Datoen \"2025-01-01\" er udenfor regnskabsåret"},
+      {quoted(1, "1", "2024-01-05", "1900", "0,00"), "Linje 2: Ugyldig konto \"1900\""},
+      {quoted(1, "1", "2024-01-05", "100000", "0,00"),
+       "Linje 2: \"100000\" er ikke et gyldigt konto- eller fakturanummer"},
+      {pair(1, "2024-01-05") + quoted(3, "2", "2024-01-06", "1000", "-50,00") + quoted(4, "", "2024-03-01", "", ""),
+       "Linje 4: Posteringerne dateret 2024-01-06 balancerer ikke, difference -50,00"},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.rows);
+    EXPECT_THROW_MSG(read(c.rows), std::runtime_error, std::string("Fil med posteringer er beskadiget:\n") + c.message);
+  }
+  EXPECT_THROW_MSG(read(quoted(1, "1", "2024-01-05", "1000", "0,00", "Sm\xf8r")), std::runtime_error,
+                   "Filen er ikke i utf8-format!");
+
+  // A text longer than a field may be is cut as on any other line.
+  auto const long_text = std::string(300, 'x');
+  auto const entries = read(quoted(1, "1", "2024-01-05", "1000", "0,00", long_text) +
+                            quoted(2, "1", "2024-01-05", "5820", "0,00", long_text))
+                           .get_all_entries();
+  auto const unquoted = [&](int sequence, std::string const& account) {
+    return std::to_string(sequence) + ";" + stamp + ";1;2024-01-05;" + long_text + ";" + account + ";0\n";
+  };
+  EXPECT_EQ(entries, read(unquoted(1, "1000") + unquoted(2, "5820")).get_all_entries());
+  EXPECT_LT(entries.front().text.size(), long_text.size());
+}
+
 TEST(Journal_file, ErrorsOfTheFileItselfPassUnchanged)
 {
   std::istringstream not_utf8(std::string(header) + "1;\xff\n");
@@ -257,6 +304,12 @@ TEST(Journal_file, AFileIsAsWrittenOnlyWhenEveryFieldIsSpeltAsTheWriterSpellsIt)
       {"\"-7,00\"\n", "\"-7,00\"\r\n"},       // a line ended as elsewhere
       {"\"-7,00\"\n", "\"-7,00\"\n\n"},       // a blank line at the end
       {"\"-7,00\"\n", "\"-7,00\""},           // no line feed at the end
+      {"\"100,00\"", "\"0.100,00\""},            // a group with nothing before it
+      {"\"-7,00\"", "\"-07,00\""},               // a leading zero in an amount
+      {"\"-7,00\"", "\"-7,0\""},                 // one decimal
+      {"\"-1.234,50\"", "\"-1234.50\""},        // a point for a comma
+      {";;\"2019-03-01\"", ";\"\";\"2019-03-01\""},  // an empty number between quotes
+      {"\"F17\";\"2024", "\"F017\";\"2024"},     // a leading zero after the F
   };
   for (auto const& c : cases) {
     SCOPED_TRACE(c.instead);
@@ -393,6 +446,46 @@ TEST(Journal, Balances)
   auto const plain = book_with(journal_of({{invoice(17), Simple_date(2024, 2, 1), 250}}), false);
   EXPECT_TRUE(plain.cget_journal().get_balance(plain, Account(5600)).empty());
   EXPECT_FALSE(plain.cget_journal().account_has_transactions(plain, Account(5600)));
+}
+
+// A journal read from its file sums each account while reading; balances
+// must stay those of the entries, through appends and a roll back.
+TEST(Journal, AReadJournalBalancesAsItsEntriesThroughAppendsAndRollBack)
+{
+  auto const book = book_with(Journal());
+  auto made = journal_of({{account(1000), Simple_date(2024, 1, 5), 100},
+                          {account(1100), Simple_date(2024, 1, 6), 30},
+                          {invoice(17), Simple_date(2024, 2, 1), 250},
+                          {invoice(18), Simple_date(2024, 3, 1), -40}});
+  std::istringstream file(written(made));
+  Journal read(file, chart(), Simple_date(2024, 1, 1), Simple_date(2024, 12, 31), 4);
+  std::vector<Account_or_invoice_number> const numbers{account(1000), account(1100), account(1900), account(5600),
+                                                       account(5820), account(6000), invoice(17),  invoice(18)};
+  auto const expect_alike = [&] {
+    for (auto const& number : numbers) {
+      SCOPED_TRACE(number.to_string());
+      EXPECT_EQ(read.get_balance(book, number), made.get_balance(book, number));
+    }
+  };
+  expect_alike();
+  EXPECT_EQ(read.get_balance(book, account(5820)), Money(-340));
+
+  auto const mark = read.mark();
+  for (auto* journal : {&made, &read}) {
+    // Earlier than what was read: its position lies inside the account's index.
+    journal->add(posting(5, Simple_date(2024, 1, 2), account(1000), 7), u8"s");
+    journal->add(posting(5, Simple_date(2024, 1, 2), invoice(17), -7), u8"s");
+    journal->add(posting(6, Simple_date(2024, 4, 1), account(6000), 5), u8"s");
+    journal->add(posting(6, Simple_date(2024, 4, 1), account(5820), -5), u8"s");
+  }
+  expect_alike();
+  EXPECT_EQ(read.get_balance(book, account(1000)), Money(107));
+  EXPECT_EQ(read.get_balance(book, account(5600)), Money(203));
+
+  read.roll_back(mark);
+  EXPECT_EQ(read.get_balance(book, account(1000)), Money(100));
+  EXPECT_TRUE(read.get_balance(book, account(6000)).empty());
+  EXPECT_EQ(read.get_balance(book, account(5600)), Money(210));
 }
 
 TEST(Journal, MovementAndBalanceOfAPeriod)
