@@ -47,7 +47,10 @@ std::vector<Row> const& rows_of(long count)
     rows.reserve(static_cast<std::size_t>(count));
     for (long n = 0; n < count; ++n) {
       auto const number = string_to_u8string(std::to_string(n + 1));
-      rows.push_back({{number}, {u8"Køb af kontorartikler, æøå nr. " + number}, {number + u8",50"}, {u8""}});
+      // Amounts as the reports hand them over: in their shown form, so both
+      // tables draw the same texts.
+      auto const amount = Money(std::u8string_view(number + u8",50")).to_u8string(true);
+      rows.push_back({{number}, {u8"Køb af kontorartikler, æøå nr. " + number}, {amount}, {u8""}});
     }
   }
   return rows;
@@ -75,7 +78,8 @@ struct Grid {
     table->col_header(1);
     table->row_header(1);
     table->set_column_data(0, u8"Bilag", u8"", FL_ALIGN_RIGHT, 8, add_widget<any_input_field>().get(), 0);
-    table->set_column_data(1, u8"Tekst", u8"", FL_ALIGN_LEFT, -25, add_widget<any_input_field>().get(), 0);
+    // Fixed widths, as the plain table's: an auto-fit column would be wider.
+    table->set_column_data(1, u8"Tekst", u8"", FL_ALIGN_LEFT, 25, add_widget<any_input_field>().get(), 0);
     table->set_column_data(2, u8"Beløb", u8"", FL_ALIGN_RIGHT, 13,
                            add_widget<interpreted_input_field<Money>>().get(), 0);
     table->set_column_data(3, u8"Note", u8"", FL_ALIGN_LEFT, 10, add_widget<any_input_field>().get(), 0);

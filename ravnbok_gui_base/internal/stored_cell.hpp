@@ -1,6 +1,8 @@
 // A table cell as the model keeps it: its forms one after the other in one
 // text, each form that equals the one before it left out. Most cells have
-// one form only, so a long list costs one text per cell, not three.
+// one form only, so a long list costs one text per cell, not three. A cell
+// of a long list may wait unread: its text is its raw form, and its field
+// gives the other forms when the cell is first read.
 #pragma once
 
 #include <cstdint>
@@ -41,6 +43,15 @@ public:
   {
   }
 
+  static Stored_cell unread(std::u8string_view text, bool valid)
+  {
+    Stored_cell cell(text, valid);
+    cell.waits_unread = true;
+    return cell;
+  }
+  bool is_unread() const { return waits_unread; }
+  bool is_valid() const { return valid; }
+
   Table_display_element element() const
   {
     return {valid, empty, std::u8string(raw()), std::u8string(canonical()), std::u8string(friendly())};
@@ -64,6 +75,7 @@ private:
   bool empty = true;
   bool canonical_is_raw = true;
   bool friendly_is_canonical = true;
+  bool waits_unread = false;
 };
 
 }  // namespace quorix::internal
