@@ -4,7 +4,16 @@
 // a table of 10,000. Each window is exposed before the clock runs and every
 // draw waits for the X server; the "cells" counter is the cells drawn per
 // iteration, so a benchmark that draws nothing shows 0. Needs an X display
-// (run under xvfb-run).
+// (run under xvfb-run). Both tables have the same window, column widths,
+// font and shown texts.
+//
+// On the 8-core development machine, both sides' repetitions interleaved at
+// random (--benchmark_enable_random_interleaving, 9 repetitions, medians,
+// taskset -c 5,6): filling and drawing 100,000 rows took the grid 7.9-9.9 ms
+// beside Fl_Table's 6.7-7.6 ms (1.04-1.47x) at load 6-7, and 1.39-1.80x at
+// load 13; scrolling draws at par. What the grid pays beyond Fl_Table is
+// mostly its fresh cell array faulted in on huge pages each fill, where
+// Fl_Table's vector reuses heap memory the previous fill faulted in.
 #include <array>
 #include <memory>
 #include <string>

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -20,7 +21,7 @@ public:
   Stored_cell() = default;
   explicit Stored_cell(Table_display_element element)
       : raw_size(gsl::narrow<std::uint32_t>(element.raw.size())),
-        canonical_size(gsl::narrow<std::uint32_t>(element.canonical.size())),
+        canonical_size(packed_size(element.canonical.size())),
         valid(element.valid),
         empty(element.empty),
         canonical_is_raw(element.canonical == element.raw),
@@ -38,7 +39,7 @@ public:
   }
   // A text that means itself in every form.
   Stored_cell(std::u8string_view text, bool valid)
-      : forms(text), raw_size(gsl::narrow<std::uint32_t>(text.size())), canonical_size(raw_size), valid(valid),
+      : forms(text), raw_size(gsl::narrow<std::uint32_t>(text.size())), valid(valid),
         empty(text.empty())
   {
   }
@@ -68,14 +69,23 @@ public:
   }
 
 private:
+  static std::uint32_t packed_size(std::size_t size)
+  {
+    if (size >= std::size_t{1} << 27) throw std::length_error("Stored_cell: a form of 128 MiB or more");
+    return static_cast<std::uint32_t>(size);
+  }
+
   std::u8string forms;
   std::uint32_t raw_size = 0;
-  std::uint32_t canonical_size = 0;
-  bool valid = false;
-  bool empty = true;
-  bool canonical_is_raw = true;
-  bool friendly_is_canonical = true;
-  bool waits_unread = false;
+  // Packed with the flags: a cell of a long list takes 40 bytes, not 48.
+  std::uint32_t canonical_size : 27 = 0;
+  bool valid : 1 = false;
+  bool empty : 1 = true;
+  bool canonical_is_raw : 1 = true;
+  bool friendly_is_canonical : 1 = true;
+  bool waits_unread : 1 = false;
 };
+
+static_assert(sizeof(Stored_cell) <= sizeof(std::u8string) + 8);
 
 }  // namespace quorix::internal
