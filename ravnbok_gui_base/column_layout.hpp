@@ -37,6 +37,9 @@ struct Column_layout {
   // No editor, or one whose forms of a text are the text itself: asked once
   // here, not per cell of a long fill.
   bool stores_text_as_is = true;
+  // An editor whose forms of a text depend on the text alone: the cells of a
+  // long fill are read when first shown, copied or printed.
+  bool reads_text_alone = false;
   int input_field_width_pixels = 117;
   bool two_line_heading = false;
 };

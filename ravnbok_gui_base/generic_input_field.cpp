@@ -39,6 +39,8 @@ Table_display_element generic_input_field::display_element(std::u8string const& 
 
 bool generic_input_field::keeps_text_as_is() const { return false; }
 
+bool generic_input_field::reads_text_alone() const { return false; }
+
 void generic_input_field::color(unsigned colour_value) { Fl_Group::color(colour_value); }
 
 void generic_input_field::colour(unsigned colour_value) { color(colour_value); }

@@ -41,6 +41,10 @@ public:
   // True when every text is its own raw, canonical and friendly form: a
   // table filling a long list then stores the text without asking the field.
   virtual bool keeps_text_as_is() const;
+  // True when a text's forms depend on the text alone and its raw form is
+  // the text: a table filling a long list then reads a cell only when it is
+  // first shown, copied or printed.
+  virtual bool reads_text_alone() const;
   virtual void color(unsigned colour_value);
   // The same as color; every field of the family keeps both names.
   virtual void colour(unsigned colour_value);

@@ -23,6 +23,11 @@ public:
   using any_input_field::canonical;
   using any_input_field::friendly;
   using any_input_field::is_valid;
+  using any_input_field::raw;
+
+  // Final: a table may keep the text as the raw form of a cell it has not
+  // read yet.
+  std::u8string raw(std::u8string const& text) const final { return text; }
 
   bool is_valid(std::u8string const& text) const override { return is_valid_field_text<T>(text); }
   // Final: display_element reads the text once for both.
@@ -36,6 +41,9 @@ public:
     auto friendly_form = canonical_form;
     return {valid, empty, std::move(raw_form), std::move(canonical_form), std::move(friendly_form)};
   }
+
+  // The T's reading is a function of the text, and the raw form is the text.
+  bool reads_text_alone() const final { return true; }
 
   // The empty or invalid T when the text does not read.
   T get_interpreted_value() const { return interpret_field_text<T>(get_value()); }

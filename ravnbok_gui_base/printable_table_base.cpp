@@ -76,9 +76,12 @@ void Printable_table_base::set_column_data(long column, std::u8string const& hea
 {
   oops::precondition(0 <= column && column < columns(), "set_column_data", "0 <= column && column < columns()");
   int const characters = std::abs(editor_width == 0 ? width : editor_width);
+  // Cells filled before keep the reading of the field they were filled under.
+  read_column(column);
   auto& layout = column_layouts[static_cast<std::size_t>(column)];
   layout = Column_layout(heading_top, heading_bottom, alignment, width, editor, measure(characters));
   layout.stores_text_as_is = !editor || editor->keeps_text_as_is();
+  layout.reads_text_alone = editor && editor->reads_text_alone();
 }
 
 Column_layout const& Printable_table_base::get_column_layout(long c) const
@@ -102,7 +105,26 @@ Table_display_element Printable_table_base::get_display_data(long r, long c, boo
   oops::precondition(0 <= r && r < number_rows && 0 <= c && c < number_columns, "get_display_data",
                      "0 <= r && r < number_rows && 0 <= c && c < number_columns");
   auto const index = cell_index(r, c);
-  return index < cells.size() ? cells[index].element() : Table_display_element();
+  return index < cells.size() ? read_cell(index, c).element() : Table_display_element();
+}
+
+internal::Stored_cell const& Printable_table_base::read_cell(std::size_t index, long column) const
+{
+  auto& cell = cells[index];
+  if (cell.is_unread()) {
+    auto const* const editor = column_layouts[static_cast<std::size_t>(column)].editor;
+    cell = internal::Stored_cell(editor->display_element(std::u8string(cell.raw()), cell.is_valid()));
+  }
+  return cell;
+}
+
+void Printable_table_base::read_column(long column)
+{
+  if (!column_layouts[static_cast<std::size_t>(column)].reads_text_alone) return;
+  for (long r : all_rows()) {
+    auto const index = cell_index(r, column);
+    if (index < cells.size()) read_cell(index, column);
+  }
 }
 
 std::u8string Printable_table_base::get_raw(long r, long c, bool stored_only) const
@@ -227,6 +249,8 @@ void Printable_table_base::append_cell(long column, std::u8string const& text, b
   auto const& layout = column_layouts[static_cast<std::size_t>(column)];
   if (layout.stores_text_as_is)
     cells.emplace_back(text, valid);
+  else if (layout.reads_text_alone)
+    cells.push_back(internal::Stored_cell::unread(text, valid));
   else
     cells.emplace_back(layout.editor->display_element(text, valid));
 }

@@ -125,6 +125,9 @@ public:
 
 private:
   void append_cell(long column, std::u8string const& text, bool valid);
+  // The cell, read by its column's field first if it waits unread.
+  internal::Stored_cell const& read_cell(std::size_t index, long column) const;
+  void read_column(long column);
   bool rows_are(misc::Index_range range, bool blank) const;
   std::size_t cell_index(long r, long c) const;
 
@@ -132,7 +135,8 @@ private:
   long number_rows = 0;
   long number_columns;
   std::vector<Column_layout> column_layouts;
-  std::vector<internal::Stored_cell, Large_allocator<internal::Stored_cell>> cells;
+  // Mutable: a cell of a long fill is read when first asked for.
+  mutable std::vector<internal::Stored_cell, Large_allocator<internal::Stored_cell>> cells;
   std::vector<std::u8string> print_headings;
   Column_width_measure measure;
 };

@@ -4,7 +4,16 @@
 // a table of 10,000. Each window is exposed before the clock runs and every
 // draw waits for the X server; the "cells" counter is the cells drawn per
 // iteration, so a benchmark that draws nothing shows 0. Needs an X display
-// (run under xvfb-run).
+// (run under xvfb-run). Both tables have the same window, column widths,
+// font and shown texts.
+//
+// On the 8-core development machine, both sides' repetitions interleaved at
+// random (--benchmark_enable_random_interleaving, 9 repetitions, medians,
+// taskset -c 5,6): filling and drawing 100,000 rows took the grid 7.9-9.9 ms
+// beside Fl_Table's 6.7-7.6 ms (1.04-1.47x) at load 6-7, and 1.39-1.80x at
+// load 13; scrolling draws at par. What the grid pays beyond Fl_Table is
+// mostly its fresh cell array faulted in on huge pages each fill, where
+// Fl_Table's vector reuses heap memory the previous fill faulted in.
 #include <array>
 #include <memory>
 #include <string>
@@ -47,7 +56,10 @@ std::vector<Row> const& rows_of(long count)
     rows.reserve(static_cast<std::size_t>(count));
     for (long n = 0; n < count; ++n) {
       auto const number = string_to_u8string(std::to_string(n + 1));
-      rows.push_back({{number}, {u8"Køb af kontorartikler, æøå nr. " + number}, {number + u8",50"}, {u8""}});
+      // Amounts as the reports hand them over: in their shown form, so both
+      // tables draw the same texts.
+      auto const amount = Money(std::u8string_view(number + u8",50")).to_u8string(true);
+      rows.push_back({{number}, {u8"Køb af kontorartikler, æøå nr. " + number}, {amount}, {u8""}});
     }
   }
   return rows;
@@ -75,7 +87,8 @@ struct Grid {
     table->col_header(1);
     table->row_header(1);
     table->set_column_data(0, u8"Bilag", u8"", FL_ALIGN_RIGHT, 8, add_widget<any_input_field>().get(), 0);
-    table->set_column_data(1, u8"Tekst", u8"", FL_ALIGN_LEFT, -25, add_widget<any_input_field>().get(), 0);
+    // Fixed widths, as the plain table's: an auto-fit column would be wider.
+    table->set_column_data(1, u8"Tekst", u8"", FL_ALIGN_LEFT, 25, add_widget<any_input_field>().get(), 0);
     table->set_column_data(2, u8"Beløb", u8"", FL_ALIGN_RIGHT, 13,
                            add_widget<interpreted_input_field<Money>>().get(), 0);
     table->set_column_data(3, u8"Note", u8"", FL_ALIGN_LEFT, 10, add_widget<any_input_field>().get(), 0);

@@ -315,6 +315,38 @@ TEST(Printable_table_base, AppendedRowsAreReadByEveryFieldThatReadsItsText)
   }
 }
 
+// An amount column of a long fill is read when a cell is first asked for:
+// rows moved before that, and a field changed after the fill, must not
+// change what the filled cells show.
+TEST(Printable_table_base, AppendedAmountsReadLaterAsTheyWouldHaveReadAtOnce)
+{
+  Fl_Group::current(nullptr);
+  interpreted_input_field<Money> amount;
+  any_input_field free_text;
+  Table t(2);
+  t.set_column_data(1, u8"Beløb", u8"", FL_ALIGN_RIGHT, 13, &amount, 0);
+  t.append_row(std::vector<Cell>{{u8"a"}, {u8"1234,5"}});
+  t.append_row(std::vector<Cell>{{u8""}, {u8""}});
+  t.append_row(std::vector<Cell>{{u8"c"}, {u8"x", false}});
+  t.insert_empty_row(0);
+  t.delete_rows(1, 2);
+  // Blank tests need no reading: the text is the raw form.
+  EXPECT_TRUE(t.row_is_blank(0));
+  EXPECT_TRUE(t.row_is_blank(1));
+  EXPECT_FALSE(t.row_is_blank(2));
+  t.rows(4);
+  t.set_display_data(3, 1, u8"-7");
+  t.append_row(std::vector<Cell>{{u8"d"}, {u8"1000"}});
+  t.set_column_data(1, u8"Tekst", u8"", FL_ALIGN_LEFT, 13, &free_text, 0);
+  t.append_row(std::vector<Cell>{{u8"e"}, {u8"1000"}});
+  EXPECT_EQ(t.get_display_data(1, 1, false), (Table_display_element{true, true, u8"", u8"", u8""}));
+  EXPECT_EQ(t.get_display_data(2, 1, false), (Table_display_element{false, false, u8"x", u8"x", u8"x"}));
+  EXPECT_EQ(t.get_canonical(3, 1, false), u8"-7,00");
+  EXPECT_EQ(t.get_display_data(4, 1, false),
+            (Table_display_element{true, false, u8"1000", u8"1.000,00", u8"1.000,00"}));
+  EXPECT_EQ(t.get_display_data(5, 1, false), (Table_display_element{true, false, u8"1000", u8"1000", u8"1000"}));
+}
+
 TEST(Printable_table_base, IndexErrorsAreProgrammingErrors)
 {
   Table t(2);
