@@ -203,6 +203,8 @@ private:
               std::vector<Position>* account_positions = nullptr);
   static Stored_entry stored(Journal_entry const& entry);
   void add_numbered(Journal_entry&& entry);
+  // The entry numbered, with its stamp and text in stored form already.
+  void add_stored(Accounting_entry const& entry, std::u8string stamp, std::u8string text);
   // Puts both indexes in order once reading is done.
   void order_indexes();
   using Positions = std::vector<Position, Large_allocator<Position>>;

@@ -102,6 +102,10 @@ struct Bench_book {
         journal.add(Accounting_entry{number, date, u8"Salg, Ærø", account(1000), -amount}, stamp);
       }
       book.save(journal);
+      // A book in use has been stamped at every change: its lineage is
+      // longer than a small file.
+      auto const lineage = Book_paths(folder).lineage();
+      while (fs::file_size(lineage) <= 8192) book.save_metadata_and_update_lineage();
     }
     next_voucher = entries / 2 + 1;
   }
