@@ -103,11 +103,16 @@ Lineage::Lineage(std::filesystem::path const& path)
 
 void Lineage::update(Simple_date_time update_time, std::u8string const& current_uuid, std::ostream& out)
 {
+  add(update_time, current_uuid);
+  save(out);
+}
+
+void Lineage::add(Simple_date_time update_time, std::u8string const& current_uuid)
+{
   oops::precondition(update_time.is_valid(), "update", "update_time.is_valid()");
   oops::precondition(!current_uuid.empty(), "update", "!current_uuid.empty()");
   if (ancestors_.empty()) throw std::runtime_error("Intern fejl: opdatering af slægtslinje uden stamfader");
   ancestors_.push_back({update_time, current_uuid});
-  save(out);
 }
 
 void Lineage::save(std::ostream& out) const
@@ -151,15 +156,28 @@ Lineage update_fingerprint_protected_lineage(Lineage lineage, Simple_date_time u
                                              File_commit* change)
 {
   try {
-    std::ostringstream whole;
-    lineage.update(update_time, current_uuid, whole);
-    auto text = std::move(whole).str();
+    lineage.add(update_time, current_uuid);
+    auto const& written = lineage.written_;
+    auto const rows = lineage.ancestors_.size();
+    std::string text;
+    if (written && written->rows + 1 == rows) {
+      // The rows last written are this lineage's but the new one: only
+      // that is written anew.
+      std::ostringstream row;
+      auto const& added = lineage.ancestors_.back();
+      csv::Writer(row, {}, csv::danish_traits()).put({added.time.iso_u8string(), added.uuid});
+      text.reserve(written->text.size() + row.view().size());
+      text.append(written->text).append(row.view());
+    } else {
+      std::ostringstream whole;
+      lineage.save(whole);
+      text = std::move(whole).str();
+    }
     std::optional<std::pair<Known_file, std::string>> start;
     if (text.size() > largest_written_over) start = start_of(path, text);
     std::optional<fingerprint_protected_ofile> out;
     if (start) {
       auto& [old, bytes] = *start;
-      auto const& written = lineage.written_;
       if (written && written->text == bytes)
         old.digest = written->digest;
       else
@@ -175,7 +193,8 @@ Lineage update_fingerprint_protected_lineage(Lineage lineage, Simple_date_time u
       out->commit(*change);
     else
       out->commit();
-    lineage.written_ = std::make_shared<Lineage::Written const>(Lineage::Written{std::move(text), out->written().digest});
+    lineage.written_ =
+        std::make_shared<Lineage::Written const>(Lineage::Written{std::move(text), rows, out->written().digest});
     return lineage;
   } catch (std::exception const& e) {
     std::string const message = composer() << "Fejl ved skrivning af slægtslinje til filen " << quoted_path(path)

@@ -52,11 +52,15 @@ private:
   friend Lineage update_fingerprint_protected_lineage(Lineage, Simple_date_time, std::u8string const&,
                                                       std::filesystem::path const&, File_commit*);
 
-  // The bytes last written to the guarded file and their digest, not
-  // finished: a later version that begins with them digests only its new
-  // row. Shared by the copies.
+  // Appends the ancestor.
+  void add(Simple_date_time update_time, std::u8string const& current_uuid);
+
+  // The bytes last written to the guarded file, the rows they hold and
+  // their digest, not finished: a later version that begins with them
+  // writes and digests only its new row. Shared by the copies.
   struct Written {
     std::string text;
+    std::size_t rows = 0;
     MD5Sum digest;
   };
 

@@ -142,6 +142,13 @@ TEST(Lineage, a_long_guarded_lineage_grows_in_place)
     EXPECT_EQ(get_fingerprint_protected_lineage(path).compare(lineage), 0);
   }
 
+  // A row added in memory only is written with the next one.
+  std::ostringstream ignored;
+  lineage.update(t2, u8"kun i hukommelsen", ignored);
+  lineage = update_fingerprint_protected_lineage(lineage, t2, u8"ny", path);
+  EXPECT_EQ(inode(), before);
+  EXPECT_EQ(read_file(path), text_of(lineage));
+
   // Another book's lineage, read afresh, is not the start of this one.
   auto other = from_text(text_of(lineage));
   other = update_fingerprint_protected_lineage(other, t1, u8"gren", path);
