@@ -445,13 +445,13 @@ void Journal::add(Book const& book, std::vector<Daybook_entry> const& daybook, D
   // rows its text.
   auto const stamp = internal::stored_text(timestamp_and_user_string(book));
   std::u8string const* text = nullptr;
-  std::u8string stored_text;
+  std::u8string stored;
   for (auto const& posting : postings) {
     if (text == nullptr || *text != posting.text) {
       text = &posting.text;
-      stored_text = internal::stored_text(posting.text);
+      stored = internal::stored_text(posting.text);
     }
-    add_stored(posting, stamp, stored_text);
+    add_stored(posting, stamp, stored);
   }
   for (auto const& line : daybook) posted.emplace_back(line, stamp);
   oops::postcondition(book_balance.is_null(), "add", "book_balance.is_null()");

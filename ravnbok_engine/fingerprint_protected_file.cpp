@@ -284,7 +284,7 @@ public:
   // The change that puts the file in place has it now.
   void release()
   {
-    // A file held in memory leaves its staged file unused: it goes.
+    // A file held in memory never made a staged file.
     if (file_ && !holding_) file_->release();
     file_.reset();
     staging_ = false;
