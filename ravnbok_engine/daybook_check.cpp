@@ -13,6 +13,7 @@
 #include "ravnbok_engine/daybook_entry.hpp"
 #include "ravnbok_engine/daybook_vouchers.hpp"
 #include "ravnbok_engine/general_settings.hpp"
+#include "ravnbok_engine/internal/stored_text.hpp"
 #include "ravnbok_engine/layout.hpp"
 #include "ravnbok_engine/temporary_settings.hpp"
 #include "ravnbok_engine/vat_codes.hpp"
@@ -440,8 +441,18 @@ void Journal::add(Book const& book, std::vector<Daybook_entry> const& daybook, D
                               permissions, nullptr);
   // A posting is taken whole or not at all.
   check_room_for(static_cast<long>(postings.size()));
-  auto const stamp = timestamp_and_user_string(book);
-  for (auto const& posting : postings) add(posting, stamp);
+  // In stored form once: every row carries the same stamp, and a line's
+  // rows its text.
+  auto const stamp = internal::stored_text(timestamp_and_user_string(book));
+  std::u8string const* text = nullptr;
+  std::u8string stored;
+  for (auto const& posting : postings) {
+    if (text == nullptr || *text != posting.text) {
+      text = &posting.text;
+      stored = internal::stored_text(posting.text);
+    }
+    add_stored(posting, stamp, stored);
+  }
   for (auto const& line : daybook) posted.emplace_back(line, stamp);
   oops::postcondition(book_balance.is_null(), "add", "book_balance.is_null()");
 }

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
+#include <utility>
 
 #include "quorix/composer.hpp"
 #include "quorix/logging.hpp"
@@ -209,6 +210,7 @@ File_commit::File_commit(fs::path record) : record_(std::move(record)) {}
 
 File_commit::~File_commit()
 {
+  close_files();
   if (done_) return;
   for (auto const& entry : entries_)
     if (!entry.staged.empty()) remove_path(entry.staged);
@@ -247,8 +249,13 @@ void File_commit::replace(fs::path const& target, fs::path const& staged, Synced
 void File_commit::append(fs::path const& target, Known_file const& old, std::string bytes)
 {
   oops::precondition(!done_, "append", "!done_");
-  for (auto const& entry : entries_)
-    oops::precondition(entry.target != target, "append", "one entry per file");
+  // Written twice in one change: the later version, which begins with the
+  // same file, is the one that counts.
+  std::erase_if(entries_, [&](Entry const& entry) {
+    if (entry.target != target) return false;
+    if (!entry.staged.empty()) remove_path(entry.staged);
+    return true;
+  });
   Entry entry;
   entry.target = target;
   entry.existed = true;
@@ -335,6 +342,7 @@ void File_commit::commit()
     if (system_calls::unlink(record_.c_str()) != 0)
       throw_step_error("Fejl ved skrivning af filen", entries_.front().target, errno);
   } catch (std::exception const&) {
+    close_files();
     if (!applying) {
       // No target has changed: only what the change made itself goes.
       for (auto const& entry : entries_) {
@@ -368,6 +376,8 @@ void File_commit::commit_in_scratch()
   for (auto& entry : entries_) {
     if (entry.append) {
       write_in_place(entry);
+      if (system_calls::close(std::exchange(entry.fd, -1)) != 0)
+        throw_step_error("Fejl ved skrivning af filen", entry.target, errno);
       continue;
     }
     if (entry.overwrite) {
@@ -471,50 +481,50 @@ void File_commit::apply()
 }
 
 // Only onto the very file the new bytes were made for, as it was read: an
-// append at its old end, an overwrite from its start. The bytes are on disk
-// before the change may count as made.
+// append at its old end, an overwrite from its start. The file stays open
+// for the sync that puts the bytes on disk before the change may count as
+// made.
 void File_commit::write_in_place(Entry& entry)
 {
-  int const fd = system_calls::open(entry.target.c_str(), O_WRONLY | O_CLOEXEC);
-  if (fd < 0) throw_step_error("Fejl ved skrivning af filen", entry.target, errno);
-  auto const failed = [&](int error) {
-    ::close(fd);
-    throw_step_error("Fejl ved skrivning af filen", entry.target, error);
-  };
+  if (entry.fd < 0) entry.fd = system_calls::open(entry.target.c_str(), O_WRONLY | O_CLOEXEC);
+  if (entry.fd < 0) throw_step_error("Fejl ved skrivning af filen", entry.target, errno);
+  auto const failed = [&](int error) { throw_step_error("Fejl ved skrivning af filen", entry.target, error); };
   struct stat status {};
-  if (::fstat(fd, &status) != 0) failed(errno);
+  if (::fstat(entry.fd, &status) != 0) failed(errno);
   if (static_cast<std::uint64_t>(status.st_dev) != entry.device ||
       static_cast<std::uint64_t>(status.st_ino) != entry.inode ||
       static_cast<std::uint64_t>(status.st_size) != entry.old_size)
     failed(ESTALE);
-  if (!entry.overwrite && ::lseek(fd, static_cast<off_t>(entry.old_size), SEEK_SET) < 0) failed(errno);
+  if (!entry.overwrite && ::lseek(entry.fd, static_cast<off_t>(entry.old_size), SEEK_SET) < 0) failed(errno);
   entry.appended = true;
-  if (!system_calls::write_all(fd, entry.bytes.data(), entry.bytes.size())) failed(errno);
-  if (entry.overwrite && system_calls::ftruncate(fd, static_cast<off_t>(entry.bytes.size())) != 0) failed(errno);
-  if (system_calls::close(fd) != 0) throw_step_error("Fejl ved skrivning af filen", entry.target, errno);
+  if (!system_calls::write_all(entry.fd, entry.bytes.data(), entry.bytes.size())) failed(errno);
+  // A write as long as the old bytes or longer leaves nothing of them.
+  if (entry.overwrite && entry.bytes.size() < entry.old_size &&
+      system_calls::ftruncate(entry.fd, static_cast<off_t>(entry.bytes.size())) != 0)
+    failed(errno);
 }
 
-// The file as read when the change began, for an undo to write back; a
-// file that is not there, or not a small one of one name, is staged instead.
+// The file as read when the change began, for an undo to write back, and
+// open to be written over; a file that is not there, or not a small one of
+// one name, is staged instead.
 void File_commit::read_old_bytes(Entry& entry)
 {
-  int const fd = ::open(entry.target.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  int const fd = system_calls::open(entry.target.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) {
     if (errno != ENOENT && errno != ELOOP)
       throw_step_error("Den hidtidige udgave af filen", entry.target, errno, keep_failure);
     stage(entry);
     return;
   }
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } const closer{fd};
+  // Held by the entry at once: every way out closes it.
+  entry.fd = fd;
   struct stat status {};
   if (::fstat(fd, &status) != 0) throw_step_error("Den hidtidige udgave af filen", entry.target, errno, keep_failure);
   // A file with other names (a copy made by links, a snapshot) must keep
   // its bytes under them: it is replaced, not written over.
   if (!S_ISREG(status.st_mode) || status.st_nlink != 1 ||
       static_cast<std::uint64_t>(status.st_size) > largest_overwritten) {
+    ::close(std::exchange(entry.fd, -1));
     stage(entry);
     return;
   }
@@ -579,33 +589,49 @@ bool File_commit::put_back(Entry const& entry, bool through_seam) noexcept
 }
 
 // Writing out starts for every file before the first sync waits, so that
-// the file system commits them in one go rather than one by one.
-void File_commit::sync_files() const
+// the file system commits them in one go rather than one by one. Only the
+// data and what finds it (the length) need be on disk: the times of change
+// are no part of a book.
+void File_commit::sync_files()
 {
   struct Opened {
     fs::path const* path;
     int fd;
   };
   std::vector<Opened> opened;
-  auto const close_all = [&] {
-    for (auto const& file : opened) ::close(file.fd);
+  auto const close_opened = [&] {
+    bool closed = true;
+    for (auto const& file : opened) closed = system_calls::close(file.fd) == 0 && closed;
+    opened.clear();
+    return closed;
   };
   try {
-    for (auto const& entry : entries_) {
+    for (auto& entry : entries_) {
       if (!entry.append && !entry.overwrite && !entry.sync_staged) continue;
       if (Scratch_folder::holds(entry.target)) continue;
-      int const fd = system_calls::open(entry.target.c_str(), O_RDONLY | O_CLOEXEC);
+      int fd = std::exchange(entry.fd, -1);
+      if (fd < 0) fd = system_calls::open(entry.target.c_str(), O_RDONLY | O_CLOEXEC);
       if (fd < 0) throw_step_error("Fejl ved skrivning af filen", entry.target, errno);
       opened.push_back({&entry.target, fd});
       ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
     }
     for (auto const& file : opened)
-      if (system_calls::fsync(file.fd) != 0) throw_step_error("Fejl ved skrivning af filen", *file.path, errno);
+      if (system_calls::injected(system_calls::call::fsync) || ::fdatasync(file.fd) != 0)
+        throw_step_error("Fejl ved skrivning af filen", *file.path, errno);
   } catch (...) {
-    close_all();
+    close_opened();
     throw;
   }
-  close_all();
+  if (!close_opened() || !close_files())
+    throw_step_error("Fejl ved skrivning af filen", entries_.front().target, errno);
+}
+
+bool File_commit::close_files() noexcept
+{
+  bool closed = true;
+  for (auto& entry : entries_)
+    if (entry.fd >= 0) closed = system_calls::close(std::exchange(entry.fd, -1)) == 0 && closed;
+  return closed;
 }
 
 // Cuts the file back to its old length, once its first bytes are seen to be

@@ -110,13 +110,18 @@ private:
     // Bytes may have been appended or written over: always so for an entry
     // of a record. A file found changed by another is never cut back.
     bool appended = false;
+    // A file written in place stays open from its reading or writing to
+    // its sync.
+    int fd = -1;
   };
 
   void commit_in_scratch();
   void keep_old_files();
   void write_record() const;
   void apply();
-  void sync_files() const;
+  void sync_files();
+  // Closes the files held open; false when a close reported an error.
+  bool close_files() noexcept;
   // Puts every target back as it was and removes the staged files; false
   // when a step failed (logged). A failed commit undoes itself by the plain
   // calls, a recovery through the seam, where a test can stop it as well.

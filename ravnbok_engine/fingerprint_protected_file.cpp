@@ -22,6 +22,7 @@
 #include "quorix/oops.hpp"
 #include "quorix/quoted_path.hpp"
 #include "ravnbok_engine/file_commit.hpp"
+#include "ravnbok_engine/internal/file_beside.hpp"
 #include "ravnbok_engine/whole_file.hpp"
 
 namespace quorix {
@@ -177,9 +178,17 @@ bool Known_file::is_at(std::filesystem::path const& path) const
 // written.
 class fingerprint_protected_ofile::Buffer : public std::streambuf {
 public:
-  explicit Buffer(std::filesystem::path const& target) : space_(64 * 1024)
+  // The staged file is made only once bytes go to it: a small file is held
+  // whole and written over in place, and needs none. A folder it cannot be
+  // made in fails now, as making it would.
+  explicit Buffer(std::filesystem::path const& target) : space_(64 * 1024), target_(target)
   {
-    if (!open_staged(target)) return;
+    if (::access(internal::folder_of(target).c_str(), W_OK | X_OK) != 0) {
+      error_ = errno;
+      return;
+    }
+    staging_ = true;
+    setp(space_.data(), space_.data() + space_.size());
     sum_.update(file_fingerprint::ravnbok_salt);
   }
 
@@ -207,8 +216,8 @@ public:
   Buffer(Buffer const&) = delete;
   Buffer& operator=(Buffer const&) = delete;
 
-  bool is_open() const { return (file_ || appending_) && !synced_; }
-  bool has_file() const { return file_.has_value() || appending_; }
+  bool is_open() const { return (staging_ || appending_) && !synced_; }
+  bool has_file() const { return staging_ || appending_; }
   bool appending() const { return appending_; }
   // The whole new version, held to be written over the old file.
   bool holding() const { return holding_; }
@@ -242,6 +251,7 @@ public:
       synced_ = true;
       return true;
     }
+    if (!file_ && !open_staged()) return false;
     try {
       file_->close();
     } catch (File_error const& e) {
@@ -274,15 +284,17 @@ public:
   // The change that puts the file in place has it now.
   void release()
   {
-    // A file held in memory leaves its staged file unused: it goes.
+    // A file held in memory never made a staged file.
     if (file_ && !holding_) file_->release();
     file_.reset();
+    staging_ = false;
     appending_ = false;
   }
 
   void discard()
   {
     file_.reset();
+    staging_ = false;
     appending_ = false;
     appended_.clear();
   }
@@ -323,15 +335,14 @@ protected:
   int sync() override { return is_open() && error_ == 0 ? 0 : -1; }
 
 private:
-  bool open_staged(std::filesystem::path const& target)
+  bool open_staged()
   {
     try {
-      file_.emplace(target);
+      file_.emplace(target_);
     } catch (File_error const& e) {
       error_ = e.error();
       return false;
     }
-    setp(space_.data(), space_.data() + space_.size());
     return true;
   }
 
@@ -342,6 +353,7 @@ private:
       appended_size_ += bytes.size();
       return true;
     }
+    if (!file_ && !open_staged()) return false;
     try {
       file_->write(bytes);
       wrote_to_file_ = true;
@@ -365,6 +377,9 @@ private:
   }
 
   std::vector<char> space_;
+  std::filesystem::path target_;
+  // Bytes go to a staged file, made when the first of them are written.
+  bool staging_ = false;
   std::optional<Staged_file> file_;
   Known_file old_;
   bool appending_ = false;

@@ -12,6 +12,7 @@
 #include <optional>
 #include <ostream>
 #include <stdexcept>
+#include <utility>
 
 #include "quorix/composer.hpp"
 #include "quorix/csv.hpp"
@@ -815,8 +816,13 @@ void Journal::add_numbered(Journal_entry&& entry)
 
 void Journal::add(Accounting_entry const& entry, std::u8string const& stamp)
 {
-  add_numbered({Sequence_number(), internal::stored_text(stamp), entry.transaction_number, entry.date,
-                internal::stored_text(entry.text), entry.account, entry.amount});
+  add_stored(entry, internal::stored_text(stamp), internal::stored_text(entry.text));
+}
+
+void Journal::add_stored(Accounting_entry const& entry, std::u8string stamp, std::u8string text)
+{
+  add_numbered({Sequence_number(), std::move(stamp), entry.transaction_number, entry.date, std::move(text),
+                entry.account, entry.amount});
 }
 
 void Journal::add_comment(Book const& book, std::u8string const& text, Transaction_or_invoice_number transaction_number)

@@ -203,6 +203,8 @@ private:
               std::vector<Position>* account_positions = nullptr);
   static Stored_entry stored(Journal_entry const& entry);
   void add_numbered(Journal_entry&& entry);
+  // The entry numbered, with its stamp and text in stored form already.
+  void add_stored(Accounting_entry const& entry, std::u8string stamp, std::u8string text);
   // Puts the indexes of the accounts given and the transaction index in
   // order once reading is done.
   void order_indexes(std::vector<std::vector<Position>*> const& unordered_accounts);

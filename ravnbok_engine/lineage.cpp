@@ -1,8 +1,16 @@
 #include "ravnbok_engine/lineage.hpp"
 
 #include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
 #include <fstream>
+#include <optional>
+#include <sstream>
 #include <stdexcept>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
 
 #include "quorix/composer.hpp"
 #include "quorix/csv.hpp"
@@ -16,6 +24,41 @@ namespace quorix {
 
 
 namespace {
+
+// A longer lineage only grows: its new rows are appended in place. A
+// shorter one is written over whole, which costs no more.
+constexpr std::size_t largest_written_over = 4096;
+
+// The guarded file, when it holds the first rows of `text` and nothing
+// else: its identity, and its bytes for the caller to digest.
+std::optional<std::pair<Known_file, std::string>> start_of(std::filesystem::path const& path, std::string_view text)
+{
+  int const fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return std::nullopt;
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } const closer{fd};
+  struct stat status {};
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+  auto const size = static_cast<std::size_t>(status.st_size);
+  if (size == 0 || size >= text.size() || text[size - 1] != '\n') return std::nullopt;
+  std::string bytes(size, '\0');
+  for (std::size_t at = 0; at < size;) {
+    ssize_t const n = ::pread(fd, bytes.data() + at, size - at, static_cast<off_t>(at));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return std::nullopt;
+    at += static_cast<std::size_t>(n);
+  }
+  if (text.substr(0, size) != bytes) return std::nullopt;
+  Known_file file;
+  file.device = static_cast<std::uint64_t>(status.st_dev);
+  file.inode = static_cast<std::uint64_t>(status.st_ino);
+  file.size = size;
+  file.modified_seconds = status.st_mtim.tv_sec;
+  file.modified_nanoseconds = status.st_mtim.tv_nsec;
+  return std::pair{std::move(file), std::move(bytes)};
+}
 
 std::istream& open_plain(std::ifstream& in, std::filesystem::path const& path)
 {
@@ -60,11 +103,16 @@ Lineage::Lineage(std::filesystem::path const& path)
 
 void Lineage::update(Simple_date_time update_time, std::u8string const& current_uuid, std::ostream& out)
 {
+  add(update_time, current_uuid);
+  save(out);
+}
+
+void Lineage::add(Simple_date_time update_time, std::u8string const& current_uuid)
+{
   oops::precondition(update_time.is_valid(), "update", "update_time.is_valid()");
   oops::precondition(!current_uuid.empty(), "update", "!current_uuid.empty()");
   if (ancestors_.empty()) throw std::runtime_error("Intern fejl: opdatering af slægtslinje uden stamfader");
   ancestors_.push_back({update_time, current_uuid});
-  save(out);
 }
 
 void Lineage::save(std::ostream& out) const
@@ -108,13 +156,45 @@ Lineage update_fingerprint_protected_lineage(Lineage lineage, Simple_date_time u
                                              File_commit* change)
 {
   try {
-    fingerprint_protected_ofile out(path, std::ios::binary | std::ios::trunc);
-    out.require_open("filen kunne ikke oprettes");
-    lineage.update(update_time, current_uuid, out);
+    lineage.add(update_time, current_uuid);
+    auto const& written = lineage.written_;
+    auto const rows = lineage.ancestors_.size();
+    std::string text;
+    if (written && written->rows + 1 == rows) {
+      // The rows last written are this lineage's but the new one: only
+      // that is written anew.
+      std::ostringstream row;
+      auto const& added = lineage.ancestors_.back();
+      csv::Writer(row, {}, csv::danish_traits()).put({added.time.iso_u8string(), added.uuid});
+      text.reserve(written->text.size() + row.view().size());
+      text.append(written->text).append(row.view());
+    } else {
+      std::ostringstream whole;
+      lineage.save(whole);
+      text = std::move(whole).str();
+    }
+    std::optional<std::pair<Known_file, std::string>> start;
+    if (text.size() > largest_written_over) start = start_of(path, text);
+    std::optional<fingerprint_protected_ofile> out;
+    if (start) {
+      auto& [old, bytes] = *start;
+      if (written && written->text == bytes)
+        old.digest = written->digest;
+      else
+        old.digest.update(file_checksum_salt).update(bytes);
+      out.emplace(path, old);
+    } else {
+      out.emplace(path, std::ios::binary | std::ios::trunc);
+    }
+    out->require_open("filen kunne ikke oprettes");
+    auto const from = start ? start->second.size() : 0;
+    out->write(text.data() + from, static_cast<std::streamsize>(text.size() - from));
     if (change)
-      out.commit(*change);
+      out->commit(*change);
     else
-      out.commit();
+      out->commit();
+    lineage.written_ =
+        std::make_shared<Lineage::Written const>(Lineage::Written{std::move(text), rows, out->written().digest});
     return lineage;
   } catch (std::exception const& e) {
     std::string const message = composer() << "Fejl ved skrivning af slægtslinje til filen " << quoted_path(path)

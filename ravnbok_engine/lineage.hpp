@@ -6,10 +6,12 @@
 
 #include <filesystem>
 #include <istream>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "quorix/md5sum.hpp"
 #include "quorix/simple_date_time.hpp"
 #include "ravnbok_engine/metadata.hpp"
 
@@ -47,7 +49,23 @@ public:
   std::u8string birth_uuid() const { return root().uuid; }
 
 private:
+  friend Lineage update_fingerprint_protected_lineage(Lineage, Simple_date_time, std::u8string const&,
+                                                      std::filesystem::path const&, File_commit*);
+
+  // Appends the ancestor.
+  void add(Simple_date_time update_time, std::u8string const& current_uuid);
+
+  // The bytes last written to the guarded file, the rows they hold and
+  // their digest, not finished: a later version that begins with them
+  // writes and digests only its new row. Shared by the copies.
+  struct Written {
+    std::string text;
+    std::size_t rows = 0;
+    MD5Sum digest;
+  };
+
   std::vector<Ancestor> ancestors_;
+  std::shared_ptr<Written const> written_;
 };
 
 Lineage get_fingerprint_protected_lineage(std::filesystem::path const& path);

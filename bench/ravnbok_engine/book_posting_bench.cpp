@@ -1,6 +1,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -16,6 +17,7 @@
 #include "ravnbok_engine/book_paths.hpp"
 #include "ravnbok_engine/fingerprint_protected_file.hpp"
 #include "ravnbok_engine/general_settings.hpp"
+#include "ravnbok_engine/internal/system_calls.hpp"
 #include "ravnbok_engine/ravnbok_user_files.hpp"
 #include "ravnbok_engine/temporary_settings.hpp"
 
@@ -102,6 +104,10 @@ struct Bench_book {
         journal.add(Accounting_entry{number, date, u8"Salg, Ærø", account(1000), -amount}, stamp);
       }
       book.save(journal);
+      // A book in use has been stamped at every change: its lineage is
+      // longer than a small file.
+      auto const lineage = Book_paths(folder).lineage();
+      while (fs::file_size(lineage) <= 8192) book.save_metadata_and_update_lineage();
     }
     next_voucher = entries / 2 + 1;
   }
@@ -225,7 +231,10 @@ void PostDaybookInASmallBook(benchmark::State& state)
 BENCHMARK(PostDaybookInASmallBook)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(50);
 
 // 100 lines without voucher files into 100,000 postings: what a posting
-// costs beside the floor below, on the same file system.
+// costs beside the floor below, on the same file system. Its syncs are
+// the intent record and its folder, the data of each of the eight files it
+// changes (journal, posted lines, master data and lineage, each with its
+// checksum sibling), and the folder once the record is gone.
 Bench_book& plain_book()
 {
   static Bench_book b(journal_entries, daybook_lines, 0);
@@ -237,21 +246,33 @@ void PostHundredLines(benchmark::State& state)
   auto& b = plain_book();
   Book book(b.user_files, b.general, b.temporary, book_name);
   std::int64_t written = 0;
+  // The calls that make a posting outlast a crash, as the engine makes them.
+  std::map<system_calls::call, std::int64_t> calls;
   for (auto _ : state) {
     state.PauseTiming();
     auto const daybook = b.next_daybook(book);
     bool posted = false;
     std::set<Daybook_voucher_record> moved;
     auto const before = Io_counters::now();
-    state.ResumeTiming();
-    book.commit_daybook_and_vouchers(daybook, posted, moved);
-    state.PauseTiming();
+    {
+      system_calls::scoped_fault_hook const count([&calls](system_calls::call call) { return ++calls[call], 0; });
+      state.ResumeTiming();
+      book.commit_daybook_and_vouchers(daybook, posted, moved);
+      state.PauseTiming();
+    }
     written += Io_counters::now().written - before.written;
     if (!posted) state.SkipWithError("the posting was refused");
     state.ResumeTiming();
   }
-  state.counters["written"] = benchmark::Counter(static_cast<double>(written) / static_cast<double>(state.iterations()),
-                                                 benchmark::Counter::kDefaults, benchmark::Counter::kIs1024);
+  auto const per_posting = [&](std::int64_t total) {
+    return static_cast<double>(total) / static_cast<double>(state.iterations());
+  };
+  state.counters["written"] = benchmark::Counter(per_posting(written), benchmark::Counter::kDefaults,
+                                                 benchmark::Counter::kIs1024);
+  state.counters["syncs"] = per_posting(calls[system_calls::call::fsync]);
+  state.counters["renames"] = per_posting(calls[system_calls::call::rename]);
+  state.counters["opens"] = per_posting(calls[system_calls::call::open]);
+  state.counters["unlinks"] = per_posting(calls[system_calls::call::unlink]);
 }
 BENCHMARK(PostHundredLines)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(30);
 

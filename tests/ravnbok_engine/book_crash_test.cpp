@@ -337,17 +337,21 @@ TEST_P(Book_crash_test, ADaybookPostingWithVoucherFiles)
         EXPECT_EQ(book.cget_vouchers().get_list().size(), 2u);
         EXPECT_EQ(book.get_balance(Account(5820)), Money("-400,00"));
       });
-  EXPECT_GT(stops, 55);
+  EXPECT_GT(stops, 45);
 }
 
-// After a first posting both growing files hold rows: the second posting
-// appends its own to them in place.
+// After a first posting both growing files hold rows, and a book stamped
+// often has a lineage too long to write over: the second posting appends
+// its rows to all three in place.
 TEST_P(Book_crash_test, APostingThatAppendsToTheGrowingFiles)
 {
   prepare_posting();
   {
     auto files = user_files(prepared_.path());
     posting(files)();
+    auto book = open(files);
+    auto const lineage = Book_paths(book.cget_owner().get_book_folder()).lineage();
+    while (fs::file_size(lineage) <= 4096) book.save_metadata_and_update_lineage();
   }
   std::vector<Daybook_entry> const more = {
       {u8"3", u8"2024-03-10", u8"Husleje", u8"1100", u8"", u8"300,00", u8"", u8"b"},
@@ -432,7 +436,7 @@ TEST_P(Book_crash_test, AnInvoicePostingWithItsDocument)
         EXPECT_EQ(book.cget_vouchers().get_list().begin()->filename, u8"bilag 00F1-1 faktura.pdf");
         EXPECT_EQ(book.get_balance(Invoice_number(1)), Money("1.250,00"));
       });
-  EXPECT_GT(stops, 55);
+  EXPECT_GT(stops, 45);
 }
 
 TEST_P(Book_crash_test, AChartEdit)
@@ -452,7 +456,7 @@ TEST_P(Book_crash_test, AChartEdit)
       [this](fs::path const&, Ravnbok_user_files& files) {
         EXPECT_TRUE(open(files).cget_layout().get_account_description(Account(2000)).is_valid());
       });
-  EXPECT_GT(stops, 20);
+  EXPECT_GT(stops, 15);
 }
 
 TEST_P(Book_crash_test, ABookCreation)
@@ -490,7 +494,7 @@ TEST_P(Book_crash_test, ARename)
         EXPECT_EQ(open(files, new_name).cget_journal().get_all_entries().back().text,
                   u8"Regnskabets navn ændret fra '" + book_name + u8"' til '" + new_name + u8"'");
       });
-  EXPECT_GT(stops, 25);
+  EXPECT_GT(stops, 20);
 }
 
 // An older book is upgraded when it is opened: a copy of its folder is

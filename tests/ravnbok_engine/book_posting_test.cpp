@@ -325,7 +325,7 @@ TEST_F(Posting_test, ADaybookPostingStoppedAtAnyStepLeavesTheBookAsItWas)
     std::set<Daybook_voucher_record> moved;
     int const calls = fail_each_call_in_turn(
         book, [&](Book& b) { b.commit_daybook_and_vouchers(daybook, posted, moved); }, mode.link_error);
-    EXPECT_GT(calls, 80);
+    EXPECT_GT(calls, 70);
     EXPECT_TRUE(posted);
     EXPECT_EQ(moved.size(), 2u);
     EXPECT_EQ(book->cget_vouchers().get_list().size(), 2u);

@@ -291,6 +291,20 @@ TEST_F(File_commit_test, AStoppedOverwriteGetsTheOldBytesBack)
   }
 }
 
+// Written over in place, the file holds the new bytes and nothing of the
+// old ones after them, whether the new are shorter, as long or longer.
+TEST_F(File_commit_test, AnOverwriteLeavesExactlyTheNewBytes)
+{
+  for (std::string const bytes : {"ny", "ny s 123", "ny s, noget længere"}) {
+    SCOPED_TRACE(bytes);
+    write_file(dir_ / "s.csv", "gammel s");
+    File_commit change(record());
+    change.overwrite(dir_ / "s.csv", bytes);
+    change.commit();
+    EXPECT_EQ(read_file(dir_ / "s.csv"), bytes);
+  }
+}
+
 // A copy made by links keeps the old bytes: such a file is replaced.
 TEST_F(File_commit_test, AFileWithOtherNamesIsReplacedNotWrittenOver)
 {

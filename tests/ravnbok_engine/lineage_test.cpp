@@ -1,6 +1,7 @@
 #include "ravnbok_engine/lineage.hpp"
 
 #include <sstream>
+#include <sys/stat.h>
 
 #include "tests/support/test_support.hpp"
 
@@ -116,4 +117,42 @@ TEST(Lineage, guarded_file_and_plain_copy)
   EXPECT_EQ(Lineage(dir / "l").compare(updated), 0);
   EXPECT_THROW_MSG(updated.save_as(nowhere), std::runtime_error, "Kunne ikke oprette filen \"" + nowhere.string() + "\"");
   EXPECT_THROW_MSG(Lineage{nowhere}, std::runtime_error, "Kunne ikke åbne filen med slægtslinjen for regnskabet");
+}
+
+// A lineage past the size of a small file grows in place: the file keeps
+// its identity and gets the new row. A file that does not begin with the
+// rows in memory is written whole instead, never appended to.
+TEST(Lineage, a_long_guarded_lineage_grows_in_place)
+{
+  Temp_dir dir;
+  auto const path = dir / "slægtslinje.csv";
+  Lineage lineage(t1, u8"a");
+  while (text_of(lineage).size() <= 4096)
+    lineage = update_fingerprint_protected_lineage(lineage, t2, u8"uuid-" + std::u8string(30, u8'x'), path);
+  auto const inode = [&] {
+    struct stat status {};
+    EXPECT_EQ(::stat(path.c_str(), &status), 0);
+    return status.st_ino;
+  };
+  auto const before = inode();
+  for (int i = 0; i < 2; ++i) {
+    lineage = update_fingerprint_protected_lineage(lineage, t2, u8"ny", path);
+    EXPECT_EQ(inode(), before);
+    EXPECT_EQ(read_file(path), text_of(lineage));
+    EXPECT_EQ(get_fingerprint_protected_lineage(path).compare(lineage), 0);
+  }
+
+  // A row added in memory only is written with the next one.
+  std::ostringstream ignored;
+  lineage.update(t2, u8"kun i hukommelsen", ignored);
+  lineage = update_fingerprint_protected_lineage(lineage, t2, u8"ny", path);
+  EXPECT_EQ(inode(), before);
+  EXPECT_EQ(read_file(path), text_of(lineage));
+
+  // Another book's lineage, read afresh, is not the start of this one.
+  auto other = from_text(text_of(lineage));
+  other = update_fingerprint_protected_lineage(other, t1, u8"gren", path);
+  lineage = update_fingerprint_protected_lineage(lineage, t2, u8"egen", path);
+  EXPECT_EQ(read_file(path), text_of(lineage));
+  EXPECT_EQ(get_fingerprint_protected_lineage(path).compare(lineage), 0);
 }
