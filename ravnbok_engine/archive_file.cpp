@@ -163,6 +163,9 @@ void Archive_file::commit()
   }
   if (!aside_.empty() && system_calls::rename(aside_.c_str(), target_.c_str()) != 0)
     fail("Fejl ved skrivning af filen", errno);
+  // Linking an unnamed file changes its own link count, which the folder's
+  // sync does not carry on a file system without a journal.
+  if (system_calls::fsync(fd_) != 0) fail("Fejl ved skrivning af filen", errno);
   committed_ = true;
   // The bytes are on disk already: a failure to close can lose nothing.
   ::close(fd_);
