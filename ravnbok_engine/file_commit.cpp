@@ -616,7 +616,7 @@ void File_commit::sync_files()
       ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
     }
     for (auto const& file : opened)
-      if (system_calls::injected(system_calls::call::fsync) || ::fdatasync(file.fd) != 0)
+      if (system_calls::fdatasync(file.fd) != 0)
         throw_step_error("Fejl ved skrivning af filen", *file.path, errno);
   } catch (...) {
     close_opened();

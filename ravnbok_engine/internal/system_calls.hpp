@@ -62,6 +62,9 @@ inline ssize_t write(int fd, void const* bytes, std::size_t count)
 
 inline int fsync(int fd) { return injected(call::fsync) ? -1 : ::fsync(fd); }
 
+// Data and length only; stopped and failed as an fsync.
+inline int fdatasync(int fd) { return injected(call::fsync) ? -1 : ::fdatasync(fd); }
+
 // The same, but a file that lies in a scratch folder is not synced.
 inline int fsync(int fd, std::filesystem::path const& file) { return Scratch_folder::holds(file) ? 0 : fsync(fd); }
 
