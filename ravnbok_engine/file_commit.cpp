@@ -334,18 +334,24 @@ void File_commit::commit()
   done_ = true;
   bool applying = false;
   bool in_place = false;
-  // A record kept in place is done once marked so; any other goes.
+  bool renamed = false;
+  // A record kept in place is done once marked so; one renamed into place
+  // goes.
   auto const end_record = [&] {
-    if (record_fd_ < 0) return remove_path(record_);
-    bool const marked = mark_record_done(true) == 0;
-    ::close(std::exchange(record_fd_, -1));
-    // Made for this change, it goes with it.
+    if (!record_in_place_) return !renamed || remove_path(record_);
+    bool marked = true;
+    if (record_fd_ >= 0) {
+      marked = mark_record_done(false) == 0;
+      ::close(std::exchange(record_fd_, -1));
+    }
+    // Made for this change, it goes with it; one kept from before stays.
     return marked && (!record_made_ || remove_path(record_));
   };
   try {
     keep_old_files();
     in_place = write_record_in_place();
     if (!in_place) {
+      renamed = true;
       write_record();
       // The record and every kept file are on disk before any target changes.
       std::set<fs::path> folders{record_folder};
@@ -516,6 +522,7 @@ bool File_commit::write_record_in_place()
   if (!std::all_of(entries_.begin(), entries_.end(), [](Entry const& e) { return e.append || e.overwrite; }))
     return false;
   auto const failed = [&](int error) { throw_step_error("Fejl ved skrivning af filen", entries_.front().target, error); };
+  record_in_place_ = true;
   int fd = system_calls::open(record_.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0 && errno == ENOENT) {
     // Made once, whole and done, as any record is: from then on only ever
@@ -528,13 +535,14 @@ bool File_commit::write_record_in_place()
     } catch (File_error const& e) {
       failed(e.error());
     }
-    sync_or_throw(folder_of(record_), entries_.front().target);
     record_made_ = true;
+    sync_or_throw(folder_of(record_), entries_.front().target);
     fd = system_calls::open(record_.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
   }
   if (fd < 0) {
-    if (errno == ELOOP) return false;
-    failed(errno);
+    if (errno != ELOOP) failed(errno);
+    record_in_place_ = false;
+    return false;
   }
   record_fd_ = fd;
   struct stat status {};
@@ -542,6 +550,7 @@ bool File_commit::write_record_in_place()
   // Not a record of ours to write over: a rename puts one in its place.
   if (!S_ISREG(status.st_mode) || status.st_nlink != 1) {
     ::close(std::exchange(record_fd_, -1));
+    record_in_place_ = false;
     return false;
   }
   auto const text = record_text(true);
@@ -549,11 +558,13 @@ bool File_commit::write_record_in_place()
   return true;
 }
 
-int File_commit::mark_record_done(bool synced) noexcept
+int File_commit::mark_record_done(bool through_seam) noexcept
 {
   auto const at = static_cast<off_t>(in_place_record_heading.size() - 1);
-  if (system_calls::pwrite_all(record_fd_, &done_mark, 1, at) && (!synced || system_calls::fdatasync(record_fd_) == 0))
-    return 0;
+  bool const marked = through_seam ? system_calls::pwrite_all(record_fd_, &done_mark, 1, at) &&
+                                         system_calls::fdatasync(record_fd_) == 0
+                                   : ::pwrite(record_fd_, &done_mark, 1, at) == 1 && ::fdatasync(record_fd_) == 0;
+  if (marked) return 0;
   int const error = errno;
   logging::Log_error() << "could not mark " << quoted_path(record_) << " done: " << std::strerror(error);
   return error;

@@ -134,8 +134,9 @@ private:
   // The record written over in place and synced; false when this change
   // cannot keep its record so and renames one into place instead.
   bool write_record_in_place();
-  // Marks the kept record done, on disk once `synced`; 0 or the errno.
-  int mark_record_done(bool synced) noexcept;
+  // Marks the kept record done and syncs it; 0 or the errno. A failed
+  // change marks it by the plain calls, as it undoes itself.
+  int mark_record_done(bool through_seam) noexcept;
   void apply();
   void sync_files();
   // Closes the files held open; false when a close reported an error.
@@ -161,7 +162,9 @@ private:
   Record form_;
   // The record kept in place, open from its writing to its marking done.
   int record_fd_ = -1;
-  // The kept record did not exist before this change.
+  // This change keeps its record in place; the record did not exist before
+  // it.
+  bool record_in_place_ = false;
   bool record_made_ = false;
   std::vector<Entry> entries_;
   bool done_ = false;

@@ -368,7 +368,7 @@ TEST_F(File_commit_test, AFailingStepOfAChangeInPlaceUndoesIt)
     for (int n = 1; n <= calls; ++n) {
       SCOPED_TRACE(n);
       reset();
-      auto before = tree(dir_.path());
+      auto const before = tree(dir_.path());
       bool failed = false;
       try {
         change([n, seen = 0](system_calls::call) mutable { return ++seen == n ? EIO : 0; });
@@ -376,15 +376,9 @@ TEST_F(File_commit_test, AFailingStepOfAChangeInPlaceUndoesIt)
         failed = true;
       }
       EXPECT_TRUE(failed);
-      // A done record may stay or go; it undoes nothing either way.
-      if (kept) {
-        if (fs::exists(record())) {
-          EXPECT_TRUE(read_file(record()).starts_with("ravnbok intent -\n"));
-        }
-        before.erase(record().filename().string());
-        fs::remove(record());
-      }
+      // A record that is not done would show here.
       EXPECT_EQ(tree(dir_.path()), before);
+      EXPECT_TRUE(kept || !fs::exists(record()));
     }
   }
 }
