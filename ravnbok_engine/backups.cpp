@@ -67,7 +67,8 @@ void stage_backup_stamp(Metadata metadata, Simple_date_time time, fs::path const
 
 // What the archive reads for each file of a book folder: the staged master
 // data in place of the file on disk, and nothing of the staged files
-// themselves.
+// themselves, nor of the book's change record, which is done when the book
+// is free to be archived.
 tar::archive::Source staged_in(File_commit& change)
 {
   std::map<fs::path, fs::path> staged;
@@ -78,6 +79,7 @@ tar::archive::Source staged_in(File_commit& change)
   }
   return [staged = std::move(staged), stagings = std::move(stagings)](fs::path const& file) -> fs::path {
     auto const normal = file.lexically_normal();
+    if (File_commit::is_record(normal)) return fs::path();
     if (auto const found = staged.find(normal); found != staged.end()) return found->second;
     return stagings.contains(normal) ? fs::path() : file;
   };

@@ -71,6 +71,8 @@ Book_owner& Book_owner::operator=(Book_owner&& other) noexcept
 
 Book_owner::~Book_owner()
 {
+  if (!book_name_.empty() && committed_)
+    File_commit::remove_if_done(File_commit::record_beside(Book_paths(book_folder_).metadata()));
   if (book_name_.empty() || committed_) return;
   oops::precondition(user_files_ != nullptr, "~Book_owner", "user_files != nullptr");
   user_files_->discard_new_book_folder(book_folder_, folder_lock_);

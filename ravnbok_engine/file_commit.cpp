@@ -40,6 +40,13 @@ constexpr std::string_view record_heading = "ravnbok intent 1";
 constexpr std::string_view appending_record_heading = "ravnbok intent 2";
 // A record with small files written over in place, their old bytes in it.
 constexpr std::string_view overwriting_record_heading = "ravnbok intent 3";
+// A record kept in place: written over by each change and ended by the
+// fingerprint of all that goes before its last line, so that a record torn
+// by a crash while it was written, before any file changed, is told from
+// one that was on disk. A change done writes over the heading's last
+// character alone; the same bytes always precede it.
+constexpr std::string_view in_place_record_heading = "ravnbok intent 4";
+constexpr char done_mark = '-';
 // The old bytes of a file written over are held in the record, in hex.
 constexpr std::size_t largest_overwritten = 4096;
 constexpr std::string_view record_end = "end";
@@ -206,11 +213,12 @@ std::string relative_to(fs::path const& folder, fs::path const& path)
 
 }  // namespace
 
-File_commit::File_commit(fs::path record) : record_(std::move(record)) {}
+File_commit::File_commit(fs::path record, Record form) : record_(std::move(record)), form_(form) {}
 
 File_commit::~File_commit()
 {
   close_files();
+  if (record_fd_ >= 0) ::close(record_fd_);
   if (done_) return;
   for (auto const& entry : entries_)
     if (!entry.staged.empty()) remove_path(entry.staged);
@@ -219,6 +227,12 @@ File_commit::~File_commit()
 fs::path File_commit::record_beside(fs::path const& file)
 {
   return folder_of(file) / ("~" + file.filename().native() + std::string(record_suffix));
+}
+
+bool File_commit::is_record(fs::path const& path)
+{
+  auto const name = path.filename().native();
+  return name.starts_with('~') && name.ends_with(record_suffix);
 }
 
 fs::path File_commit::staging_name(fs::path const& target)
@@ -315,26 +329,51 @@ void File_commit::commit()
     commit_in_scratch();
     return;
   }
-  recover(record_);
+  // A record kept in place stays for this change to write over.
+  undo_stopped(record_, {});
   done_ = true;
   bool applying = false;
+  bool in_place = false;
+  bool renamed = false;
+  // A record kept in place is done once marked so; one renamed into place
+  // goes.
+  auto const end_record = [&] {
+    if (!record_in_place_) return !renamed || remove_path(record_);
+    bool marked = true;
+    if (record_fd_ >= 0) {
+      marked = mark_record_done(false) == 0;
+      ::close(std::exchange(record_fd_, -1));
+    }
+    // Made for this change, it goes with it; one kept from before stays.
+    return marked && (!record_made_ || remove_path(record_));
+  };
   try {
     keep_old_files();
-    write_record();
-    // The record and every kept file are on disk before any target changes.
-    std::set<fs::path> folders{record_folder};
-    for (auto const& entry : entries_)
-      if (!entry.kept.empty() && !entry.staged.empty()) folders.insert(folder_of(entry.target));
-    for (auto const& folder : folders) sync_or_throw(folder, entries_.front().target);
+    in_place = write_record_in_place();
+    if (!in_place) {
+      renamed = true;
+      write_record();
+      // The record and every kept file are on disk before any target changes.
+      std::set<fs::path> folders{record_folder};
+      for (auto const& entry : entries_)
+        if (!entry.kept.empty() && !entry.staged.empty()) folders.insert(folder_of(entry.target));
+      for (auto const& folder : folders) sync_or_throw(folder, entries_.front().target);
+    }
 
     applying = true;
     apply();
     // Until the record goes, a crash puts the old files back: the new ones
     // need be on disk only by then, and so are synced together here.
     sync_files();
+    if (in_place) {
+      if (int const error = mark_record_done(true))
+        throw_step_error("Fejl ved skrivning af filen", entries_.front().target, error);
+      ::close(std::exchange(record_fd_, -1));
+      return;
+    }
     // Every new name is on disk before the record goes; files written in
     // place have no new names.
-    folders.clear();
+    std::set<fs::path> folders;
     for (auto const& entry : entries_)
       if (!entry.append && !entry.overwrite) folders.insert(folder_of(entry.target));
     for (auto const& folder : folders) sync_or_throw(folder, entries_.front().target);
@@ -350,14 +389,15 @@ void File_commit::commit()
         if (!entry.staged.empty()) remove_path(entry.staged);
         if (!entry.kept.empty() && !entry.staged.empty() && !entry.folder) remove_path(entry.kept);
       }
-      remove_path(record_);
+      end_record();
     } else if (!undo(entries_, false)) {
+      if (record_fd_ >= 0) ::close(std::exchange(record_fd_, -1));
       logging::Log_error() << "a failed change could not be undone; " << quoted_path(record_) << " is left for later";
       throw;
     } else {
-      remove_path(record_);
+      end_record();
     }
-    internal::sync_folder(record_folder);
+    if (!in_place) internal::sync_folder(record_folder);
     throw;
   }
   // Visible already; syncing makes it outlast a power failure.
@@ -426,12 +466,15 @@ void File_commit::keep_old_files()
   }
 }
 
-void File_commit::write_record() const
+std::string File_commit::record_text(bool in_place) const
 {
   auto const folder = folder_of(record_);
   bool const appends = std::any_of(entries_.begin(), entries_.end(), [](Entry const& e) { return e.append; });
   bool const overwrites = std::any_of(entries_.begin(), entries_.end(), [](Entry const& e) { return e.overwrite; });
-  std::string text(overwrites ? overwriting_record_heading : appends ? appending_record_heading : record_heading);
+  std::string text(in_place     ? in_place_record_heading
+                   : overwrites ? overwriting_record_heading
+                   : appends    ? appending_record_heading
+                                : record_heading);
   text += '\n';
   for (auto const& entry : entries_) {
     if (entry.overwrite) {
@@ -450,8 +493,18 @@ void File_commit::write_record() const
     text += '\n';
   }
   text += record_end;
+  if (in_place) {
+    MD5Sum sum;
+    sum.update(std::string_view(text).substr(0, text.size() - record_end.size()));
+    text += '\t' + sum.finalize();
+  }
   text += '\n';
+  return text;
+}
 
+void File_commit::write_record() const
+{
+  auto const text = record_text(false);
   // Complete or absent: a record is written aside and renamed into place.
   // The change syncs the folder next.
   try {
@@ -461,6 +514,60 @@ void File_commit::write_record() const
   } catch (File_error const& e) {
     throw_step_error("Fejl ved skrivning af filen", entries_.front().target, e.error());
   }
+}
+
+bool File_commit::write_record_in_place()
+{
+  if (form_ != Record::in_place) return false;
+  if (!std::all_of(entries_.begin(), entries_.end(), [](Entry const& e) { return e.append || e.overwrite; }))
+    return false;
+  auto const failed = [&](int error) { throw_step_error("Fejl ved skrivning af filen", entries_.front().target, error); };
+  record_in_place_ = true;
+  int fd = system_calls::open(record_.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0 && errno == ENOENT) {
+    // Made once, whole and done, as any record is: from then on only ever
+    // written over, its name and heading are never in doubt.
+    try {
+      Staged_file record(record_);
+      record.write(std::string(in_place_record_heading.substr(0, in_place_record_heading.size() - 1)) + done_mark +
+                   '\n');
+      record.commit(Staged_file::Folder_sync::by_caller);
+    } catch (File_error const& e) {
+      failed(e.error());
+    }
+    record_made_ = true;
+    sync_or_throw(folder_of(record_), entries_.front().target);
+    fd = system_calls::open(record_.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+  }
+  if (fd < 0) {
+    if (errno != ELOOP) failed(errno);
+    record_in_place_ = false;
+    return false;
+  }
+  record_fd_ = fd;
+  struct stat status {};
+  if (::fstat(fd, &status) != 0) failed(errno);
+  // Not a record of ours to write over: a rename puts one in its place.
+  if (!S_ISREG(status.st_mode) || status.st_nlink != 1) {
+    ::close(std::exchange(record_fd_, -1));
+    record_in_place_ = false;
+    return false;
+  }
+  auto const text = record_text(true);
+  if (!system_calls::pwrite_all(fd, text.data(), text.size(), 0) || system_calls::fdatasync(fd) != 0) failed(errno);
+  return true;
+}
+
+int File_commit::mark_record_done(bool through_seam) noexcept
+{
+  auto const at = static_cast<off_t>(in_place_record_heading.size() - 1);
+  bool const marked = through_seam ? system_calls::pwrite_all(record_fd_, &done_mark, 1, at) &&
+                                         system_calls::fdatasync(record_fd_) == 0
+                                   : ::pwrite(record_fd_, &done_mark, 1, at) == 1 && ::fdatasync(record_fd_) == 0;
+  if (marked) return 0;
+  int const error = errno;
+  logging::Log_error() << "could not mark " << quoted_path(record_) << " done: " << std::strerror(error);
+  return error;
 }
 
 void File_commit::apply()
@@ -733,11 +840,36 @@ bool File_commit::undo(std::vector<Entry> const& entries, bool through_seam) noe
   return whole;
 }
 
-std::vector<File_commit::Entry> File_commit::read_record(fs::path const& record)
+std::optional<std::vector<File_commit::Entry>> File_commit::read_record(fs::path const& record)
 {
   std::ifstream in(record, std::ios::binary);
-  std::string const text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (!in.is_open() || in.bad()) throw std::runtime_error("filen kunne ikke læses");
+  std::string_view const heading = in_place_record_heading.substr(0, in_place_record_heading.size() - 1);
+  if (text.starts_with(heading) && text.size() > heading.size() && text[heading.size()] == done_mark) return std::nullopt;
+  if (text.starts_with(std::string(in_place_record_heading) + '\n')) {
+    // Only the record up to its fingerprinted end counts; what follows is
+    // left of longer ones before it. Without that end it was never on disk
+    // whole, so no file was touched after it.
+    std::string_view const end = "\nend\t";
+    for (auto at = text.find(end); at != std::string::npos; at = text.find(end, at + 1)) {
+      auto const line_end = at + end.size() + 32;
+      if (line_end >= text.size() || text[line_end] != '\n') continue;
+      MD5Sum sum;
+      sum.update(std::string_view(text).substr(0, at + 1));
+      if (sum.finalize() != std::string_view(text).substr(at + end.size(), 32)) continue;
+      // Read as a record written over in place: the same lines.
+      text.resize(at + 1);
+      text.replace(0, in_place_record_heading.size(), overwriting_record_heading);
+      text += record_end;
+      text += '\n';
+      break;
+    }
+    if (text.starts_with(in_place_record_heading)) {
+      logging::Log_info() << quoted_path(record) << " was being written when its change stopped; nothing had changed";
+      return std::nullopt;
+    }
+  }
   auto const folder = folder_of(record);
   std::vector<Entry> entries;
   std::string_view rest(text);
@@ -804,11 +936,34 @@ std::vector<File_commit::Entry> File_commit::read_record(fs::path const& record)
 void File_commit::recover(fs::path const& record,
                           std::function<void(std::vector<fs::path> const&)> const& before)
 {
-  if (!present(record)) return;
+  // Outside a change a record kept in place has nothing more to do.
+  if (!undo_stopped(record, before) && !remove_path(record, true))
+    logging::Log_warning() << "a finished change's record stays: " << quoted_path(record);
+}
+
+void File_commit::remove_if_done(fs::path const& record) noexcept
+{
+  int const fd = ::open(record.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return;
+  char heading[in_place_record_heading.size()];
+  bool const done = ::read(fd, heading, sizeof heading) == static_cast<ssize_t>(sizeof heading) &&
+                    std::string_view(heading, sizeof heading - 1) == in_place_record_heading.substr(0, sizeof heading - 1) &&
+                    heading[sizeof heading - 1] == done_mark;
+  ::close(fd);
+  if (done) remove_path(record);
+}
+
+bool File_commit::undo_stopped(fs::path const& record,
+                               std::function<void(std::vector<fs::path> const&)> const& before)
+{
+  if (!present(record)) return true;
   auto const folder = folder_of(record);
   std::vector<Entry> entries;
   try {
-    entries = read_record(record);
+    auto read = read_record(record);
+    // A record kept in place that is done, or was never whole.
+    if (!read) return false;
+    entries = std::move(*read);
   } catch (std::exception const& e) {
     std::string const message = composer() << "En afbrudt ændring i folderen " << quoted_path(folder)
                                            << " kan ikke gøres om: " << quoted_path(record) << " er beskadiget ("
@@ -832,16 +987,15 @@ void File_commit::recover(fs::path const& record,
   internal::sync_folder(folder);
   logging::Log_warning() << "undid a change that was stopped before it was complete: " << entries.size()
                          << " files, " << quoted_path(record);
+  return true;
 }
 
 void File_commit::recover_folder(fs::path const& folder)
 {
   std::error_code error;
   std::vector<fs::path> records;
-  for (auto const& entry : fs::directory_iterator(folder, error)) {
-    auto const name = entry.path().filename().native();
-    if (name.starts_with('~') && name.ends_with(record_suffix)) records.push_back(entry.path());
-  }
+  for (auto const& entry : fs::directory_iterator(folder, error))
+    if (is_record(entry.path())) records.push_back(entry.path());
   for (auto const& record : records) recover(record);
 }
 

@@ -5,12 +5,14 @@
 // files in place, syncs them all in one round and removes the record: that
 // one unlink is the change. A record found later belongs to a change that was stopped, and
 // recover() puts the old files back from it, as commit() does itself when a
-// step fails.
+// step fails. A record kept in place is written over at the start of each
+// change and marked done at its end instead: a done record undoes nothing.
 #pragma once
 
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string_view>
 #include <string>
 #include <vector>
@@ -24,7 +26,12 @@ public:
   // Every path of the change lies in the record's folder or below it. The
   // record's name tells which lock guards the change: it is recovered under
   // that lock.
-  explicit File_commit(std::filesystem::path record);
+  // How the record of a change that only appends and writes over in place
+  // is kept between changes: renamed into place and removed by each, or
+  // left beside the files and written over, which spares each change the
+  // record's creation, rename, removal and the folder syncs they need.
+  enum class Record { renamed, in_place };
+  explicit File_commit(std::filesystem::path record, Record form = Record::renamed);
   // Without commit() the staged files go and nothing else changes.
   ~File_commit();
   File_commit(File_commit const&) = delete;
@@ -33,6 +40,8 @@ public:
   // "~", the file's name and ".intent": the record of a change of one file
   // (and its checksum sibling), beside it.
   static std::filesystem::path record_beside(std::filesystem::path const& file);
+  // Whether the path is named as a record is.
+  static bool is_record(std::filesystem::path const& path);
   // A new name beside the target for its staged version.
   static std::filesystem::path staging_name(std::filesystem::path const& target);
 
@@ -70,13 +79,16 @@ public:
   void commit();
 
   // Undoes the stopped change that the record describes, if there is one,
-  // and logs it; the caller holds the lock that guarded the change.
+  // and logs it; a record kept in place and done goes; the caller holds the lock that guarded the change.
   // `before` gets the record's paths first and may throw to leave them be
   // (it takes the locks of other folders the change reached into). Throws
   // std::runtime_error when the record cannot be read or the old files
   // cannot all be put back; the record then stays for a later try.
   static void recover(std::filesystem::path const& record,
                       std::function<void(std::vector<std::filesystem::path> const&)> const& before = {});
+  // Removes a record kept in place once its change is done, as a book that
+  // closes does: at rest the folder holds the book's files alone.
+  static void remove_if_done(std::filesystem::path const& record) noexcept;
   // recover() of every record in the folder.
   static void recover_folder(std::filesystem::path const& folder);
   // Removes from the folder the staged and kept files that stopped changes
@@ -117,7 +129,14 @@ private:
 
   void commit_in_scratch();
   void keep_old_files();
+  std::string record_text(bool in_place) const;
   void write_record() const;
+  // The record written over in place and synced; false when this change
+  // cannot keep its record so and renames one into place instead.
+  bool write_record_in_place();
+  // Marks the kept record done and syncs it; 0 or the errno. A failed
+  // change marks it by the plain calls, as it undoes itself.
+  int mark_record_done(bool through_seam) noexcept;
   void apply();
   void sync_files();
   // Closes the files held open; false when a close reported an error.
@@ -131,9 +150,22 @@ private:
   static void stage(Entry& entry);
   static bool put_back(Entry const& entry, bool through_seam) noexcept;
   static bool cut_back(Entry const& entry, bool through_seam) noexcept;
-  static std::vector<Entry> read_record(std::filesystem::path const& record);
+  // Nothing when the record undoes nothing: a record kept in place that is
+  // done, or was never whole on disk.
+  static std::optional<std::vector<Entry>> read_record(std::filesystem::path const& record);
+  // recover() but for a record kept in place and done, or never whole,
+  // which stays; false for such a record.
+  static bool undo_stopped(std::filesystem::path const& record,
+                           std::function<void(std::vector<std::filesystem::path> const&)> const& before);
 
   std::filesystem::path record_;
+  Record form_;
+  // The record kept in place, open from its writing to its marking done.
+  int record_fd_ = -1;
+  // This change keeps its record in place; the record did not exist before
+  // it.
+  bool record_in_place_ = false;
+  bool record_made_ = false;
   std::vector<Entry> entries_;
   bool done_ = false;
 };

@@ -232,9 +232,9 @@ BENCHMARK(PostDaybookInASmallBook)->Unit(benchmark::kMillisecond)->UseRealTime()
 
 // 100 lines without voucher files into 100,000 postings: what a posting
 // costs beside the floor below, on the same file system. Its syncs are
-// the intent record and its folder, the data of each of the eight files it
+// the intent record, kept in place, the data of each of the eight files it
 // changes (journal, posted lines, master data and lineage, each with its
-// checksum sibling), and the folder once the record is gone.
+// checksum sibling), and the record once marked done.
 Bench_book& plain_book()
 {
   static Bench_book b(journal_entries, daybook_lines, 0);

@@ -96,6 +96,23 @@ inline bool write_all(int fd, char const* bytes, std::size_t count)
   return true;
 }
 
+// write_all at a place in the file, leaving the file's offset as it was.
+inline bool pwrite_all(int fd, char const* bytes, std::size_t count, off_t at)
+{
+  while (count > 0) {
+    ssize_t const n = injected(call::write) ? -1 : ::pwrite(fd, bytes, count, at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = EIO;
+      return false;
+    }
+    bytes += n;
+    at += n;
+    count -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
 // Copies count bytes from where `in` stands to where `out` stands, inside
 // the system where it can. Counts as a write for the hook; a source that
 // ends early fails with EIO.

@@ -220,6 +220,17 @@ protected:
     return calls;
   }
 
+  // The call that makes a change count: the removal of its record or, for
+  // a record kept in place, its marking done, the last write. Counted as
+  // at_call counts.
+  int commit_point(Change const& change)
+  {
+    auto const calls = calls_of(change);
+    auto const removed = std::find(calls.begin(), calls.end(), system_calls::call::unlink);
+    if (removed != calls.end()) return static_cast<int>(removed - calls.begin()) + 1;
+    return static_cast<int>(std::find(calls.rbegin(), calls.rend(), system_calls::call::write).base() - calls.begin());
+  }
+
   // The first and the last of the stops 1 to `stops` that this part makes.
   static std::pair<int, int> this_part(int stops) { return test_support::share_of_stops(stops, GetParam(), parts); }
 
@@ -379,9 +390,8 @@ TEST_P(Book_crash_test, APostingThatAppendsToTheGrowingFiles)
 TEST_P(Book_crash_test, AnUndoStoppedHalfWayIsFinishedByTheNextStart)
 {
   prepare_posting();
-  int const undo_calls = stop_the_undo_at_every_call(
-      [this](fs::path const&, Ravnbok_user_files& files) { return posting(files); },
-      [](system_calls::call call) { return call == system_calls::call::unlink; });
+  Change const posted = [this](fs::path const&, Ravnbok_user_files& files) { return posting(files); };
+  int const undo_calls = stop_the_undo_at_every_call(posted, at_call(commit_point(posted)));
   EXPECT_GT(undo_calls, 20);
 }
 
@@ -396,16 +406,15 @@ TEST_P(Book_crash_test, AnUndoOfAnAppendStoppedHalfWayIsFinishedByTheNextStart)
   }
   std::vector<Daybook_entry> const more = {
       {u8"3", u8"2024-03-10", u8"Husleje", u8"1100", u8"", u8"300,00", u8"", u8"b"}};
-  int const undo_calls = stop_the_undo_at_every_call(
-      [this, &more](fs::path const&, Ravnbok_user_files& files) {
-        auto book = std::make_shared<Book>(open(files));
-        return [book, &more] {
-          bool posted = false;
-          std::set<Daybook_voucher_record> moved;
-          book->commit_daybook_and_vouchers(more, posted, moved);
-        };
-      },
-      [](system_calls::call call) { return call == system_calls::call::unlink; });
+  Change const posted = [this, &more](fs::path const&, Ravnbok_user_files& files) {
+    auto book = std::make_shared<Book>(open(files));
+    return [book, &more] {
+      bool posted = false;
+      std::set<Daybook_voucher_record> moved;
+      book->commit_daybook_and_vouchers(more, posted, moved);
+    };
+  };
+  int const undo_calls = stop_the_undo_at_every_call(posted, at_call(commit_point(posted)));
   EXPECT_GT(undo_calls, 10);
 }
 

@@ -226,11 +226,13 @@ protected:
         }
         continue;
       }
-      for (auto const& entry : std::filesystem::directory_iterator(folder_of(book)))
-        EXPECT_NE(entry.path().filename().string().front(), '~') << entry.path();
       auto const image = memory_image(book);
       auto const name = book.get_book_name();
+      auto const folder = folder_of(book);
       book = Book();
+      // The closed book's folder holds its files alone.
+      for (auto const& entry : std::filesystem::directory_iterator(folder))
+        EXPECT_NE(entry.path().filename().string().front(), '~') << entry.path();
       EXPECT_EQ(memory_image(open(files, name)), image) << "the folder does not hold the book in memory";
       if (!met) return n;
     }

@@ -17,6 +17,7 @@
 #include "ravnbok_engine/book.hpp"
 #include "ravnbok_engine/book_owner.hpp"
 #include "ravnbok_engine/book_paths.hpp"
+#include "ravnbok_engine/file_commit.hpp"
 #include "ravnbok_engine/fingerprint_protected_file.hpp"
 #include "ravnbok_engine/general_settings.hpp"
 #include "ravnbok_engine/metadata.hpp"
@@ -28,13 +29,17 @@ namespace quorix::book_folders {
 
 inline std::string const updated = "2024-03-01T10:00:00";
 
-// Every file below `folder`, by its relative path, with its bytes.
+// Every file below `folder`, by its relative path, with its bytes. An open
+// book's change record, kept between its changes and done, is no part of
+// the book: each change writes it over, and a failed one too.
 inline std::map<std::string, std::string> tree(std::filesystem::path const& folder)
 {
   std::map<std::string, std::string> files;
   for (auto const& entry : std::filesystem::recursive_directory_iterator(folder)) {
     auto const name = entry.path().lexically_relative(folder).generic_string();
-    files[name] = entry.is_directory() ? std::string("<folder>") : test_support::read_file(entry.path());
+    auto bytes = entry.is_directory() ? std::string("<folder>") : test_support::read_file(entry.path());
+    if (File_commit::is_record(entry.path()) && bytes.starts_with("ravnbok intent -\n")) continue;
+    files[name] = std::move(bytes);
   }
   return files;
 }

@@ -193,7 +193,7 @@ TEST_F(File_commit_test, ARecordThatCannotBeTrustedIsRefusedAndTouchesNothing)
   };
   Case const cases[] = {
       {"ravnbok intent 1\n0\ta.csv\t\t\n", "ufuldstændig fil"},
-      {"ravnbok intent 4\nend\n", "ukendt indhold"},
+      {"ravnbok intent 5\nend\n", "ukendt indhold"},
       // Files written over belong to the third form only, their old bytes in hex.
       {"ravnbok intent 2\no\ts.csv\t67\nend\n", "ugyldig linje"},
       {"ravnbok intent 3\no\ts.csv\t6\nend\n", "ugyldig linje"},
@@ -314,6 +314,107 @@ TEST_F(File_commit_test, AFileWithOtherNamesIsReplacedNotWrittenOver)
   change.commit();
   EXPECT_EQ(read_file(dir_ / "s.csv"), "ny s");
   EXPECT_EQ(read_file(dir_ / "s-kopi.csv"), "gammel s");
+}
+
+// A change that only appends and writes over keeps its record in place: the
+// same file, written over by each change and marked done at its end, which
+// undoes nothing. Outside a change, recover() lets a done record go.
+TEST_F(File_commit_test, ARecordKeptInPlaceIsWrittenOverAndUndoesNothingOnceDone)
+{
+  auto const change = [&](std::string const& appended, std::string const& written) {
+    File_commit commit(record(), File_commit::Record::in_place);
+    commit.append(dir_ / "c.csv", known("c.csv"), appended);
+    commit.overwrite(dir_ / "s.csv", written);
+    commit.commit();
+  };
+  auto const inode = [&] {
+    struct stat status {};
+    EXPECT_EQ(::stat(record().c_str(), &status), 0);
+    return status.st_ino;
+  };
+  change(" og ny c", "ny s, en hel del længere end den gamle");
+  auto const first = inode();
+  change(" og mere", "kort s");
+  EXPECT_EQ(inode(), first);
+  EXPECT_TRUE(read_file(record()).starts_with("ravnbok intent -\n"));
+  File_commit::recover(record());
+  EXPECT_FALSE(fs::exists(record()));
+  EXPECT_EQ(read_file(dir_ / "c.csv"), "gammel c og ny c og mere");
+  EXPECT_EQ(read_file(dir_ / "s.csv"), "kort s");
+}
+
+// A step that fails anywhere leaves the files as they were, whether the
+// record was made for the change (and so goes with it) or kept from one
+// before.
+TEST_F(File_commit_test, AFailingStepOfAChangeInPlaceUndoesIt)
+{
+  for (bool const kept : {false, true}) {
+    SCOPED_TRACE(kept);
+    auto const change = [&](system_calls::fault_hook hook) {
+      File_commit commit(record(), File_commit::Record::in_place);
+      commit.append(dir_ / "c.csv", known("c.csv"), " og ny c");
+      commit.overwrite(dir_ / "s.csv", "ny s");
+      system_calls::scoped_fault_hook const faults(std::move(hook));
+      commit.commit();
+    };
+    auto const reset = [&] {
+      for (auto const& entry : fs::directory_iterator(dir_.path())) fs::remove_all(entry.path());
+      prepare();
+      if (kept) write_file(record(), "ravnbok intent -\nend\n");
+    };
+    reset();
+    int calls = 0;
+    change([&](system_calls::call) { return ++calls, 0; });
+    for (int n = 1; n <= calls; ++n) {
+      SCOPED_TRACE(n);
+      reset();
+      auto const before = tree(dir_.path());
+      bool failed = false;
+      try {
+        change([n, seen = 0](system_calls::call) mutable { return ++seen == n ? EIO : 0; });
+      } catch (std::runtime_error const&) {
+        failed = true;
+      }
+      EXPECT_TRUE(failed);
+      // A record that is not done would show here.
+      EXPECT_EQ(tree(dir_.path()), before);
+      EXPECT_TRUE(kept || !fs::exists(record()));
+    }
+  }
+}
+
+// Found by the next start: a record kept in place undoes its change only
+// when it is whole, up to its fingerprinted end; what follows that end is
+// left of a longer record before it. One torn in its writing was never on
+// disk whole, and no file was touched after it.
+TEST_F(File_commit_test, AStoppedChangeInPlaceIsUndoneOnlyFromAWholeRecord)
+{
+  std::string const lines = "ravnbok intent 4\na\tc.csv\t8\t" + fingerprint_of("gammel c") + "\no\ts.csv\t" +
+                            "67616d6d656c2073" + "\n";
+  auto const ended = [&](std::string const& body) {
+    return body + "end\t" + MD5Sum().update(body).finalize() + "\n";
+  };
+  struct Case {
+    std::string record;
+    bool undone;
+  };
+  Case const cases[] = {
+      {ended(lines), true},
+      {ended(lines) + "rester af en længere post\nend\t0123\n", true},
+      {ended(lines).substr(0, ended(lines).size() - 5), false},
+      {lines + "end\t" + std::string(32, '0') + "\n", false},
+      {"ravnbok intent -" + ended(lines).substr(16), false},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.record);
+    write_file(dir_ / "c.csv", "gammel c og ny c");
+    write_file(dir_ / "s.csv", "ny s");
+    write_file(record(), c.record);
+    File_commit::recover(record());
+    EXPECT_FALSE(fs::exists(record()));
+    EXPECT_EQ(read_file(dir_ / "c.csv"), c.undone ? "gammel c" : "gammel c og ny c");
+    EXPECT_EQ(read_file(dir_ / "s.csv"), c.undone ? "gammel s" : "ny s");
+  }
 }
 
 TEST_F(File_commit_test, SweepingRemovesOnlyStagedAndKeptFilesWithThePrefix)
