@@ -7,9 +7,8 @@
 # exec to the process ended, when the main window is closed through its close
 # box the moment it is mapped (and any message box titled "Problem ved
 # fjernsikkerhedskopiering" that the closing shows is closed as well). The
-# self-test starts in a process of its own once the window is mapped; a
-# close that comes before it has ended ends the run without it, as a user's
-# would. Prints each run, the median
+# self-test starts on a worker once the window is mapped; a close that
+# comes before it has ended ends the run without it, as a user's would. Prints each run, the median
 # and the best of both, the ratios of the medians to the bare window's, and
 # where the time of one traced start goes. Build first:
 #   cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DRAVNBOK_TESTS=OFF -DRAVNBOK_BENCH=ON
@@ -117,10 +116,9 @@ marks = [
     ("display open, fonts measured", "fonts measured"),
     ("main menu textsize", "menu bar built"),
     ("show_book_select", "book list built"),
-    # In a process of its own once the window is mapped and drawn; the
-    # window handles no event before it ends, but a close does not wait
-    # for it.
-    ("POST: all tests passed!", "self-test passed (its process)"),
+    # On a worker once the window is mapped and drawn; the window handles
+    # no event before it ends, but a close does not wait for it.
+    ("POST: all tests passed!", "self-test passed (its worker)"),
     ("closed before the self-test ended", "closed, self-test left running"),
 ]
 epoch = datetime.datetime(1970, 1, 1)
