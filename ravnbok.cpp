@@ -193,13 +193,15 @@ int main(int argc, char** argv)
     // guarded nothing yet, and its scratch books go at a later start.
     bool core_check_left = false;
     auto const finish_core_check_unless_closed = [&] {
-      if (!core_checked && !self_test)
+      if (!core_checked && !self_test) {
+        user_folder_synced = !installation_files->new_user_folder_name_unsynced();
         self_test.emplace([&] {
           installation_files->sync_new_user_folder_name();
           user_folder_synced = true;
           process_tempdir->sweep();
           testalot::power_on_self_test(program_path);
         });
+      }
       while (!core_checked && !self_test->ended_within(std::chrono::milliseconds(0))) {
         if (take_close_request()) {
           core_check_left = true;
