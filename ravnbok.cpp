@@ -1,6 +1,7 @@
 // Ravnbok: double-entry bookkeeping for small Danish businesses. main reads
 // its own command line, checks its core, opens the user's folder and runs
 // the main window until it is closed.
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <exception>
@@ -15,6 +16,7 @@
 #include <FL/fl_draw.H>
 #include <FL/x.H>
 #include <fontconfig/fontconfig.h>
+#include <poll.h>
 
 #include "quorix/logging.hpp"
 #include "quorix/oops.hpp"
@@ -96,10 +98,6 @@ int main(int argc, char** argv)
   // FLTK ends the process here when there is no display, before any worker
   // has started.
   fl_open_display();
-  // The font configuration, the first text measure's costliest part, is
-  // read on a worker while this thread reads the settings and the user's
-  // folder.
-  Background_work font_configuration([] { FcInit(); });
 
   General_settings const general_settings;
   Temporary_settings temporary_settings;
@@ -119,9 +117,30 @@ int main(int argc, char** argv)
     std::optional<Uploader> uploader;
     std::unique_ptr<Ravnbok_main_window> main_window;
 
-    std::optional<Background_work> user_folder_sync;
     std::optional<Background_work> self_test;
+    std::atomic<bool> user_folder_synced = false;
     std::optional<Scratch_removal> scratch_removal;
+
+    // A core that fails its checks never touches a book: the check is
+    // finished before the user's folder is opened when the opening would
+    // change what it holds, and else once the main window is mapped, before
+    // it handles any event. Its failure ends the start.
+    bool core_checked = false;
+    auto const finish_core_check = [&] {
+      if (core_checked) return;
+      if (self_test) {
+        self_test->finish();
+      } else {
+        installation_files->sync_new_user_folder_name();
+        testalot::power_on_self_test(program_path);
+      }
+      core_checked = true;
+      // The self-test's scratch books go beside the program, which never
+      // waits for them: nothing else has used the temporary folder yet.
+      scratch_removal.emplace(Process_tempdir::get(), process_tempdir_prefix);
+      process_tempdir->sweep();
+    };
+
     // An error here is shown once the look and feel is built, as every
     // error of the start is.
     std::exception_ptr early_failure;
@@ -141,71 +160,64 @@ int main(int argc, char** argv)
       installation_files.emplace(program_path, u8path(home) / ".ravnbok", long_version, short_version,
                                  Ravnbok_installation_files::running_program_file,
                                  Ravnbok_installation_files::New_folder_sync::later);
-      // A first start's new folder is synced in its parent on a worker: the
-      // sync can take as long as the rest of the start, and the folder holds
-      // no book before the core check is finished, which waits for it.
-      user_folder_sync.emplace([&installation_files] { installation_files->sync_new_user_folder_name(); });
       process_tempdir.emplace(string_to_u8string(process_tempdir_prefix));
+      // Before the fonts: the zoom it holds sizes them, measured once.
+      auto const user_folder = installation_files->ravnbok_user_files_path();
+      if (command_line.purge_upload_data || !Ravnbok_user_files::opening_touches_no_book(user_folder))
+        finish_core_check();
+      user_files.emplace(user_folder, long_version, short_version);
+      logging::Log_info() << "user_agent_string is \"" << parameters.user_agent_string << "\"";
     } catch (...) {
       early_failure = std::current_exception();
     }
 
-    font_configuration.finish();
+    // The font configuration, the first text measure's costliest part, is
+    // read on this thread: overlapped on a worker it cost more than it
+    // saved, as every page fault and memory release of a process with a
+    // second thread costs more here.
+    FcInit();
     use_system_default_for_helvetica();
-    look_and_feel = program_look_and_feel(non_negative_double(1.0, non_negative_double()));
+    auto const zoom = !user_files          ? non_negative_double(1.0, non_negative_double())
+                      : command_line.zoom ? non_negative_double(command_line.zoom)
+                                          : user_files->get_zoom_factor();
+    look_and_feel = program_look_and_feel(zoom);
     look_and_feel.init_fltk_colours();
     logging::Log_trace() << "display open, fonts measured";
 
-    // A core that fails its checks never touches a book: the check is
-    // finished before the user's folder is opened when the opening would
-    // change what it holds, and else once the main window is mapped, before
-    // it handles any event. Its failure ends the start.
-    bool core_checked = false;
-    auto const finish_core_check = [&] {
-      if (core_checked) return;
-      if (user_folder_sync) user_folder_sync->finish();
-      if (self_test)
-        self_test->finish();
-      else
-        testalot::power_on_self_test(program_path);
-      core_checked = true;
-      // The self-test's scratch books go beside the program, which never
-      // waits for them: nothing else has used the temporary folder yet.
-      scratch_removal.emplace(Process_tempdir::get(), process_tempdir_prefix);
-      process_tempdir->sweep();
-    };
-
-    // With the window mapped, the check runs on a worker and the leftovers of
-    // ended processes go; both start only now, so that they take no processor
-    // from the start on a busy machine. A close request ends the wait: the
-    // check has guarded nothing yet, and its scratch books go at a later
-    // start.
+    // With the window mapped, a worker syncs a first start's new folder in
+    // its parent, sweeps the leftovers of ended processes and checks the
+    // core; it starts only now, so that it takes no processor from the
+    // start on a busy machine, and none of this holds this thread, which
+    // answers a close at once. No book is made in the new folder before the
+    // check is finished. A close request ends the wait: the check has
+    // guarded nothing yet, and its scratch books go at a later start.
     bool core_check_left = false;
     auto const finish_core_check_unless_closed = [&] {
       if (!core_checked && !self_test) {
-        self_test.emplace([&program_path] { testalot::power_on_self_test(program_path); });
-        process_tempdir->sweep();
+        user_folder_synced = !installation_files->new_user_folder_name_unsynced();
+        self_test.emplace([&] {
+          installation_files->sync_new_user_folder_name();
+          user_folder_synced = true;
+          process_tempdir->sweep();
+          testalot::power_on_self_test(program_path);
+        });
       }
-      if (!core_checked)
-        while (!self_test->ended_within(std::chrono::milliseconds(1)))
-          if (take_close_request()) {
-            core_check_left = true;
-            return false;
-          }
+      while (!core_checked && !self_test->ended_within(std::chrono::milliseconds(0))) {
+        if (take_close_request()) {
+          core_check_left = true;
+          return false;
+        }
+        // Woken by the display at once, by the worker's end within a millisecond.
+        pollfd display{ConnectionNumber(fl_display), POLLIN, 0};
+        ::poll(&display, 1, 1);
+      }
       finish_core_check();
       return true;
     };
 
     guarded([&] {
       if (early_failure) std::rethrow_exception(early_failure);
-      auto const user_folder = installation_files->ravnbok_user_files_path();
-      if (command_line.purge_upload_data || !Ravnbok_user_files::opening_touches_no_book(user_folder))
-        finish_core_check();
-      user_files.emplace(user_folder, long_version, short_version);
-      auto const zoom = command_line.zoom ? non_negative_double(command_line.zoom) : user_files->get_zoom_factor();
-      if (zoom.value() != look_and_feel.zoom_factor.value()) look_and_feel.change_zoom_factor(zoom);
       if (command_line.purge_upload_data) Uploader::purge_upload_data(*user_files);
-      logging::Log_info() << "user_agent_string is \"" << parameters.user_agent_string << "\"";
       uploader.emplace(*user_files, parameters, general_settings);
       main_window = std::make_unique<Ravnbok_main_window>(*installation_files, *user_files, general_settings,
                                                           temporary_settings, *uploader, options_summary,
@@ -224,7 +236,9 @@ int main(int argc, char** argv)
       main_window.reset();
       uploader.reset();
       user_files.reset();
-      user_folder_sync.reset();
+      // A new folder's name is on disk before the end, as the books' are.
+      while (!user_folder_synced && !self_test->ended_within(std::chrono::milliseconds(1))) {
+      }
       self_test->abandon();
       logging::Log_info() << "closed before the self-test ended, returning from main, retval " << result;
       logging::logging_control::control.close_log();

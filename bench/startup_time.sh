@@ -7,8 +7,8 @@
 # exec to the process ended, when the main window is closed through its close
 # box the moment it is mapped (and any message box titled "Problem ved
 # fjernsikkerhedskopiering" that the closing shows is closed as well). The
-# self-test starts once the window is mapped; a close that comes before it
-# has ended ends the run without it, as a user's would. Prints each run, the median
+# self-test starts on a worker once the window is mapped; a close that
+# comes before it has ended ends the run without it, as a user's would. Prints each run, the median
 # and the best of both, the ratios of the medians to the bare window's, and
 # where the time of one traced start goes. Build first:
 #   cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DRAVNBOK_TESTS=OFF -DRAVNBOK_BENCH=ON
@@ -112,8 +112,8 @@ python3 - "$log" "$start" "$map_us" "$exit_us" <<'PY'
 import datetime, re, sys
 marks = [
     ("log file", "options read, log open"),
-    ("display open, fonts measured", "display open, fonts measured"),
-    ("user_agent_string is", "user folder open"),
+    ("user_agent_string is", "display open, user folder open"),
+    ("display open, fonts measured", "fonts measured"),
     ("main menu textsize", "menu bar built"),
     ("show_book_select", "book list built"),
     # On a worker once the window is mapped and drawn; the window handles

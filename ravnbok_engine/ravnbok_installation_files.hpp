@@ -36,6 +36,8 @@ public:
   // does nothing when there is none or it is done. Throws
   // std::runtime_error as the constructor does.
   void sync_new_user_folder_name();
+  // True until sync_new_user_folder_name() has made a new folder's name durable.
+  bool new_user_folder_name_unsynced() const { return user_folder_name_unsynced_; }
 
   std::filesystem::path help_file_path() const { return help_file_; }
   std::filesystem::path layout_dir_path() const { return layout_dir_; }

@@ -25,10 +25,9 @@ void use_system_default_for_helvetica();
 void install_abort_handler();
 
 // Work started on a worker thread at construction: the start-up checks its
-// core this way while the GUI thread opens the display and measures the
-// fonts. finish() waits for it and rethrows what it threw; the destructor
-// waits for work that was not finished, so the work never outlives what it
-// uses.
+// core this way once the main window is mapped. finish() waits for it and
+// rethrows what it threw; the destructor waits for work that was not
+// finished, so the work never outlives what it uses.
 class Background_work {
 public:
   explicit Background_work(std::function<void()> work);
