@@ -8,9 +8,10 @@
 # box the moment it is mapped (and any message box titled "Problem ved
 # fjernsikkerhedskopiering" that the closing shows is closed as well). The
 # self-test starts on a worker once the window is mapped; a close that
-# comes before it has ended ends the run without it, as a user's would. Prints each run, the median
-# and the best of both, the ratios of the medians to the bare window's, and
-# where the time of one traced start goes. Build first:
+# comes before it has ended ends the run without it, as a user's would.
+# Prints each run, the median and the best of both, the ratios of the
+# medians to the bare window's, and where the time of one traced start goes.
+# Build first:
 #   cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DRAVNBOK_TESTS=OFF -DRAVNBOK_BENCH=ON
 #   cmake --build build/release -j3
 # Usage: bench/startup_time.sh [--returning] [runs]   (default 15)

@@ -273,32 +273,10 @@ std::size_t written_field_size(std::string_view raw, std::u8string_view field, t
 bool reads_as_written(std::u8string_view field)
 {
   if (field.empty() || field.size() > static_cast<std::size_t>(field_limit) || field.front() == u8' ' ||
-      field.back() == u8' ')
+      field.back() == u8' ' || field.find(u8'"') != std::u8string_view::npos)
     return false;
-  std::size_t i = 0;
-  while (i < field.size()) {
-    // Eight bytes at a time while all are printable ASCII but quotes.
-    for (; i + 8 <= field.size(); i += 8) {
-      std::uint64_t word;
-      std::memcpy(&word, field.data() + i, sizeof word);
-      if ((word & 0x8080808080808080u) || has_byte_below(word, 0x20) || has_byte(word, u8'"') ||
-          has_byte(word, 0x7f))
-        break;
-    }
-    auto const stop = std::min(field.size(), i + 8);
-    while (i < stop) {
-      char8_t const c = field[i];
-      if (c < 0x80) {
-        if (c < 0x20 || c == 0x7f || c == u8'"') return false;
-        ++i;
-        continue;
-      }
-      auto const length = utf_convert::strict_sequence_length(field.substr(i));
-      if (length == 0) return false;
-      i += length;
-    }
-  }
-  return true;
+  auto const found = scan(field);
+  return found.strict_utf8 && !found.has_control;
 }
 
 void append_field(std::string& out, std::u8string_view field, traits dialect)

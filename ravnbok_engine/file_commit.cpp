@@ -47,6 +47,13 @@ constexpr std::string_view overwriting_record_heading = "ravnbok intent 3";
 // character alone; the same bytes always precede it.
 constexpr std::string_view in_place_record_heading = "ravnbok intent 4";
 constexpr char done_mark = '-';
+
+// Whether a record, or its first bytes, is kept in place and done.
+bool marked_done(std::string_view text)
+{
+  auto const heading = in_place_record_heading.substr(0, in_place_record_heading.size() - 1);
+  return text.size() > heading.size() && text.starts_with(heading) && text[heading.size()] == done_mark;
+}
 // The old bytes of a file written over are held in the record, in hex.
 constexpr std::size_t largest_overwritten = 4096;
 constexpr std::string_view record_end = "end";
@@ -333,7 +340,6 @@ void File_commit::commit()
   undo_stopped(record_, {});
   done_ = true;
   bool applying = false;
-  bool in_place = false;
   bool renamed = false;
   // A record kept in place is done once marked so; one renamed into place
   // goes.
@@ -349,8 +355,7 @@ void File_commit::commit()
   };
   try {
     keep_old_files();
-    in_place = write_record_in_place();
-    if (!in_place) {
+    if (!write_record_in_place()) {
       renamed = true;
       write_record();
       // The record and every kept file are on disk before any target changes.
@@ -365,7 +370,7 @@ void File_commit::commit()
     // Until the record goes, a crash puts the old files back: the new ones
     // need be on disk only by then, and so are synced together here.
     sync_files();
-    if (in_place) {
+    if (record_in_place_) {
       if (int const error = mark_record_done(true))
         throw_step_error("Fejl ved skrivning af filen", entries_.front().target, error);
       ::close(std::exchange(record_fd_, -1));
@@ -397,7 +402,7 @@ void File_commit::commit()
     } else {
       end_record();
     }
-    if (!in_place) internal::sync_folder(record_folder);
+    if (!record_in_place_) internal::sync_folder(record_folder);
     throw;
   }
   // Visible already; syncing makes it outlast a power failure.
@@ -845,8 +850,7 @@ std::optional<std::vector<File_commit::Entry>> File_commit::read_record(fs::path
   std::ifstream in(record, std::ios::binary);
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (!in.is_open() || in.bad()) throw std::runtime_error("filen kunne ikke læses");
-  std::string_view const heading = in_place_record_heading.substr(0, in_place_record_heading.size() - 1);
-  if (text.starts_with(heading) && text.size() > heading.size() && text[heading.size()] == done_mark) return std::nullopt;
+  if (marked_done(text)) return std::nullopt;
   if (text.starts_with(std::string(in_place_record_heading) + '\n')) {
     // Only the record up to its fingerprinted end counts; what follows is
     // left of longer ones before it. Without that end it was never on disk
@@ -946,11 +950,9 @@ void File_commit::remove_if_done(fs::path const& record) noexcept
   int const fd = ::open(record.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) return;
   char heading[in_place_record_heading.size()];
-  bool const done = ::read(fd, heading, sizeof heading) == static_cast<ssize_t>(sizeof heading) &&
-                    std::string_view(heading, sizeof heading - 1) == in_place_record_heading.substr(0, sizeof heading - 1) &&
-                    heading[sizeof heading - 1] == done_mark;
+  auto const got = ::read(fd, heading, sizeof heading);
   ::close(fd);
-  if (done) remove_path(record);
+  if (got > 0 && marked_done(std::string_view(heading, static_cast<std::size_t>(got)))) remove_path(record);
 }
 
 bool File_commit::undo_stopped(fs::path const& record,

@@ -83,15 +83,6 @@ std::optional<File_bytes> read_if_present(std::filesystem::path const& path)
   return file;
 }
 
-void set_identity(Known_file& file, struct stat const& status)
-{
-  file.device = static_cast<std::uint64_t>(status.st_dev);
-  file.inode = static_cast<std::uint64_t>(status.st_ino);
-  file.size = static_cast<std::uint64_t>(status.st_size);
-  file.modified_seconds = status.st_mtim.tv_sec;
-  file.modified_nanoseconds = status.st_mtim.tv_nsec;
-}
-
 bool same_identity(Known_file const& a, Known_file const& b)
 {
   return a.device == b.device && a.inode == b.inode && a.size == b.size &&
@@ -165,12 +156,21 @@ bool validate_fingerprint(std::filesystem::path const& path, bool accept_missing
 
 }  // namespace file_fingerprint
 
+void Known_file::set_identity(struct stat const& status)
+{
+  device = static_cast<std::uint64_t>(status.st_dev);
+  inode = static_cast<std::uint64_t>(status.st_ino);
+  size = static_cast<std::uint64_t>(status.st_size);
+  modified_seconds = status.st_mtim.tv_sec;
+  modified_nanoseconds = status.st_mtim.tv_nsec;
+}
+
 bool Known_file::is_at(std::filesystem::path const& path) const
 {
   struct stat status {};
   if (::stat(path.c_str(), &status) != 0) return false;
   Known_file now;
-  set_identity(now, status);
+  now.set_identity(status);
   return same_identity(now, *this);
 }
 
@@ -205,7 +205,7 @@ public:
       error_ = errno;
       return;
     }
-    set_identity(now, status);
+    now.set_identity(status);
     if (!same_identity(now, old)) {
       error_ = ESTALE;
       return;
@@ -274,7 +274,7 @@ public:
       file = old_;
       file.size = old_.size + appended_size_;
     } else {
-      set_identity(file, status_);
+      file.set_identity(status_);
     }
     file.digest = sum_;
     return file;
@@ -448,7 +448,7 @@ void fingerprint_protected_ofile::commit()
   // A file grown in place has a new time of change.
   struct stat status {};
   if (written_ && ::stat(path_.c_str(), &status) == 0 && static_cast<std::uint64_t>(status.st_size) == written_->size)
-    set_identity(*written_, status);
+    written_->set_identity(status);
 }
 
 void fingerprint_protected_ofile::commit(File_commit& change)
@@ -732,7 +732,7 @@ fingerprint_protected_ifile::fingerprint_protected_ifile(std::filesystem::path p
       logging::Log_error() << "validate_fingerprint: exception: Kunne ikke åbne filen " << path.native();
       throw_check_failed(path);
     }
-    set_identity(known_, status);
+    known_.set_identity(status);
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     auto blocks = std::make_unique<Blocks>(fd, path, stored, static_cast<std::uint64_t>(std::max<off_t>(status.st_size, 0)));
     blocks_ = blocks.get();
@@ -754,7 +754,7 @@ fingerprint_protected_ifile::fingerprint_protected_ifile(std::filesystem::path p
   known_.digest.update(file_fingerprint::ravnbok_salt);
   known_.digest.update(std::string_view(file->bytes.get(), file->size));
   if (stored && *stored != MD5Sum(known_.digest).finalize()) throw_check_failed(path);
-  set_identity(known_, file->status);
+  known_.set_identity(file->status);
   known_.size = file->size;
   bytes_ = std::make_unique<Memory_streambuf>(std::move(file->bytes), file->size);
   rdbuf(bytes_.get());

@@ -126,7 +126,6 @@ private:
     return from;
   }
 
-
   char const* at_;
   char const* end_;
 };
@@ -185,8 +184,6 @@ std::optional<std::int64_t> written_amount(std::string_view text)
   return negative ? -amount : amount;
 }
 
-// One row of the file, read field by field in the order that decides which
-// error a bad row reports.
 // A row of a line as written, in the journal's packed numbers.
 struct Written_row {
   std::uint32_t sequence_number = 0;
@@ -198,6 +195,8 @@ struct Written_row {
   std::optional<std::int64_t> amount;
 };
 
+// One row of the file, read field by field in the order that decides which
+// error a bad row reports.
 struct Row_reader {
   Proper_accounts proper_accounts;
   Simple_date first_day;

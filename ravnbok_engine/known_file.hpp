@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <sys/stat.h>
 
 #include "quorix/md5sum.hpp"
 
@@ -21,6 +22,8 @@ struct Known_file {
 
   // Whether the path names this file, unchanged since.
   bool is_at(std::filesystem::path const& path) const;
+  // Takes the identity (all but the digest) from the file's status.
+  void set_identity(struct stat const& status);
 };
 
 }  // namespace quorix

@@ -52,11 +52,7 @@ std::optional<std::pair<Known_file, std::string>> start_of(std::filesystem::path
   }
   if (text.substr(0, size) != bytes) return std::nullopt;
   Known_file file;
-  file.device = static_cast<std::uint64_t>(status.st_dev);
-  file.inode = static_cast<std::uint64_t>(status.st_ino);
-  file.size = size;
-  file.modified_seconds = status.st_mtim.tv_sec;
-  file.modified_nanoseconds = status.st_mtim.tv_nsec;
+  file.set_identity(status);
   return std::pair{std::move(file), std::move(bytes)};
 }
 

@@ -25,7 +25,8 @@ namespace quorix {
 
 class Book::Change {
 public:
-  explicit Change(Book& book) : book_(book), files_(book.change_record(), File_commit::Record::in_place), metadata_(book.metadata)
+  explicit Change(Book& book)
+      : book_(book), files_(book.change_record(), File_commit::Record::in_place), metadata_(book.metadata)
   {
     oops::precondition(book.change_in_progress == nullptr, "Change", "one change at a time");
   }

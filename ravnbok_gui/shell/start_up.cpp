@@ -21,7 +21,6 @@
 #include "quorix/run_program.hpp"
 #include "ravnbok_gui_base/error_reports.hpp"
 
-
 namespace quorix {
 namespace {
 
