@@ -116,8 +116,9 @@ TEST(Start_up, OpensslIsLoadedOnlyByTheFirstBackupConnection)
     SCOPED_TRACE(configured ? "backup configured" : "no backup");
     Temp_dir home;
     auto const configuration = home / "uploader.cfg";
-    write_file(configuration, "shared_text=fælles\nwebsite_ip_target=127.0.0.1\nwebsite_name=localhost\nwebsite_port=" +
-                                  server.port() + "\nca_file=" + test_pki().ca.certificate().string() + "\n");
+    std::string const settings = "shared_text=fælles\nwebsite_ip_target=127.0.0.1\nwebsite_name=localhost\n";
+    write_file(configuration, settings + "website_port=" + server.port() + "\nca_file=" +
+                                  test_pki().ca.certificate().string() + "\n");
     std::vector<std::string> arguments;
     if (configured) arguments = {"--uploader-config", configuration.string()};
     Ravnbok_session session({.arguments = arguments, .shared_home = home.path()});
