@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
 
 #include "tests/end_to_end/ravnbok_session.hpp"
+#include "tests/support/tls_test_server.hpp"
 
 namespace {
 
@@ -89,6 +93,48 @@ TEST(Start_up, RemoteBackupSpeaksOnlyWhenConfigured)
     EXPECT_EQ(session.wait_for_exit(), 0) << session.visible_windows();
     EXPECT_NE(session.log().find(c.log_line), std::string::npos) << session.log();
   }
+}
+
+std::string mapped_files(pid_t pid)
+{
+  std::ifstream in("/proc/" + std::to_string(pid) + "/maps");
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The program links no OpenSSL: a start maps none, and the backup's first
+// connection loads the system's library and completes a verified exchange
+// with it.
+TEST(Start_up, OpensslIsLoadedOnlyByTheFirstBackupConnection)
+{
+  std::string const body = "target=127.0.0.1\nport=1\n";
+  Tls_test_server server(test_pki().localhost,
+                         http_reply("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
+                                    "\r\n\r\n" + body));
+  for (bool const configured : {false, true}) {
+    SCOPED_TRACE(configured ? "backup configured" : "no backup");
+    Temp_dir home;
+    auto const configuration = home / "uploader.cfg";
+    std::string const settings = "shared_text=fælles\nwebsite_ip_target=127.0.0.1\nwebsite_name=localhost\n";
+    write_file(configuration, settings + "website_port=" + server.port() + "\nca_file=" +
+                                  test_pki().ca.certificate().string() + "\n");
+    std::vector<std::string> arguments;
+    if (configured) arguments = {"--uploader-config", configuration.string()};
+    Ravnbok_session session({.arguments = arguments, .shared_home = home.path()});
+    auto const main_window = session.wait_until_ready();
+    ASSERT_FALSE(main_window.empty());
+    std::string const obtained = "server address obtained from 127.0.0.1; target: 127.0.0.1, port 1";
+    if (configured)
+      for (int i = 0; i < 1200 && session.log().find(obtained) == std::string::npos; ++i)
+        std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(session.log().find(obtained) != std::string::npos, configured) << session.log() << server.errors();
+    EXPECT_EQ(mapped_files(session.program().pid()).find("/libssl.so") != std::string::npos, configured);
+    session.press_keys(main_window, {"alt+f", "l"});
+    EXPECT_EQ(session.wait_for_exit(), 0) << session.program().error_output();
+  }
+  EXPECT_EQ(server.accepted(), 1);
+  EXPECT_NE(server.received().find("GET /backup.cfg HTTP/1.1\r\n"), std::string::npos) << server.received();
 }
 
 TEST(Start_up, VersionAndHelpNeedNoDisplayAndEndWithStatus1)
