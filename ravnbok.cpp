@@ -62,6 +62,9 @@ void guarded(Work const& work)
 }
 
 std::string const process_tempdir_prefix = "ravnbok-temp-";
+// A window that is never exposed (started on a hidden desktop) is not waited
+// for longer than this before the check starts.
+constexpr auto longest_wait_for_drawing = std::chrono::seconds(1);
 
 void start_logging(Command_line const& command_line)
 {
@@ -184,16 +187,21 @@ int main(int argc, char** argv)
     look_and_feel.init_fltk_colours();
     logging::Log_trace() << "display open, fonts measured";
 
-    // With the window mapped, a worker syncs a first start's new folder in
-    // its parent, sweeps the leftovers of ended processes and checks the
-    // core; it starts only now, so that it takes no processor from the
-    // start on a busy machine, and none of this holds this thread, which
-    // answers a close at once. No book is made in the new folder before the
-    // check is finished. A close request ends the wait: the check has
-    // guarded nothing yet, and its scratch books go at a later start.
+    // With the window mapped and the book list drawn, a worker syncs a
+    // first start's new folder in its parent, sweeps the leftovers of ended
+    // processes and checks the core; it starts only now, so that it takes no
+    // processor from the start on a busy machine nor keeps the user from
+    // seeing the window, and none of this holds this thread, which answers
+    // a close at once. No book is made in the new folder before the check is
+    // finished. A close request ends the wait: the check has guarded nothing
+    // yet, and its scratch books go at a later start.
     bool core_check_left = false;
     auto const finish_core_check_unless_closed = [&] {
       if (!core_checked && !self_test) {
+        if (!draw_exposed_unless_closed(longest_wait_for_drawing)) {
+          core_check_left = true;
+          return false;
+        }
         user_folder_synced = !installation_files->new_user_folder_name_unsynced();
         self_test.emplace([&] {
           installation_files->sync_new_user_folder_name();
@@ -237,9 +245,13 @@ int main(int argc, char** argv)
       uploader.reset();
       user_files.reset();
       // A new folder's name is on disk before the end, as the books' are.
-      while (!user_folder_synced && !self_test->ended_within(std::chrono::milliseconds(1))) {
+      if (self_test) {
+        while (!user_folder_synced && !self_test->ended_within(std::chrono::milliseconds(1))) {
+        }
+        self_test->abandon();
+      } else {
+        installation_files->sync_new_user_folder_name();
       }
-      self_test->abandon();
       logging::Log_info() << "closed before the self-test ended, returning from main, retval " << result;
       logging::logging_control::control.close_log();
       std::cout.flush();

@@ -7,8 +7,9 @@
 # exec to the process ended, when the main window is closed through its close
 # box the moment it is mapped (and any message box titled "Problem ved
 # fjernsikkerhedskopiering" that the closing shows is closed as well). The
-# self-test starts on a worker once the window is mapped; a close that
-# comes before it has ended ends the run without it, as a user's would.
+# self-test starts on a worker once the window is mapped and its book list
+# drawn; a close that comes before it has ended ends the run without it, as
+# a user's would.
 # Prints each run, the median and the best of both, the ratios of the
 # medians to the bare window's, and where the time of one traced start goes.
 # Build first:

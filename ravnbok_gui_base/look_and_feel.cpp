@@ -54,7 +54,10 @@ Look_and_feel::Look_and_feel(int font_, int font_size, non_negative_double monit
 {
   fl_open_display();
   scaled_font_size = int_round_down(font_size_ * monitor_scaling.value() * zoom_factor.value());
-  font_height = fl_height(font, scaled_font_size);
+  // Selected and left so: fl_height(font, size) would select the font before
+  // it back afterwards, and open that font too.
+  fl_font(font, scaled_font_size);
+  font_height = fl_height();
   row_height = int_round_down(1.6 * scaled_font_size);
   colours = Colour_list(foreground, background, background2);
   print_width_chars = 132;

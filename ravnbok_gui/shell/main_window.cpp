@@ -128,8 +128,8 @@ Ravnbok_main_window::Ravnbok_main_window(Ravnbok_installation_files const& insta
   show();
   // Mapped, yet no click or key has been handled: nothing has reached a book.
   if (before_book_work) {
-    // Sent and drawn now, not when the work is done; an expose that comes
-    // later draws it again.
+    // The map is sent now, not when the work is done; the work draws the
+    // window once it is exposed.
     Fl::flush();
     if (!before_book_work()) {
       hide();
@@ -170,7 +170,8 @@ void Ravnbok_main_window::hide()
   logging::Log_debug() << "Ravnbok_main_window::hide()";
   user_files.set_latest_pdf_print_directory(Text_printer::pdf_output_directory);
   // Typed rows that cannot be stored keep the program open, shown with the error.
-  if (!run_guarded(u8"Ravnbok", [this] { leave_current_view(); })) return;
+  // The window goes: no pointer to reset, which would load the cursor theme.
+  if (!run_guarded(u8"Ravnbok", [this] { put_away_current_view(); })) return;
   drop_current_book();
   if (uploader.is_started()) uploader.conclude();
   automatic_backup();
@@ -344,6 +345,14 @@ void Ravnbok_main_window::show_previous()
 
 void Ravnbok_main_window::leave_current_view()
 {
+  put_away_current_view();
+  // The pointer a widget of the view set (an input's text cursor) goes with it.
+  cursor(FL_CURSOR_DEFAULT);
+  redraw();
+}
+
+void Ravnbok_main_window::put_away_current_view()
+{
   trace(to_string(showing));
   // A failed save throws before anything changes: the view stays with its rows.
   if (save_shown_view) {
@@ -352,8 +361,6 @@ void Ravnbok_main_window::leave_current_view()
   }
   previous_showing = showing;
   remove_client_area_widgets();
-  cursor(FL_CURSOR_DEFAULT);
-  redraw();
 }
 
 void Ravnbok_main_window::remove_client_area_widgets()

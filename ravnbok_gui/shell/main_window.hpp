@@ -86,6 +86,8 @@ public:
   void show_book_select();
   void show_previous();
   void leave_current_view();
+  // Stores the view shown and removes its widgets, leaving the window as it is otherwise.
+  void put_away_current_view();
   void remove_client_area_widgets();
 
   void drop_current_book();

@@ -9,6 +9,7 @@
 #include <system_error>
 #include <vector>
 
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -92,6 +93,11 @@ void Background_work::abandon()
 
 namespace {
 
+Bool is_expose(Display*, XEvent* event, XPointer)
+{
+  return event->type == Expose && fl_find(event->xexpose.window) != nullptr;
+}
+
 Bool is_close_request(Display*, XEvent* event, XPointer arg)
 {
   auto const* const atoms = reinterpret_cast<Atom const*>(arg);
@@ -108,6 +114,31 @@ bool take_close_request()
   Atom atoms[] = {XInternAtom(fl_display, "WM_PROTOCOLS", False), XInternAtom(fl_display, "WM_DELETE_WINDOW", False)};
   XEvent event;
   return XCheckIfEvent(fl_display, &event, is_close_request, reinterpret_cast<XPointer>(atoms)) == True;
+}
+
+bool draw_exposed_unless_closed(std::chrono::milliseconds longest)
+{
+  if (!fl_display) return true;
+  auto const give_up = std::chrono::steady_clock::now() + longest;
+  for (;;) {
+    if (take_close_request()) return false;
+    bool exposed = false;
+    XEvent event;
+    while (XCheckIfEvent(fl_display, &event, is_expose, nullptr) == True) {
+      fl_handle(event);
+      exposed = true;
+    }
+    if (exposed) {
+      Fl::flush();
+      // A close that came while the window was drawn ends the start as well.
+      return !take_close_request();
+    }
+    auto const left = std::chrono::duration_cast<std::chrono::milliseconds>(give_up - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return true;
+    // Woken by the display at once.
+    pollfd display{ConnectionNumber(fl_display), POLLIN, 0};
+    ::poll(&display, 1, static_cast<int>(left.count()));
+  }
 }
 
 Scratch_removal::Scratch_removal(std::filesystem::path const& folder, std::string const& leftover_prefix)

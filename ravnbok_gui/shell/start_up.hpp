@@ -52,6 +52,13 @@ private:
 // it is: the start can then close without handling a key or click first.
 bool take_close_request();
 
+// Draws the program's windows as the X server exposes them, until one has
+// been drawn or `longest` has passed, and takes nothing else off the queue
+// but a close request: false when one came before or while drawing. The
+// start shows the book list this way before its check, which no key or
+// click may overtake.
+bool draw_exposed_unless_closed(std::chrono::milliseconds longest);
+
 // Removes what a folder holds now, without the program ever waiting for it:
 // the entries are moved into a new folder beside it, named `leftover_prefix`
 // and a number as an ended process's folder is, so that a later start

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include <FL/Fl_Box.H>
 #include <FL/Fl_Window.H>
 #include <gtest/gtest.h>
 
@@ -45,31 +46,40 @@ TEST(BackgroundWork, UnfinishedWorkEndsBeforeItsOwnerGoes)
 // click is handled before the check.
 class Close_request : public test_support::Gui_test {};
 
+// A key press, or a message of the window manager's protocols, as X sends it.
+void send(Fl_Window& window, long type, Atom message = 0, long first = 0)
+{
+  XEvent event{};
+  event.type = static_cast<int>(type);
+  if (type == ClientMessage) {
+    event.xclient.window = fl_xid(&window);
+    event.xclient.message_type = message;
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = first;
+  } else {
+    event.xkey.window = fl_xid(&window);
+    event.xkey.root = RootWindow(fl_display, fl_screen);
+    event.xkey.keycode = XKeysymToKeycode(fl_display, XK_a);
+  }
+  XSendEvent(fl_display, fl_xid(&window), False, NoEventMask, &event);
+}
+
+void send_close(Fl_Window& window)
+{
+  send(window, ClientMessage, XInternAtom(fl_display, "WM_PROTOCOLS", False),
+       static_cast<long>(XInternAtom(fl_display, "WM_DELETE_WINDOW", False)));
+}
+
 TEST_F(Close_request, OnlyTheWindowManagersCloseIsTakenAndOtherEventsStay)
 {
   auto& window = make_window<Fl_Window>(200, 100, "Luk mig");
   window.end();
   show(window);
   Atom const protocols = XInternAtom(fl_display, "WM_PROTOCOLS", False);
-  auto const send = [&](long type, Atom message, long first) {
-    XEvent event{};
-    event.type = static_cast<int>(type);
-    if (type == ClientMessage) {
-      event.xclient.window = fl_xid(&window);
-      event.xclient.message_type = message;
-      event.xclient.format = 32;
-      event.xclient.data.l[0] = first;
-    } else {
-      event.xkey.window = fl_xid(&window);
-      event.xkey.root = RootWindow(fl_display, fl_screen);
-      event.xkey.keycode = XKeysymToKeycode(fl_display, XK_a);
-    }
-    XSendEvent(fl_display, fl_xid(&window), False, NoEventMask, &event);
-  };
   EXPECT_FALSE(take_close_request()) << "nothing asked yet";
-  send(KeyPress, 0, 0);
-  send(ClientMessage, protocols, static_cast<long>(XInternAtom(fl_display, "WM_TAKE_FOCUS", False)));
-  send(ClientMessage, protocols, static_cast<long>(XInternAtom(fl_display, "WM_DELETE_WINDOW", False)));
+  send(window, KeyPress);
+  send(window, ClientMessage, protocols, static_cast<long>(XInternAtom(fl_display, "WM_TAKE_FOCUS", False)));
+  send_close(window);
   XSync(fl_display, False);
 
   EXPECT_TRUE(take_close_request());
@@ -78,6 +88,50 @@ TEST_F(Close_request, OnlyTheWindowManagersCloseIsTakenAndOtherEventsStay)
   EXPECT_TRUE(XCheckTypedWindowEvent(fl_display, fl_xid(&window), KeyPress, &left)) << "the key waits";
   EXPECT_TRUE(XCheckTypedWindowEvent(fl_display, fl_xid(&window), ClientMessage, &left)) << "so does another message";
   EXPECT_EQ(static_cast<Atom>(left.xclient.data.l[0]), XInternAtom(fl_display, "WM_TAKE_FOCUS", False));
+}
+
+// Before its check the start draws the book list as soon as the window is
+// exposed, and still lets no key or click through; a close that comes first
+// ends it undrawn.
+class Counting_box : public Fl_Box {
+public:
+  using Fl_Box::Fl_Box;
+  void draw() override
+  {
+    ++draws;
+    Fl_Box::draw();
+  }
+  int draws = 0;
+};
+
+TEST_F(Close_request, TheExposedWindowIsDrawnAndKeysWait)
+{
+  auto& window = make_window<Fl_Window>(200, 100, "Tegn mig");
+  auto* const box = new Counting_box(0, 0, 200, 100, "Regnskaber");
+  window.end();
+  window.show();
+  send(window, KeyPress);
+  XSync(fl_display, False);
+
+  EXPECT_TRUE(draw_exposed_unless_closed(std::chrono::seconds(5)));
+  EXPECT_GE(box->draws, 1);
+  EXPECT_EQ(window.damage(), 0) << "nothing left to draw";
+  XEvent left;
+  EXPECT_TRUE(XCheckTypedWindowEvent(fl_display, fl_xid(&window), KeyPress, &left)) << "the key waits";
+}
+
+TEST_F(Close_request, ACloseBeforeTheExposeEndsTheWaitUndrawn)
+{
+  auto& window = make_window<Fl_Window>(200, 100, "Luk mig");
+  auto* const box = new Counting_box(0, 0, 200, 100, "Regnskaber");
+  window.end();
+  window.show();
+  send_close(window);
+  XSync(fl_display, False);
+
+  EXPECT_FALSE(draw_exposed_unless_closed(std::chrono::seconds(5)));
+  EXPECT_EQ(box->draws, 0);
+  EXPECT_FALSE(take_close_request()) << "taken";
 }
 
 // The close never waits for the self-test's scratch books: they leave the
