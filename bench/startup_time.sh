@@ -18,7 +18,10 @@
 # Usage: bench/startup_time.sh [--returning] [runs]   (default 15)
 #   RAVNBOK_RELEASE_BUILD names another build folder, RAVNBOK_PROGRAM another
 #   program; RAVNBOK_BENCH_CPUS (a taskset list such as "6,7") keeps both
-#   programs on those cores, away from other work.
+#   programs on those cores, away from other work, and
+#   RAVNBOK_BENCH_SERVER_CPUS the virtual display's X server on its own: a
+#   server left to wander between cores makes both programs' times jump
+#   between two levels.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${RAVNBOK_RELEASE_BUILD:-$root/build/release}"
@@ -36,7 +39,10 @@ for built in "$tool" "$bare"; do
 done
 
 if [ -z "${RAVNBOK_BENCH_UNDER_XVFB:-}" ]; then
-  RAVNBOK_BENCH_UNDER_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$0" ${returning:+--returning} "$@"
+  server_pin=()
+  if [ -n "${RAVNBOK_BENCH_SERVER_CPUS:-}" ]; then server_pin=(taskset -c "$RAVNBOK_BENCH_SERVER_CPUS"); fi
+  RAVNBOK_BENCH_UNDER_XVFB=1 exec "${server_pin[@]}" xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$0" \
+    ${returning:+--returning} "$@"
 fi
 
 pin=()
