@@ -1,7 +1,6 @@
 // Ravnbok: double-entry bookkeeping for small Danish businesses. main reads
 // its own command line, checks its core, opens the user's folder and runs
 // the main window until it is closed.
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <exception>
@@ -121,7 +120,6 @@ int main(int argc, char** argv)
     std::unique_ptr<Ravnbok_main_window> main_window;
 
     std::optional<Background_work> self_test;
-    std::atomic<bool> user_folder_synced = false;
     std::optional<Scratch_removal> scratch_removal;
 
     // A core that fails its checks never touches a book: the check is
@@ -134,7 +132,7 @@ int main(int argc, char** argv)
       if (self_test) {
         self_test->finish();
       } else {
-        installation_files->sync_new_user_folder_name();
+        installation_files->sync_user_folder_name();
         testalot::power_on_self_test(program_path);
       }
       core_checked = true;
@@ -187,12 +185,12 @@ int main(int argc, char** argv)
     look_and_feel.init_fltk_colours();
     logging::Log_trace() << "display open, fonts measured";
 
-    // With the window mapped and the book list drawn, a worker syncs a
-    // first start's new folder in its parent, sweeps the leftovers of ended
+    // With the window mapped and the book list drawn, a worker syncs the
+    // user's folder's name in its parent, sweeps the leftovers of ended
     // processes and checks the core; it starts only now, so that it takes no
     // processor from the start on a busy machine nor keeps the user from
     // seeing the window, and none of this holds this thread, which answers
-    // a close at once. No book is made in the new folder before the check is
+    // a close at once. No book is made in the folder before the check is
     // finished. A close request ends the wait: the check has guarded nothing
     // yet, and its scratch books go at a later start.
     bool core_check_left = false;
@@ -202,10 +200,8 @@ int main(int argc, char** argv)
           core_check_left = true;
           return false;
         }
-        user_folder_synced = !installation_files->new_user_folder_name_unsynced();
         self_test.emplace([&] {
-          installation_files->sync_new_user_folder_name();
-          user_folder_synced = true;
+          installation_files->sync_user_folder_name();
           process_tempdir->sweep();
           testalot::power_on_self_test(program_path);
         });
@@ -244,14 +240,9 @@ int main(int argc, char** argv)
       main_window.reset();
       uploader.reset();
       user_files.reset();
-      // A new folder's name is on disk before the end, as the books' are.
-      if (self_test) {
-        while (!user_folder_synced && !self_test->ended_within(std::chrono::milliseconds(1))) {
-        }
-        self_test->abandon();
-      } else {
-        installation_files->sync_new_user_folder_name();
-      }
+      // No book was made: the folder's name, if the worker had not synced
+      // it yet, is synced by the next start before its check ends.
+      if (self_test) self_test->abandon();
       logging::Log_info() << "closed before the self-test ended, returning from main, retval " << result;
       logging::logging_control::control.close_log();
       std::cout.flush();

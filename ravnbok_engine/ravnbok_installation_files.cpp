@@ -76,14 +76,14 @@ Ravnbok_installation_files::Ravnbok_installation_files(std::u8string_view progra
     throw std::runtime_error(composer() << "Ravnbok er ikke korrekt installeret:\n" << e.what());
   }
   try {
-    user_folder_name_unsynced_ = fs::create_directory(user_data_folder_);
+    user_folder_name_unsynced_ = fs::create_directory(user_data_folder_) || new_folder_sync == New_folder_sync::later;
   } catch (std::exception const& e) {
     throw user_folder_error(user_data_folder_, e);
   }
-  if (new_folder_sync == New_folder_sync::now) sync_new_user_folder_name();
+  if (new_folder_sync == New_folder_sync::now) sync_user_folder_name();
 }
 
-void Ravnbok_installation_files::sync_new_user_folder_name()
+void Ravnbok_installation_files::sync_user_folder_name()
 {
   if (!user_folder_name_unsynced_) return;
   // A new folder's name is made durable in its parent, or a crash could

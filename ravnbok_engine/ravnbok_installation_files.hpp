@@ -24,20 +24,19 @@ public:
   // "Resources" when only that one holds the licence notices. Throws
   // std::runtime_error when a resource is missing or the user data folder
   // cannot be made. A user data folder made here has its name synced in its
-  // parent at once, or with `sync_new_folder_later` when
-  // sync_new_user_folder_name() is called.
+  // parent at once; with `later` the name, of a folder made or found, is
+  // synced when sync_user_folder_name() is called: a start that ended before
+  // it did so may have left a folder whose name never was.
   enum class New_folder_sync { now, later };
   Ravnbok_installation_files(std::u8string_view program_path, std::filesystem::path const& user_data_folder,
                              std::u8string const& version_information, std::u8string const& short_version,
                              Program_locator locate = running_program_file,
                              New_folder_sync new_folder_sync = New_folder_sync::now);
 
-  // Makes the name of a user data folder made by the constructor durable;
-  // does nothing when there is none or it is done. Throws
-  // std::runtime_error as the constructor does.
-  void sync_new_user_folder_name();
-  // True until sync_new_user_folder_name() has made a new folder's name durable.
-  bool new_user_folder_name_unsynced() const { return user_folder_name_unsynced_; }
+  // Makes the user data folder's name durable when it is still to be;
+  // does nothing once it is done. Throws std::runtime_error as the
+  // constructor does.
+  void sync_user_folder_name();
 
   std::filesystem::path help_file_path() const { return help_file_; }
   std::filesystem::path layout_dir_path() const { return layout_dir_; }

@@ -10,6 +10,7 @@
 #include "quorix/utf_convert.hpp"
 #include "quorix/version_information.hpp"
 #include "ravnbok_engine/erst_layout.hpp"
+#include "ravnbok_engine/internal/system_calls.hpp"
 #include "ravnbok_engine/invoice_templates.hpp"
 #include "ravnbok_engine/layout.hpp"
 #include "ravnbok_engine/must_exist.hpp"
@@ -120,6 +121,37 @@ TEST(Ravnbok_installation_files, UserFolderWhoseParentIsMissingIsAnError)
   write_file(dir / "u" / "index.csv", "behold");
   EXPECT_NO_THROW(install_from(dir / "ravnbok", dir / "u"));
   EXPECT_EQ(read_file(dir / "u" / "index.csv"), "behold");
+}
+
+// The user folder's name is synced in its parent before any book is made in
+// it. Synced later, it is synced whether made now or found: a start closed
+// before its sync may have left a folder whose name never was.
+TEST(Ravnbok_installation_files, TheUserFoldersNameIsSyncedOnceNowOrWhenAsked)
+{
+  Temp_dir dir;
+  fake_installation(dir.path());
+  int syncs = 0;
+  system_calls::scoped_fault_hook const count([&](system_calls::call c) {
+    if (c == system_calls::call::fsync) ++syncs;
+    return 0;
+  });
+  auto const make = [&](Ravnbok_installation_files::New_folder_sync when) {
+    return Ravnbok_installation_files((dir / "ravnbok").u8string(), dir / "u", version, u8"1.0", as_given, when);
+  };
+  make(Ravnbok_installation_files::New_folder_sync::now);
+  EXPECT_EQ(syncs, 1) << "made and synced";
+  make(Ravnbok_installation_files::New_folder_sync::now);
+  EXPECT_EQ(syncs, 1) << "found: its name was synced when it was made";
+
+  for (bool const found : {false, true}) {
+    if (!found) fs::remove_all(dir / "u");
+    syncs = 0;
+    auto files = make(Ravnbok_installation_files::New_folder_sync::later);
+    EXPECT_EQ(syncs, 0) << found;
+    files.sync_user_folder_name();
+    files.sync_user_folder_name();
+    EXPECT_EQ(syncs, 1) << found;
+  }
 }
 
 TEST(Ravnbok_installation_files, MustExistNamesWhatIsMissing)
