@@ -104,14 +104,17 @@ Line_scan scan(std::u8string_view line)
 
 // Cuts one checked line into fields at once, each cleaned as a stored field:
 // views of the line, or of the row's storage where a field had to be
-// rewritten.
+// rewritten. A malformed line throws, or when `quiet` leaves no fields: the
+// separator's detection tries lines that fail, and a first exception costs
+// a start the unwinder's tables.
 class Line_splitter {
 public:
   Line_splitter(std::u8string_view line, char8_t separator, bool plain, std::vector<std::u8string_view>& fields,
-                std::deque<std::u8string>& storage, std::u8string& cleaned)
+                std::deque<std::u8string>& storage, std::u8string& cleaned, bool quiet = false)
       : rest_(line),
         separator_(separator),
         plain_(plain),
+        quiet_(quiet),
         line_length_(static_cast<long long>(line.size())),
         fields_(fields),
         storage_(storage),
@@ -119,6 +122,7 @@ public:
   {
     fields_.clear();
     for (std::u8string_view field; eat_field(field);) fields_.push_back(clean(field));
+    if (failed_) fields_.clear();
   }
 
 private:
@@ -176,8 +180,7 @@ private:
     std::u8string* collected = nullptr;
     for (;;) {
       auto const quote = rest_.find(u8'"');
-      if (quote == rest_.npos)
-        throw std::runtime_error(composer() << "position " << line_length_ + 1 << ": uafsluttet felt ved linjeslut");
+      if (quote == rest_.npos) return fail(line_length_ + 1, "uafsluttet felt ved linjeslut");
       auto const piece = rest_.substr(0, quote);
       rest_.remove_prefix(quote + 1);
       if (can_eat(u8'"')) {
@@ -190,13 +193,21 @@ private:
         *collected += u8'"';
         continue;
       }
-      if (!empty() && !can_eat(separator_))
-        throw std::runtime_error(composer() << "position " << pos() + 1 << ": forventede separator eller linieslut");
+      if (!empty() && !can_eat(separator_)) return fail(pos() + 1, "forventede separator eller linieslut");
       eat();
       if (collected == nullptr) return piece;
       collected->append(piece);
       return *collected;
     }
+  }
+
+  // Ends the line: the fields found go at the end when quiet.
+  std::u8string_view fail(long long position, std::string_view what)
+  {
+    if (!quiet_) throw std::runtime_error(composer() << "position " << position << ": " << what);
+    failed_ = true;
+    rest_ = {};
+    return {};
   }
 
   char8_t eat()
@@ -215,6 +226,8 @@ private:
   std::u8string_view rest_;
   char8_t separator_;
   bool plain_;
+  bool quiet_;
+  bool failed_ = false;
   long long line_length_;
   std::vector<std::u8string_view>& fields_;
   std::deque<std::u8string>& storage_;
@@ -453,7 +466,7 @@ Reader& Reader::get(std::vector<std::u8string>& row)
 void Reader::split(std::u8string_view line, bool plain, int line_number, bool quiet, Row& row)
 {
   try {
-    Line_splitter(line, traits_.separator(), plain, row.fields_, row.storage_, cleaned_);
+    Line_splitter(line, traits_.separator(), plain, row.fields_, row.storage_, cleaned_, quiet);
   } catch (std::exception const& e) {
     row.fields_.clear();
     if (quiet) return;

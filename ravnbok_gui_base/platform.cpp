@@ -87,6 +87,22 @@ std::u8string command_key_text(std::u8string_view text)
   return result;
 }
 
+std::string shortcut_label(unsigned shortcut)
+{
+  // A printable ASCII key's text is put together here: FLTK's own builds a
+  // table of every code point's upper case at its first call, a noticeable
+  // part of the start. FLTK still writes the modifiers, and adds Shift for
+  // an upper-case letter as it does.
+  unsigned const key = shortcut & FL_KEY_MASK;
+  if (key <= ' ' || key > '~') return fl_shortcut_label(shortcut);
+  bool const upper = key >= 'A' && key <= 'Z';
+  std::string text = fl_shortcut_label((shortcut & ~FL_KEY_MASK) | (upper ? FL_SHIFT : 0) | FL_Escape);
+  constexpr std::string_view escape = "Escape";
+  text.resize(text.size() - escape.size());
+  text += static_cast<char>(key >= 'a' && key <= 'z' ? key - 'a' + 'A' : key);
+  return text;
+}
+
 std::u8string label_beside_shortcut(std::u8string_view label, int shortcut)
 {
   constexpr std::u8string_view open = u8" (";
@@ -96,7 +112,7 @@ std::u8string label_beside_shortcut(std::u8string_view label, int shortcut)
   // The program's texts write two keys shorter than FLTK does.
   if (named == "DEL") named = "Delete";
   if (named == "Esc") named = "Escape";
-  std::string_view const shown = fl_shortcut_label(static_cast<unsigned>(shortcut));
+  auto const shown = shortcut_label(static_cast<unsigned>(shortcut));
   auto const same = named.size() == shown.size() &&
                     std::equal(named.begin(), named.end(), shown.begin(), [](char a, char b) {
                       return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));

@@ -31,6 +31,9 @@ inline constexpr int help_key = FL_F + 1;
 // becomes "Udskriv (Ctrl+P)" and "(⌘?)", the help key, becomes "(F1)".
 std::u8string command_key_text(std::u8string_view text);
 
+// The text FLTK shows for a shortcut ("Ctrl+P", "Shift+F1").
+std::string shortcut_label(unsigned shortcut);
+
 // A menu entry's label as shown beside FLTK's column of shortcuts: a
 // closing "(Ctrl+2)", "(Enter)" or "(DEL)" that names the entry's own
 // shortcut goes, so no shortcut is shown twice ("Kassekladde (Ctrl+2)" with

@@ -5,6 +5,8 @@
 #include "quorix/u8path.hpp"
 #include "tests/support/log_capture.hpp"
 #include "tests/support/test_support.hpp"
+// After gtest: X's None is a macro.
+#include <FL/fl_draw.H>
 
 using namespace quorix;
 
@@ -53,6 +55,23 @@ TEST(Platform, AMenuLabelDropsTheShortcutItsColumnShows)
   for (auto const& c : cases) {
     SCOPED_TRACE(as_charptr(c.label.data()));
     EXPECT_EQ(label_beside_shortcut(c.label, c.shortcut), c.shown);
+  }
+}
+
+TEST(Platform, ShortcutLabelIsFltksOwnForEveryPrintableKeyAndModifier)
+{
+  unsigned const modifiers[] = {FL_SHIFT, FL_CTRL, FL_ALT, FL_META};
+  for (unsigned combination = 0; combination < 16; ++combination) {
+    unsigned held = 0;
+    for (unsigned bit = 0; bit < 4; ++bit)
+      if (combination & (1u << bit)) held |= modifiers[bit];
+    // FLTK's text is copied first: it lives in a buffer each call writes over.
+    auto const check = [held](unsigned key) {
+      std::string const fltk = fl_shortcut_label(held | key);
+      EXPECT_EQ(shortcut_label(held | key), fltk) << held << " " << key;
+    };
+    for (unsigned key : {unsigned(' '), unsigned('\r'), unsigned(FL_Delete), unsigned(FL_F + 1), 0xe6u}) check(key);
+    for (unsigned key = '!'; key <= '~'; ++key) check(key);
   }
 }
 
