@@ -15,7 +15,6 @@
 #include <FL/fl_draw.H>
 #include <FL/x.H>
 #include <fontconfig/fontconfig.h>
-#include <poll.h>
 
 #include "quorix/logging.hpp"
 #include "quorix/oops.hpp"
@@ -61,9 +60,6 @@ void guarded(Work const& work)
 }
 
 std::string const process_tempdir_prefix = "ravnbok-temp-";
-// A window that is never exposed (started on a hidden desktop) is not waited
-// for longer than this before the check starts.
-constexpr auto longest_wait_for_drawing = std::chrono::seconds(1);
 
 void start_logging(Command_line const& command_line)
 {
@@ -212,8 +208,7 @@ int main(int argc, char** argv)
           return false;
         }
         // Woken by the display at once, by the worker's end within a millisecond.
-        pollfd display{ConnectionNumber(fl_display), POLLIN, 0};
-        ::poll(&display, 1, 1);
+        wait_for_display(std::chrono::milliseconds(1));
       }
       finish_core_check();
       return true;

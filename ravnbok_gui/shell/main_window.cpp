@@ -23,6 +23,7 @@
 #include "ravnbok_gui/shell/guarded_action.hpp"
 #include "ravnbok_gui/shell/hourglass_cursor.hpp"
 #include "ravnbok_gui/shell/operation_trace.hpp"
+#include "ravnbok_gui/shell/start_up.hpp"
 #include "ravnbok_gui_base/choice_dialogue.hpp"
 #include "ravnbok_gui_base/common_callbacks.hpp"
 #include "ravnbok_gui_base/dialogue_window.hpp"
@@ -42,9 +43,6 @@ constexpr double upload_message_seconds = 10.0;
 constexpr double options_summary_seconds = 10.0;
 constexpr int minimum_width = 130;
 constexpr int minimum_height = 80;
-// A window that is never exposed (started on a hidden desktop) is not
-// waited for longer than this.
-constexpr auto longest_wait_for_drawing = std::chrono::seconds(1);
 
 // Until the window's first expose has been drawn: FLTK draws a window only
 // once the X server has exposed it.

@@ -116,6 +116,13 @@ bool take_close_request()
   return XCheckIfEvent(fl_display, &event, is_close_request, reinterpret_cast<XPointer>(atoms)) == True;
 }
 
+void wait_for_display(std::chrono::milliseconds longest)
+{
+  if (!fl_display) return;
+  pollfd display{ConnectionNumber(fl_display), POLLIN, 0};
+  ::poll(&display, 1, static_cast<int>(longest.count()));
+}
+
 bool draw_exposed_unless_closed(std::chrono::milliseconds longest)
 {
   if (!fl_display) return true;
@@ -135,9 +142,7 @@ bool draw_exposed_unless_closed(std::chrono::milliseconds longest)
     }
     auto const left = std::chrono::duration_cast<std::chrono::milliseconds>(give_up - std::chrono::steady_clock::now());
     if (left.count() <= 0) return true;
-    // Woken by the display at once.
-    pollfd display{ConnectionNumber(fl_display), POLLIN, 0};
-    ::poll(&display, 1, static_cast<int>(left.count()));
+    wait_for_display(left);
   }
 }
 

@@ -52,6 +52,13 @@ private:
 // it is: the start can then close without handling a key or click first.
 bool take_close_request();
 
+// A window that is never exposed (started on a hidden desktop) is not
+// waited for longer than this.
+inline constexpr auto longest_wait_for_drawing = std::chrono::seconds(1);
+
+// Waits until the X server sends something or `longest` has passed.
+void wait_for_display(std::chrono::milliseconds longest);
+
 // Draws the program's windows as the X server exposes them, until one has
 // been drawn or `longest` has passed, and takes nothing else off the queue
 // but a close request: false when one came before or while drawing. The
