@@ -90,12 +90,9 @@ int main(int argc, char** argv)
   Fl::event_dispatch(Extended_dispatcher::dispatch);
   choose_file_chooser_from_environment();
   danish_file_chooser_texts();
-  // The display is opened while the process has one thread: the input
-  // method's tables are read a character at a time, which costs several
-  // times more once a second thread exists and every read takes a lock.
-  // FLTK ends the process here when there is no display, before any worker
-  // has started.
-  fl_open_display();
+  // The display is opened while the process has one thread. FLTK ends the
+  // process here when there is no display, before any worker has started.
+  open_display_with_input_method_later();
 
   General_settings const general_settings;
   Temporary_settings temporary_settings;

@@ -9,7 +9,9 @@
 # fjernsikkerhedskopiering" that the closing shows is closed as well). The
 # self-test starts on a worker once the window is mapped and its book list
 # drawn; a close that comes before it has ended ends the run without it, as
-# a user's would.
+# a user's would. The program opens the input method only when its window
+# first gets the focus, which no run here gives it; the bare window opens
+# its own with the display, before its map.
 # Prints each run, the median and the best of both, the ratios of the
 # medians to the bare window's, and where the time of one traced start goes.
 # Build first:

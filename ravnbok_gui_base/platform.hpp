@@ -47,6 +47,14 @@ std::u8string label_beside_shortcut(std::u8string_view label, int shortcut);
 // file is logged and skipped.
 std::vector<std::filesystem::path> dropped_files(std::string_view lines);
 
+// Opens the display as FLTK does, but leaves the input method (dead keys and
+// compose sequences) until a window first gets the keyboard focus or a key:
+// opening it reads the locale's whole compose table, about 10 ms that would
+// otherwise come before the first window is mapped. Keys go through it as
+// they would had FLTK opened it with the display. Call while the process has
+// one thread, as it changes the environment for a moment.
+void open_display_with_input_method_later();
+
 // FLTK's own file chooser instead of GTK's: tests and runs under a virtual
 // display drive it with key events.
 void use_fltk_file_chooser();

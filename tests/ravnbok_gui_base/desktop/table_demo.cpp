@@ -3,12 +3,16 @@
 //   state: focus=<table|editor|other> cursor=<r>,<c> edit=<r>,<c>|- rows=<n>
 //          sel=<selection> cells=<row>|<row>... windows=<id>:<title>,...
 // with a row's cells joined by ";". The first argument names the style:
-// expanding (the default), fixed or rows.
+// expanding (the default), fixed or rows. The display is opened as the
+// program opens it; the first line says whether that opened the input method
+// and what XMODIFIERS holds after it:
+//   display open: input method=<0|1> XMODIFIERS=<value|unset>
 #include <FL/Fl.H>
 #include <FL/Fl_Window.H>
 #include <FL/x.H>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -22,6 +26,9 @@
 #include "ravnbok_gui_base/look_and_feel.hpp"
 #include "ravnbok_gui_base/platform.hpp"
 #include "ravnbok_gui_base/widget_factory.hpp"
+
+// FLTK's input context, not declared in its headers.
+extern XIC fl_xim_ic;
 
 using namespace quorix;
 
@@ -81,6 +88,10 @@ Expanding_input_table::Style style_named(std::string_view name)
 
 int main(int argc, char** argv)
 {
+  open_display_with_input_method_later();
+  char const* const modifiers = std::getenv("XMODIFIERS");
+  std::printf("display open: input method=%d XMODIFIERS=%s\n", fl_xim_ic != nullptr, modifiers ? modifiers : "unset");
+  std::fflush(stdout);
   use_fltk_file_chooser();
   look_and_feel = Look_and_feel(0, 12, non_negative_double(screen_scaling(), non_negative_double()),
                                 non_negative_double(1.0, non_negative_double()), colour::black,

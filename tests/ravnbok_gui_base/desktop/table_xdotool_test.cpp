@@ -18,9 +18,17 @@ using namespace std::chrono_literals;
 
 class Table_program : public ::testing::Test {
 protected:
-  void start(std::string const& style = "expanding")
+  // With `modifiers`, the demo runs with XMODIFIERS set to them.
+  void start(std::string const& style = "expanding", std::optional<std::string> const& modifiers = std::nullopt)
   {
-    demo = std::make_unique<test_support::Child_process>(std::vector<std::string>{TABLE_DEMO, style});
+    state.clear();
+    std::vector<std::string> argv{TABLE_DEMO, style};
+    if (modifiers) argv.insert(argv.begin(), {"/usr/bin/env", "XMODIFIERS=" + *modifiers});
+    demo = std::make_unique<test_support::Child_process>(argv);
+    // The input method waits for the focus; the user's modifiers are kept.
+    auto const opened = demo->read_line(10s);
+    ASSERT_TRUE(opened) << demo->error_output();
+    EXPECT_EQ(*opened, "display open: input method=0 XMODIFIERS=" + modifiers.value_or("unset"));
     ASSERT_TRUE(wait_for("focus=table")) << demo->error_output();
     window = test_support::run_command("xdotool search --sync --name '^Tabeltest$' | head -1");
     while (!window.empty() && window.back() == '\n') window.pop_back();
@@ -106,6 +114,18 @@ TEST_F(Table_program, TypingIntoCellsAndTabbingOntoANewRow)
   keys("Return");
   EXPECT_TRUE(wait_for("cursor=6,1 edit=- rows=7"));
   EXPECT_TRUE(wait_for("|x;;;"));
+}
+
+// Opened at the window's first focus, the input method composes dead keys
+// and compose sequences as it would had FLTK opened it with the display.
+TEST_F(Table_program, DeadKeysAndComposeSequencesReachACell)
+{
+  for (auto const& modifiers : {std::optional<std::string>(), std::optional<std::string>("@im=none")}) {
+    SCOPED_TRACE(modifiers.value_or("unset"));
+    start("expanding", modifiers);
+    keys("dead_acute e a Multi_key apostrophe o");
+    EXPECT_TRUE(wait_for("cells=éaó;0,50")) << state;
+  }
 }
 
 TEST_F(Table_program, ShiftArrowsSpanASelectionFromTheAnchor)
