@@ -189,6 +189,7 @@ int open_input_method_at_first_focus_or_key(void* event, void*)
   // until the connection closes. FLTK then handles this event with the
   // method open, as it would have.
   fl_open_display(fl_display);
+  logging::Log_trace() << "input method opened";
   return 0;
 }
 
