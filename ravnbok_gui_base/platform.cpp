@@ -1,8 +1,8 @@
 #include "ravnbok_gui_base/platform.hpp"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cctype>
+#include <cstdlib>
 #include <optional>
 #include <system_error>
 

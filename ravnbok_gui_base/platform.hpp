@@ -1,7 +1,8 @@
 // The one place of the GUI that knows it runs on Linux under X11 with FLTK
 // 1.3: the menu bar inside the main window, Ctrl where the program's texts
-// say Command (⌘), F1 for help, files dropped as a text/uri-list and the
-// choice of FLTK's own file chooser.
+// say Command (⌘), F1 for help, files dropped as a text/uri-list, the
+// choice of FLTK's own file chooser and the display opened with its input
+// method left for later.
 #pragma once
 
 #include <filesystem>
