@@ -173,6 +173,11 @@ namespace {
 
 bool input_method_left = false;
 
+// FLTK's description of the screen's visual from its first opening of the
+// display, which the second replaces: FLTK may still point into it, so it
+// is kept.
+XVisualInfo const* first_visual = nullptr;
+
 void no_warning(char const*, ...) {}
 
 // Stays installed once the method is open: FLTK walks its list of these
@@ -188,6 +193,7 @@ int open_input_method_at_first_focus_or_key(void* event, void*)
   // makes itself a new unmapped helper window; the first, never used, stays
   // until the connection closes. FLTK then handles this event with the
   // method open, as it would have.
+  first_visual = fl_visual;
   fl_open_display(fl_display);
   logging::Log_trace() << "input method opened";
   return 0;

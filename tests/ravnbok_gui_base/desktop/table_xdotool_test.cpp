@@ -1,6 +1,8 @@
 // A table in a program of its own, driven from outside with xdotool as a
 // user's keyboard drives it, its state read from the lines it writes.
+#include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <regex>
@@ -9,12 +11,43 @@
 
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+
 #include "tests/support/child_process.hpp"
 #include "tests/support/test_support.hpp"
 
 namespace {
 
 using namespace std::chrono_literals;
+
+// Gives the keysyms keys of their own on this test's display. xdotool would
+// otherwise map a spare key to each for the moment of its press, and a
+// program that reads the keyboard map only as it handles the press can find
+// it undone.
+void bind_keysyms(std::vector<KeySym> const& keysyms)
+{
+  Display* const display = XOpenDisplay(nullptr);
+  ASSERT_NE(display, nullptr);
+  int low = 0;
+  int high = 0;
+  XDisplayKeycodes(display, &low, &high);
+  int per_key = 0;
+  KeySym* const map = XGetKeyboardMapping(display, static_cast<KeyCode>(low), high - low + 1, &per_key);
+  auto next = keysyms.begin();
+  for (int code = high; code >= low && next != keysyms.end(); --code) {
+    while (next != keysyms.end() && XKeysymToKeycode(display, *next) != 0) ++next;
+    if (next == keysyms.end()) break;
+    KeySym const* const syms = map + static_cast<std::ptrdiff_t>(code - low) * per_key;
+    if (std::all_of(syms, syms + per_key, [](KeySym s) { return s == NoSymbol; })) {
+      KeySym sym = *next++;
+      XChangeKeyboardMapping(display, code, 1, &sym, 1);
+      XSync(display, False);
+    }
+  }
+  XFree(map);
+  XCloseDisplay(display);
+}
 
 class Table_program : public ::testing::Test {
 protected:
@@ -120,6 +153,7 @@ TEST_F(Table_program, TypingIntoCellsAndTabbingOntoANewRow)
 // and compose sequences as it would had FLTK opened it with the display.
 TEST_F(Table_program, DeadKeysAndComposeSequencesReachACell)
 {
+  bind_keysyms({XK_dead_acute, XK_Multi_key});
   for (auto const& modifiers : {std::optional<std::string>(), std::optional<std::string>("@im=none")}) {
     SCOPED_TRACE(modifiers.value_or("unset"));
     start("expanding", modifiers);
