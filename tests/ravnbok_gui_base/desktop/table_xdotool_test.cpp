@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
+#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <regex>
@@ -51,7 +52,8 @@ void bind_keysyms(std::vector<KeySym> const& keysyms)
 
 class Table_program : public ::testing::Test {
 protected:
-  // With `modifiers`, the demo runs with XMODIFIERS set to them.
+  // With `modifiers`, the demo runs with XMODIFIERS set to them, else with
+  // this process's own.
   void start(std::string const& style = "expanding", std::optional<std::string> const& modifiers = std::nullopt)
   {
     state.clear();
@@ -61,7 +63,8 @@ protected:
     // The input method waits for the focus; the user's modifiers are kept.
     auto const opened = demo->read_line(10s);
     ASSERT_TRUE(opened) << demo->error_output();
-    EXPECT_EQ(*opened, "display open: input method=0 XMODIFIERS=" + modifiers.value_or("unset"));
+    char const* const inherited = std::getenv("XMODIFIERS");
+    EXPECT_EQ(*opened, "display open: input method=0 XMODIFIERS=" + modifiers.value_or(inherited ? inherited : "unset"));
     ASSERT_TRUE(wait_for("focus=table")) << demo->error_output();
     window = test_support::run_command("xdotool search --sync --name '^Tabeltest$' | head -1");
     while (!window.empty() && window.back() == '\n') window.pop_back();
@@ -154,8 +157,9 @@ TEST_F(Table_program, TypingIntoCellsAndTabbingOntoANewRow)
 TEST_F(Table_program, DeadKeysAndComposeSequencesReachACell)
 {
   bind_keysyms({XK_dead_acute, XK_Multi_key});
-  for (auto const& modifiers : {std::optional<std::string>(), std::optional<std::string>("@im=none")}) {
-    SCOPED_TRACE(modifiers.value_or("unset"));
+  // Set, not inherited: a desktop's input method server is not on this display.
+  for (std::string const modifiers : {"", "@im=none"}) {
+    SCOPED_TRACE("XMODIFIERS=" + modifiers);
     start("expanding", modifiers);
     keys("dead_acute e a Multi_key apostrophe o");
     EXPECT_TRUE(wait_for("cells=éaó;0,50")) << state;
