@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <sstream>
 #include <stdexcept>
+#include <string>
 
 #include "quorix/csv.hpp"
 #include "quorix/u8string.hpp"
@@ -44,8 +45,24 @@ Pasted_block measure(Text_records const& records)
   return block;
 }
 
+namespace {
+
+// 161290 as "161.290".
+std::string with_thousands_dots(long n)
+{
+  auto text = std::to_string(n);
+  for (auto at = static_cast<long>(text.size()) - 3; at > 0; at -= 3) text.insert(static_cast<std::size_t>(at), ".");
+  return text;
+}
+
+}  // namespace
+
 Block_place place_block(Pasted_block block, Table_selection const& s, long rows, long columns, bool auto_append)
 {
+  if (block.height > max_pasted_rows)
+    throw std::runtime_error("Der kan højst indsættes " + with_thousands_dots(max_pasted_rows) +
+                             " linjer ad gangen, men udklipsholderen indeholder " +
+                             with_thousands_dots(block.height) + " linjer.");
   bool const single_cell = s.size() == 1;
   bool const rows_fit = s.row_top() + block.height - 1 < rows || auto_append;
   bool const columns_fit = s.col_left() + block.width - 1 < columns;

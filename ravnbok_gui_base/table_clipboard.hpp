@@ -30,6 +30,10 @@ struct Pasted_block {
 
 Pasted_block measure(Text_records const& records);
 
+// The most rows one paste may bring: every table stays quick with this many
+// more, and it is far beyond any block a bookkeeper copies.
+inline constexpr long max_pasted_rows = 100'000;
+
 struct Block_place {
   long top = 0;
   long left = 0;
@@ -38,7 +42,8 @@ struct Block_place {
 // A block goes at the top-left cell of a single selected cell when it fits
 // there (rows may be appended with auto_append), otherwise only onto a
 // selection of exactly its size. Throws std::runtime_error "Dimensioner
-// passer ikke sammen" when it may go nowhere.
+// passer ikke sammen" when it may go nowhere, and one that names both counts
+// for a block of more than max_pasted_rows rows.
 Block_place place_block(Pasted_block block, Table_selection const& selection, long rows, long columns,
                         bool auto_append);
 

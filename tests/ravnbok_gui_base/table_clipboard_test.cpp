@@ -83,4 +83,17 @@ TEST(Table_clipboard, ABlockGoesAtASingleCellOrOntoAnEqualSelection)
   }
 }
 
+TEST(Table_clipboard, AtMostAHundredThousandRowsArePastedAtOnce)
+{
+  auto const cell = Table_selection::spanned(0, 0, 0, 0, 1, 4);
+  EXPECT_EQ(place_block({100'000, 4}, cell, 1, 4, true).top, 0);
+  EXPECT_THROW_MSG(place_block({161'290, 4}, cell, 1, 4, true), std::runtime_error,
+                   "Der kan højst indsættes 100.000 linjer ad gangen, men udklipsholderen indeholder 161.290 linjer.");
+  // Onto a selection of its very size, too.
+  EXPECT_THROW_MSG(place_block({1'234'567, 1}, Table_selection::spanned(0, 0, 1'234'566, 0, 1'234'567, 4), 1'234'567,
+                               4, false),
+                   std::runtime_error,
+                   "Der kan højst indsættes 100.000 linjer ad gangen, men udklipsholderen indeholder 1.234.567 linjer.");
+}
+
 }  // namespace
