@@ -132,6 +132,7 @@ void Expanding_input_table::paste(std::u8string const& text)
 {
   if (text.empty()) return;
   // Everything that can refuse the paste comes before the first change.
+  check_pasted_line_count(text);
   auto const records = read_tab_separated_text(text);
   auto const block = quorix::measure(records);
   auto const s = get_selected_area();

@@ -344,6 +344,7 @@ void paste_into(Fl_Widget& receiver, Paste_source source, std::chrono::milliseco
   case Reading::Outcome::text:
     break;
   }
+  logging::Log_debug() << "paste: " << reading.bytes.size() << " bytes from another program";
   to_newlines(reading.bytes);
   deliver(receiver, reading.bytes);
 }

@@ -57,12 +57,18 @@ std::string with_thousands_dots(long n)
 
 }  // namespace
 
+void check_pasted_line_count(std::u8string_view text)
+{
+  auto lines = static_cast<long>(std::count(text.begin(), text.end(), u8'\n'));
+  if (!text.empty() && !text.ends_with(u8'\n')) ++lines;
+  if (lines > max_pasted_lines)
+    throw std::runtime_error("Der kan højst indsættes " + with_thousands_dots(max_pasted_lines) +
+                             " linjer ad gangen, men udklipsholderen indeholder " + with_thousands_dots(lines) +
+                             " linjer.");
+}
+
 Block_place place_block(Pasted_block block, Table_selection const& s, long rows, long columns, bool auto_append)
 {
-  if (block.height > max_pasted_rows)
-    throw std::runtime_error("Der kan højst indsættes " + with_thousands_dots(max_pasted_rows) +
-                             " linjer ad gangen, men udklipsholderen indeholder " +
-                             with_thousands_dots(block.height) + " linjer.");
   bool const single_cell = s.size() == 1;
   bool const rows_fit = s.row_top() + block.height - 1 < rows || auto_append;
   bool const columns_fit = s.col_left() + block.width - 1 < columns;

@@ -83,16 +83,19 @@ TEST(Table_clipboard, ABlockGoesAtASingleCellOrOntoAnEqualSelection)
   }
 }
 
-TEST(Table_clipboard, AtMostAHundredThousandRowsArePastedAtOnce)
+TEST(Table_clipboard, AtMostAHundredThousandLinesArePastedAtOnce)
 {
-  auto const cell = Table_selection::spanned(0, 0, 0, 0, 1, 4);
-  EXPECT_EQ(place_block({100'000, 4}, cell, 1, 4, true).top, 0);
-  EXPECT_THROW_MSG(place_block({161'290, 4}, cell, 1, 4, true), std::runtime_error,
-                   "Der kan højst indsættes 100.000 linjer ad gangen, men udklipsholderen indeholder 161.290 linjer.");
-  // Onto a selection of its very size, too.
-  EXPECT_THROW_MSG(place_block({1'234'567, 1}, Table_selection::spanned(0, 0, 1'234'566, 0, 1'234'567, 4), 1'234'567,
-                               4, false),
-                   std::runtime_error,
+  auto const lines = [](long count, std::u8string_view last) {
+    std::u8string text;
+    for (long i = 1; i < count; ++i) text += u8"a\tb\n";
+    return text + std::u8string(last);
+  };
+  EXPECT_NO_THROW(check_pasted_line_count(u8""));
+  EXPECT_NO_THROW(check_pasted_line_count(lines(100'000, u8"a\tb\n")));
+  EXPECT_NO_THROW(check_pasted_line_count(lines(100'000, u8"a\tb")));
+  EXPECT_THROW_MSG(check_pasted_line_count(lines(100'001, u8"a\tb")), std::runtime_error,
+                   "Der kan højst indsættes 100.000 linjer ad gangen, men udklipsholderen indeholder 100.001 linjer.");
+  EXPECT_THROW_MSG(check_pasted_line_count(lines(1'234'567, u8"\n")), std::runtime_error,
                    "Der kan højst indsættes 100.000 linjer ad gangen, men udklipsholderen indeholder 1.234.567 linjer.");
 }
 

@@ -135,7 +135,7 @@ TEST_F(Large_paste, EveryRowArrivesOrTheTableRefusesThePasteWhole)
     t.cursor_to(1, 0);
     Copied_elsewhere const copy(rows.text);
     auto const refusal = refusal_during([&] { EXPECT_EQ(key('v', FL_COMMAND, "\026"), 1); });
-    if (count <= max_pasted_rows) {
+    if (count <= max_pasted_lines) {
       EXPECT_EQ(refusal, "");
       run_until([&] { return t.rows() == 1 + count; });
       ASSERT_EQ(t.rows(), 1 + count);
