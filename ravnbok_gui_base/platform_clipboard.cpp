@@ -7,6 +7,7 @@
 // other event; it crashes or loses the text. So the program's own widgets
 // ask for the text here, onto a window of their own, and everything else
 // that FLTK would read in parts arrives empty.
+
 // FLTK's window that owns what the program copies is one of its internals.
 #define FL_INTERNALS
 #include "ravnbok_gui_base/platform.hpp"

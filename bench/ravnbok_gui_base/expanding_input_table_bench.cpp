@@ -279,7 +279,8 @@ void paste_rows(benchmark::State& state)
   auto const count = static_cast<std::size_t>(state.range(0));
   auto const& rows = rows_of(static_cast<long>(count));
   std::u8string text;
-  for (std::size_t n = 0; n < count; ++n) text += rows[n][0].text + u8"\t" + rows[n][1].text + u8"\t" + rows[n][2].text + u8"\n";
+  for (std::size_t n = 0; n < count; ++n)
+    text += rows[n][0].text + u8"\t" + rows[n][1].text + u8"\t" + rows[n][2].text + u8"\n";
   Grid grid(Expanding_input_table::expanding_input);
   // Emptied, it keeps the one row to paste into.
   grid.table->add_row();

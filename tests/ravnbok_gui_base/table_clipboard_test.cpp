@@ -93,10 +93,11 @@ TEST(Table_clipboard, AtMostAHundredThousandLinesArePastedAtOnce)
   EXPECT_NO_THROW(check_pasted_line_count(u8""));
   EXPECT_NO_THROW(check_pasted_line_count(lines(100'000, u8"a\tb\n")));
   EXPECT_NO_THROW(check_pasted_line_count(lines(100'000, u8"a\tb")));
+  std::string const refusal = "Der kan højst indsættes 100.000 linjer ad gangen, men udklipsholderen indeholder ";
   EXPECT_THROW_MSG(check_pasted_line_count(lines(100'001, u8"a\tb")), std::runtime_error,
-                   "Der kan højst indsættes 100.000 linjer ad gangen, men udklipsholderen indeholder 100.001 linjer.");
+                   refusal + "100.001 linjer.");
   EXPECT_THROW_MSG(check_pasted_line_count(lines(1'234'567, u8"\n")), std::runtime_error,
-                   "Der kan højst indsættes 100.000 linjer ad gangen, men udklipsholderen indeholder 1.234.567 linjer.");
+                   refusal + "1.234.567 linjer.");
 }
 
 }  // namespace

@@ -5,8 +5,11 @@
 
 #include <signal.h>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/ravnbok_gui_base/table_fixture.hpp"
