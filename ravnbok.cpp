@@ -93,6 +93,7 @@ int main(int argc, char** argv)
   // The display is opened while the process has one thread. FLTK ends the
   // process here when there is no display, before any worker has started.
   open_display_with_input_method_later();
+  guard_clipboard_transfers();
 
   General_settings const general_settings;
   Temporary_settings temporary_settings;

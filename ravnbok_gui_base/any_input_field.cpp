@@ -1,19 +1,100 @@
 #include "ravnbok_gui_base/any_input_field.hpp"
 
+#include <cctype>
+#include <cstdlib>
+#include <exception>
+#include <string_view>
 #include <typeinfo>
 
 #include <FL/Fl.H>
 #include <FL/Fl_Input.H>
+#include <FL/fl_ask.H>
 
+#include "quorix/logging.hpp"
 #include "quorix/sanitize.hpp"
 #include "quorix/u8string.hpp"
+#include "ravnbok_gui_base/choice_dialogue.hpp"
 #include "ravnbok_gui_base/common_callbacks.hpp"
+#include "ravnbok_gui_base/platform.hpp"
 #include "ravnbok_gui_base/widget_factory.hpp"
 
 namespace quorix {
 namespace {
 
 constexpr int max_code_points = 256;
+
+// FLTK's input box, but a paste reads the clipboard through the platform
+// layer (FLTK 1.3's own reading crashes on a large one), and a text larger
+// than the box holds is refused whole where FLTK would cut it.
+class Input_box : public Fl_Input {
+public:
+  using Fl_Input::Fl_Input;
+
+  int handle(int event) override
+  {
+    switch (event) {
+    case FL_KEYBOARD:
+      if (is_paste_key()) return paste(Paste_source::clipboard);
+      break;
+    case FL_RELEASE:
+      if (Fl::event_button() != FL_MIDDLE_MOUSE) break;
+      // As FLTK does: the release picks no word as a double click.
+      Fl::event_is_click(0);
+      paste(Paste_source::primary_selection);
+      if (readonly()) do_callback();
+      return 1;
+    case FL_PASTE:
+      if (!readonly() && !fits_pasted_text()) {
+        logging::Log_debug() << "paste refused: " << Fl::event_length() << " bytes do not fit the field";
+        alert(paste_error_title, too_long_text);
+        return 1;
+      }
+      break;
+    default:
+      break;
+    }
+    return Fl_Input::handle(event);
+  }
+
+private:
+  static constexpr char8_t const* too_long_text = u8"Teksten i udklipsholderen er for lang til feltet.";
+
+  // FLTK's paste keys of an input box: Ctrl+V and Shift+Insert.
+  static bool is_paste_key()
+  {
+    int const modifiers = Fl::event_state() & (FL_META | FL_CTRL | FL_ALT);
+    bool const shift = Fl::event_state(FL_SHIFT) != 0;
+    return (Fl::event_key() == 'v' && modifiers == FL_COMMAND) ||
+           (Fl::event_key() == FL_Insert && modifiers == 0 && shift);
+  }
+
+  int paste(Paste_source source)
+  {
+    if (readonly()) {
+      fl_beep();
+      return 1;
+    }
+    try {
+      paste_into(*this, source);
+    } catch (std::exception const& e) {
+      logging::Log_debug() << "paste refused: " << e.what();
+      alert(paste_error_title, e);
+    }
+    return 1;
+  }
+
+  // What FLTK would insert: a one-line box drops trailing blanks and line
+  // ends.
+  bool fits_pasted_text() const
+  {
+    char const* const text = Fl::event_text();
+    std::string_view pasted(text ? text : "", text ? static_cast<std::size_t>(Fl::event_length()) : 0);
+    if (input_type() != FL_MULTILINE_INPUT)
+      while (!pasted.empty() && std::isspace(static_cast<unsigned char>(pasted.back()))) pasted.remove_suffix(1);
+    auto const replaced = static_cast<std::size_t>(std::abs(position() - mark()));
+    return static_cast<std::size_t>(size()) - replaced + pasted.size() <= static_cast<std::size_t>(maximum_size());
+  }
+};
 
 // The parts are made at a fixed size first and the whole field is resized
 // after: the input box then follows the field as its resizable child.
@@ -23,7 +104,7 @@ constexpr int first_height = 30;
 gsl::not_null<Fl_Input*> make_input(Fl_Group& field, int x, int y, std::function<void()>* notifier)
 {
   field.begin();
-  auto const input = add_widget<Fl_Input>(x, y, first_width, first_height);
+  auto const input = add_widget<Input_box>(x, y, first_width, first_height);
   input->box(FL_BORDER_BOX);
   input->callback(common_callbacks::general, notifier);
   field.end();

@@ -150,10 +150,13 @@ void Expanding_input_table::show_appended_rows()
   redraw();
 }
 
-void Expanding_input_table::add_row()
+void Expanding_input_table::add_rows(long count)
 {
-  rows(rows() + 1);
-  Fl_Table::row_height(to_int(last_row()), row_height());
+  long const first = rows();
+  // At once: FLTK copies its list of row heights for each change of the
+  // count.
+  rows(first + count);
+  for (long r = first; r < rows(); ++r) Fl_Table::row_height(to_int(r), row_height());
 }
 
 void Expanding_input_table::add_row(std::vector<std::u8string> const& texts)

@@ -143,7 +143,8 @@ public:
   // After a fill through the model's append_row: FLTK learns the row count
   // and the table is drawn once.
   void show_appended_rows();
-  void add_row();
+  void add_row() { add_rows(1); }
+  void add_rows(long count);
   // Surplus texts are ignored, missing ones leave cells empty.
   void add_row(std::vector<std::u8string> const& texts);
   // An empty row above the cursor's row, which the cursor stays on.
@@ -209,7 +210,8 @@ public:
   std::u8string copy_all() const;
   void copy_selection_to_clipboard() const;
   void copy_all_to_clipboard() const;
-  // The text arrives later as a paste event.
+  // Reads the clipboard whole and takes it as a paste event; a clipboard
+  // that cannot be read is shown to the user and changes nothing.
   void paste_from_clipboard();
   // A refused paste is shown to the user and changes nothing.
   void paste_event_text();

@@ -1,4 +1,5 @@
 // The table's right-click menu, its clipboard and the files dropped on it.
+#include <algorithm>
 #include <climits>
 #include <exception>
 #include <fstream>
@@ -7,6 +8,7 @@
 #include <FL/Fl.H>
 #include <FL/Fl_Window.H>
 #include <gsl/narrow>
+#include <gsl/util>
 
 #include "quorix/logging.hpp"
 #include "quorix/sanitize.hpp"
@@ -19,12 +21,22 @@
 namespace quorix {
 namespace {
 
-constexpr char8_t const* paste_error_title = u8"Fejl ved indsættelse";
-
 void put_on_clipboard(std::u8string const& text)
 {
   // Destination 2: both the selection buffer and the clipboard.
   Fl::copy(as_charptr(text.data()), gsl::narrow<int>(text.size()), 2, Fl::clipboard_plain_text);
+}
+
+// A refused paste is shown to the user and changes nothing.
+template <typename Work>
+void paste_or_show_refusal(Work const& work)
+{
+  try {
+    work();
+  } catch (std::exception const& e) {
+    logging::Log_debug() << "paste refused: " << e.what();
+    alert(paste_error_title, e);
+  }
 }
 
 std::u8string event_text()
@@ -106,25 +118,29 @@ void Expanding_input_table::copy_selection_to_clipboard() const { put_on_clipboa
 
 void Expanding_input_table::copy_all_to_clipboard() const { put_on_clipboard(copy_all()); }
 
-void Expanding_input_table::paste_from_clipboard() { Fl::paste(*this, 1, Fl::clipboard_plain_text); }
+void Expanding_input_table::paste_from_clipboard()
+{
+  paste_or_show_refusal([&] { paste_into(*this, Paste_source::clipboard); });
+}
 
 void Expanding_input_table::paste_event_text()
 {
-  try {
-    paste(event_text());
-  } catch (std::exception const& e) {
-    logging::Log_debug() << "paste refused: " << e.what();
-    alert(paste_error_title, e);
-  }
+  paste_or_show_refusal([&] { paste(event_text()); });
 }
 
 void Expanding_input_table::paste(std::u8string const& text)
 {
   if (text.empty()) return;
   // Everything that can refuse the paste comes before the first change.
+  check_pasted_line_count(text);
   auto const records = read_tab_separated_text(text);
   auto const block = quorix::measure(records);
   auto const s = get_selected_area();
+  // Adding rows sends the table events of its own (a scrollbar that comes
+  // gives up the focus): the table is told of the change once it is whole.
+  bool const updating = in_update;
+  in_update = true;
+  auto const told_after = gsl::finally([&] { in_update = updating; });
   if (block.is_single_value()) {
     end_editing(false);
     for (long r : s.row_range())
@@ -133,13 +149,10 @@ void Expanding_input_table::paste(std::u8string const& text)
     auto const place = place_block(block, s, rows(), columns(), auto_append);
     end_editing(false);
     cursor_to(place.top, place.left);
-    for (long i = 0; i < block.height; ++i) {
-      long const row = place.top + i;
-      if (row >= rows()) {
-        if (!auto_append) break;
-        add_row();
-      }
-      auto const& record = records[static_cast<std::size_t>(i)];
+    long const end = place.top + block.height;
+    if (auto_append && end > rows()) add_rows(end - rows());
+    for (long row = place.top; row < std::min(end, rows()); ++row) {
+      auto const& record = records[static_cast<std::size_t>(row - place.top)];
       for (std::size_t j = 0; j < record.size(); ++j)
         set_display_data(row, place.left + static_cast<long>(j), record[j]);
     }

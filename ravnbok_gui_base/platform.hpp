@@ -5,12 +5,15 @@
 // method left for later.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include <FL/Enumerations.H>
+
+class Fl_Widget;
 
 namespace quorix {
 
@@ -40,6 +43,27 @@ std::string shortcut_label(unsigned shortcut);
 // shortcut goes, so no shortcut is shown twice ("Kassekladde (Ctrl+2)" with
 // Ctrl+2 gives "Kassekladde"). Any other label stays as it is.
 std::u8string label_beside_shortcut(std::u8string_view label, int shortcut);
+
+// Where a paste reads from: the clipboard (Ctrl+V, "Sæt ind") or the
+// primary selection (the middle mouse button).
+enum class Paste_source { primary_selection = 0, clipboard = 1 };
+
+// The title of the message that tells why a paste was refused.
+inline constexpr char8_t const* paste_error_title = u8"Fejl ved indsættelse";
+
+// Hands the clipboard's or the primary selection's text to the receiver as
+// FLTK's paste event does, read whole however large: FLTK 1.3 crashes on
+// text that another program sends in parts. The wait cursor shows while it
+// is read and taken in. Throws with a Danish text, and the receiver gets
+// nothing, when the owner stops answering for the patience or the text is
+// larger than 64 MB. No owner, or one without text, pastes nothing.
+void paste_into(Fl_Widget& receiver, Paste_source source,
+                std::chrono::milliseconds patience = std::chrono::seconds(5));
+
+// From then on, a paste that FLTK reads itself (its own dialogues and text
+// editors, drops) and that arrives in parts reaches its widget empty, and
+// the user is told that the text is too large to paste there. Idempotent.
+void guard_clipboard_transfers();
 
 // The existing regular files named by dropped lines (X11 delivers a
 // text/uri-list): "file://" or "file://localhost" is stripped and the rest

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <sstream>
 #include <stdexcept>
+#include <string>
 
 #include "quorix/csv.hpp"
 #include "quorix/u8string.hpp"
@@ -42,6 +43,28 @@ Pasted_block measure(Text_records const& records)
   Pasted_block block{static_cast<long>(records.size()), 0};
   for (auto const& record : records) block.width = std::max(block.width, static_cast<long>(record.size()));
   return block;
+}
+
+namespace {
+
+// 161290 as "161.290".
+std::string with_thousands_dots(long n)
+{
+  auto text = std::to_string(n);
+  for (auto at = static_cast<long>(text.size()) - 3; at > 0; at -= 3) text.insert(static_cast<std::size_t>(at), ".");
+  return text;
+}
+
+}  // namespace
+
+void check_pasted_line_count(std::u8string_view text)
+{
+  auto lines = static_cast<long>(std::count(text.begin(), text.end(), u8'\n'));
+  if (!text.empty() && !text.ends_with(u8'\n')) ++lines;
+  if (lines > max_pasted_lines)
+    throw std::runtime_error("Der kan højst indsættes " + with_thousands_dots(max_pasted_lines) +
+                             " linjer ad gangen, men udklipsholderen indeholder " + with_thousands_dots(lines) +
+                             " linjer.");
 }
 
 Block_place place_block(Pasted_block block, Table_selection const& s, long rows, long columns, bool auto_append)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ravnbok_gui_base/table_selection.hpp"
@@ -19,6 +20,15 @@ std::u8string tab_separated_text(Text_records const& records);
 // Every line is a record, none a heading. Throws the CSV reader's errors,
 // such as for control characters.
 Text_records read_tab_separated_text(std::u8string const& text);
+
+// The most lines one paste may bring: every table stays quick with this
+// many more, and it is far beyond any block a bookkeeper copies.
+inline constexpr long max_pasted_lines = 100'000;
+
+// Throws std::runtime_error naming both counts for a text of more lines.
+// Counted before the text is read: read, many more would take much memory
+// only to be refused.
+void check_pasted_line_count(std::u8string_view text);
 
 struct Pasted_block {
   long height = 0;

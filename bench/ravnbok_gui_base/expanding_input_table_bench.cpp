@@ -270,6 +270,31 @@ void insert_row_into_10000(benchmark::State& state)
   report_cells(state, drawn);
 }
 
+// Rows of a number, a text and an amount pasted from a single cell of an
+// expanding grid that has none, and the draw after it; a paste brings at
+// most 100,000 rows.
+void paste_rows(benchmark::State& state)
+{
+  if (!bench::have_display()) return state.SkipWithError("no display");
+  auto const count = static_cast<std::size_t>(state.range(0));
+  auto const& rows = rows_of(static_cast<long>(count));
+  std::u8string text;
+  for (std::size_t n = 0; n < count; ++n)
+    text += rows[n][0].text + u8"\t" + rows[n][1].text + u8"\t" + rows[n][2].text + u8"\n";
+  Grid grid(Expanding_input_table::expanding_input);
+  // Emptied, it keeps the one row to paste into.
+  grid.table->add_row();
+  for (auto _ : state) {
+    state.PauseTiming();
+    grid.table->delete_all();
+    grid.table->cursor_to(0, 0);
+    bench::draw_now();
+    state.ResumeTiming();
+    grid.table->paste(text);
+    bench::draw_now();
+  }
+}
+
 }  // namespace
 
 BENCHMARK_CAPTURE(fill_100000_rows_and_draw, grid, static_cast<Grid*>(nullptr))->Unit(benchmark::kMillisecond);
@@ -277,3 +302,4 @@ BENCHMARK_CAPTURE(fill_100000_rows_and_draw, fl_table, static_cast<Plain*>(nullp
 BENCHMARK_CAPTURE(scroll_100000_rows, grid, static_cast<Grid*>(nullptr))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(scroll_100000_rows, fl_table, static_cast<Plain*>(nullptr))->Unit(benchmark::kMillisecond);
 BENCHMARK(insert_row_into_10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(paste_rows)->Arg(20'000)->Arg(100'000)->Unit(benchmark::kMillisecond);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -315,4 +316,48 @@ TEST(Daybook_end_to_end, AVoucherFileAttachedThroughF4IsPostedWithItsLine)
   ASSERT_EQ(posted.size(), 1u);
   EXPECT_TRUE(posted[0].starts_with("1|" + period.today.iso() + "|Salg til Ravn & Søn|1100|S||1.250,00|5310"))
       << posted[0];
+}
+
+// 20,000 rows (1.5 MB) pasted from another program, which sends that much in
+// parts: such a paste once ended the program with a segmentation fault and
+// took the typed rows with it. Every row arrives below the typed one, the
+// program answers afterwards, and all of them are there after the close.
+TEST(Daybook_end_to_end, ALargePasteFromAnotherProgramArrivesWholeBesideTheTypedRows)
+{
+  Period const period;
+  Ravnbok_session session;
+  auto const main_window = start_with_a_new_book(session, period);
+  ASSERT_FALSE(main_window.empty());
+  type_row(session, main_window, {"", period.today.iso(), "Kontantsalg", "1100", "", "", "1.000", "b"});
+
+  auto const day = period.today.iso();
+  std::string pasted;
+  std::vector<std::string> expected{"1|" + day + "|Kontantsalg|1100|S||1.000,00|5310"};
+  for (int i = 0; i < 20'000; ++i) {
+    auto const number = std::to_string(i + 2);
+    auto const text = "Varekøb nummer " + number + " til lageret på Ravnsborggade";
+    pasted += number + "\t" + day + "\t" + text + "\t1100\t\t" + std::to_string(i % 900 + 100) + ",25\t\t5310\n";
+    // The account's VAT code comes with it.
+    expected.push_back(number + "|" + day + "|" + text + "|1100|S|" + std::to_string(i % 900 + 100) + ",25||5310");
+  }
+  ASSERT_GT(pasted.size(), 1'400'000u);
+  write_file(session.home() / "kopi.txt", pasted);
+  int status = 0;
+  run_command("xclip -selection clipboard -i '" + (session.home() / "kopi.txt").string() + "' >/dev/null 2>&1",
+              &status);
+  ASSERT_EQ(status, 0);
+  // xclip serves the text from a child of its own, once that has taken the
+  // clipboard.
+  for (int i = 0; i < 200; ++i) {
+    if (run_program_for_test({"/usr/bin/xclip", "-o", "-selection", "clipboard", "-t", "TARGETS"}).status == 0) break;
+    std::this_thread::sleep_for(50ms);
+  }
+  session.press_keys(main_window, {"ctrl+v"});
+  // The close is handled once the paste is: the program answers.
+  session.close_window(main_window);
+  ASSERT_EQ(session.wait_for_exit(), 0) << session.program().error_output();
+  auto const rows = rows_of(the_book_folder(session.home()) / "kassekladde.csv");
+  ASSERT_EQ(rows.size(), expected.size());
+  auto const [row, wanted] = std::mismatch(rows.begin(), rows.end(), expected.begin());
+  EXPECT_TRUE(row == rows.end()) << "row " << row - rows.begin() << ": " << *row << ", not " << *wanted;
 }

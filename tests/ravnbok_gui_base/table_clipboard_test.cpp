@@ -83,4 +83,21 @@ TEST(Table_clipboard, ABlockGoesAtASingleCellOrOntoAnEqualSelection)
   }
 }
 
+TEST(Table_clipboard, AtMostAHundredThousandLinesArePastedAtOnce)
+{
+  auto const lines = [](long count, std::u8string_view last) {
+    std::u8string text;
+    for (long i = 1; i < count; ++i) text += u8"a\tb\n";
+    return text + std::u8string(last);
+  };
+  EXPECT_NO_THROW(check_pasted_line_count(u8""));
+  EXPECT_NO_THROW(check_pasted_line_count(lines(100'000, u8"a\tb\n")));
+  EXPECT_NO_THROW(check_pasted_line_count(lines(100'000, u8"a\tb")));
+  std::string const refusal = "Der kan højst indsættes 100.000 linjer ad gangen, men udklipsholderen indeholder ";
+  EXPECT_THROW_MSG(check_pasted_line_count(lines(100'001, u8"a\tb")), std::runtime_error,
+                   refusal + "100.001 linjer.");
+  EXPECT_THROW_MSG(check_pasted_line_count(lines(1'234'567, u8"\n")), std::runtime_error,
+                   refusal + "1.234.567 linjer.");
+}
+
 }  // namespace

@@ -1,0 +1,249 @@
+// Pastes of text another program copied, xclip serving it: large ones,
+// which that program sends in parts, arrive whole or are refused, and the
+// widget answers afterwards.
+#include "ravnbok_gui_base/platform.hpp"
+
+#include <signal.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tests/ravnbok_gui_base/table_fixture.hpp"
+#include "tests/support/child_process.hpp"
+#include "tests/support/test_support.hpp"
+
+#include <FL/Fl_Input.H>
+#include <FL/x.H>
+
+#include "quorix/u8string.hpp"
+#include "ravnbok_gui_base/any_input_field.hpp"
+#include "ravnbok_gui_base/choice_dialogue.hpp"
+#include "ravnbok_gui_base/label.hpp"
+#include "ravnbok_gui_base/table_clipboard.hpp"
+
+using namespace quorix;
+using test_support::Table_test;
+
+namespace {
+
+// Another program owning a selection with these bytes while this lives.
+class Copied_elsewhere {
+public:
+  explicit Copied_elsewhere(std::string const& bytes, std::string const& selection = "clipboard",
+                            std::vector<std::string> const& options = {})
+  {
+    test_support::write_file(dir / "clip.txt", bytes);
+    Atom const atom = XInternAtom(fl_display, selection == "clipboard" ? "CLIPBOARD" : "PRIMARY", False);
+    ::Window const before = XGetSelectionOwner(fl_display, atom);
+    // In the foreground, so the test knows the serving process.
+    std::vector<std::string> argv{"/usr/bin/xclip", "-quiet", "-selection", selection};
+    argv.insert(argv.end(), options.begin(), options.end());
+    argv.insert(argv.end(), {"-i", (dir / "clip.txt").string()});
+    xclip = std::make_unique<test_support::Child_process>(argv);
+    EXPECT_TRUE(Table_test::run_until([&] {
+      ::Window const owner = XGetSelectionOwner(fl_display, atom);
+      return owner != 0 && owner != before;
+    })) << xclip->error_output();
+    // FLTK hears that it lost the selection.
+    Table_test::pump();
+  }
+
+  pid_t pid() const { return xclip->pid(); }
+
+private:
+  test_support::Temp_dir dir;
+  std::unique_ptr<test_support::Child_process> xclip;
+};
+
+// Rows of the test table's first three columns, about this many bytes in
+// all, as they read back from the cells.
+struct Pasted_rows {
+  std::string text;
+  std::vector<std::vector<std::string>> cells;
+};
+
+Pasted_rows rows_of_about(std::size_t bytes)
+{
+  Pasted_rows rows;
+  for (long i = 0; rows.text.size() < bytes; ++i) {
+    std::vector<std::string> cells{"tekst " + std::to_string(i), std::to_string(i % 1000) + ",50",
+                                   "2024-02-" + std::string(i % 28 < 9 ? "0" : "") + std::to_string(i % 28 + 1)};
+    rows.text += cells[0] + "\t" + cells[1] + "\t" + cells[2] + "\n";
+    rows.cells.push_back(std::move(cells));
+  }
+  return rows;
+}
+
+class Large_paste : public Table_test {
+protected:
+  // The text of the refusal shown during the step, or within the seconds
+  // after it; empty when none was.
+  std::string refusal_during(std::function<void()> const& step, double seconds = 0)
+  {
+    std::string text;
+    Fl::add_timeout(0.02, answer_refusal, &text);
+    step();
+    run_until([&] { return !text.empty(); }, seconds);
+    Fl::remove_timeout(answer_refusal, &text);
+    return text;
+  }
+
+  any_input_field& make_field()
+  {
+    window.begin();
+    auto& field = *add_widget<any_input_field>(10, 320, 300, 25);
+    window.end();
+    return field;
+  }
+
+  int press_in(Fl_Widget& widget, int k, int state, std::string_view typed)
+  {
+    widget.take_focus();
+    return key(k, state, typed);
+  }
+
+private:
+  static void answer_refusal(void* data)
+  {
+    auto* const alert = shown_window(u8string_to_string(paste_error_title));
+    if (!alert) {
+      Fl::repeat_timeout(0.02, answer_refusal, data);
+      return;
+    }
+    auto* const dialogue = dynamic_cast<Choice_dialogue*>(alert);
+    ASSERT_NE(dialogue, nullptr);
+    *static_cast<std::string*>(data) = dialogue->text_widget()->label();
+    screenshot(*alert, "refusal");
+    press_return(*alert);
+  }
+};
+
+// A paste of more than about 1 MB from another program once ended the
+// program with a segmentation fault in FLTK's reading of text sent in
+// parts; larger ones were lost and the program stopped answering.
+TEST_F(Large_paste, EveryRowArrivesOrTheTableRefusesThePasteWhole)
+{
+  auto& t = make_table(Expanding_input_table::expanding_input, 2);
+  show_table();
+  // 1.5 MB: about 48,000 rows, each in its cells; 5 MB: over 100,000 rows.
+  for (std::size_t const bytes : {1'500'000u, 5'000'000u}) {
+    SCOPED_TRACE(bytes);
+    auto const rows = rows_of_about(bytes);
+    long const count = static_cast<long>(rows.cells.size());
+    auto const before = t.copy_all();
+    t.cursor_to(1, 0);
+    Copied_elsewhere const copy(rows.text);
+    auto const refusal = refusal_during([&] { EXPECT_EQ(key('v', FL_COMMAND, "\026"), 1); });
+    if (count <= max_pasted_lines) {
+      EXPECT_EQ(refusal, "");
+      run_until([&] { return t.rows() == 1 + count; });
+      ASSERT_EQ(t.rows(), 1 + count);
+      EXPECT_EQ(text(0, 0), "tekst 0");
+      for (long i = 0; i < count; ++i) {
+        auto const& cells = rows.cells[static_cast<std::size_t>(i)];
+        ASSERT_EQ(text(1 + i, 0), cells[0]) << i;
+        ASSERT_EQ(text(1 + i, 1), cells[1]) << i;
+        ASSERT_EQ(text(1 + i, 2), cells[2]) << i;
+      }
+      // Told once, of the whole paste, not of half-filled rows when a
+      // scrollbar came.
+      EXPECT_EQ(t.updates, 1);
+    } else {
+      EXPECT_TRUE(refusal.starts_with("Der kan højst indsættes 100.000 linjer ad gangen")) << refusal;
+      EXPECT_EQ(t.copy_all(), before);
+    }
+    // The table answers: Ctrl+End reaches its last row. Without a window
+    // manager the window may not get the focus back from a message.
+    t.take_focus();
+    EXPECT_EQ(key(FL_End, FL_CTRL), 1);
+    EXPECT_EQ(t.get_cursor_position().row, t.rows() - 1);
+    t.delete_rows(1, t.rows());
+    t.updates = 0;
+  }
+}
+
+TEST_F(Large_paste, AFieldRefusesWhatItCannotHoldAndTakesTheNextPaste)
+{
+  make_table(Expanding_input_table::expanding_input, 1);
+  auto& field = make_field();
+  show_table();
+  field.set_value(u8"Husleje");
+  {
+    Copied_elsewhere const copy(rows_of_about(1'500'000).text);
+    EXPECT_EQ(refusal_during([&] { EXPECT_EQ(press_in(field.text_input(), 'v', FL_COMMAND, "\026"), 1); }),
+              "Teksten i udklipsholderen er for lang til feltet.");
+    EXPECT_EQ(u8string_to_string(field.get_value()), "Husleje");
+  }
+  // Latin-1 text, and the primary selection with the middle button.
+  field.reset();
+  {
+    Copied_elsewhere const copy("\xC6" "blegr\xF8" "d", "clipboard", {"-t", "STRING"});
+    EXPECT_EQ(press_in(field.text_input(), FL_Insert, FL_SHIFT, ""), 1);
+    EXPECT_EQ(u8string_to_string(field.get_value()), "Æblegrød");
+  }
+  {
+    Copied_elsewhere const copy(" til dessert", "primary");
+    auto& input = field.text_input();
+    Fl::e_x = input.x() + input.w() - 5;
+    Fl::e_y = input.y() + input.h() / 2;
+    Fl::e_keysym = FL_Button + FL_MIDDLE_MOUSE;
+    Fl::e_state = FL_BUTTON2;
+    Fl::handle(FL_PUSH, &window);
+    Fl::e_state = 0;
+    Fl::handle(FL_RELEASE, &window);
+    pump();
+    EXPECT_EQ(u8string_to_string(field.get_value()), "Æblegrød til dessert");
+  }
+}
+
+// An owner that stops answering costs the patience, not the program; its
+// late answer is never taken for the next paste's.
+TEST_F(Large_paste, AnOwnerThatDoesNotAnswerIsGivenUpOn)
+{
+  auto& t = make_table(Expanding_input_table::expanding_input, 1);
+  show_table();
+  t.cursor_to(0, 0);
+  {
+    Copied_elsewhere const stopped("gammel\t1,00\n");
+    ::kill(stopped.pid(), SIGSTOP);
+    try {
+      paste_into(t, Paste_source::clipboard, std::chrono::milliseconds(300));
+      ADD_FAILURE() << "no refusal";
+    } catch (std::runtime_error const& e) {
+      EXPECT_STREQ(e.what(),
+                   "Udklipsholderen svarede ikke: programmet, som teksten blev kopieret fra, reagerer ikke. Prøv at "
+                   "kopiere teksten igen.");
+    }
+    EXPECT_EQ(text(0, 0), "tekst 0");
+    ::kill(stopped.pid(), SIGCONT);
+    pump();
+  }
+  Copied_elsewhere const copy("ny\t2,00\n");
+  paste_into(t, Paste_source::clipboard);
+  pump();
+  EXPECT_EQ(text(0, 0), "ny");
+  EXPECT_EQ(text(0, 1), "2,00");
+}
+
+// Where FLTK reads a paste itself (its own dialogues and editors), text sent
+// in parts would crash it: it arrives empty and the user is told.
+TEST_F(Large_paste, FltksOwnPasteOfTextSentInPartsArrivesEmpty)
+{
+  make_table(Expanding_input_table::expanding_input, 1);
+  window.begin();
+  auto& plain = *add_widget<Fl_Input>(10, 320, 300, 25);
+  window.end();
+  show_table();
+  guard_clipboard_transfers();
+  plain.value("før");
+  Copied_elsewhere const copy(rows_of_about(1'500'000).text);
+  auto const refusal = refusal_during([&] { Fl::paste(plain, 1, Fl::clipboard_plain_text); }, 10);
+  EXPECT_EQ(refusal, "Teksten i udklipsholderen er for stor til at blive sat ind her.");
+  EXPECT_STREQ(plain.value(), "før");
+}
+
+}  // namespace
