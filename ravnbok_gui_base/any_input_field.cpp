@@ -59,15 +59,6 @@ public:
 private:
   static constexpr char8_t const* too_long_text = u8"Teksten i udklipsholderen er for lang til feltet.";
 
-  // FLTK's paste keys of an input box: Ctrl+V and Shift+Insert.
-  static bool is_paste_key()
-  {
-    int const modifiers = Fl::event_state() & (FL_META | FL_CTRL | FL_ALT);
-    bool const shift = Fl::event_state(FL_SHIFT) != 0;
-    return (Fl::event_key() == 'v' && modifiers == FL_COMMAND) ||
-           (Fl::event_key() == FL_Insert && modifiers == 0 && shift);
-  }
-
   int paste(Paste_source source)
   {
     if (readonly()) {

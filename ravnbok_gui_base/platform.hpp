@@ -60,6 +60,10 @@ inline constexpr char8_t const* paste_error_title = u8"Fejl ved indsættelse";
 void paste_into(Fl_Widget& receiver, Paste_source source,
                 std::chrono::milliseconds patience = std::chrono::seconds(5));
 
+// Whether the key event is one of FLTK's paste keys of a text box: Ctrl+V
+// or Shift+Insert.
+bool is_paste_key();
+
 // From then on, a paste that FLTK reads itself (its own dialogues and text
 // editors, drops) and that arrives in parts reaches its widget empty, and
 // the user is told that the text is too large to paste there. Idempotent.

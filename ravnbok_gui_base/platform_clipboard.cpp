@@ -319,6 +319,14 @@ void guard_clipboard_transfers()
   Fl::add_system_handler(guard_selection_events, nullptr);
 }
 
+bool is_paste_key()
+{
+  int const modifiers = Fl::event_state() & (FL_META | FL_CTRL | FL_ALT);
+  bool const shift = Fl::event_state(FL_SHIFT) != 0;
+  return (Fl::event_key() == 'v' && modifiers == FL_COMMAND) ||
+         (Fl::event_key() == FL_Insert && modifiers == 0 && shift);
+}
+
 void paste_into(Fl_Widget& receiver, Paste_source source, std::chrono::milliseconds patience)
 {
   fl_open_display();

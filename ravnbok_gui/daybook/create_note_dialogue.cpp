@@ -5,6 +5,7 @@
 #include <memory>
 #include <system_error>
 
+#include <FL/Fl.H>
 #include <FL/Fl_Text_Editor.H>
 
 #include "quorix/logging.hpp"
@@ -15,9 +16,43 @@
 #include "ravnbok_gui_base/button_group.hpp"
 #include "ravnbok_gui_base/choice_dialogue.hpp"
 #include "ravnbok_gui_base/place.hpp"
+#include "ravnbok_gui_base/platform.hpp"
 #include "ravnbok_gui_base/widget_factory.hpp"
 
 namespace quorix {
+namespace {
+
+// Pastes go through the platform layer, which reads a large text whole where
+// FLTK's own reading fails.
+class Note_editor : public Fl_Text_Editor {
+public:
+  using Fl_Text_Editor::Fl_Text_Editor;
+
+  int handle(int event) override
+  {
+    if (event == FL_KEYBOARD && is_paste_key()) return paste(Paste_source::clipboard);
+    if (event == FL_PUSH && Fl::event_button() == FL_MIDDLE_MOUSE) {
+      insert_position(xy_to_position(Fl::event_x(), Fl::event_y(), CURSOR_POS));
+      Fl::focus(this);
+      return paste(Paste_source::primary_selection);
+    }
+    return Fl_Text_Editor::handle(event);
+  }
+
+private:
+  int paste(Paste_source source)
+  {
+    try {
+      paste_into(*this, source);
+    } catch (std::exception const& e) {
+      logging::Log_debug() << "note paste refused: " << e.what();
+      alert(paste_error_title, e);
+    }
+    return 1;
+  }
+};
+
+}  // namespace
 
 Create_note_dialogue::Create_note_dialogue(std::filesystem::path& note_file_)
     : Dialogue_window(u8"Opret notat", true, -1),
@@ -26,7 +61,7 @@ Create_note_dialogue::Create_note_dialogue(std::filesystem::path& note_file_)
       save_action([this] { save(); })
 {
   int const buttons_h = look_and_feel.button_area_height;
-  text_editor = add_widget<Fl_Text_Editor>(inner.x, inner.y, inner.w, inner.h - buttons_h).get();
+  text_editor = add_widget<Note_editor>(inner.x, inner.y, inner.w, inner.h - buttons_h).get();
   text_editor->buffer(&buffer);
   text_editor->wrap_mode(Fl_Text_Display::WRAP_AT_BOUNDS, 0);
   resizable(text_editor);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "ravnbok_gui_base/label.hpp"
 #include "tests/ravnbok_engine/voucher_fixtures.hpp"
 #include "tests/ravnbok_gui/daybook/daybook_test_book.hpp"
+#include "tests/support_gui/copied_elsewhere.hpp"
 #include "tests/support_gui/file_chooser_driver.hpp"
 
 using namespace quorix;
@@ -568,4 +570,28 @@ TEST(Create_note_dialogue_alone, LeftWithoutSavingTheCallersPathStaysEmptyAndNot
   run_dialogue<Create_note_dialogue>(note);
   EXPECT_TRUE(note.empty());
   EXPECT_TRUE(fs::is_empty(Process_tempdir::get()));
+}
+
+// Text another program copied reaches the note whole, however large: FLTK's
+// own reading of a text sent in parts crashed or lost it.
+TEST(Create_note_dialogue_alone, ALargeTextCopiedElsewhereIsPastedWhole)
+{
+  test_support::open_display_patiently();
+  test_support::use_program_look_and_feel();
+  Process_tempdir const tempdir{u8"ravnbok-temp-"};
+  std::string copied;
+  for (int i = 0; copied.size() < 1'500'000; ++i) copied += "Linje " + std::to_string(i) + " af notatet\n";
+  test_support::Copied_elsewhere const copy(copied);
+  std::string pasted;
+  fs::path note;
+  test_support::Gui_test::when_shown("Opret notat", [&](Fl_Window& window) {
+    auto& dialogue = dynamic_cast<Create_note_dialogue&>(window);
+    test_support::Gui_test::press_key(dialogue, 'v', FL_COMMAND, "\026");
+    std::unique_ptr<char, decltype(&std::free)> const text(dialogue.editor().buffer()->text(), &std::free);
+    pasted = text.get();
+    test_support::Gui_test::press_escape(dialogue);
+  });
+  run_dialogue<Create_note_dialogue>(note);
+  EXPECT_EQ(pasted.size(), copied.size());
+  EXPECT_TRUE(pasted == copied);
 }

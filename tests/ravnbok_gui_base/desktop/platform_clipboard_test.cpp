@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "tests/ravnbok_gui_base/table_fixture.hpp"
-#include "tests/support/child_process.hpp"
 #include "tests/support/test_support.hpp"
+#include "tests/support_gui/copied_elsewhere.hpp"
 
 #include <FL/Fl_Input.H>
 #include <FL/x.H>
@@ -26,38 +26,10 @@
 #include "ravnbok_gui_base/table_clipboard.hpp"
 
 using namespace quorix;
+using test_support::Copied_elsewhere;
 using test_support::Table_test;
 
 namespace {
-
-// Another program owning a selection with these bytes while this lives.
-class Copied_elsewhere {
-public:
-  explicit Copied_elsewhere(std::string const& bytes, std::string const& selection = "clipboard",
-                            std::vector<std::string> const& options = {})
-  {
-    test_support::write_file(dir / "clip.txt", bytes);
-    Atom const atom = XInternAtom(fl_display, selection == "clipboard" ? "CLIPBOARD" : "PRIMARY", False);
-    ::Window const before = XGetSelectionOwner(fl_display, atom);
-    // In the foreground, so the test knows the serving process.
-    std::vector<std::string> argv{"/usr/bin/xclip", "-quiet", "-selection", selection};
-    argv.insert(argv.end(), options.begin(), options.end());
-    argv.insert(argv.end(), {"-i", (dir / "clip.txt").string()});
-    xclip = std::make_unique<test_support::Child_process>(argv);
-    EXPECT_TRUE(Table_test::run_until([&] {
-      ::Window const owner = XGetSelectionOwner(fl_display, atom);
-      return owner != 0 && owner != before;
-    })) << xclip->error_output();
-    // FLTK hears that it lost the selection.
-    Table_test::pump();
-  }
-
-  pid_t pid() const { return xclip->pid(); }
-
-private:
-  test_support::Temp_dir dir;
-  std::unique_ptr<test_support::Child_process> xclip;
-};
 
 // Rows of the test table's first three columns, about this many bytes in
 // all, as they read back from the cells.
