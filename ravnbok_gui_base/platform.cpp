@@ -180,22 +180,26 @@ XVisualInfo const* first_visual = nullptr;
 
 void no_warning(char const*, ...) {}
 
-// Stays installed once the method is open: FLTK walks its list of these
-// while it calls them.
-int open_input_method_at_first_focus_or_key(void* event, void*)
+void open_left_input_method()
 {
-  auto const type = static_cast<XEvent const*>(event)->type;
-  if (!input_method_left || (type != FocusIn && type != KeyPress)) return 0;
   input_method_left = false;
   XSetLocaleModifiers("");
   // FLTK 1.3 opens its input method only as it opens the display. Opened
   // again on the same connection, it keeps its windows and handlers and
   // makes itself a new unmapped helper window; the first, never used, stays
-  // until the connection closes. FLTK then handles this event with the
-  // method open, as it would have.
+  // until the connection closes.
   first_visual = fl_visual;
   fl_open_display(fl_display);
   logging::Log_trace() << "input method opened";
+}
+
+// Stays installed once the method is open: FLTK walks its list of these
+// while it calls them. FLTK then handles this event with the method open,
+// as it would have.
+int open_input_method_at_first_focus_or_key(void* event, void*)
+{
+  auto const type = static_cast<XEvent const*>(event)->type;
+  if (input_method_left && (type == FocusIn || type == KeyPress)) open_left_input_method();
   return 0;
 }
 
@@ -221,6 +225,11 @@ void open_display_with_input_method_later()
     ::unsetenv("XMODIFIERS");
   input_method_left = true;
   Fl::add_system_handler(open_input_method_at_first_focus_or_key, nullptr);
+}
+
+void open_left_input_method_now()
+{
+  if (input_method_left) open_left_input_method();
 }
 
 }  // namespace quorix
