@@ -198,9 +198,16 @@ int main(int argc, char** argv)
         core_check_left = true;
         return false;
       }
-      open_left_input_method_now();
+      if (open_left_input_method_now()) logging::Log_trace() << "input method opened";
       // A failure is told as soon as the worker has ended, action or not.
-      if (!core_checked) self_test.emplace(check_core, [&] { guarded(finish_core_check); });
+      if (!core_checked)
+        self_test.emplace(
+            [&] {
+              // Keys typed meanwhile come first on a busy processor.
+              give_way_to_other_threads();
+              check_core();
+            },
+            [&] { guarded(finish_core_check); });
       return true;
     };
 

@@ -1,5 +1,6 @@
 #include "ravnbok_gui/shell/start_up.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cerrno>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -112,6 +114,14 @@ bool Background_work::ended_within(std::chrono::milliseconds time) const
 void Background_work::abandon()
 {
   if (worker.joinable()) worker.detach();
+}
+
+void give_way_to_other_threads()
+{
+  // Linux keeps a nice value per thread.
+  errno = 0;
+  int const now = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()));
+  if (errno == 0) ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), std::min(now + 10, 19));
 }
 
 void check_standard_charts(Ravnbok_installation_files const& installation_files)

@@ -54,6 +54,11 @@ private:
   std::thread worker;
 };
 
+// Lowers the calling thread's share of a busy processor (its nice value goes
+// up by 10), so that the GUI thread's work comes first; nothing changes
+// where a processor is free. A failure is ignored.
+void give_way_to_other_threads();
+
 // Reads the standard chart and checks every installed chart of accounts
 // against it; a chart that does not fit throws std::runtime_error naming it
 // ("konsistenscheck af standardkontoplan 'NAME'"), an internal error of the
