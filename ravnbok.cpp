@@ -113,27 +113,33 @@ int main(int argc, char** argv)
     std::optional<Uploader> uploader;
     std::unique_ptr<Ravnbok_main_window> main_window;
 
-    std::optional<Background_work> self_test;
+    // The worker fills in the removal: it goes before the removal does.
     std::optional<Scratch_removal> scratch_removal;
+    std::optional<Background_work> self_test;
 
     // A core that fails its checks never touches a book: the check is
     // finished before the user's folder is opened when the opening would
-    // change what it holds, and else once the main window is mapped, before
-    // it handles any event. Its failure ends the start.
-    bool core_checked = false;
-    auto const finish_core_check = [&] {
-      if (core_checked) return;
-      if (self_test) {
-        self_test->finish();
-      } else {
-        installation_files->sync_user_folder_name();
-        testalot::power_on_self_test(program_path);
-      }
-      core_checked = true;
+    // change what it holds, and else on a worker once the main window is
+    // mapped and drawn, finished before any action of the user's (typing in
+    // the book list is none) and before the remote backup reads the books.
+    // Its failure ends the program.
+    auto const check_core = [&] {
+      installation_files->sync_user_folder_name();
+      process_tempdir->sweep();
+      testalot::power_on_self_test(program_path);
+      check_standard_charts(*installation_files);
       // The self-test's scratch books go beside the program, which never
       // waits for them: nothing else has used the temporary folder yet.
       scratch_removal.emplace(Process_tempdir::get(), process_tempdir_prefix);
-      process_tempdir->sweep();
+    };
+    bool core_checked = false;
+    auto const finish_core_check = [&] {
+      if (core_checked) return;
+      if (self_test)
+        self_test->finish();
+      else
+        check_core();
+      core_checked = true;
     };
 
     // An error here is shown once the look and feel is built, as every
@@ -179,36 +185,30 @@ int main(int argc, char** argv)
     look_and_feel.init_fltk_colours();
     logging::Log_trace() << "display open, fonts measured";
 
-    // With the window mapped and the book list drawn, a worker syncs the
-    // user's folder's name in its parent, sweeps the leftovers of ended
-    // processes and checks the core; it starts only now, so that it takes no
-    // processor from the start on a busy machine nor keeps the user from
-    // seeing the window, and none of this holds this thread, which answers
-    // a close at once. No book is made in the folder before the check is
-    // finished. A close request ends the wait: the check has guarded nothing
-    // yet, and its scratch books go at a later start.
+    // With the window mapped and the book list drawn, the input method is
+    // opened while the process has one thread, and a worker starts the core
+    // check: it syncs the user's folder's name in its parent, sweeps the
+    // leftovers of ended processes and checks the core. It starts only now,
+    // so that it takes no processor from the start on a busy machine nor
+    // keeps the user from seeing the window, and it keeps no key from the
+    // book list. A close ends the start without waiting for it: the check
+    // has guarded nothing yet, and its scratch books go at a later start.
     bool core_check_left = false;
-    auto const finish_core_check_unless_closed = [&] {
-      if (!core_checked && !self_test) {
-        if (!draw_exposed_unless_closed(longest_wait_for_drawing)) {
-          core_check_left = true;
-          return false;
-        }
-        self_test.emplace([&] {
-          installation_files->sync_user_folder_name();
-          process_tempdir->sweep();
-          testalot::power_on_self_test(program_path);
-        });
+    auto const start_core_check = [&] {
+      if (!draw_exposed_unless_closed(longest_wait_for_drawing)) {
+        core_check_left = true;
+        return false;
       }
-      while (!core_checked && !self_test->ended_within(std::chrono::milliseconds(0))) {
-        if (take_close_request()) {
-          core_check_left = true;
-          return false;
-        }
-        // Woken by the display at once, by the worker's end within a millisecond.
-        wait_for_display(std::chrono::milliseconds(1));
-      }
-      finish_core_check();
+      if (open_left_input_method_now()) logging::Log_trace() << "input method opened";
+      // A failure is told as soon as the worker has ended, action or not.
+      if (!core_checked)
+        self_test.emplace(
+            [&] {
+              // Keys typed meanwhile come first on a busy processor.
+              give_way_to_other_threads();
+              check_core();
+            },
+            [&] { guarded(finish_core_check); });
       return true;
     };
 
@@ -216,16 +216,20 @@ int main(int argc, char** argv)
       if (early_failure) std::rethrow_exception(early_failure);
       if (command_line.purge_upload_data) Uploader::purge_upload_data(*user_files);
       uploader.emplace(*user_files, parameters, general_settings);
-      main_window = std::make_unique<Ravnbok_main_window>(*installation_files, *user_files, general_settings,
-                                                          temporary_settings, *uploader, options_summary,
-                                                          finish_core_check_unless_closed);
+      main_window = std::make_unique<Ravnbok_main_window>(
+          *installation_files, *user_files, general_settings, temporary_settings, *uploader, options_summary,
+          Ravnbok_main_window::Start_checks{start_core_check, [&] { guarded(finish_core_check); }});
       if (core_check_left) {
         result = 0;
         return;
       }
-      finish_core_check();
       result = Fl::run();
       logging::Log_info() << "Fl::run() ended, retval " << result;
+      // Closed before the check has ended: nothing was done that it guards.
+      if (!core_checked && self_test && !self_test->ended_within(std::chrono::milliseconds(0)))
+        core_check_left = true;
+      else
+        finish_core_check();
     });
     if (core_check_left) {
       // What holds the user's folder is let go as at every end; the check's

@@ -401,6 +401,7 @@ bool Expanding_input_table::end_editing(bool cancel)
   if (!editing()) return false;
   rc_pair const cell = editing_cell;
   bool edited = false;
+  bool const changed_before = data_changed();
   try {
     if (!current_input_field) {
       logging::Log_error() << "Expanding_input_table::end_editing: current_input_field is nullptr!";
@@ -429,8 +430,12 @@ bool Expanding_input_table::end_editing(bool cancel)
     } catch (std::exception const& e) {
       internal_error("Expanding_input_table::end_editing", e.what());
     }
+    mark_data_changed();
+  } else if (!changed_before) {
+    // An edit left or committed as it was tells the owner nothing: the
+    // daybook would count its balances again and take itself for changed.
+    clear_data_changed();
   }
-  mark_data_changed();
   return true;
 }
 

@@ -84,6 +84,13 @@ std::vector<std::filesystem::path> dropped_files(std::string_view lines);
 // one thread, as it changes the environment for a moment.
 void open_display_with_input_method_later();
 
+// Opens the input method left for later, unless a focus or key has opened
+// it already; true when it opened it. libX11 reads the compose table a
+// character at a time, each under a lock once the process has had a second
+// thread: opened before the first one is started, it costs about a fifth
+// less.
+bool open_left_input_method_now();
+
 // FLTK's own file chooser instead of GTK's: tests and runs under a virtual
 // display drive it with key events.
 void use_fltk_file_chooser();

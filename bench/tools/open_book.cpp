@@ -1,5 +1,5 @@
 // The whole-process measure of opening a book, for bench/open_book.sh:
-//   open_book make USER_FOLDER [VOUCHER_FILES [POSTINGS]]   writes the book "Benchmark"
+//   open_book make USER_FOLDER [VOUCHER_FILES [POSTINGS [NAME]]]   writes the book "Benchmark" (or NAME)
 //   open_book open USER_FOLDER                                opens it, prints balances
 //   open_book ledger USER_FOLDER                              prints its postings as a ledger journal
 // The book holds 100,000 postings unless told otherwise: vouchers of two
@@ -77,13 +77,13 @@ void write_voucher_files(fs::path const& folder, int count, int posting_count, S
   list.commit();
 }
 
-int make(fs::path const& user_folder, int voucher_files, int posting_count)
+int make(fs::path const& user_folder, int voucher_files, int posting_count, std::u8string const& name)
 {
   fs::create_directories(user_folder);
   General_settings const general;
   Temporary_settings const temporary;
   Ravnbok_user_files user_files(user_folder, version, version);
-  Book book(user_files, general, temporary, book_name, Simple_date(2024, 1, 1), Simple_date(2024, 12, 31),
+  Book book(user_files, general, temporary, name, Simple_date(2024, 1, 1), Simple_date(2024, 12, 31),
             bench::chart(), vat_codes(), {}, {}, {}, {}, {}, {});
   auto journal = book.cget_journal();
   Sequence random;
@@ -161,14 +161,15 @@ int main(int argc, char** argv)
 {
   std::string const command = argc > 1 ? argv[1] : "";
   try {
-    if (command == "make" && argc >= 3 && argc <= 5)
-      return make(argv[2], argc >= 4 ? std::atoi(argv[3]) : 0, argc == 5 ? std::atoi(argv[4]) : default_posting_count);
+    if (command == "make" && argc >= 3 && argc <= 6)
+      return make(argv[2], argc >= 4 ? std::atoi(argv[3]) : 0, argc >= 5 ? std::atoi(argv[4]) : default_posting_count,
+                  argc == 6 ? string_to_u8string(argv[5]) : book_name);
     if (command == "open" && argc == 3) return open(argv[2]);
     if (command == "ledger" && argc == 3) return ledger(argv[2]);
   } catch (std::exception const& e) {
     std::cerr << "open_book: " << e.what() << '\n';
     return 1;
   }
-  std::cerr << "usage: open_book make USER_FOLDER [VOUCHER_FILES [POSTINGS]] | open_book open|ledger USER_FOLDER\n";
+  std::cerr << "usage: open_book make USER_FOLDER [VOUCHER_FILES [POSTINGS [NAME]]] | open_book open|ledger USER_FOLDER\n";
   return 2;
 }

@@ -232,8 +232,12 @@ void Daybook_panel::set_print_headings()
 
 void Daybook_panel::daybook_updated_handler()
 {
-  auto const text = balance_line_text(table->get_daybook_balance(), table->get_balance_record_map());
-  balance_buffer->text(as_charptr(text.c_str()));
+  auto const& text = balance_line.text(table->get_daybook_balance(), table->get_balance_record_map());
+  auto const change = changed_lines(balance_text, text);
+  if (change == Changed_lines{}) return;
+  balance_buffer->replace(static_cast<int>(change.start), static_cast<int>(change.end),
+                          std::string(as_string_view(change.replacement)).c_str());
+  balance_text = text;
 }
 
 void Daybook_panel::file_drop_handler()

@@ -18,6 +18,7 @@
 #include "ravnbok_engine/book_numbers.hpp"
 #include "ravnbok_engine/daybook_entry.hpp"
 #include "ravnbok_engine/journal_entry.hpp"
+#include "ravnbok_gui/daybook/running_balances.hpp"
 #include "ravnbok_gui_base/fl_button.hpp"
 #include "ravnbok_gui_base/panel.hpp"
 
@@ -88,6 +89,9 @@ private:
   Daybook_table* table = nullptr;
   Fl_Text_Display* balance_area = nullptr;
   std::unique_ptr<Fl_Text_Buffer> balance_buffer;
+  Balance_line balance_line;
+  // What the buffer holds.
+  std::u8string balance_text;
   FLButton<Fl_Check_Button>* suggest_check = nullptr;
   std::function<void()> show_accounting_entries_action;
   std::function<void()> add_vouchers_action;

@@ -1,12 +1,12 @@
 #include "ravnbok_gui/daybook/running_balances.hpp"
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <string>
 #include <utility>
 
 #include "quorix/simple_date.hpp"
-#include "quorix/composer.hpp"
 #include "ravnbok_engine/book.hpp"
 #include "ravnbok_engine/invoice_number.hpp"
 #include "ravnbok_engine/layout.hpp"
@@ -186,17 +186,84 @@ std::vector<Cell_write> Running_balances::update_rows(std::size_t row_count, std
   return writes;
 }
 
+namespace {
+
+void append_head_line(std::u8string& text, Money daybook_balance)
+{
+  if (daybook_balance.is_null()) {
+    text += u8"Kladden er i balance\n";
+  } else {
+    text += u8"Kladden er ikke i balance; ubalancen er ";
+    text += daybook_balance.to_DK_u8string();
+    text += u8'\n';
+  }
+}
+
+void append_account_line(std::u8string& text, Account_number number, Balance_record const& record)
+{
+  text += number.to_u8string();
+  text += u8", ";
+  text += record.account.get_account_name();
+  text += u8": ";
+  text += record.current_balance.to_DK_u8string();
+  text += u8'\n';
+}
+
+}  // namespace
+
 std::u8string balance_line_text(Money daybook_balance, Running_balances::Records const& records)
 {
-  composer text;
-  if (daybook_balance.is_null())
-    text << u8"Kladden er i balance\n";
-  else
-    text << u8"Kladden er ikke i balance; ubalancen er " << daybook_balance.to_DK_u8string() << u8"\n";
-  for (auto const& [number, record] : records)
-    text << number << u8", " << record.account.get_account_name() << u8": "
-         << record.current_balance.to_DK_u8string() << u8"\n";
-  return text.to_u8string();
+  std::u8string text;
+  append_head_line(text, daybook_balance);
+  for (auto const& [number, record] : records) append_account_line(text, number, record);
+  return text;
+}
+
+std::u8string const& Balance_line::text(Money daybook_balance, Running_balances::Records const& records)
+{
+  lines.resize(records.size());
+  whole.clear();
+  append_head_line(whole, daybook_balance);
+  auto line = lines.begin();
+  for (auto const& [number, record] : records) {
+    if (line->text.empty() || line->number != number || line->balance != record.current_balance ||
+        line->name != record.account.get_account_name()) {
+      line->number = number;
+      line->name = record.account.get_account_name();
+      line->balance = record.current_balance;
+      line->text.clear();
+      append_account_line(line->text, number, record);
+    }
+    whole += line->text;
+    ++line;
+  }
+  return whole;
+}
+
+Changed_lines changed_lines(std::u8string_view before, std::u8string_view after)
+{
+  auto const shorter = std::min(before.size(), after.size());
+  std::size_t same_start = 0;
+  while (same_start < shorter && before[same_start] == after[same_start]) ++same_start;
+  if (same_start == before.size() && same_start == after.size()) return {};
+  std::size_t same_end = 0;
+  while (same_end < shorter - same_start &&
+         before[before.size() - 1 - same_end] == after[after.size() - 1 - same_end])
+    ++same_end;
+  // Out to whole lines: the line break before the first difference stays,
+  // and so does the one that ends the last.
+  auto const line_start = [](std::u8string_view text, std::size_t at) {
+    auto const previous = at == 0 ? std::u8string_view::npos : text.rfind(u8'\n', at - 1);
+    return previous == std::u8string_view::npos ? 0 : previous + 1;
+  };
+  auto const line_end = [](std::u8string_view text, std::size_t at) {
+    auto const next = text.find(u8'\n', at);
+    return next == std::u8string_view::npos ? text.size() : next;
+  };
+  auto const start = line_start(before, same_start);
+  auto const before_end = line_end(before, before.size() - same_end);
+  auto const after_end = line_end(after, after.size() - same_end);
+  return {start, before_end, after.substr(start, after_end - start)};
 }
 
 }  // namespace quorix

@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -87,5 +88,34 @@ private:
 // difference in debit/credit form when not), then one line per shown
 // account with the balance it will have.
 std::u8string balance_line_text(Money daybook_balance, Running_balances::Records const& records);
+
+// The same text, written anew at every committed cell: an account's line is
+// formatted again only when its balance, number or name changed.
+class Balance_line {
+public:
+  std::u8string const& text(Money daybook_balance, Running_balances::Records const& records);
+
+private:
+  struct Account_line {
+    Account_number number;
+    std::u8string name;
+    Money balance = Money::nullvalue();
+    std::u8string text;
+  };
+  std::vector<Account_line> lines;
+  std::u8string whole;
+};
+
+// The whole lines of `before` that differ from `after`, as the bytes from
+// `start` to `end` of `before` that `replacement` takes the place of; all
+// empty when the texts are equal. The balance line's display is given only
+// these, since a whole new text makes it measure every line again.
+struct Changed_lines {
+  std::size_t start = 0;
+  std::size_t end = 0;
+  std::u8string_view replacement;
+  bool operator==(Changed_lines const&) const = default;
+};
+Changed_lines changed_lines(std::u8string_view before, std::u8string_view after);
 
 }  // namespace quorix

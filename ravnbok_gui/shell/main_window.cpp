@@ -13,13 +13,10 @@
 #include "quorix/composer.hpp"
 #include "quorix/logging.hpp"
 #include "quorix/oops.hpp"
-#include "ravnbok_engine/erst_layout.hpp"
-#include "ravnbok_engine/layout.hpp"
 #include "ravnbok_engine/on_scope_exit.hpp"
 #include "ravnbok_engine/ravnbok_installation_files.hpp"
 #include "ravnbok_engine/ravnbok_user_files.hpp"
 #include "ravnbok_engine/uploader.hpp"
-#include "ravnbok_gui/registers/available_layouts.hpp"
 #include "ravnbok_gui/shell/guarded_action.hpp"
 #include "ravnbok_gui/shell/hourglass_cursor.hpp"
 #include "ravnbok_gui/shell/operation_trace.hpp"
@@ -65,14 +62,14 @@ int find_menu_index(Fl_Menu_ const& menu, std::function<void()> const* handler)
 Ravnbok_main_window::Ravnbok_main_window(Ravnbok_installation_files const& installation_files_,
                                          Ravnbok_user_files& user_files_, General_settings const& general_settings_,
                                          Temporary_settings& temporary_settings_, Uploader& uploader_,
-                                         std::u8string const& options_summary,
-                                         std::function<bool()> const& before_book_work)
+                                         std::u8string const& options_summary, Start_checks start_checks)
     : Window(look_and_feel.panel_width, look_and_feel.panel_height + look_and_feel.menu_bar_height, u8"Ravnbok"),
       installation_files(installation_files_),
       general_settings(general_settings_),
       temporary_settings(temporary_settings_),
       user_files(user_files_),
       uploader(uploader_),
+      before_book_work(std::move(start_checks.before_book_work)),
       file_close_handler_action([this] { file_close_handler(); }),
       upload_error_message_handler_action([this] { upload_error_message_handler(); })
 {
@@ -125,11 +122,11 @@ Ravnbok_main_window::Ravnbok_main_window(Ravnbok_installation_files const& insta
   show_book_select();
   show();
   // Mapped, yet no click or key has been handled: nothing has reached a book.
-  if (before_book_work) {
+  if (start_checks.once_mapped) {
     // The map is sent now, not when the work is done; the work draws the
     // window once it is exposed.
     Fl::flush();
-    if (!before_book_work()) {
+    if (!start_checks.once_mapped()) {
       hide();
       return;
     }
@@ -138,7 +135,6 @@ Ravnbok_main_window::Ravnbok_main_window(Ravnbok_installation_files const& insta
   wait_until_drawn(*this);
   // A close while the window was being drawn has already run the close sequence.
   if (!shown()) return;
-  check_standard_charts();
   if (!options_summary.empty()) message(u8"Ravnbok", options_summary, options_summary_seconds);
   start_remote_backup();
 }
@@ -230,20 +226,6 @@ void Ravnbok_main_window::fit_on_screen(int width, int height)
   resize(std::clamp(x(), sx, sx + sw - width), std::clamp(y(), sy, sy + sh - height), width, height);
 }
 
-void Ravnbok_main_window::check_standard_charts() const
-{
-  ERST_layout::read(installation_files.erst_layout_path());
-  Available_layouts const layouts(installation_files);
-  for (auto const& name : layouts.names()) {
-    try {
-      ERST_layout::get().check_ERST_mappings(Layout(layouts.path_of(name)));
-    } catch (std::exception const& e) {
-      internal_error((composer() << "konsistenscheck af standardkontoplan '" << name << "'").to_string(),
-                     std::string_view(e.what()));
-    }
-  }
-}
-
 void Ravnbok_main_window::start_remote_backup()
 {
   // Without a configuration there is nothing to send to and nothing to tell
@@ -252,6 +234,8 @@ void Ravnbok_main_window::start_remote_backup()
     logging::Log_info() << "remote backup is off: no uploader configuration";
     return;
   }
+  // The backup reads the books.
+  if (before_book_work) before_book_work();
   remote_backup_in_use = true;
   Hourglass_cursor const hourglass;
   uploader.start();

@@ -52,17 +52,26 @@ class Ravnbok_main_window : public Window {
 public:
   using now_showing_type = quorix::now_showing_type;
 
-  // Shows the book selection, then checks every installed chart of accounts
-  // against the standard chart, shows the options summary and starts the
-  // remote backup. `before_book_work` runs once the window is mapped and
-  // before any event is handled: the start finishes its core check there,
-  // and what it throws leaves the constructor. When it returns false, the
-  // user closed the window before the work was done: the close sequence
-  // runs at once and the rest of the start is left out.
+  // How the start checks its core around the window.
+  struct Start_checks {
+    // Runs once the window is mapped, before any event is handled: the start
+    // draws the book list and sets its check going there, and what it throws
+    // leaves the constructor. False when the user closed the window
+    // meanwhile: the close sequence runs at once and the rest of the start
+    // is left out.
+    std::function<bool()> once_mapped;
+    // Runs before every menu action and every action of the book selection,
+    // and before the remote backup starts: the check is finished there, so
+    // that no book is touched by a core that failed it. Typing in the book
+    // list waits for nothing.
+    std::function<void()> before_book_work;
+  };
+
+  // Shows the book selection, then shows the options summary and starts the
+  // remote backup.
   Ravnbok_main_window(Ravnbok_installation_files const& installation_files, Ravnbok_user_files& user_files,
                       General_settings const& general_settings, Temporary_settings& temporary_settings,
-                      Uploader& uploader, std::u8string const& options_summary,
-                      std::function<bool()> const& before_book_work = {});
+                      Uploader& uploader, std::u8string const& options_summary, Start_checks start_checks = {});
   ~Ravnbok_main_window() override;
 
   // Escape goes back to the previous view.
@@ -212,7 +221,6 @@ private:
   Metadata_panel* metadata_panel = nullptr;
 
 private:
-  void check_standard_charts() const;
   void start_remote_backup();
   void reset_view_contexts();
 
@@ -234,6 +242,7 @@ private:
   Tab_corrected_group* client_area = nullptr;
   std::set<std::u8string> changed_books;
   Uploader& uploader;
+  std::function<void()> before_book_work;
 
   Daybook_panel_context daybook_context;
   Journal_panel_context journal_context;

@@ -55,7 +55,8 @@ std::function<void()> Ravnbok_main_window::guarded_action(Menu_command command, 
 {
   std::function<void()> recover;
   if (fall_back) recover = [this] { recover_view(); };
-  return [title = title_of(command), action = std::move(action), recover = std::move(recover)] {
+  return [this, title = title_of(command), action = std::move(action), recover = std::move(recover)] {
+    if (before_book_work) before_book_work();
     run_guarded(title, action, recover);
   };
 }
@@ -76,6 +77,7 @@ void Ravnbok_main_window::show_book_select()
   conditionally_activate_menu_items();
   auto names = user_files.get_book_names();
   auto const guarded = [this](std::function<void()> request) {
+    if (before_book_work) before_book_work();
     run_guarded(u8"Ravnbok", request, [this] { recover_view(); });
   };
   Book_select_requests requests{

@@ -1,15 +1,18 @@
 #include "ravnbok_gui/shell/start_up.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 #include <system_error>
 #include <vector>
 
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,8 +21,13 @@
 #include <FL/fl_ask.H>
 #include <FL/x.H>
 
+#include "quorix/composer.hpp"
 #include "quorix/logging.hpp"
 #include "quorix/run_program.hpp"
+#include "ravnbok_engine/erst_layout.hpp"
+#include "ravnbok_engine/layout.hpp"
+#include "ravnbok_engine/ravnbok_installation_files.hpp"
+#include "ravnbok_gui/registers/available_layouts.hpp"
 #include "ravnbok_gui_base/error_reports.hpp"
 
 namespace quorix {
@@ -63,16 +71,33 @@ void install_abort_handler()
     throw std::runtime_error("Initialiseringsfejl: opsætning af signal handler for SIG_ERR fejlede");
 }
 
-Background_work::Background_work(std::function<void()> work)
+namespace {
+
+void call_ended_notice(void* data)
+{
+  std::unique_ptr<std::weak_ptr<std::function<void()>>> const notice(
+      static_cast<std::weak_ptr<std::function<void()>>*>(data));
+  if (auto const ended = notice->lock()) (*ended)();
+}
+
+}  // namespace
+
+Background_work::Background_work(std::function<void()> work, std::function<void()> ended)
 {
   std::packaged_task<void()> task(std::move(work));
   result = task.get_future();
-  worker = std::thread(std::move(task));
+  if (ended) ended_notice = std::make_shared<std::function<void()>>(std::move(ended));
+  worker = std::thread([task = std::move(task), notice = std::weak_ptr(ended_notice)]() mutable {
+    task();
+    // The result is ready by now: the notice finds the work ended.
+    if (!notice.expired()) Fl::awake(call_ended_notice, new std::weak_ptr(std::move(notice)));
+  });
 }
 
 Background_work::~Background_work()
 {
   if (worker.joinable()) worker.join();
+  ended_notice.reset();
 }
 
 void Background_work::finish()
@@ -89,6 +114,29 @@ bool Background_work::ended_within(std::chrono::milliseconds time) const
 void Background_work::abandon()
 {
   if (worker.joinable()) worker.detach();
+}
+
+void give_way_to_other_threads()
+{
+  // Linux keeps a nice value per thread.
+  errno = 0;
+  int const now = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()));
+  if (errno == 0) ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), std::min(now + 10, 19));
+}
+
+void check_standard_charts(Ravnbok_installation_files const& installation_files)
+{
+  ERST_layout::read(installation_files.erst_layout_path());
+  Available_layouts const layouts(installation_files);
+  for (auto const& name : layouts.names()) {
+    try {
+      ERST_layout::get().check_ERST_mappings(Layout(layouts.path_of(name)));
+    } catch (std::exception const& e) {
+      throw std::runtime_error(
+          (composer() << "Fejl detekteret i konsistenscheck af standardkontoplan '" << name << "': " << e.what())
+              .to_string());
+    }
+  }
 }
 
 namespace {

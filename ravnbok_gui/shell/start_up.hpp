@@ -7,10 +7,13 @@
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <memory>
 #include <string>
 #include <thread>
 
 namespace quorix {
+
+class Ravnbok_installation_files;
 
 // FLTK's standard button labels: "Afbryd", "Luk", "Nej", "OK", "Ja".
 void set_standard_button_labels();
@@ -27,10 +30,13 @@ void install_abort_handler();
 // Work started on a worker thread at construction: the start-up checks its
 // core this way once the main window is mapped. finish() waits for it and
 // rethrows what it threw; the destructor waits for work that was not
-// finished, so the work never outlives what it uses.
+// finished, so the work never outlives what it uses. `ended`, when given,
+// is called on the GUI thread at its first wait for events after the work
+// has ended (woken through Fl::awake, so FLTK's lock must be on); not once
+// this object is gone.
 class Background_work {
 public:
-  explicit Background_work(std::function<void()> work);
+  explicit Background_work(std::function<void()> work, std::function<void()> ended = {});
   ~Background_work();
   Background_work(Background_work const&) = delete;
   Background_work& operator=(Background_work const&) = delete;
@@ -44,8 +50,20 @@ public:
 
 private:
   std::future<void> result;
+  std::shared_ptr<std::function<void()>> ended_notice;
   std::thread worker;
 };
+
+// Lowers the calling thread's share of a busy processor (its nice value goes
+// up by 10), so that the GUI thread's work comes first; nothing changes
+// where a processor is free. A failure is ignored.
+void give_way_to_other_threads();
+
+// Reads the standard chart and checks every installed chart of accounts
+// against it; a chart that does not fit throws std::runtime_error naming it
+// ("konsistenscheck af standardkontoplan 'NAME'"), an internal error of the
+// installation.
+void check_standard_charts(Ravnbok_installation_files const& installation_files);
 
 // Takes the window manager's request to close one of the program's windows
 // out of the queue, when one has come, and leaves every other event where

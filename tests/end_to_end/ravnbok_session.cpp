@@ -2,6 +2,7 @@
 
 #include <signal.h>
 
+#include <chrono>
 #include <memory>
 #include <sstream>
 #include <thread>
@@ -216,6 +217,11 @@ std::string Ravnbok_session::wait_until_ready()
   if (!main_window) return {};
   // "--log" is worth a summary of the options, over the main window.
   dismiss("Ravnbok");
+  // The core check runs beside the book list; the first action waits for it.
+  auto const give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (log().find("] POST: all tests passed![$]") == std::string::npos && std::chrono::steady_clock::now() < give_up)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_NE(log().find("] POST: all tests passed![$]"), std::string::npos) << "no core check; log:\n" << log();
   return *main_window;
 }
 

@@ -297,6 +297,15 @@ TEST_F(Table_keys, TheOwnerIsToldOncePerEventOfChangesAndTheCursor)
   EXPECT_EQ(t.updates, 1);
   EXPECT_FALSE(t.data_changed());
   EXPECT_EQ(t.cursor_reports.back(), (rc_pair{1, 1}));
+
+  // An edit that changes nothing tells nothing: left with Escape, or
+  // committed as it was.
+  type("y");
+  key(FL_Escape, 0, "\033");
+  key(FL_F + 2);
+  key(FL_Enter, 0, "\r");
+  EXPECT_EQ(t.updates, 1);
+  EXPECT_EQ(t.edited.size(), 1u);
 }
 
 class Table_mouse : public Table_test {};

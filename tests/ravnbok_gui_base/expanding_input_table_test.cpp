@@ -327,12 +327,11 @@ TEST_F(Table_editing, ACancelledEditKeepsTheCellAndAnUnchangedOneIsNotReported)
   t.start_editing(0, 2, u8"31.12.2024");
   EXPECT_TRUE(t.end_editing(true));
   EXPECT_EQ(stored(0, 2), "2024-01-01");
-  EXPECT_TRUE(t.data_changed());
-  t.clear_data_changed();
+  EXPECT_FALSE(t.data_changed());
   t.start_editing(0, 2, u8"1.1.2024");
   t.end_editing(false);
   EXPECT_TRUE(t.edited.empty());
-  EXPECT_TRUE(t.data_changed());
+  EXPECT_FALSE(t.data_changed()) << "the same date in another form";
 }
 
 TEST_F(Table_editing, OnlyColumnsWithAnEditorOfAnEditableTableCanBeEdited)

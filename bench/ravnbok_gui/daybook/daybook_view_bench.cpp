@@ -4,6 +4,7 @@
 // simulated posting of 2,000 lines shown; and 100 typed lines posted, from
 // the confirmation to the empty daybook drawn.
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include <benchmark/benchmark.h>
 #include <FL/Fl.H>
+#include <FL/Fl_Input.H>
 #include <FL/Fl_Window.H>
 #include <FL/x.H>
 
@@ -20,6 +22,7 @@
 #include "ravnbok_gui/daybook/daybook_panel.hpp"
 #include "ravnbok_gui/daybook/daybook_panel_context.hpp"
 #include "ravnbok_gui/daybook/daybook_posting_rules.hpp"
+#include "ravnbok_gui/daybook/daybook_rules.hpp"
 #include "ravnbok_gui/daybook/daybook_table.hpp"
 #include "ravnbok_gui_base/look_and_feel.hpp"
 
@@ -109,6 +112,85 @@ void OneChangedCellOf2000Lines(benchmark::State& state)
   if (!table.is_dirty()) state.SkipWithError("the cell was not changed");
 }
 BENCHMARK(OneChangedCellOf2000Lines)->Unit(benchmark::kMillisecond);
+
+// One key as the user types it: FLTK's keyboard event to the window, drawn.
+// The text is copied: FLTK changes its case when no widget takes the key.
+void type_key(Fl_Window& window, int key, char const* text)
+{
+  static char typed[8];
+  std::strncpy(typed, text, sizeof typed - 1);
+  Fl::e_keysym = key;
+  Fl::e_state = 0;
+  Fl::e_text = typed;
+  Fl::e_length = static_cast<int>(std::strlen(typed));
+  Fl::handle(FL_KEYBOARD, &window);
+  drawn();
+}
+
+// The floor of a typed key: a bare Fl_Input with the focus, its text as long
+// as a daybook line's text.
+void TypeAKeyInABareInput(benchmark::State& state)
+{
+  if (!display_opened()) return state.SkipWithError("no display");
+  Fl_Window window(400, 100, "Bart felt");
+  auto* const input = new Fl_Input(100, 30, 200, 25, "Tekst");
+  window.end();
+  window.show();
+  input->take_focus();
+  drawn();
+  int typed = 0;
+  for (auto _ : state) {
+    if (++typed % 20 == 0) {
+      state.PauseTiming();
+      input->value("Kvittering");
+      drawn();
+      state.ResumeTiming();
+    }
+    type_key(window, 'a', "a");
+  }
+}
+BENCHMARK(TypeAKeyInABareInput)->Unit(benchmark::kMicrosecond);
+
+// A key typed in a cell of a daybook of 2,000 lines over a book of 100,000
+// postings: the first of a cell's keys starts its editor, the next ones go
+// to it. The cells are the text and the account, whose editor names the
+// account as it is typed.
+void TypeAKeyInACellOf2000Lines(benchmark::State& state)
+{
+  if (!display_opened()) return state.SkipWithError("no display");
+  auto& b = bench_book();
+  b.book.update_daybook(b.daybook());
+  View view(b.book);
+  auto& table = *view.panel->get_table();
+  bool const first_key = state.range(0) == 0;
+  auto const column = static_cast<long>(state.range(1));
+  char const* const text = column == static_cast<long>(Daybook_column::account) ? "2" : "a";
+  table.take_focus();
+  table.cursor_to(1000, column);
+  drawn();
+  int typed = 0;
+  for (auto _ : state) {
+    if (first_key || ++typed % 4 == 0) {
+      state.PauseTiming();
+      // Left as the user leaves it, the running balances brought up to date.
+      if (table.editing()) type_key(*view.window, FL_Escape, "\033");
+      table.cursor_to(1000, column);
+      if (!first_key) type_key(*view.window, text[0], text);
+      drawn();
+      state.ResumeTiming();
+    }
+    type_key(*view.window, text[0], text);
+  }
+  if (!table.editing()) state.SkipWithError("the key started no editor");
+  table.end_editing(true);
+}
+BENCHMARK(TypeAKeyInACellOf2000Lines)
+    ->ArgNames({"in_editor", "column"})
+    ->Args({0, 2})
+    ->Args({1, 2})
+    ->Args({0, 3})
+    ->Args({1, 3})
+    ->Unit(benchmark::kMicrosecond);
 
 // What F8 shows before anything is written: the check and the simulated
 // posting in its dialogue.

@@ -250,9 +250,9 @@ TEST_F(Main_window, TheOptionsSummaryIsShownAtStart)
   EXPECT_TRUE(window.shown());
 }
 
-// The start finishes its core check once the window is mapped and before
-// it handles any event; a failed check leaves no window behind.
-TEST_F(Main_window, TheStartsCheckRunsOnceShownAndItsFailureLeavesNoWindow)
+// The start sets its core check going once the window is mapped and before
+// it handles any event; a failure there leaves no window behind.
+TEST_F(Main_window, TheStartsCheckStartsOnceShownAndItsFailureLeavesNoWindow)
 {
   int checks = 0;
   bool shown_then = false;
@@ -262,22 +262,59 @@ TEST_F(Main_window, TheStartsCheckRunsOnceShownAndItsFailureLeavesNoWindow)
     return true;
   };
   auto& window = make_window<Ravnbok_main_window>(installation, user_files, general_settings, temporary_settings,
-                                                  uploader, u8"", check);
+                                                  uploader, u8"", Ravnbok_main_window::Start_checks{check, {}});
   EXPECT_EQ(checks, 1);
   EXPECT_TRUE(shown_then);
   window.hide();
 
   auto const failing = []() -> bool { throw std::runtime_error("Fejl ved intern test - POST: 1 tests failed"); };
   EXPECT_THROW(Ravnbok_main_window(installation, user_files, general_settings, temporary_settings, uploader, u8"",
-                                   failing),
+                                   Ravnbok_main_window::Start_checks{failing, {}}),
                std::runtime_error);
   pump();
   EXPECT_EQ(shown_window("Ravnbok - Vælg regnskab"), nullptr);
 }
 
-// A close while the check runs ends the start there: the close sequence runs
-// and nothing that follows the check (the options summary, the uploader).
-TEST_F(Main_window, AStartClosedBeforeItsCheckEndedRunsOnlyTheCloseSequence)
+// The check keeps no key from the book list, yet every action waits for it,
+// so that no book is touched before it has passed; so does the remote
+// backup, which reads the books.
+TEST_F(Main_window, ActionsWaitForTheStartsCheckAndTypingDoesNot)
+{
+  int checks = 0;
+  auto& window = make_window<Ravnbok_main_window>(
+      installation, user_files, general_settings, temporary_settings, uploader, u8"",
+      Ravnbok_main_window::Start_checks{{}, [&] { ++checks; }});
+  pump();
+  press_key(window, 'x', 0, "x");
+  press_key(window, FL_Down);
+  EXPECT_EQ(checks, 0);
+
+  int checks_when_shown = -1;
+  when_shown("Ravnbok - Om Ravnbok", [&](Fl_Window& box) {
+    checks_when_shown = checks;
+    box.hide();
+  });
+  auto* const bar = window.get_menu_bar();
+  bar->picked(&bar->menu()[find_menu_index(*bar, window.handler_of(Menu_command::help_about))]);
+  EXPECT_EQ(checks_when_shown, 1);
+  window.hide();
+
+  configure_uploader();
+  checks = 0;
+  make_window<Ravnbok_main_window>(installation, user_files, general_settings, temporary_settings, uploader, u8"",
+                                   Ravnbok_main_window::Start_checks{{}, [&] {
+                                                                       EXPECT_FALSE(uploader.is_started());
+                                                                       ++checks;
+                                                                     }});
+  EXPECT_EQ(checks, 1);
+  EXPECT_TRUE(uploader.is_started());
+  EXPECT_TRUE(run_until([&] { return uploader.has_concluded(); }));
+  (void)uploader.pull_error_messages();
+}
+
+// A close while the book list is being drawn ends the start there: the close
+// sequence runs and nothing that follows (the options summary, the uploader).
+TEST_F(Main_window, AStartClosedBeforeItsCheckStartedRunsOnlyTheCloseSequence)
 {
   configure_uploader();
   bool summary_shown = false;
@@ -286,25 +323,11 @@ TEST_F(Main_window, AStartClosedBeforeItsCheckEndedRunsOnlyTheCloseSequence)
     box.hide();
   });
   Ravnbok_main_window window(installation, user_files, general_settings, temporary_settings, uploader,
-                             u8"--trace\n", [] { return false; });
+                             u8"--trace\n", Ravnbok_main_window::Start_checks{[] { return false; }, {}});
   pump();
   EXPECT_FALSE(window.shown());
   EXPECT_FALSE(summary_shown);
   EXPECT_FALSE(uploader.is_started());
-}
-
-// A chart that does not fit the standard chart stops the program before any
-// book is opened.
-TEST_F(Main_window, AnInstalledChartThatCannotBeReadIsAnInternalError)
-{
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  Temp_dir copy;
-  fs::copy(RAVNBOK_RESOURCES, copy / "app", fs::copy_options::recursive);
-  test_support::write_file(copy / "app/kontoplaner/Dårlig.csv", "ikke;en;kontoplan\n\"\n");
-  auto const locate = [](std::u8string_view program) { return fs::path(program); };
-  Ravnbok_installation_files const broken((copy / "app/ravnbok").u8string(), home / ".ravnbok", u8"", u8"", locate);
-  EXPECT_EXIT(Ravnbok_main_window(broken, user_files, general_settings, temporary_settings, uploader, u8""),
-              testing::ExitedWithCode(1), "konsistenscheck af standardkontoplan 'D[^']*rlig.csv'");
 }
 
 }  // namespace

@@ -3,13 +3,17 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 #include <thread>
 
 #include <FL/Fl_Box.H>
 #include <FL/Fl_Window.H>
 #include <gtest/gtest.h>
 
+#include "ravnbok_engine/ravnbok_installation_files.hpp"
 #include "tests/support/test_support.hpp"
 #include "tests/support_gui/gui_test.hpp"
 // After gtest: X's None is a macro.
@@ -41,9 +45,58 @@ TEST(BackgroundWork, UnfinishedWorkEndsBeforeItsOwnerGoes)
   EXPECT_TRUE(ended);
 }
 
-// While the start waits for its check it takes the close box's request and
-// leaves everything else queued, a key typed early above all: no key or
-// click is handled before the check.
+// A failed check is told on the GUI thread as soon as its worker has ended,
+// whether the user has acted or not; a work that is gone tells nothing.
+class Background_work_end : public test_support::Gui_test {};
+
+TEST_F(Background_work_end, IsToldOnTheGuiThreadAtItsNextWait)
+{
+  Fl::lock();
+  auto const gui_thread = std::this_thread::get_id();
+  std::string told;
+  std::optional<Background_work> work;
+  work.emplace([] { throw std::runtime_error("POST: 1 tests failed"); },
+               [&] {
+                 EXPECT_EQ(std::this_thread::get_id(), gui_thread);
+                 try {
+                   work->finish();
+                 } catch (std::exception const& e) {
+                   told = e.what();
+                 }
+               });
+  EXPECT_TRUE(run_until([&] { return !told.empty(); }));
+  EXPECT_EQ(told, "POST: 1 tests failed");
+
+  bool told_after_going = false;
+  { Background_work const gone([] {}, [&] { told_after_going = true; }); }
+  pump();
+  EXPECT_FALSE(told_after_going);
+  Fl::unlock();
+}
+
+// An installed chart that does not fit the standard chart ends the start
+// before any book is opened: the check names it.
+TEST(CheckStandardCharts, AChartThatCannotBeReadIsNamed)
+{
+  test_support::Temp_dir copy;
+  std::filesystem::copy(RAVNBOK_RESOURCES, copy / "app", std::filesystem::copy_options::recursive);
+  auto const locate = [](std::u8string_view program) { return std::filesystem::path(program); };
+  Ravnbok_installation_files const installed((copy / "app/ravnbok").u8string(), copy / ".ravnbok", u8"", u8"",
+                                             locate);
+  EXPECT_NO_THROW(check_standard_charts(installed));
+
+  test_support::write_file(copy / "app/kontoplaner/Dårlig.csv", "ikke;en;kontoplan\n\"\n");
+  try {
+    check_standard_charts(installed);
+    ADD_FAILURE() << "the chart passed";
+  } catch (std::runtime_error const& e) {
+    EXPECT_TRUE(std::string_view(e.what()).starts_with("Fejl detekteret i konsistenscheck af standardkontoplan 'Dårlig.csv': "))
+        << e.what();
+  }
+}
+
+// Until the book list is drawn the start takes the close box's request and
+// leaves everything else queued, a key typed early above all.
 class Close_request : public test_support::Gui_test {};
 
 // A key press, or a message of the window manager's protocols, as X sends it.
