@@ -45,6 +45,19 @@ pid_t named_by(std::string_view name, std::string_view suffix = internal::staged
   return pid;
 }
 
+// Whether the process is gone: what it named so is left over.
+bool ended(pid_t pid) { return pid > 0 && pid != ::getpid() && ::kill(pid, 0) != 0 && errno == ESRCH; }
+
+// The names in the folder with the suffix that processes now gone gave.
+std::vector<fs::path> left_by_ended(fs::path const& folder, std::string_view suffix)
+{
+  std::error_code error;
+  std::vector<fs::path> left;
+  for (auto const& entry : fs::directory_iterator(folder, error))
+    if (ended(named_by(entry.path().filename().native(), suffix))) left.push_back(entry.path());
+  return left;
+}
+
 // A file system without files that have no name says so in one of these.
 bool unnamed_unsupported(int error)
 {
@@ -107,9 +120,6 @@ private:
   std::unique_ptr<char[]> bytes_;
   int error_ = 0;
 };
-
-// Whether the process is gone: what it named so is left over.
-bool ended(pid_t pid) { return pid > 0 && pid != ::getpid() && ::kill(pid, 0) != 0 && errno == ESRCH; }
 
 Archive_file::Archive_file(fs::path target, fs::path notes) : target_(std::move(target)), notes_(std::move(notes))
 {
@@ -218,14 +228,8 @@ void Archive_file::commit()
 
 int Archive_file::sweep(fs::path const& folder)
 {
-  std::error_code error;
-  fs::directory_iterator entries(folder, error);
-  if (error) return 0;
-  std::vector<fs::path> left;
-  for (auto const& entry : entries)
-    if (ended(named_by(entry.path().filename().native()))) left.push_back(entry.path());
   int removed = 0;
-  for (auto const& path : left) {
+  for (auto const& path : left_by_ended(folder, internal::staged_suffix)) {
     if (system_calls::unlink(path.c_str()) == 0)
       ++removed;
     else
@@ -238,14 +242,8 @@ int Archive_file::sweep(fs::path const& folder)
 
 int Archive_file::sweep_noted(fs::path const& notes)
 {
-  std::error_code error;
-  fs::directory_iterator entries(notes, error);
-  if (error) return 0;
-  std::vector<fs::path> left;
-  for (auto const& entry : entries)
-    if (ended(named_by(entry.path().filename().native(), note_suffix))) left.push_back(entry.path());
   int removed = 0;
-  for (auto const& note : left) {
+  for (auto const& note : left_by_ended(notes, note_suffix)) {
     // Only a name that the same process gave: a note changed since points
     // nowhere else.
     std::ifstream in(note, std::ios::binary);

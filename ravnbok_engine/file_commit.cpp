@@ -491,6 +491,7 @@ void File_commit::commit()
     return marked && (!record_made_ || remove_path(record_));
   };
   try {
+    grow_in_place();
     keep_old_files();
     // The record and every kept file are on disk before any target changes.
     std::set<fs::path> folders;
@@ -572,6 +573,64 @@ void File_commit::commit_in_scratch()
     if (!remove_path(entry.target)) throw_step_error("Filen", entry.target, errno ? errno : EIO, " kunne ikke slettes");
     if (!entry.staged.empty() && system_calls::rename(entry.staged.c_str(), entry.target.c_str()) != 0)
       throw_step_error("Fejl ved skrivning af filen", entry.target, errno);
+  }
+}
+
+void File_commit::grow_in_place()
+{
+  // Reads exactly count bytes at the place, or fails.
+  auto const read_at = [](int fd, char* into, std::size_t count, std::uint64_t at) {
+    while (count > 0) {
+      ssize_t const n = ::pread(fd, into, count, static_cast<off_t>(at));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      into += n;
+      count -= static_cast<std::size_t>(n);
+      at += static_cast<std::uint64_t>(n);
+    }
+    return true;
+  };
+  for (auto& entry : entries_) {
+    if (entry.append || entry.overwrite || entry.staged.empty()) continue;
+    int const old_fd = ::open(entry.target.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (old_fd < 0) continue;
+    int const new_fd = ::open(entry.staged.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    struct stat old_status {};
+    struct stat new_status {};
+    // Other names of the file (a copy made by links) keep its old bytes.
+    bool grows = new_fd >= 0 && ::fstat(old_fd, &old_status) == 0 && ::fstat(new_fd, &new_status) == 0 &&
+                 S_ISREG(old_status.st_mode) && S_ISREG(new_status.st_mode) && old_status.st_nlink == 1 &&
+                 old_status.st_size > 0 && new_status.st_size >= old_status.st_size;
+    auto const old_size = static_cast<std::uint64_t>(old_status.st_size);
+    MD5Sum sum;
+    sum.update(file_checksum_salt);
+    std::string bytes;
+    if (grows) {
+      std::vector<char> old_block(static_cast<std::size_t>(std::min<std::uint64_t>(old_size, 1 << 20)));
+      std::vector<char> new_block(old_block.size());
+      for (std::uint64_t at = 0; grows && at < old_size;) {
+        auto const count = static_cast<std::size_t>(std::min<std::uint64_t>(old_block.size(), old_size - at));
+        grows = read_at(old_fd, old_block.data(), count, at) && read_at(new_fd, new_block.data(), count, at) &&
+                std::equal(old_block.begin(), old_block.begin() + static_cast<std::ptrdiff_t>(count), new_block.begin());
+        sum.update(std::string_view(old_block.data(), count));
+        at += count;
+      }
+      bytes.resize(static_cast<std::size_t>(static_cast<std::uint64_t>(new_status.st_size) - old_size));
+      grows = grows && read_at(new_fd, bytes.data(), bytes.size(), old_size);
+    }
+    ::close(old_fd);
+    if (new_fd >= 0) ::close(new_fd);
+    if (!grows) continue;
+    remove_path(entry.staged);
+    entry.staged.clear();
+    entry.sync_staged = false;
+    entry.append = true;
+    entry.existed = true;
+    entry.old_size = old_size;
+    entry.old_fingerprint = sum.finalize();
+    entry.bytes = std::move(bytes);
+    entry.device = static_cast<std::uint64_t>(old_status.st_dev);
+    entry.inode = static_cast<std::uint64_t>(old_status.st_ino);
   }
 }
 

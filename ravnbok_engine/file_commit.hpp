@@ -153,6 +153,10 @@ private:
   };
 
   void commit_in_scratch();
+  // A file replaced by a version that begins with all of its bytes grows
+  // in place instead: the change appends only what follows them, and needs
+  // no second name for the old file, no rename and no folder syncs.
+  void grow_in_place();
   void keep_old_files();
   std::string record_text(char state) const;
   void write_record() const;

@@ -350,6 +350,45 @@ TEST_F(File_commit_test, AnOverwriteLeavesExactlyTheNewBytes)
   }
 }
 
+// A file replaced by a version that begins with all of its bytes grows in
+// place: the same file, the new bytes written after the old ones, and no
+// second name for it. A version that differs within the old bytes, or a
+// file with other names, is replaced.
+TEST_F(File_commit_test, AReplacementThatBeginsWithTheOldBytesGrowsTheFileInPlace)
+{
+  auto const inode = [&](std::string const& name) {
+    struct stat status {};
+    EXPECT_EQ(::stat((dir_ / name).c_str(), &status), 0);
+    return status.st_ino;
+  };
+  struct Case {
+    std::string version;
+    bool linked;
+    bool grown;
+  };
+  Case const cases[] = {
+      {"gammel a og mere", false, true},
+      {"gammel a", false, true},
+      {"gammel b og mere", false, false},
+      {"gammel", false, false},
+      {"gammel a og mere", true, false},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.version + (c.linked ? ", linked" : ""));
+    write_file(dir_ / "a.csv", "gammel a");
+    if (c.linked) fs::create_hard_link(dir_ / "a.csv", dir_ / "a-kopi.csv");
+    auto const before = inode("a.csv");
+    File_commit change(record(), File_commit::Record::in_place);
+    change.replace(dir_ / "a.csv", staged("a.csv", c.version));
+    change.commit();
+    EXPECT_EQ(read_file(dir_ / "a.csv"), c.version);
+    EXPECT_EQ(inode("a.csv") == before, c.grown);
+    if (c.linked) EXPECT_EQ(read_file(dir_ / "a-kopi.csv"), "gammel a");
+    fs::remove(dir_ / "a-kopi.csv");
+    for (auto const& [name, bytes] : tree(dir_.path())) EXPECT_FALSE(name.starts_with('~')) << name;
+  }
+}
+
 // A copy made by links keeps the old bytes: such a file is replaced.
 TEST_F(File_commit_test, AFileWithOtherNamesIsReplacedNotWrittenOver)
 {

@@ -5,9 +5,9 @@
 // the invoice's commit alone. Each reports the syncs the engine makes; the
 // book is made once per process, and a run may be repeated.
 #include <filesystem>
-#include <map>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -73,8 +73,22 @@ private:
   system_calls::scoped_fault_hook hook_;
 };
 
-void report_syncs(benchmark::State& state, std::int64_t syncs)
+// Times `post(prepare())` at each iteration, the preparation untimed, and
+// reports the syncs the engine made in the posting.
+template <typename Prepare, typename Post>
+void measure(benchmark::State& state, Prepare&& prepare, Post&& post)
 {
+  std::int64_t syncs = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto prepared = prepare();
+    state.ResumeTiming();
+    Sync_counter const counter;
+    post(prepared);
+    state.PauseTiming();
+    syncs += counter.syncs();
+    state.ResumeTiming();
+  }
   state.counters["syncs"] = static_cast<double>(syncs) / static_cast<double>(state.iterations());
 }
 
@@ -84,18 +98,11 @@ void BM_post_new_invoice(benchmark::State& state)
   Book book(b.user_files, b.general, b.temporary, invoice_bench::book_name);
   auto const attached_folder = Process_tempdir::make_subdir();
   Daybook_vouchers const attached(attached_folder / "liste", attached_folder, 0);
-  std::int64_t syncs = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    auto const draft = invoice_bench::next_draft(book);
-    state.ResumeTiming();
-    Sync_counter const counter;
-    invoice_bench::post_invoice_as_the_dialogue_does(book, draft, attached, b.copies);
-    state.PauseTiming();
-    syncs += counter.syncs();
-    state.ResumeTiming();
-  }
-  report_syncs(state, syncs);
+  measure(
+      state, [&] { return invoice_bench::next_draft(book); },
+      [&](Invoice_draft const& draft) {
+        invoice_bench::post_invoice_as_the_dialogue_does(book, draft, attached, b.copies);
+      });
 }
 BENCHMARK(BM_post_new_invoice)->Unit(benchmark::kMillisecond)->Iterations(20);
 
@@ -106,22 +113,20 @@ void BM_commit_new_invoice(benchmark::State& state)
   auto& b = bench_book();
   Book book(b.user_files, b.general, b.temporary, invoice_bench::book_name);
   auto const templates = fs::path(RAVNBOK_RESOURCES) / "fakturaskabelon";
-  std::int64_t syncs = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    auto const draft = invoice_bench::next_draft(book);
-    auto const pdf = generate_invoice(book.cget_company_information(), templates, draft, u8"Hanne Ravn",
-                                      u8"Ordre 4411", false, Process_tempdir::make_subdir());
-    Daybook_vouchers const none(pdf.parent_path() / "ingen", pdf.parent_path(), 0);
-    auto posting = new_invoice_posting_store(draft.invoice_number, pdf, none);
-    state.ResumeTiming();
-    Sync_counter const counter;
-    post_invoice(book, draft, posting, true);
-    state.PauseTiming();
-    syncs += counter.syncs();
-    state.ResumeTiming();
-  }
-  report_syncs(state, syncs);
+  struct Prepared {
+    Invoice_draft draft;
+    Daybook_vouchers posting;
+  };
+  measure(
+      state,
+      [&] {
+        auto draft = invoice_bench::next_draft(book);
+        auto const pdf = generate_invoice(book.cget_company_information(), templates, draft, u8"Hanne Ravn",
+                                          u8"Ordre 4411", false, Process_tempdir::make_subdir());
+        Daybook_vouchers const none(pdf.parent_path() / "ingen", pdf.parent_path(), 0);
+        return Prepared{draft, new_invoice_posting_store(draft.invoice_number, pdf, none)};
+      },
+      [&](Prepared& prepared) { post_invoice(book, prepared.draft, prepared.posting, true); });
 }
 BENCHMARK(BM_commit_new_invoice)->Unit(benchmark::kMillisecond)->Iterations(20);
 
@@ -132,18 +137,9 @@ void BM_post_daybook_of_an_invoices_lines(benchmark::State& state)
   auto& b = bench_book();
   Book book(b.user_files, b.general, b.temporary, invoice_bench::book_name);
   auto const lines = invoice_bench::next_draft(book).calculation.daybook_entries.size();
-  std::int64_t syncs = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    auto const daybook = invoice_bench::typed_daybook(book, lines);
-    state.ResumeTiming();
-    Sync_counter const counter;
-    invoice_bench::post_daybook(book, daybook);
-    state.PauseTiming();
-    syncs += counter.syncs();
-    state.ResumeTiming();
-  }
-  report_syncs(state, syncs);
+  measure(
+      state, [&] { return invoice_bench::typed_daybook(book, lines); },
+      [&](std::vector<Daybook_entry> const& daybook) { invoice_bench::post_daybook(book, daybook); });
   state.counters["lines"] = static_cast<double>(lines);
 }
 BENCHMARK(BM_post_daybook_of_an_invoices_lines)->Unit(benchmark::kMillisecond)->Iterations(20);
