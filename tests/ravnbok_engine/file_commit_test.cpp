@@ -34,7 +34,10 @@ std::string fingerprint_of(std::string const& bytes)
 std::string hex_of(std::string const& bytes)
 {
   std::string hex;
-  for (unsigned char const c : bytes) hex += "0123456789abcdef"[c >> 4], hex += "0123456789abcdef"[c & 15];
+  for (unsigned char const c : bytes) {
+    hex += "0123456789abcdef"[c >> 4];
+    hex += "0123456789abcdef"[c & 15];
+  }
   return hex;
 }
 
