@@ -5,6 +5,8 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
+#include <iterator>
 #include <streambuf>
 #include <string>
 #include <unistd.h>
@@ -25,20 +27,35 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// name_beside() makes "~ravnbok-sikkerhedskopi.<process>-<n>.tmp" of it.
+// name_beside() makes "~ravnbok-sikkerhedskopi.<process>-<n>.tmp" of it,
+// and the name of its note, ending in ".note".
 constexpr std::string_view own_name = "ravnbok-sikkerhedskopi";
+constexpr std::string_view note_suffix = ".note";
 
 // The process that named a file so, or 0 for any other name.
-pid_t named_by(std::string_view name)
+pid_t named_by(std::string_view name, std::string_view suffix = internal::staged_suffix)
 {
   std::string const start = "~" + std::string(own_name) + ".";
-  if (!name.starts_with(start) || !name.ends_with(internal::staged_suffix)) return 0;
+  if (!name.starts_with(start) || !name.ends_with(suffix)) return 0;
   name.remove_prefix(start.size());
-  name.remove_suffix(internal::staged_suffix.size());
+  name.remove_suffix(suffix.size());
   pid_t pid = 0;
   auto const [end, error] = std::from_chars(name.data(), name.data() + name.size(), pid);
   if (error != std::errc() || end == name.data() + name.size() || *end != '-') return 0;
   return pid;
+}
+
+// Whether the process is gone: what it named so is left over.
+bool ended(pid_t pid) { return pid > 0 && pid != ::getpid() && ::kill(pid, 0) != 0 && errno == ESRCH; }
+
+// The names in the folder with the suffix that processes now gone gave.
+std::vector<fs::path> left_by_ended(fs::path const& folder, std::string_view suffix)
+{
+  std::error_code error;
+  std::vector<fs::path> left;
+  for (auto const& entry : fs::directory_iterator(folder, error))
+    if (ended(named_by(entry.path().filename().native(), suffix))) left.push_back(entry.path());
+  return left;
 }
 
 // A file system without files that have no name says so in one of these.
@@ -104,10 +121,11 @@ private:
   int error_ = 0;
 };
 
-Archive_file::Archive_file(fs::path target) : target_(std::move(target))
+Archive_file::Archive_file(fs::path target, fs::path notes) : target_(std::move(target)), notes_(std::move(notes))
 {
   auto const folder = internal::folder_of(target_);
   sweep(folder);
+  if (!notes_.empty()) sweep_noted(notes_);
   // Without /proc an open file cannot be given a name.
   if (::access("/proc/self/fd", X_OK) == 0) {
     fd_ = system_calls::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
@@ -119,6 +137,7 @@ Archive_file::Archive_file(fs::path target) : target_(std::move(target))
     if (fd_ < 0) {
       int const error = errno;
       aside_.clear();
+      remove_note();
       fail("Kunne ikke oprette filen", error);
     }
   }
@@ -129,9 +148,9 @@ Archive_file::Archive_file(fs::path target) : target_(std::move(target))
 Archive_file::~Archive_file()
 {
   if (fd_ >= 0) ::close(fd_);
-  if (committed_ || aside_.empty()) return;
-  if (::unlink(aside_.c_str()) != 0 && errno != ENOENT)
+  if (!committed_ && !aside_.empty() && ::unlink(aside_.c_str()) != 0 && errno != ENOENT)
     logging::Log_error() << "could not remove " << quoted_path(aside_) << ": " << std::strerror(errno);
+  remove_note();
 }
 
 void Archive_file::name_aside()
@@ -141,8 +160,40 @@ void Archive_file::name_aside()
   auto const folder = internal::folder_of(target_);
   for (int attempt = 0; attempt < 100; ++attempt) {
     aside_ = internal::name_beside(folder / own_name, internal::staged_suffix);
-    if (!fs::exists(fs::symlink_status(aside_))) return;
+    if (!fs::exists(fs::symlink_status(aside_))) break;
   }
+  if (notes_.empty() || !note_.empty()) return;
+  // Without its note, what a stop leaves goes only with the next archive
+  // into this folder: the archive is not refused for it.
+  auto const note = internal::name_beside(notes_ / own_name, note_suffix);
+  int const fd = system_calls::open(note.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    logging::Log_warning() << "could not note " << quoted_path(aside_) << ": " << std::strerror(errno);
+    return;
+  }
+  note_ = note;
+  bool const written = system_calls::write_all(fd, aside_.c_str(), aside_.native().size()) && system_calls::fsync(fd) == 0;
+  int const error = errno;
+  system_calls::close(fd);
+  if (!written) {
+    logging::Log_warning() << "could not note " << quoted_path(aside_) << ": " << std::strerror(error);
+    remove_note();
+    return;
+  }
+  internal::sync_folder(notes_);
+}
+
+void Archive_file::remove_note() noexcept
+{
+  if (note_.empty()) return;
+  if (system_calls::unlink(note_.c_str()) != 0 && errno != ENOENT)
+    logging::Log_warning() << "could not remove " << quoted_path(note_) << ": " << std::strerror(errno);
+  note_.clear();
+}
+
+void Archive_file::throw_write_error() const
+{
+  if (buffer_ && buffer_->error() != 0) fail("Fejl ved skrivning af filen", buffer_->error());
 }
 
 void Archive_file::commit()
@@ -171,20 +222,14 @@ void Archive_file::commit()
   ::close(fd_);
   fd_ = -1;
   internal::sync_folder(internal::folder_of(target_));
+  // Once the name of its own is gone for good.
+  remove_note();
 }
 
 int Archive_file::sweep(fs::path const& folder)
 {
-  std::error_code error;
-  fs::directory_iterator entries(folder, error);
-  if (error) return 0;
-  std::vector<fs::path> left;
-  for (auto const& entry : entries) {
-    pid_t const pid = named_by(entry.path().filename().native());
-    if (pid > 0 && pid != ::getpid() && ::kill(pid, 0) != 0 && errno == ESRCH) left.push_back(entry.path());
-  }
   int removed = 0;
-  for (auto const& path : left) {
+  for (auto const& path : left_by_ended(folder, internal::staged_suffix)) {
     if (system_calls::unlink(path.c_str()) == 0)
       ++removed;
     else
@@ -192,6 +237,31 @@ int Archive_file::sweep(fs::path const& folder)
   }
   if (removed > 0)
     logging::Log_info() << "removed " << removed << " archives left by stopped backups in " << quoted_path(folder);
+  return removed;
+}
+
+int Archive_file::sweep_noted(fs::path const& notes)
+{
+  int removed = 0;
+  for (auto const& note : left_by_ended(notes, note_suffix)) {
+    // Only a name that the same process gave: a note changed since points
+    // nowhere else.
+    std::ifstream in(note, std::ios::binary);
+    std::string const named((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    fs::path const archive(named);
+    pid_t const pid = named_by(note.filename().native(), note_suffix);
+    if (archive.is_absolute() && named_by(archive.filename().native()) == pid) {
+      if (system_calls::unlink(archive.c_str()) == 0) {
+        ++removed;
+      } else if (errno != ENOENT) {
+        logging::Log_warning() << "could not remove " << quoted_path(archive) << ": " << std::strerror(errno);
+        continue;
+      }
+    }
+    if (system_calls::unlink(note.c_str()) != 0 && errno != ENOENT)
+      logging::Log_warning() << "could not remove " << quoted_path(note) << ": " << std::strerror(errno);
+  }
+  if (removed > 0) logging::Log_info() << "removed " << removed << " archives left by stopped backups";
   return removed;
 }
 

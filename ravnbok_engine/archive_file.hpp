@@ -2,10 +2,14 @@
 // nobody sees it, synced, and only then given its name, so that a failure or
 // a crash at any step leaves the folder as it was (an earlier file of that
 // name included) or with the whole archive in it. Where the file system has
-// no files without a name, the archive is written under a name of its own,
-// "~ravnbok-sikkerhedskopi.<process>-<n>.tmp", and every new archive removes
-// from its folder those that stopped processes left. The writes go through
-// the calls a test can make fail or stop (internal/system_calls.hpp).
+// no files without a name, or a file of the target's name is to be replaced,
+// the archive gets a name of its own first,
+// "~ravnbok-sikkerhedskopi.<process>-<n>.tmp". A note of that name is kept
+// in a folder of notes (the user folder) while the archive has it, so that
+// what a stopped process left is found and removed wherever it lies: by the
+// next archive into any folder, and by sweep_noted() at a start. The writes
+// go through the calls a test can make fail or stop
+// (internal/system_calls.hpp).
 #pragma once
 
 #include <filesystem>
@@ -18,8 +22,9 @@ namespace quorix {
 class Archive_file {
 public:
   // Throws File_error with "Kunne ikke oprette filen", the target in double
-  // quotes and the reason.
-  explicit Archive_file(std::filesystem::path target);
+  // quotes and the reason. Without a folder of notes, what a stopped
+  // process left goes only with the next archive into the same folder.
+  explicit Archive_file(std::filesystem::path target, std::filesystem::path notes = {});
   // Without commit() nothing of the archive stays.
   ~Archive_file();
   Archive_file(Archive_file const&) = delete;
@@ -28,6 +33,10 @@ public:
   // Where the archive's bytes go. A write that fails is logged and makes the
   // stream bad; commit() then throws its error.
   std::ostream& stream() { return *stream_; }
+  // Throws the File_error of a write into the archive that failed, if one
+  // did ("Fejl ved skrivning af filen", the target and the reason): what
+  // stopped the archive is then its own disk, not the file being added.
+  void throw_write_error() const;
 
   // Syncs the archive and gives it the target's name, replacing a file of
   // that name, then syncs the folder. Throws File_error with "Fejl ved
@@ -38,16 +47,24 @@ public:
   // Removes from the folder the archives that stopped processes left under
   // a name of their own; returns how many.
   static int sweep(std::filesystem::path const& folder);
+  // The same wherever the notes in the folder of notes point, and those
+  // notes; returns how many archives went.
+  static int sweep_noted(std::filesystem::path const& notes);
 
 private:
   class Buffer;
 
   [[noreturn]] void fail(std::string_view what, int error) const;
+  // Picks the name of its own and notes it, on disk before the archive
+  // takes that name.
   void name_aside();
+  void remove_note() noexcept;
 
   std::filesystem::path target_;
+  std::filesystem::path notes_;
   // Empty while the archive has no name of its own.
   std::filesystem::path aside_;
+  std::filesystem::path note_;
   int fd_ = -1;
   std::unique_ptr<Buffer> buffer_;
   std::unique_ptr<std::ostream> stream_;

@@ -26,7 +26,6 @@
 #include "ravnbok_engine/metadata.hpp"
 #include "ravnbok_engine/on_scope_exit.hpp"
 #include "ravnbok_engine/ravnbok_user_files.hpp"
-#include "ravnbok_engine/whole_file.hpp"
 
 namespace quorix {
 
@@ -37,19 +36,17 @@ using logging::Log_warning;
 
 namespace {
 
-std::runtime_error cannot_create(fs::path const& target)
-{
-  return std::runtime_error(composer() << "Kunne ikke oprette filen " << quoted_path(target));
-}
-
-// Any failure of the archive file itself is told as the archive's.
-template <typename Step>
-auto archive_step(fs::path const& target, Step&& step)
+// Writes the archive. A write into it that failed stops the archive where
+// it failed, and is told by its own cause (a full disk above all), not as
+// the file that was being added then.
+template <typename Write>
+void write_archive(Archive_file& file, Write&& write)
 {
   try {
-    return step();
-  } catch (File_error const&) {
-    throw cannot_create(target);
+    write();
+  } catch (std::exception const&) {
+    file.throw_write_error();
+    throw;
   }
 }
 
@@ -127,11 +124,13 @@ void Ravnbok_user_files::backup_book(Book_owner const& owner, fs::path const& ta
     // the book's own carries it only once the archive is in place.
     File_commit stamping(File_commit::record_beside(owner.get_metadata_path()));
     if (stamp) stage_backup_stamp(metadata, Simple_date_time::now(), owner.get_metadata_path(), stamping);
-    Archive_file file = archive_step(target, [&] { return Archive_file(target); });
-    tar::archive archive(file.stream(), target, folder, cancel, ravnbok_backup_noise);
-    archive.add_directory_entries(folder, true, cancel, staged_in(stamping));
-    archive.commit();
-    archive_step(target, [&] { file.commit(); });
+    Archive_file file(target, user_file_dir_);
+    write_archive(file, [&] {
+      tar::archive archive(file.stream(), target, folder, cancel, ravnbok_backup_noise);
+      archive.add_directory_entries(folder, true, cancel, staged_in(stamping));
+      archive.commit();
+    });
+    file.commit();
     commit_stamps(stamping);
     Log_debug() << "Backup done, book \"" << name << "\", target " << quoted_path(target);
   } catch (std::exception const& e) {
@@ -156,26 +155,28 @@ void Ravnbok_user_files::backup_system(fs::path const& target, std::atomic<bool>
   auto const now = Simple_date_time::now();
   File_commit stamping(File_commit::record_beside(index_path_));
   try {
-    Archive_file file = archive_step(target, [&] { return Archive_file(target); });
-    tar::archive archive(file.stream(), target, user_file_dir_, cancel, ravnbok_backup_noise);
-    archive.add_file(index_path_, cancel);
-    archive.add_file(index_checksum_path_, cancel);
-    for (auto const& row : all.index_rows()) {
-      check_cancel(cancel);
-      try {
-        Log_debug() << "Backup system, process folder " << row.folder_name();
-        internal::require_book_folder(user_file_dir_ / row.folder_name());
-        Book_paths const paths(user_file_dir_ / row.folder_name());
-        stage_backup_stamp(get_fingerprint_protected_metadata(paths.metadata()), now, paths.metadata(), stamping);
-        archive.add_directory(user_file_dir_ / row.folder_name(), true, cancel, staged_in(stamping));
-      } catch (std::exception const& e) {
-        throw std::runtime_error(composer() << "Fejl under sikkerhedskopiering af regnskabet \"" << row.book_name
-                                            << "\":\n"
-                                            << e.what());
+    Archive_file file(target, user_file_dir_);
+    write_archive(file, [&] {
+      tar::archive archive(file.stream(), target, user_file_dir_, cancel, ravnbok_backup_noise);
+      archive.add_file(index_path_, cancel);
+      archive.add_file(index_checksum_path_, cancel);
+      for (auto const& row : all.index_rows()) {
+        check_cancel(cancel);
+        try {
+          Log_debug() << "Backup system, process folder " << row.folder_name();
+          internal::require_book_folder(user_file_dir_ / row.folder_name());
+          Book_paths const paths(user_file_dir_ / row.folder_name());
+          stage_backup_stamp(get_fingerprint_protected_metadata(paths.metadata()), now, paths.metadata(), stamping);
+          archive.add_directory(user_file_dir_ / row.folder_name(), true, cancel, staged_in(stamping));
+        } catch (std::exception const& e) {
+          throw std::runtime_error(composer() << "Fejl under sikkerhedskopiering af regnskabet \"" << row.book_name
+                                              << "\":\n"
+                                              << e.what());
+        }
       }
-    }
-    archive.commit();
-    archive_step(target, [&] { file.commit(); });
+      archive.commit();
+    });
+    file.commit();
     commit_stamps(stamping);
     Log_debug() << "Backup system done";
   } catch (std::exception const& e) {

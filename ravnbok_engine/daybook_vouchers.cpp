@@ -180,14 +180,14 @@ Daybook_vouchers::add_result Daybook_vouchers::add(Transaction_or_invoice_number
   make_folder();
   auto const target = voucher_folder / storage;
   auto const staged = File_commit::staging_name(target);
-  if (auto const failure = internal::copy_to_new_file(source, staged)) {
+  if (auto const failure = internal::copy_to_new_file(source, staged, nullptr, internal::Copy_sync::by_change)) {
     if (failure->reading)
       throw std::runtime_error(composer() << "Filen " << quoted_path(source) << " kunne ikke læses: "
                                           << file_error_reason(failure->error));
     throw std::runtime_error(composer() << "Bilagsfilen " << quoted_path(source) << " kunne ikke gemmes i regnskabet: "
                                         << file_error_reason(failure->error));
   }
-  change.replace(target, staged);
+  change.replace(target, staged, File_commit::Synced::by_commit);
   voucher_list.insert({number, highest_sequence_number_for(number) + 1, normalized.normalized_name, storage});
   save(change);
   return {normalized.truncated, normalized.normalized_name.stem().u8string()};

@@ -7,6 +7,8 @@
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
+#include <limits>
+#include <random>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -20,6 +22,7 @@
 #include "quorix/md5sum.hpp"
 #include "quorix/oops.hpp"
 #include "quorix/quoted_path.hpp"
+#include "ravnbok_engine/fingerprint_protected_file.hpp"
 #include "ravnbok_engine/internal/copy_to_new_file.hpp"
 #include "ravnbok_engine/internal/file_beside.hpp"
 #include "ravnbok_engine/internal/sync_folder.hpp"
@@ -34,25 +37,42 @@ using internal::folder_of;
 
 namespace {
 
+// The forms a record has had, read still: a stopped change of an older
+// program may have left one. The first three were renamed into place whole
+// and hold no fingerprint: the first replaces and removes files, the second
+// also appends to them, the third also writes small files over, their old
+// bytes in hex.
 constexpr std::string_view record_heading = "ravnbok intent 1";
-// A record with files appended to in place: a program that knows only the
-// first form refuses it rather than misread it.
 constexpr std::string_view appending_record_heading = "ravnbok intent 2";
-// A record with small files written over in place, their old bytes in it.
 constexpr std::string_view overwriting_record_heading = "ravnbok intent 3";
-// A record kept in place: written over by each change and ended by the
-// fingerprint of all that goes before its last line, so that a record torn
-// by a crash while it was written, before any file changed, is told from
-// one that was on disk. A change done writes over the heading's last
-// character alone; the same bytes always precede it.
+// The fourth was kept in place, written over by each change, and ended by
+// the fingerprint of all that goes before its last line; a change done wrote
+// over the heading's last character with '-'.
 constexpr std::string_view in_place_record_heading = "ravnbok intent 4";
-constexpr char done_mark = '-';
+// The form written now, renamed into place or kept in place alike, holds
+// any kind of line. Its first line holds its state and a number of its own;
+// every line ends in a tag of that number and the line, and the last line
+// is "end" and the fingerprint of all before it, the state read as written.
+// A program that knows only the older forms refuses it rather than misread
+// it.
+constexpr std::string_view checked_record_heading = "ravnbok intent 5";
+constexpr std::size_t state_at = checked_record_heading.size() + 1;
+constexpr std::size_t nonce_size = 16;
+// Written and synced, not yet armed: no file may have changed.
+constexpr char written_state = 'w';
+// Any file may have changed since.
+constexpr char armed_state = 'a';
+// The change is made: the record undoes nothing.
+constexpr char done_state = 'd';
+constexpr std::size_t tag_size = 8;
 
 // Whether a record, or its first bytes, is kept in place and done.
 bool marked_done(std::string_view text)
 {
   auto const heading = in_place_record_heading.substr(0, in_place_record_heading.size() - 1);
-  return text.size() > heading.size() && text.starts_with(heading) && text[heading.size()] == done_mark;
+  if (text.size() > heading.size() && text.starts_with(heading) && text[heading.size()] == '-') return true;
+  return text.size() > state_at && text.starts_with(checked_record_heading) && text[state_at - 1] == ' ' &&
+         text[state_at] == done_state;
 }
 // The old bytes of a file written over are held in the record, in hex.
 constexpr std::size_t largest_overwritten = 4096;
@@ -218,6 +238,122 @@ std::string relative_to(fs::path const& folder, fs::path const& path)
   return escaped(path.lexically_relative(folder).generic_string());
 }
 
+// The salted fingerprint of bytes, as a checksum sibling holds it.
+std::string fingerprint_of(std::string_view bytes)
+{
+  return MD5Sum().update(file_checksum_salt).update(bytes).finalize();
+}
+
+// The tag that ends a line of a record: a line of another record, or one
+// torn or changed, does not carry it.
+std::string line_tag(std::string_view nonce, std::string_view line)
+{
+  return MD5Sum().update(nonce).update("\t").update(line).finalize().substr(0, tag_size);
+}
+
+// The fingerprint at a record's end, of all before its last line, the state
+// read as written, so that arming and marking done leave it true.
+std::string record_sum(std::string_view text)
+{
+  if (text.size() <= state_at) return {};
+  return MD5Sum()
+      .update(text.substr(0, state_at))
+      .update(std::string_view(&written_state, 1))
+      .update(text.substr(state_at + 1))
+      .finalize();
+}
+
+std::string new_nonce()
+{
+  std::random_device device;
+  auto const high = static_cast<std::uint64_t>(device());
+  std::uint64_t const number = high << 32 | static_cast<std::uint64_t>(device());
+  std::string bytes(8, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(number >> (8 * i));
+  return hex_of(bytes);
+}
+
+bool is_hex(std::string_view text)
+{
+  return text.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
+
+// Where a line ending in "end", a tab and a fingerprint of all before it
+// begins, the first such line; npos when there is none.
+template <typename Sum>
+std::size_t checked_end(std::string_view text, Sum&& sum)
+{
+  std::string_view const end = "\nend\t";
+  for (auto at = text.find(end); at != std::string_view::npos; at = text.find(end, at + 1)) {
+    auto const line_end = at + end.size() + 32;
+    if (line_end >= text.size() || text[line_end] != '\n') continue;
+    if (sum(text.substr(0, at + 1)) == text.substr(at + end.size(), 32)) return at + 1;
+  }
+  return std::string_view::npos;
+}
+
+// The whole lines of the text, each without its line end; a last line
+// without one is left out.
+std::vector<std::string_view> lines_of(std::string_view text)
+{
+  std::vector<std::string_view> lines;
+  for (auto end = text.find('\n'); end != std::string_view::npos; end = text.find('\n')) {
+    lines.push_back(text.substr(0, end));
+    text.remove_prefix(end + 1);
+  }
+  return lines;
+}
+
+// The file's bytes, or its first ones past `limit`; nothing when it cannot
+// be read.
+std::optional<std::string> contents_of(fs::path const& path, std::size_t limit)
+{
+  int const fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return std::nullopt;
+  std::string bytes;
+  char block[8192];
+  for (;;) {
+    ssize_t const n = ::read(fd, block, sizeof block);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      ::close(fd);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    bytes.append(block, static_cast<std::size_t>(n));
+    if (bytes.size() > limit) break;
+  }
+  ::close(fd);
+  return bytes;
+}
+
+enum class Prefix { same, shorter, changed, unreadable };
+
+// Whether the file's first `size` bytes are those the salted fingerprint
+// was made of.
+Prefix prefix_of(int fd, std::uint64_t size, std::string const& fingerprint) noexcept
+{
+  struct stat status {};
+  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return Prefix::unreadable;
+  if (static_cast<std::uint64_t>(status.st_size) < size) return Prefix::shorter;
+  try {
+    MD5Sum sum;
+    sum.update(file_checksum_salt);
+    std::vector<char> block(1 << 20);
+    for (std::uint64_t at = 0; at < size;) {
+      auto const want = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), size - at));
+      ssize_t const n = ::pread(fd, block.data(), want, static_cast<off_t>(at));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return Prefix::unreadable;
+      sum.update(std::string_view(block.data(), static_cast<std::size_t>(n)));
+      at += static_cast<std::uint64_t>(n);
+    }
+    return sum.finalize() == fingerprint ? Prefix::same : Prefix::changed;
+  } catch (std::exception const&) {
+    return Prefix::unreadable;
+  }
+}
+
 }  // namespace
 
 File_commit::File_commit(fs::path record, Record form) : record_(std::move(record)), form_(form) {}
@@ -339,6 +475,7 @@ void File_commit::commit()
   // A record kept in place stays for this change to write over.
   undo_stopped(record_, {});
   done_ = true;
+  nonce_ = new_nonce();
   bool applying = false;
   bool renamed = false;
   // A record kept in place is done once marked so; one renamed into place
@@ -347,21 +484,27 @@ void File_commit::commit()
     if (!record_in_place_) return !renamed || remove_path(record_);
     bool marked = true;
     if (record_fd_ >= 0) {
-      marked = mark_record_done(false) == 0;
+      marked = mark_record(done_state, false) == 0;
       ::close(std::exchange(record_fd_, -1));
     }
     // Made for this change, it goes with it; one kept from before stays.
     return marked && (!record_made_ || remove_path(record_));
   };
   try {
+    grow_in_place();
     keep_old_files();
-    if (!write_record_in_place()) {
+    // The record and every kept file are on disk before any target changes.
+    std::set<fs::path> folders;
+    for (auto const& entry : entries_)
+      if (!entry.kept.empty() && !entry.staged.empty()) folders.insert(folder_of(entry.target));
+    if (write_record_in_place()) {
+      for (auto const& folder : folders) sync_or_throw(folder, entries_.front().target);
+      if (int const error = mark_record(armed_state, true))
+        throw_step_error("Fejl ved skrivning af filen", entries_.front().target, error);
+    } else {
       renamed = true;
       write_record();
-      // The record and every kept file are on disk before any target changes.
-      std::set<fs::path> folders{record_folder};
-      for (auto const& entry : entries_)
-        if (!entry.kept.empty() && !entry.staged.empty()) folders.insert(folder_of(entry.target));
+      folders.insert(record_folder);
       for (auto const& folder : folders) sync_or_throw(folder, entries_.front().target);
     }
 
@@ -370,21 +513,19 @@ void File_commit::commit()
     // Until the record goes, a crash puts the old files back: the new ones
     // need be on disk only by then, and so are synced together here.
     sync_files();
-    if (record_in_place_) {
-      if (int const error = mark_record_done(true))
-        throw_step_error("Fejl ved skrivning af filen", entries_.front().target, error);
-      ::close(std::exchange(record_fd_, -1));
-      return;
-    }
     // Every new name is on disk before the record goes; files written in
     // place have no new names.
-    std::set<fs::path> folders;
+    folders.clear();
     for (auto const& entry : entries_)
       if (!entry.append && !entry.overwrite) folders.insert(folder_of(entry.target));
     for (auto const& folder : folders) sync_or_throw(folder, entries_.front().target);
-
-    if (system_calls::unlink(record_.c_str()) != 0)
+    if (record_in_place_) {
+      if (int const error = mark_record(done_state, true))
+        throw_step_error("Fejl ved skrivning af filen", entries_.front().target, error);
+      ::close(std::exchange(record_fd_, -1));
+    } else if (system_calls::unlink(record_.c_str()) != 0) {
       throw_step_error("Fejl ved skrivning af filen", entries_.front().target, errno);
+    }
   } catch (std::exception const&) {
     close_files();
     if (!applying) {
@@ -406,7 +547,7 @@ void File_commit::commit()
     throw;
   }
   // Visible already; syncing makes it outlast a power failure.
-  internal::sync_folder(record_folder);
+  if (!record_in_place_) internal::sync_folder(record_folder);
   for (auto const& entry : entries_)
     if (!entry.kept.empty()) remove_path(entry.kept);
 }
@@ -432,6 +573,64 @@ void File_commit::commit_in_scratch()
     if (!remove_path(entry.target)) throw_step_error("Filen", entry.target, errno ? errno : EIO, " kunne ikke slettes");
     if (!entry.staged.empty() && system_calls::rename(entry.staged.c_str(), entry.target.c_str()) != 0)
       throw_step_error("Fejl ved skrivning af filen", entry.target, errno);
+  }
+}
+
+void File_commit::grow_in_place()
+{
+  // Reads exactly count bytes at the place, or fails.
+  auto const read_at = [](int fd, char* into, std::size_t count, std::uint64_t at) {
+    while (count > 0) {
+      ssize_t const n = ::pread(fd, into, count, static_cast<off_t>(at));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      into += n;
+      count -= static_cast<std::size_t>(n);
+      at += static_cast<std::uint64_t>(n);
+    }
+    return true;
+  };
+  for (auto& entry : entries_) {
+    if (entry.append || entry.overwrite || entry.staged.empty()) continue;
+    int const old_fd = ::open(entry.target.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (old_fd < 0) continue;
+    int const new_fd = ::open(entry.staged.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    struct stat old_status {};
+    struct stat new_status {};
+    // Other names of the file (a copy made by links) keep its old bytes.
+    bool grows = new_fd >= 0 && ::fstat(old_fd, &old_status) == 0 && ::fstat(new_fd, &new_status) == 0 &&
+                 S_ISREG(old_status.st_mode) && S_ISREG(new_status.st_mode) && old_status.st_nlink == 1 &&
+                 old_status.st_size > 0 && new_status.st_size >= old_status.st_size;
+    auto const old_size = static_cast<std::uint64_t>(old_status.st_size);
+    MD5Sum sum;
+    sum.update(file_checksum_salt);
+    std::string bytes;
+    if (grows) {
+      std::vector<char> old_block(static_cast<std::size_t>(std::min<std::uint64_t>(old_size, 1 << 20)));
+      std::vector<char> new_block(old_block.size());
+      for (std::uint64_t at = 0; grows && at < old_size;) {
+        auto const count = static_cast<std::size_t>(std::min<std::uint64_t>(old_block.size(), old_size - at));
+        grows = read_at(old_fd, old_block.data(), count, at) && read_at(new_fd, new_block.data(), count, at) &&
+                std::equal(old_block.begin(), old_block.begin() + static_cast<std::ptrdiff_t>(count), new_block.begin());
+        sum.update(std::string_view(old_block.data(), count));
+        at += count;
+      }
+      bytes.resize(static_cast<std::size_t>(static_cast<std::uint64_t>(new_status.st_size) - old_size));
+      grows = grows && read_at(new_fd, bytes.data(), bytes.size(), old_size);
+    }
+    ::close(old_fd);
+    if (new_fd >= 0) ::close(new_fd);
+    if (!grows) continue;
+    remove_path(entry.staged);
+    entry.staged.clear();
+    entry.sync_staged = false;
+    entry.append = true;
+    entry.existed = true;
+    entry.old_size = old_size;
+    entry.old_fingerprint = sum.finalize();
+    entry.bytes = std::move(bytes);
+    entry.device = static_cast<std::uint64_t>(old_status.st_dev);
+    entry.inode = static_cast<std::uint64_t>(old_status.st_ino);
   }
 }
 
@@ -471,47 +670,34 @@ void File_commit::keep_old_files()
   }
 }
 
-std::string File_commit::record_text(bool in_place) const
+std::string File_commit::record_text(char state) const
 {
   auto const folder = folder_of(record_);
-  bool const appends = std::any_of(entries_.begin(), entries_.end(), [](Entry const& e) { return e.append; });
-  bool const overwrites = std::any_of(entries_.begin(), entries_.end(), [](Entry const& e) { return e.overwrite; });
-  std::string text(in_place     ? in_place_record_heading
-                   : overwrites ? overwriting_record_heading
-                   : appends    ? appending_record_heading
-                                : record_heading);
-  text += '\n';
+  std::string text = std::string(checked_record_heading) + ' ' + state + ' ' + nonce_ + '\n';
+  std::string line;
   for (auto const& entry : entries_) {
     if (entry.overwrite) {
-      text += "o\t" + relative_to(folder, entry.target) + '\t' + hex_of(entry.old_bytes) + '\n';
-      continue;
+      line = "o\t" + relative_to(folder, entry.target) + '\t' + hex_of(entry.old_bytes);
+    } else if (entry.append) {
+      line = "a\t" + relative_to(folder, entry.target) + '\t' + std::to_string(entry.old_size) + '\t' +
+             entry.old_fingerprint;
+    } else {
+      line = entry.existed ? "1" : "0";
+      line += '\t' + relative_to(folder, entry.target);
+      line += '\t' + (entry.staged.empty() ? std::string() : relative_to(folder, entry.staged));
+      line += '\t' + (entry.kept.empty() ? std::string() : relative_to(folder, entry.kept));
     }
-    if (entry.append) {
-      text += "a\t" + relative_to(folder, entry.target) + '\t' + std::to_string(entry.old_size) + '\t' +
-              entry.old_fingerprint + '\n';
-      continue;
-    }
-    text += entry.existed ? '1' : '0';
-    text += '\t' + relative_to(folder, entry.target);
-    text += '\t' + (entry.staged.empty() ? std::string() : relative_to(folder, entry.staged));
-    text += '\t' + (entry.kept.empty() ? std::string() : relative_to(folder, entry.kept));
-    text += '\n';
+    text += line + '\t' + line_tag(nonce_, line) + '\n';
   }
-  text += record_end;
-  if (in_place) {
-    MD5Sum sum;
-    sum.update(std::string_view(text).substr(0, text.size() - record_end.size()));
-    text += '\t' + sum.finalize();
-  }
-  text += '\n';
+  text += std::string(record_end) + '\t' + record_sum(text) + '\n';
   return text;
 }
 
 void File_commit::write_record() const
 {
-  auto const text = record_text(false);
-  // Complete or absent: a record is written aside and renamed into place.
-  // The change syncs the folder next.
+  // Complete or absent: a record is written aside and renamed into place,
+  // armed by its rename. The change syncs the folder next.
+  auto const text = record_text(armed_state);
   try {
     Staged_file record(record_);
     record.write(text);
@@ -524,8 +710,7 @@ void File_commit::write_record() const
 bool File_commit::write_record_in_place()
 {
   if (form_ != Record::in_place) return false;
-  if (!std::all_of(entries_.begin(), entries_.end(), [](Entry const& e) { return e.append || e.overwrite; }))
-    return false;
+  if (std::any_of(entries_.begin(), entries_.end(), [](Entry const& e) { return e.folder; })) return false;
   auto const failed = [&](int error) { throw_step_error("Fejl ved skrivning af filen", entries_.front().target, error); };
   record_in_place_ = true;
   int fd = system_calls::open(record_.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
@@ -534,8 +719,7 @@ bool File_commit::write_record_in_place()
     // written over, its name and heading are never in doubt.
     try {
       Staged_file record(record_);
-      record.write(std::string(in_place_record_heading.substr(0, in_place_record_heading.size() - 1)) + done_mark +
-                   '\n');
+      record.write(std::string(checked_record_heading) + ' ' + done_state + ' ' + nonce_ + '\n');
       record.commit(Staged_file::Folder_sync::by_caller);
     } catch (File_error const& e) {
       failed(e.error());
@@ -558,20 +742,25 @@ bool File_commit::write_record_in_place()
     record_in_place_ = false;
     return false;
   }
-  auto const text = record_text(true);
+  // What follows the new record's end is left of a longer one before it;
+  // only its own lines carry its tags.
+  auto const text = record_text(written_state);
   if (!system_calls::pwrite_all(fd, text.data(), text.size(), 0) || system_calls::fdatasync(fd) != 0) failed(errno);
   return true;
 }
 
-int File_commit::mark_record_done(bool through_seam) noexcept
+int File_commit::mark_record(char state, bool through_seam) noexcept
 {
-  auto const at = static_cast<off_t>(in_place_record_heading.size() - 1);
-  bool const marked = through_seam ? system_calls::pwrite_all(record_fd_, &done_mark, 1, at) &&
-                                         system_calls::fdatasync(record_fd_) == 0
-                                   : ::pwrite(record_fd_, &done_mark, 1, at) == 1 && ::fdatasync(record_fd_) == 0;
+  auto const at = static_cast<off_t>(state_at);
+  // Armed, it is not synced: the record was synced whole before it, so a
+  // crash that loses the mark leaves a whole record, undone all the same.
+  bool const sync = state == done_state;
+  bool const marked = through_seam ? system_calls::pwrite_all(record_fd_, &state, 1, at) &&
+                                         (!sync || system_calls::fdatasync(record_fd_) == 0)
+                                   : ::pwrite(record_fd_, &state, 1, at) == 1 && (!sync || ::fdatasync(record_fd_) == 0);
   if (marked) return 0;
   int const error = errno;
-  logging::Log_error() << "could not mark " << quoted_path(record_) << " done: " << std::strerror(error);
+  logging::Log_error() << "could not mark " << quoted_path(record_) << " '" << state << "': " << std::strerror(error);
   return error;
 }
 
@@ -760,39 +949,10 @@ bool File_commit::cut_back(Entry const& entry, bool through_seam) noexcept
     ~Closer() { ::close(fd); }
   } const closer{fd};
   struct stat status {};
-  if (::fstat(fd, &status) != 0) {
-    logging::Log_error() << "could not examine " << quoted_path(entry.target) << ": " << std::strerror(errno);
-    return false;
-  }
-  auto const size = static_cast<std::uint64_t>(status.st_size);
-  if (size == entry.old_size) return true;
-  if (size < entry.old_size) {
-    logging::Log_error() << quoted_path(entry.target) << " is shorter than before the stopped change: " << size
-                         << " bytes, not " << entry.old_size;
-    return false;
-  }
-  try {
-    MD5Sum sum;
-    sum.update(file_checksum_salt);
-    std::vector<char> block(1 << 20);
-    for (std::uint64_t at = 0; at < entry.old_size;) {
-      auto const want = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), entry.old_size - at));
-      ssize_t const n = ::pread(fd, block.data(), want, static_cast<off_t>(at));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        logging::Log_error() << "could not read " << quoted_path(entry.target) << ": " << std::strerror(n < 0 ? errno : EIO);
-        return false;
-      }
-      sum.update(std::string_view(block.data(), static_cast<std::size_t>(n)));
-      at += static_cast<std::uint64_t>(n);
-    }
-    if (sum.finalize() != entry.old_fingerprint) {
-      logging::Log_error() << "the start of " << quoted_path(entry.target)
-                           << " is not the file the stopped change appended to; it is left as it is";
-      return false;
-    }
-  } catch (std::exception const& e) {
-    logging::Log_error() << "could not check " << quoted_path(entry.target) << ": " << e.what();
+  if (::fstat(fd, &status) == 0 && static_cast<std::uint64_t>(status.st_size) == entry.old_size) return true;
+  if (prefix_of(fd, entry.old_size, entry.old_fingerprint) != Prefix::same) {
+    logging::Log_error() << "the start of " << quoted_path(entry.target)
+                         << " is not the file the stopped change appended to; it is left as it is";
     return false;
   }
   auto const length = static_cast<off_t>(entry.old_size);
@@ -845,96 +1005,208 @@ bool File_commit::undo(std::vector<Entry> const& entries, bool through_seam) noe
   return whole;
 }
 
-std::optional<std::vector<File_commit::Entry>> File_commit::read_record(fs::path const& record)
+File_commit::Entry File_commit::entry_of(std::string_view line, fs::path const& folder, bool appends, bool overwrites)
+{
+  auto const fields = fields_of(line);
+  Entry entry;
+  if (overwrites && fields.size() == 3 && fields[0] == "o") {
+    entry.overwrite = true;
+    entry.appended = true;
+    entry.existed = true;
+    entry.target = inside(folder, fields[1], false);
+    entry.old_bytes = bytes_of_hex(fields[2]);
+    return entry;
+  }
+  if (appends && fields.size() == 4 && fields[0] == "a") {
+    entry.append = true;
+    entry.appended = true;
+    entry.existed = true;
+    entry.target = inside(folder, fields[1], false);
+    auto const size = fields[2];
+    auto const [end, error] = std::from_chars(size.data(), size.data() + size.size(), entry.old_size);
+    if (size.empty() || error != std::errc() || end != size.data() + size.size()) throw std::runtime_error("ugyldig linje");
+    if (fields[3].size() != 32 || !is_hex(fields[3])) throw std::runtime_error("ugyldig linje");
+    entry.old_fingerprint = std::string(fields[3]);
+    return entry;
+  }
+  if (fields.size() != 4 || (fields[0] != "0" && fields[0] != "1")) throw std::runtime_error("ugyldig linje");
+  entry.existed = fields[0] == "1";
+  entry.target = inside(folder, fields[1], false);
+  if (!fields[2].empty()) entry.staged = inside(folder, fields[2], true);
+  if (!fields[3].empty()) entry.kept = inside(folder, fields[3], true);
+  if (entry.existed != !entry.kept.empty()) throw std::runtime_error("ugyldig linje");
+  return entry;
+}
+
+std::optional<std::string> File_commit::unmatched_old_bytes(std::vector<Entry> const& entries)
+{
+  auto const find = [&](fs::path const& path) -> Entry const* {
+    auto const found = std::find_if(entries.begin(), entries.end(), [&](Entry const& e) { return e.target == path; });
+    return found == entries.end() ? nullptr : &*found;
+  };
+  constexpr auto whole = std::numeric_limits<std::size_t>::max();
+  // As the record or the folder holds them: a file replaced is under its
+  // kept name until the undo puts it back, and one the change did not
+  // touch is as it was.
+  auto const old_bytes_of = [&](fs::path const& path) -> std::optional<std::string> {
+    auto const* entry = find(path);
+    if (entry && entry->overwrite) return entry->old_bytes;
+    if (entry && (entry->append || !entry->existed)) return std::nullopt;
+    if (entry && present(entry->kept)) return contents_of(entry->kept, whole);
+    return contents_of(path, whole);
+  };
+  std::set<fs::path> checked;
+  for (auto const& entry : entries) {
+    if (!entry.overwrite) continue;
+    auto const& name = entry.target.native();
+    bool const is_sibling = name.ends_with(file_fingerprint::fingerprint_extension);
+    fs::path const data =
+        is_sibling ? fs::path(name.substr(0, name.size() - file_fingerprint::fingerprint_extension.size())) : entry.target;
+    if (!checked.insert(data).second) continue;
+    std::optional<std::string> fingerprint;
+    if (auto const* grown = find(data); grown && grown->append)
+      fingerprint = grown->old_fingerprint;
+    else if (auto const bytes = old_bytes_of(data))
+      fingerprint = fingerprint_of(*bytes);
+    auto const stored = old_bytes_of(fs::path(data.native() + std::string(file_fingerprint::fingerprint_extension)));
+    if (!fingerprint || !stored || *fingerprint != *stored)
+      return composer() << "de gamle bytes af " << quoted_path(entry.target) << " passer ikke med kontrolsummen";
+  }
+  return std::nullopt;
+}
+
+std::optional<File_commit::Found> File_commit::read_record(fs::path const& record)
 {
   std::ifstream in(record, std::ios::binary);
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string const text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (!in.is_open() || in.bad()) throw std::runtime_error("filen kunne ikke læses");
   if (marked_done(text)) return std::nullopt;
-  if (text.starts_with(std::string(in_place_record_heading) + '\n')) {
-    // Only the record up to its fingerprinted end counts; what follows is
-    // left of longer ones before it. Without that end it was never on disk
-    // whole, so no file was touched after it.
-    std::string_view const end = "\nend\t";
-    for (auto at = text.find(end); at != std::string::npos; at = text.find(end, at + 1)) {
-      auto const line_end = at + end.size() + 32;
-      if (line_end >= text.size() || text[line_end] != '\n') continue;
-      MD5Sum sum;
-      sum.update(std::string_view(text).substr(0, at + 1));
-      if (sum.finalize() != std::string_view(text).substr(at + end.size(), 32)) continue;
-      // Read as a record written over in place: the same lines.
-      text.resize(at + 1);
-      text.replace(0, in_place_record_heading.size(), overwriting_record_heading);
-      text += record_end;
-      text += '\n';
-      break;
-    }
-    if (text.starts_with(in_place_record_heading)) {
-      logging::Log_info() << quoted_path(record) << " was being written when its change stopped; nothing had changed";
-      return std::nullopt;
-    }
-  }
   auto const folder = folder_of(record);
-  std::vector<Entry> entries;
-  std::string_view rest(text);
-  bool headed = false;
-  bool appends = false;
-  bool overwrites = false;
-  bool ended = false;
-  while (!rest.empty() && !ended) {
-    auto const end_of_line = rest.find('\n');
-    if (end_of_line == std::string_view::npos) break;
-    auto const line = rest.substr(0, end_of_line);
-    rest.remove_prefix(end_of_line + 1);
-    if (!headed) {
-      if (line != record_heading && line != appending_record_heading && line != overwriting_record_heading)
-        throw std::runtime_error("ukendt indhold");
-      appends = line != record_heading;
-      overwrites = line == overwriting_record_heading;
-      headed = true;
-      continue;
+  std::string_view const all(text);
+  auto const heading_end = all.find('\n');
+  auto const heading = all.substr(0, heading_end);
+  auto const body = heading_end == std::string_view::npos ? std::string_view() : all.substr(heading_end + 1);
+  // Up to a checked end, or all that follows the heading when there is none.
+  auto const lines_up_to = [&](std::size_t end) {
+    return lines_of(end == std::string_view::npos ? body : all.substr(heading_end + 1, end - heading_end - 1));
+  };
+  Found found;
+  // A line that does not read leaves the record not whole: it names only
+  // the files of the lines that read.
+  auto const not_whole = [&](std::string_view why) {
+    if (found.whole) found.damage = why;
+    found.whole = false;
+  };
+  auto const take = [&](std::string_view line, bool appends, bool overwrites) {
+    try {
+      found.entries.push_back(entry_of(line, folder, appends, overwrites));
+    } catch (std::exception const& e) {
+      not_whole(e.what());
     }
+  };
+
+  if (all.starts_with(checked_record_heading)) {
+    char const state = all.size() > state_at ? all[state_at] : armed_state;
+    found.armed = state != written_state;
+    found.may_name_nothing = !found.armed;
+    if (heading.size() != state_at + 2 + nonce_size || heading[state_at - 1] != ' ' || heading[state_at + 1] != ' ' ||
+        !is_hex(heading.substr(state_at + 2))) {
+      not_whole("ugyldig første linje");
+      return found;
+    }
+    auto const nonce = heading.substr(state_at + 2);
+    auto const end = checked_end(all, record_sum);
+    if (end == std::string_view::npos) not_whole("ufuldstændig eller ændret");
+    for (auto const line : lines_up_to(end)) {
+      auto const tab = line.rfind('\t');
+      if (tab == std::string_view::npos || line.substr(tab + 1) != line_tag(nonce, line.substr(0, tab)))
+        not_whole("ugyldig linje");
+      else
+        take(line.substr(0, tab), true, true);
+    }
+    return found;
+  }
+
+  found.armed = false;
+  if (heading == in_place_record_heading) {
+    auto const end = checked_end(all, [](std::string_view before) { return MD5Sum().update(before).finalize(); });
+    if (end == std::string_view::npos) not_whole("ufuldstændig eller ændret");
+    for (auto const line : lines_up_to(end)) take(line, true, true);
+    return found;
+  }
+
+  // The older forms, renamed into place whole, hold no fingerprint: what
+  // follows their end is no part of them, and the old bytes they hold must
+  // agree with the checksums.
+  if (heading != record_heading && heading != appending_record_heading && heading != overwriting_record_heading) {
+    not_whole("ukendt indhold");
+    return found;
+  }
+  bool ended = false;
+  for (auto const line : lines_of(body)) {
     if (line == record_end) {
       ended = true;
-      continue;
+      break;
     }
-    auto const fields = fields_of(line);
-    if (overwrites && fields.size() == 3 && fields[0] == "o") {
-      Entry entry;
-      entry.overwrite = true;
-      entry.appended = true;
-      entry.existed = true;
-      entry.target = inside(folder, fields[1], false);
-      entry.old_bytes = bytes_of_hex(fields[2]);
-      entries.push_back(std::move(entry));
-      continue;
-    }
-    if (appends && fields.size() == 4 && fields[0] == "a") {
-      Entry entry;
-      entry.append = true;
-      entry.appended = true;
-      entry.existed = true;
-      entry.target = inside(folder, fields[1], false);
-      auto const size = fields[2];
-      auto const [end, error] = std::from_chars(size.data(), size.data() + size.size(), entry.old_size);
-      if (size.empty() || error != std::errc() || end != size.data() + size.size()) throw std::runtime_error("ugyldig linje");
-      if (fields[3].size() != 32 || fields[3].find_first_not_of("0123456789abcdef") != std::string_view::npos)
-        throw std::runtime_error("ugyldig linje");
-      entry.old_fingerprint = std::string(fields[3]);
-      entries.push_back(std::move(entry));
-      continue;
-    }
-    if (fields.size() != 4 || (fields[0] != "0" && fields[0] != "1")) throw std::runtime_error("ugyldig linje");
-    Entry entry;
-    entry.existed = fields[0] == "1";
-    entry.target = inside(folder, fields[1], false);
-    if (!fields[2].empty()) entry.staged = inside(folder, fields[2], true);
-    if (!fields[3].empty()) entry.kept = inside(folder, fields[3], true);
-    if (entry.existed != !entry.kept.empty()) throw std::runtime_error("ugyldig linje");
-    entries.push_back(std::move(entry));
+    take(line, heading != record_heading, heading == overwriting_record_heading);
   }
-  if (!ended || !rest.empty()) throw std::runtime_error("ufuldstændig fil");
-  return entries;
+  if (!ended) not_whole("ufuldstændig fil");
+  if (found.whole)
+    if (auto const unmatched = unmatched_old_bytes(found.entries)) not_whole(*unmatched);
+  return found;
+}
+
+bool File_commit::holds_old_bytes(Entry const& entry)
+{
+  if (entry.append) {
+    int const fd = ::open(entry.target.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return false;
+    struct stat status {};
+    bool const same = ::fstat(fd, &status) == 0 && static_cast<std::uint64_t>(status.st_size) == entry.old_size &&
+                      prefix_of(fd, entry.old_size, entry.old_fingerprint) == Prefix::same;
+    ::close(fd);
+    return same;
+  }
+  if (entry.overwrite) return contents_of(entry.target, entry.old_bytes.size()) == entry.old_bytes;
+  if (!entry.existed) return entry.staged.empty() || !present(entry.target);
+  // A removal, and a folder replaced, rename the old one to its kept name;
+  // a file replaced has it as a second name from the start.
+  if (entry.staged.empty() || is_folder(entry.target) || is_folder(entry.staged))
+    return present(entry.target) && !present(entry.kept);
+  return same_file(entry.kept, entry.target);
+}
+
+std::optional<std::string> File_commit::cannot_put_back(Entry const& entry)
+{
+  if (entry.append) {
+    int const fd = ::open(entry.target.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return errno == ENOENT ? "filen findes ikke" : "filen kunne ikke læses";
+    auto const prefix = prefix_of(fd, entry.old_size, entry.old_fingerprint);
+    ::close(fd);
+    switch (prefix) {
+    case Prefix::same: return std::nullopt;
+    case Prefix::shorter: return "filen er kortere end før ændringen";
+    case Prefix::changed: return "filens hidtidige indhold er ændret";
+    case Prefix::unreadable: return "filen kunne ikke læses";
+    }
+  }
+  struct stat status {};
+  bool const there = ::lstat(entry.target.c_str(), &status) == 0;
+  if (entry.overwrite) {
+    if (there && !S_ISREG(status.st_mode)) return "ikke en almindelig fil";
+    return std::nullopt;
+  }
+  if (!entry.existed) return std::nullopt;
+  if (!present(entry.kept)) {
+    // Never moved aside, or put back already.
+    if (!there) return "den hidtidige udgave mangler";
+    return std::nullopt;
+  }
+  // A folder in the way steps aside to its staged name first.
+  if (there && S_ISDIR(status.st_mode) && !same_file(entry.kept, entry.target) &&
+      (entry.staged.empty() || present(entry.staged)))
+    return "en folder står i vejen";
+  return std::nullopt;
 }
 
 void File_commit::recover(fs::path const& record,
@@ -949,7 +1221,7 @@ void File_commit::remove_if_done(fs::path const& record) noexcept
 {
   int const fd = ::open(record.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) return;
-  char heading[in_place_record_heading.size()];
+  char heading[state_at + 1];
   auto const got = ::read(fd, heading, sizeof heading);
   ::close(fd);
   if (got > 0 && marked_done(std::string_view(heading, static_cast<std::size_t>(got)))) remove_path(record);
@@ -960,25 +1232,47 @@ bool File_commit::undo_stopped(fs::path const& record,
 {
   if (!present(record)) return true;
   auto const folder = folder_of(record);
-  std::vector<Entry> entries;
-  try {
-    auto read = read_record(record);
-    // A record kept in place that is done, or was never whole.
-    if (!read) return false;
-    entries = std::move(*read);
-  } catch (std::exception const& e) {
+  auto const refused = [&](std::string const& why) {
     std::string const message = composer() << "En afbrudt ændring i folderen " << quoted_path(folder)
-                                           << " kan ikke gøres om: " << quoted_path(record) << " er beskadiget ("
-                                           << e.what() << ')';
+                                           << " kan ikke gøres om: " << why;
     logging::Log_error() << message;
-    throw std::runtime_error(message);
+    return std::runtime_error(message);
+  };
+  auto const damaged = [&](std::string_view why) {
+    return refused(composer() << quoted_path(record) << " er beskadiget (" << why << ')');
+  };
+  std::optional<Found> found;
+  try {
+    found = read_record(record);
+  } catch (std::exception const& e) {
+    throw damaged(e.what());
   }
+  // Kept in place and done.
+  if (!found) return false;
+  // Damaged since it was armed: what it undid is not known, and the folder
+  // stays as it is.
+  if (!found->whole && found->armed) throw damaged(found->damage);
   if (before) {
     std::vector<fs::path> targets;
-    for (auto const& entry : entries) targets.push_back(entry.target);
+    for (auto const& entry : found->entries) targets.push_back(entry.target);
     before(targets);
   }
-  if (!undo(entries, true)) {
+  if (!found->whole) {
+    // Torn while it was written, before any file changed, or damaged since:
+    // let go only when every file it names shows that nothing changed.
+    bool shown = found->may_name_nothing;
+    for (auto const& entry : found->entries) {
+      if (!holds_old_bytes(entry)) throw damaged(found->damage);
+      shown = shown || entry.existed || !entry.staged.empty();
+    }
+    if (!shown) throw damaged(found->damage);
+    logging::Log_info() << quoted_path(record) << " was not whole, and no file it names had changed";
+    return false;
+  }
+  for (auto const& entry : found->entries)
+    if (auto const why = cannot_put_back(entry))
+      throw refused(composer() << quoted_path(entry.target) << " kan ikke sættes tilbage (" << *why << ')');
+  if (!undo(found->entries, true)) {
     std::string const message = composer() << "En afbrudt ændring i folderen " << quoted_path(folder)
                                            << " kunne ikke gøres om";
     logging::Log_error() << message;
@@ -987,7 +1281,7 @@ bool File_commit::undo_stopped(fs::path const& record,
   if (system_calls::unlink(record.c_str()) != 0 && errno != ENOENT)
     logging::Log_error() << "could not remove " << quoted_path(record) << ": " << std::strerror(errno);
   internal::sync_folder(folder);
-  logging::Log_warning() << "undid a change that was stopped before it was complete: " << entries.size()
+  logging::Log_warning() << "undid a change that was stopped before it was complete: " << found->entries.size()
                          << " files, " << quoted_path(record);
   return true;
 }

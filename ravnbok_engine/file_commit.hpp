@@ -3,10 +3,20 @@
 // beside its target; commit() then keeps each old file under a second name,
 // writes an intent record naming every file of the change, puts the new
 // files in place, syncs them all in one round and removes the record: that
-// one unlink is the change. A record found later belongs to a change that was stopped, and
-// recover() puts the old files back from it, as commit() does itself when a
-// step fails. A record kept in place is written over at the start of each
-// change and marked done at its end instead: a done record undoes nothing.
+// one unlink is the change. A record found later belongs to a change that
+// was stopped, and recover() puts the old files back from it, as commit()
+// does itself when a step fails. A record kept in place is written over at
+// the start of each change and marked done at its end instead: a done
+// record undoes nothing.
+//
+// A record is trusted only when it is whole: it ends in a fingerprint of
+// all it holds. It counts as armed once it is whole on disk (renamed into
+// place, or marked so once written and synced) and only then may a file
+// change. An armed record that is not whole was damaged since and is never
+// let go: nothing is undone and the folder stays refused. One that was not
+// armed is let go only when every file it names still holds its old bytes.
+// Before a stopped change is undone every file is checked to be one the
+// record can put back; if any is not, nothing is written.
 #pragma once
 
 #include <filesystem>
@@ -26,10 +36,10 @@ public:
   // Every path of the change lies in the record's folder or below it. The
   // record's name tells which lock guards the change: it is recovered under
   // that lock.
-  // How the record of a change that only appends and writes over in place
-  // is kept between changes: renamed into place and removed by each, or
-  // left beside the files and written over, which spares each change the
-  // record's creation, rename, removal and the folder syncs they need.
+  // How the record is kept between changes: renamed into place and removed
+  // by each, or left beside the files and written over, which spares each
+  // change the record's creation, rename, removal and the folder syncs they
+  // need. A change that replaces a folder always renames its record.
   enum class Record { renamed, in_place };
   explicit File_commit(std::filesystem::path record, Record form = Record::renamed);
   // Without commit() the staged files go and nothing else changes.
@@ -79,11 +89,13 @@ public:
   void commit();
 
   // Undoes the stopped change that the record describes, if there is one,
-  // and logs it; a record kept in place and done goes; the caller holds the lock that guarded the change.
-  // `before` gets the record's paths first and may throw to leave them be
-  // (it takes the locks of other folders the change reached into). Throws
-  // std::runtime_error when the record cannot be read or the old files
-  // cannot all be put back; the record then stays for a later try.
+  // and logs it; a record kept in place and done goes, as does one never
+  // armed whose files all hold their old bytes. The caller holds the lock
+  // that guarded the change. `before` gets the record's paths first and may
+  // throw to leave them be (it takes the locks of other folders the change
+  // reached into). Throws std::runtime_error, naming the record or the file,
+  // when the record cannot be read or trusted or a file cannot be put back;
+  // nothing is then changed, and the record stays.
   static void recover(std::filesystem::path const& record,
                       std::function<void(std::vector<std::filesystem::path> const&)> const& before = {});
   // Removes a record kept in place once its change is done, as a book that
@@ -127,16 +139,35 @@ private:
     int fd = -1;
   };
 
+  // A record as read back: its entries, whether it is whole (its
+  // fingerprint and every line check) and whether it was armed.
+  struct Found {
+    std::vector<Entry> entries;
+    bool whole = true;
+    bool armed = true;
+    // One of the form written now that was never armed may name no file: it
+    // was torn while it was written, before anything changed.
+    bool may_name_nothing = false;
+    // Why it is not whole.
+    std::string damage;
+  };
+
   void commit_in_scratch();
+  // A file replaced by a version that begins with all of its bytes grows
+  // in place instead: the change appends only what follows them, and needs
+  // no second name for the old file, no rename and no folder syncs.
+  void grow_in_place();
   void keep_old_files();
-  std::string record_text(bool in_place) const;
+  std::string record_text(char state) const;
   void write_record() const;
-  // The record written over in place and synced; false when this change
-  // cannot keep its record so and renames one into place instead.
+  // The record written over in place and synced, not yet armed; false when
+  // this change cannot keep its record so and renames one into place
+  // instead.
   bool write_record_in_place();
-  // Marks the kept record done and syncs it; 0 or the errno. A failed
-  // change marks it by the plain calls, as it undoes itself.
-  int mark_record_done(bool through_seam) noexcept;
+  // Marks the record kept in place with the state; 0 or the errno. Done, it
+  // is synced too. A failed change marks it by the plain calls, as it undoes
+  // itself.
+  int mark_record(char state, bool through_seam) noexcept;
   void apply();
   void sync_files();
   // Closes the files held open; false when a close reported an error.
@@ -150,16 +181,28 @@ private:
   static void stage(Entry& entry);
   static bool put_back(Entry const& entry, bool through_seam) noexcept;
   static bool cut_back(Entry const& entry, bool through_seam) noexcept;
-  // Nothing when the record undoes nothing: a record kept in place that is
-  // done, or was never whole on disk.
-  static std::optional<std::vector<Entry>> read_record(std::filesystem::path const& record);
-  // recover() but for a record kept in place and done, or never whole,
-  // which stays; false for such a record.
+  static Entry entry_of(std::string_view line, std::filesystem::path const& folder, bool appends, bool overwrites);
+  // The old bytes of files written over in a record of an older form, which
+  // holds no fingerprint of its own, checked against the checksums as they
+  // were: why they do not agree, or nothing.
+  static std::optional<std::string> unmatched_old_bytes(std::vector<Entry> const& entries);
+  // Nothing when the record undoes nothing: one kept in place that is done.
+  // Throws when the file cannot be read.
+  static std::optional<Found> read_record(std::filesystem::path const& record);
+  // Whether the stopped change left every file it names as it was.
+  static bool holds_old_bytes(Entry const& entry);
+  // Why the undo cannot put the entry's file back, or nothing.
+  static std::optional<std::string> cannot_put_back(Entry const& entry);
+  // recover() but for a record that undoes nothing (kept in place and done,
+  // or never armed and nothing changed), which stays; false for such a
+  // record.
   static bool undo_stopped(std::filesystem::path const& record,
                            std::function<void(std::vector<std::filesystem::path> const&)> const& before);
 
   std::filesystem::path record_;
   Record form_;
+  // Tells this change's lines from those of a record written before it.
+  std::string nonce_;
   // The record kept in place, open from its writing to its marking done.
   int record_fd_ = -1;
   // This change keeps its record in place; the record did not exist before

@@ -107,6 +107,7 @@ Process_tempdir::Process_tempdir(std::u8string const& prefix)
     if (::mkdir(candidate.c_str(), 0700) != 0) continue;
     lock_ = std::move(lock);
     dir = candidate;
+    scratch_.emplace(dir);
     return;
   }
   throw std::runtime_error(composer() << "Ravnbok kunne ikke oprette en midlertidig mappe i \"" << base.native()

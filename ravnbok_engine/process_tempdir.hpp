@@ -1,14 +1,18 @@
 // The running process's own temporary folder: one numbered folder per
 // process inside a base folder private to this user, claimed by a lock file
 // and removed at the end. Not a general temporary-file helper: see
-// temporary_directory for folders that go with their object.
+// temporary_directory for folders that go with their object. What is
+// written in it is thrown away, at the latest by the next start, so nothing
+// in it is synced to disk (a scratch folder).
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "quorix/sentinel.hpp"
+#include "ravnbok_engine/scratch_folder.hpp"
 
 namespace quorix {
 
@@ -45,6 +49,7 @@ public:
 
 private:
   Sentinel lock_;
+  std::optional<Scratch_folder> scratch_;
   std::vector<std::filesystem::path> stale_;
   int sweeper_ = 0;
   static std::filesystem::path dir;

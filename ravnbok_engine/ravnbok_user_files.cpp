@@ -18,6 +18,7 @@
 #include "quorix/quoted_path.hpp"
 #include "quorix/u8path.hpp"
 #include "quorix/u8string.hpp"
+#include "ravnbok_engine/archive_file.hpp"
 #include "ravnbok_engine/file_commit.hpp"
 #include "ravnbok_engine/fingerprint_protected_file.hpp"
 #include "ravnbok_engine/index_change.hpp"
@@ -179,6 +180,8 @@ void Ravnbok_user_files::internal_clean_up(std::vector<Index_entry> const& entri
       unindexed.push_back(entry.path());
   }
   int removed = File_commit::sweep(user_file_dir_, "index.csv.");
+  // Wherever the user had them written.
+  removed += Archive_file::sweep_noted(user_file_dir_);
   for (auto const& [number, paths] : scratch) removed += internal_clean_up_book(number, paths);
   for (auto const& folder : unindexed) {
     // Stopped before its mark was made, a creation leaves an empty folder.

@@ -77,14 +77,14 @@ std::string stage_copy(fs::path const& source, fs::path const& target, File_comm
   auto const staged = File_commit::staging_name(target);
   MD5Sum sum;
   sum.update(file_fingerprint::ravnbok_salt);
-  if (auto const failure = internal::copy_to_new_file(source, staged, &sum)) {
+  if (auto const failure = internal::copy_to_new_file(source, staged, &sum, internal::Copy_sync::by_change)) {
     if (failure->reading)
       throw std::runtime_error(composer() << "Filen " << quoted_path(source) << " kunne ikke læses: "
                                           << file_error_reason(failure->error));
     throw std::runtime_error(composer() << "Bilagsfilen " << quoted_path(target) << " kunne ikke skrives: "
                                         << file_error_reason(failure->error));
   }
-  change.replace(target, staged);
+  change.replace(target, staged, File_commit::Synced::by_commit);
   return sum.finalize();
 }
 

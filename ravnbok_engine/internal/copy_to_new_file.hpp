@@ -1,6 +1,6 @@
-// A copy of a file into a new file that is synced before anyone names it:
-// voucher files staged for a change, and an old file kept where the file
-// system has no hard links. The writes go through the calls a test can
+// A copy of a file into a new file that is synced before anyone names it,
+// or with the change that does: voucher files staged for a change, and an
+// old file kept where the file system has no hard links. The writes go through the calls a test can
 // make fail or stop.
 #pragma once
 
@@ -31,10 +31,15 @@ struct Copy_failure {
   int error = 0;
 };
 
+// Synced before the copy is closed, or left to the change that puts it in
+// place, which syncs it with the rest of its files.
+enum class Copy_sync { now, by_change };
+
 // The target must not exist. `sum`, when given, is fed every byte copied.
 // On failure the target is gone again and the caller words the message.
 inline std::optional<Copy_failure> copy_to_new_file(std::filesystem::path const& source,
-                                                    std::filesystem::path const& target, MD5Sum* sum = nullptr)
+                                                    std::filesystem::path const& target, MD5Sum* sum = nullptr,
+                                                    Copy_sync sync = Copy_sync::now)
 {
   int const in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) return Copy_failure{true, errno};
@@ -60,7 +65,7 @@ inline std::optional<Copy_failure> copy_to_new_file(std::filesystem::path const&
     if (sum) sum->update(std::string_view(block.data(), count));
     if (!system_calls::write_all(out, block.data(), count)) return failed({false, errno});
   }
-  if (system_calls::fsync(out, target) != 0) return failed({false, errno});
+  if (sync == Copy_sync::now && system_calls::fsync(out, target) != 0) return failed({false, errno});
   ::close(in);
   if (system_calls::close(out) != 0) {
     int const error = errno;

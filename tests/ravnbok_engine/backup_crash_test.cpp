@@ -63,17 +63,6 @@ Files without_master_data(Files files)
   return files;
 }
 
-// A file system that writes files without a name leaves nothing at all of a
-// stopped backup; on another, what is left goes when the next backup into
-// the folder begins.
-bool writes_unnamed_files(fs::path const& folder)
-{
-  int const fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
-  ::close(fd);
-  return true;
-}
-
 class Backup_crash_test : public book_folders::User_folder_test {
 protected:
   // The prepared user folder copied to work, and an empty backup folder.
@@ -92,9 +81,10 @@ protected:
 
   // The archive's files as GNU tar extracts them, or none when the backup
   // folder holds nothing; anything in it but the archive fails the test.
+  // What a stopped backup wrote under a name of its own is gone once the
+  // user folder has been opened.
   std::optional<Files> archive_in_backups(fs::path const& target)
   {
-    if (!writes_unnamed_files(backups_)) Archive_file::sweep(backups_);
     auto const names = book_folders::tree(backups_);
     if (names.empty()) return std::nullopt;
     EXPECT_EQ(names.size(), 1u) << "a stray file in the backup folder: " << names.begin()->first;
@@ -153,6 +143,43 @@ protected:
     Book_owner owner;
   };
 
+  // The book's backup stopped at each call in turn, into a backup folder
+  // that holds `earlier` under the target's name or nothing.
+  void stop_a_book_backup(std::optional<std::string> const& earlier)
+  {
+    auto const prepared = files_below(user_dir_ / "1");
+    auto const target = backups_ / "ravn.ravbak";
+    test_support::Stop_server server(
+        [&] {
+          fresh_work();
+          if (earlier) test_support::write_file(target, *earlier);
+        },
+        [this, target] {
+          auto opened = std::make_shared<Opened>(*this);
+          opened->owner = opened->files.get_book(u8"Ravn ApS");
+          return [opened, target] { opened->files.backup_book(opened->owner, target, true); };
+        });
+    int archived_not_stamped = 0;
+    for (int n = 1; n <= server.calls() + 1; ++n) {
+      SCOPED_TRACE(n);
+      bool const stopped = server.stopped_at(n);
+      EXPECT_EQ(stopped, n <= server.calls());
+      auto files = open_work();
+      auto const owner = files.get_book(u8"Ravn ApS");
+      auto const archived = archive_in_backups(target);
+      bool const backed_up = expect_true_stamp(owner, prepared, archived);
+      expect_nothing_left(work_ / "user");
+      if (HasFailure()) return;
+      if (!stopped) {
+        EXPECT_TRUE(backed_up);
+        // Stopped once the archive was in place and before the stamp was.
+        EXPECT_GT(archived_not_stamped, 0);
+        return;
+      }
+      if (archived && !backed_up) ++archived_not_stamped;
+    }
+  }
+
   test_support::Temp_dir work_;
   fs::path const backups_ = work_ / "kopi";
 };
@@ -160,35 +187,19 @@ protected:
 TEST_F(Backup_crash_test, ABookBackup)
 {
   make_book(u8"Ravn ApS");
-  auto const prepared = files_below(user_dir_ / "1");
-  auto const target = backups_ / "ravn.ravbak";
-  test_support::Stop_server server([this] { fresh_work(); },
-                                   [this, target] {
-                                     auto opened = std::make_shared<Opened>(*this);
-                                     opened->owner = opened->files.get_book(u8"Ravn ApS");
-                                     return [opened, target] {
-                                       opened->files.backup_book(opened->owner, target, true);
-                                     };
-                                   });
-  int archived_not_stamped = 0;
-  for (int n = 1; n <= server.calls() + 1; ++n) {
-    SCOPED_TRACE(n);
-    bool const stopped = server.stopped_at(n);
-    EXPECT_EQ(stopped, n <= server.calls());
-    auto files = open_work();
-    auto const owner = files.get_book(u8"Ravn ApS");
-    auto const archived = archive_in_backups(target);
-    bool const backed_up = expect_true_stamp(owner, prepared, archived);
-    expect_nothing_left(work_ / "user");
-    if (HasFailure()) return;
-    if (!stopped) {
-      EXPECT_TRUE(backed_up);
-      // Stopped once the archive was in place and before the stamp was.
-      EXPECT_GT(archived_not_stamped, 0);
-      return;
-    }
-    if (archived && !backed_up) ++archived_not_stamped;
-  }
+  stop_a_book_backup(std::nullopt);
+}
+
+// The archive that replaces an earlier one takes a name of its own first:
+// left by a stop, it goes at the next start.
+TEST_F(Backup_crash_test, ABookBackupOverAnEarlierOne)
+{
+  make_book(u8"Ravn ApS");
+  auto const earlier = work_ / "tidligere.ravbak";
+  user_files_.backup_book(user_files_.get_book(u8"Ravn ApS"), earlier, false);
+  auto const bytes = test_support::read_file(earlier);
+  fs::remove(earlier);
+  stop_a_book_backup(bytes);
 }
 
 // The stops of a system backup, in two parts: each a test case of its own.

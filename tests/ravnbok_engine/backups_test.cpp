@@ -117,9 +117,9 @@ TEST_F(Backups_test, FailedOrCancelledBookBackupKeepsTheEarlierFileAndTheOldMast
       {"unarchivable name", targets / "a.ravbak", nullptr, true,
        "Intern fejl: filnavn er for langt: \"bilag/" + long_name + "\""},
       {"missing folder", targets / "none" / "a.ravbak", nullptr, false,
-       "Kunne ikke oprette filen \"" + (targets / "none" / "a.ravbak").string() + "\""},
+       "Kunne ikke oprette filen \"" + (targets / "none" / "a.ravbak").string() + "\": folderen findes ikke"},
       {"target is a folder", targets / "folder", nullptr, false,
-       "Kunne ikke oprette filen \"" + (targets / "folder").string() + "\""},
+       "Fejl ved skrivning af filen \"" + (targets / "folder").string() + "\": der findes en folder med det navn"},
   };
   for (auto const& c : cases) {
     SCOPED_TRACE(c.what);
@@ -134,6 +134,23 @@ TEST_F(Backups_test, FailedOrCancelledBookBackupKeepsTheEarlierFileAndTheOldMast
     EXPECT_EQ(read_file(targets / "a.ravbak"), "the earlier backup");
     EXPECT_EQ(book_folders::tree(targets).size(), 3u) << "a temporary file was left behind";
   }
+}
+
+// The disk fills amid the archive's files (a scanned voucher makes it
+// longer than one write): the user hears that the disk is full, not which
+// file was being added, and the earlier backup stays.
+TEST_F(Backups_test, ABackupOntoAFullDiskSaysTheDiskIsFull)
+{
+  auto const folder = make_book(u8"A");
+  write_file(Book_paths(folder).vouchers_folder() / "2-scan.pdf", std::string(300 * 1024, 'x'));
+  auto const owner = user_files_.get_book(u8"A");
+  auto const target = dir_ / "a.ravbak";
+  write_file(target, "the earlier backup");
+  system_calls::scoped_fault_hook const full(
+      [](system_calls::call call) { return call == system_calls::call::write ? ENOSPC : 0; });
+  EXPECT_THROW_MSG(user_files_.backup_book(owner, target, false), std::runtime_error,
+                   "Fejl ved skrivning af filen \"" + target.string() + "\": der er ikke mere plads på disken");
+  EXPECT_EQ(read_file(target), "the earlier backup");
 }
 
 TEST_F(Backups_test, SystemBackupHoldsTheIndexAndTheIndexedBooksOnlyWithOneStamp)

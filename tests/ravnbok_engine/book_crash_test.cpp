@@ -32,6 +32,7 @@
 #include "ravnbok_engine/ravnbok_user_files.hpp"
 #include "ravnbok_engine/restore.hpp"
 #include "ravnbok_engine/temporary_settings.hpp"
+#include "tests/ravnbok_engine/record_damages.hpp"
 #include "tests/ravnbok_engine/voucher_fixtures.hpp"
 #include "tests/support/stopped_child.hpp"
 #include "tests/support/test_support.hpp"
@@ -220,6 +221,46 @@ protected:
     return calls;
   }
 
+  // The change stopped at each call of this part in turn and, whenever it
+  // leaves a record to undo, the record damaged in each way: the next start
+  // then finds the user folder as prepared, or refuses the book and leaves
+  // every byte as the stop and the damage left it. Returns how many damaged
+  // records were refused.
+  int damage_the_record_at_every_stop(Change const& change)
+  {
+    auto const before = files_below(prepared_ / "bruger");
+    auto const root = work_.path();
+    test_support::Stop_server server([&] { copy_to(prepared_.path(), root); },
+                                     [&] { return prepared(change, root); });
+    test_support::Temp_dir damaged_dir;
+    auto const damaged = damaged_dir.path() / "stop";
+    auto const record = fs::path("bruger") / "1" / "~stamdata.csv.intent";
+    int refusals = 0;
+    auto const [first, last] = this_part(server.calls());
+    for (int n = first; n <= last; ++n) {
+      SCOPED_TRACE(n);
+      EXPECT_TRUE(server.stopped_at(n));
+      if (!fs::exists(root / record) || test_support::read_file(root / record).starts_with("ravnbok intent 5 d ")) continue;
+      for (auto const& damage : record_damages::all()) {
+        SCOPED_TRACE(damage.name);
+        copy_to(root, damaged);
+        write_file(damaged / record, damage.apply(test_support::read_file(damaged / record)));
+        auto const stopped = files_below(damaged / "bruger");
+        bool refused = false;
+        try {
+          auto files = user_files(damaged);
+          open(files);
+        } catch (std::exception const&) {
+          refused = true;
+        }
+        EXPECT_EQ(files_below(damaged / "bruger"), refused ? stopped : before);
+        refusals += refused ? 1 : 0;
+        if (testing::Test::HasFailure()) return refusals;
+      }
+    }
+    return refusals;
+  }
+
   // The call that makes a change count: the removal of its record or, for
   // a record kept in place, its marking done, the last write. Counted as
   // at_call counts.
@@ -382,6 +423,20 @@ TEST_P(Book_crash_test, APostingThatAppendsToTheGrowingFiles)
         EXPECT_EQ(book.get_balance(Account(5820)), Money("-650,00"));
       });
   EXPECT_GT(stops, 20);
+}
+
+// A posting stopped anywhere, its record then cut short, cut to its
+// heading, changed in a digit or a length, or followed by garbage: the
+// book is as before the posting, or refused with nothing changed. Once the
+// record is armed, a damaged one is never let go.
+TEST_P(Book_crash_test, APostingsRecordDamagedAfterAStop)
+{
+  prepare_posting();
+  int const refusals =
+      damage_the_record_at_every_stop([this](fs::path const&, Ravnbok_user_files& files) { return posting(files); });
+  if (GetParam() == parts - 1) {
+    EXPECT_GT(refusals, 0);
+  }
 }
 
 // Undoing a stopped change may be stopped in turn: the next start undoes

@@ -38,7 +38,9 @@ inline std::map<std::string, std::string> tree(std::filesystem::path const& fold
   for (auto const& entry : std::filesystem::recursive_directory_iterator(folder)) {
     auto const name = entry.path().lexically_relative(folder).generic_string();
     auto bytes = entry.is_directory() ? std::string("<folder>") : test_support::read_file(entry.path());
-    if (File_commit::is_record(entry.path()) && bytes.starts_with("ravnbok intent -\n")) continue;
+    if (File_commit::is_record(entry.path()) &&
+        (bytes.starts_with("ravnbok intent -\n") || bytes.starts_with("ravnbok intent 5 d ")))
+      continue;
     files[name] = std::move(bytes);
   }
   return files;

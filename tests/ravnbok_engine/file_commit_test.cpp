@@ -3,14 +3,17 @@
 #include <cerrno>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "quorix/md5sum.hpp"
 #include "ravnbok_engine/internal/system_calls.hpp"
 #include "tests/ravnbok_engine/book_folders.hpp"
+#include "tests/ravnbok_engine/record_damages.hpp"
 #include "tests/support/test_support.hpp"
 
 namespace quorix {
@@ -26,6 +29,45 @@ using test_support::write_file;
 std::string fingerprint_of(std::string const& bytes)
 {
   return MD5Sum().update(file_checksum_salt).update(bytes).finalize();
+}
+
+std::string hex_of(std::string const& bytes)
+{
+  std::string hex;
+  for (unsigned char const c : bytes) {
+    hex += "0123456789abcdef"[c >> 4];
+    hex += "0123456789abcdef"[c & 15];
+  }
+  return hex;
+}
+
+// A record of the form written now, in the state given ('w' written, 'a'
+// armed, 'd' done): every line tagged, the whole fingerprinted.
+std::string checked_record(char state, std::vector<std::string> const& lines)
+{
+  std::string const nonce = "0123456789abcdef";
+  std::string text = std::string("ravnbok intent 5 ") + state + ' ' + nonce + '\n';
+  for (auto const& line : lines)
+    text += line + '\t' + MD5Sum().update(nonce).update("\t").update(line).finalize().substr(0, 8) + '\n';
+  auto as_written = text;
+  as_written[17] = 'w';
+  return text + "end\t" + MD5Sum().update(as_written).finalize() + '\n';
+}
+
+// A record of the fourth form, kept in place, fingerprinted whole.
+std::string in_place_record(std::vector<std::string> const& lines)
+{
+  std::string text = "ravnbok intent 4\n";
+  for (auto const& line : lines) text += line + '\n';
+  return text + "end\t" + MD5Sum().update(text).finalize() + '\n';
+}
+
+// A record of one of the first three forms, renamed into place whole.
+std::string renamed_record(int form, std::vector<std::string> const& lines)
+{
+  std::string text = "ravnbok intent " + std::to_string(form) + '\n';
+  for (auto const& line : lines) text += line + '\n';
+  return text + "end\n";
 }
 
 // A folder with a file to replace, a file to remove, a folder to remove, a
@@ -193,7 +235,8 @@ TEST_F(File_commit_test, ARecordThatCannotBeTrustedIsRefusedAndTouchesNothing)
   };
   Case const cases[] = {
       {"ravnbok intent 1\n0\ta.csv\t\t\n", "ufuldstændig fil"},
-      {"ravnbok intent 5\nend\n", "ukendt indhold"},
+      {"ravnbok intent 9\nend\n", "ukendt indhold"},
+      {"ravnbok intent 5\nend\n", "ugyldig første linje"},
       // Files written over belong to the third form only, their old bytes in hex.
       {"ravnbok intent 2\no\ts.csv\t67\nend\n", "ugyldig linje"},
       {"ravnbok intent 3\no\ts.csv\t6\nend\n", "ugyldig linje"},
@@ -223,43 +266,48 @@ TEST_F(File_commit_test, ARecordThatCannotBeTrustedIsRefusedAndTouchesNothing)
 }
 
 // A file appended to in place is cut back to the length its record holds,
-// and only when its first bytes are still the old file's: anything else is
-// not what the stopped change left, and nothing is touched.
+// and only when its first bytes are still the old file's. Anything else is
+// not what the stopped change left: the undo is refused before it changes
+// any file, and names the file it cannot put back.
 TEST_F(File_commit_test, AStoppedAppendIsCutBackOnlyOverTheOldBytes)
 {
   struct Case {
-    std::string on_disk;
-    bool undone;
+    std::optional<std::string> on_disk;
+    std::string refusal;
   };
   Case const cases[] = {
-      {"gammel c og ny c", true},
-      {"gammel c og ny", true},
-      {"gammel c", true},
-      {"gammel x og ny c", false},
-      {"gammel", false},
+      {"gammel c og ny c", ""},
+      {"gammel c og ny", ""},
+      {"gammel c", ""},
+      {"gammel x og ny c", "filens hidtidige indhold er ændret"},
+      {"gammel", "filen er kortere end før ændringen"},
+      {std::nullopt, "filen findes ikke"},
   };
   for (auto const& c : cases) {
-    SCOPED_TRACE(c.on_disk);
-    write_file(dir_ / "c.csv", c.on_disk);
+    SCOPED_TRACE(c.on_disk.value_or("(ingen)"));
+    if (c.on_disk)
+      write_file(dir_ / "c.csv", *c.on_disk);
+    else
+      fs::remove(dir_ / "c.csv");
     fs::rename(dir_ / "a.csv", dir_ / "~a.csv.1-2.keep");
     write_file(dir_ / "a.csv", "ny a");
-    write_file(record(), "ravnbok intent 2\n"
-                         "1\ta.csv\t~a.csv.1-1.tmp\t~a.csv.1-2.keep\n"
-                         "a\tc.csv\t8\t" + fingerprint_of("gammel c") + "\n"
-                         "end\n");
-    if (c.undone) {
+    write_file(record(), checked_record('a', {"1\ta.csv\t~a.csv.1-1.tmp\t~a.csv.1-2.keep",
+                                              "a\tc.csv\t8\t" + fingerprint_of("gammel c")}));
+    auto const stopped = tree(dir_.path());
+    if (c.refusal.empty()) {
       File_commit::recover(record());
       EXPECT_EQ(read_file(dir_ / "c.csv"), "gammel c");
       EXPECT_EQ(read_file(dir_ / "a.csv"), "gammel a");
       EXPECT_FALSE(fs::exists(record()));
     } else {
-      EXPECT_THROW(File_commit::recover(record()), std::runtime_error);
-      EXPECT_EQ(tree(dir_.path()).at("c.csv"), c.on_disk);
-      EXPECT_TRUE(fs::exists(record()));
+      EXPECT_THROW_MSG(File_commit::recover(record()), std::runtime_error,
+                       "En afbrudt ændring i folderen \"" + dir_.path().string() + "\" kan ikke gøres om: \"" +
+                           (dir_ / "c.csv").string() + "\" kan ikke sættes tilbage (" + c.refusal + ")");
+      EXPECT_EQ(tree(dir_.path()), stopped);
       fs::remove(record());
-      fs::remove(dir_ / "~a.csv.1-2.keep");
+      fs::rename(dir_ / "~a.csv.1-2.keep", dir_ / "a.csv");
     }
-    write_file(dir_ / "a.csv", "gammel a");
+    write_file(dir_ / "c.csv", "gammel c");
   }
 }
 
@@ -284,7 +332,7 @@ TEST_F(File_commit_test, AStoppedOverwriteGetsTheOldBytesBack)
   for (std::string const on_disk : {"ny s, længere", "ny s", "", "gammel s"}) {
     SCOPED_TRACE(on_disk);
     write_file(dir_ / "s.csv", on_disk);
-    write_file(record(), "ravnbok intent 3\no\ts.csv\t67616d6d656c2073\nend\n");
+    write_file(record(), checked_record('a', {"o\ts.csv\t" + hex_of("gammel s")}));
     File_commit::recover(record());
     EXPECT_EQ(read_file(dir_ / "s.csv"), "gammel s");
     EXPECT_FALSE(fs::exists(record()));
@@ -302,6 +350,45 @@ TEST_F(File_commit_test, AnOverwriteLeavesExactlyTheNewBytes)
     change.overwrite(dir_ / "s.csv", bytes);
     change.commit();
     EXPECT_EQ(read_file(dir_ / "s.csv"), bytes);
+  }
+}
+
+// A file replaced by a version that begins with all of its bytes grows in
+// place: the same file, the new bytes written after the old ones, and no
+// second name for it. A version that differs within the old bytes, or a
+// file with other names, is replaced.
+TEST_F(File_commit_test, AReplacementThatBeginsWithTheOldBytesGrowsTheFileInPlace)
+{
+  auto const inode = [&](std::string const& name) {
+    struct stat status {};
+    EXPECT_EQ(::stat((dir_ / name).c_str(), &status), 0);
+    return status.st_ino;
+  };
+  struct Case {
+    std::string version;
+    bool linked;
+    bool grown;
+  };
+  Case const cases[] = {
+      {"gammel a og mere", false, true},
+      {"gammel a", false, true},
+      {"gammel b og mere", false, false},
+      {"gammel", false, false},
+      {"gammel a og mere", true, false},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.version + (c.linked ? ", linked" : ""));
+    write_file(dir_ / "a.csv", "gammel a");
+    if (c.linked) fs::create_hard_link(dir_ / "a.csv", dir_ / "a-kopi.csv");
+    auto const before = inode("a.csv");
+    File_commit change(record(), File_commit::Record::in_place);
+    change.replace(dir_ / "a.csv", staged("a.csv", c.version));
+    change.commit();
+    EXPECT_EQ(read_file(dir_ / "a.csv"), c.version);
+    EXPECT_EQ(inode("a.csv") == before, c.grown);
+    if (c.linked) EXPECT_EQ(read_file(dir_ / "a-kopi.csv"), "gammel a");
+    fs::remove(dir_ / "a-kopi.csv");
+    for (auto const& [name, bytes] : tree(dir_.path())) EXPECT_FALSE(name.starts_with('~')) << name;
   }
 }
 
@@ -336,7 +423,7 @@ TEST_F(File_commit_test, ARecordKeptInPlaceIsWrittenOverAndUndoesNothingOnceDone
   auto const first = inode();
   change(" og mere", "kort s");
   EXPECT_EQ(inode(), first);
-  EXPECT_TRUE(read_file(record()).starts_with("ravnbok intent -\n"));
+  EXPECT_TRUE(read_file(record()).starts_with("ravnbok intent 5 d "));
   File_commit::recover(record());
   EXPECT_FALSE(fs::exists(record()));
   EXPECT_EQ(read_file(dir_ / "c.csv"), "gammel c og ny c og mere");
@@ -383,37 +470,127 @@ TEST_F(File_commit_test, AFailingStepOfAChangeInPlaceUndoesIt)
   }
 }
 
-// Found by the next start: a record kept in place undoes its change only
-// when it is whole, up to its fingerprinted end; what follows that end is
-// left of a longer record before it. One torn in its writing was never on
-// disk whole, and no file was touched after it.
-TEST_F(File_commit_test, AStoppedChangeInPlaceIsUndoneOnlyFromAWholeRecord)
+// A record of each form, its change stopped before any file changed or
+// after every one had, then damaged: the next start finds the files as
+// before the change (once it has swept what the change staged), or refuses
+// the record and leaves every byte as it was. An armed record that does not
+// check is never let go; a record that was never armed, torn as it was
+// written, is let go when nothing changed. No file changes before the
+// record is armed, so a record not armed never meets changed files.
+TEST_F(File_commit_test, ADamagedRecordIsUndoneWhollyOrRefusedWithNothingChanged)
 {
-  std::string const lines = "ravnbok intent 4\na\tc.csv\t8\t" + fingerprint_of("gammel c") + "\no\ts.csv\t" +
-                            "67616d6d656c2073" + "\n";
-  auto const ended = [&](std::string const& body) {
-    return body + "end\t" + MD5Sum().update(body).finalize() + "\n";
+  auto const reset = [&] {
+    for (auto const& entry : fs::directory_iterator(dir_.path())) fs::remove_all(entry.path());
+    prepare();
+    write_file(dir_ / "s.csv.checksum", fingerprint_of("gammel s"));
   };
-  struct Case {
+  reset();
+  auto const old = tree(dir_.path());
+  std::string const replace = "1\ta.csv\t~a.csv.1-1.tmp\t~a.csv.1-2.keep";
+  std::string const append = "a\tc.csv\t8\t" + fingerprint_of("gammel c");
+  std::string const overwrite = "o\ts.csv\t" + hex_of("gammel s");
+  std::string const sibling = "o\ts.csv.checksum\t" + hex_of(fingerprint_of("gammel s"));
+  struct Form {
+    std::string name;
     std::string record;
+    bool armed;
+  };
+  Form const forms[] = {
+      {"1", renamed_record(1, {replace}), false},
+      {"2", renamed_record(2, {replace, append}), false},
+      {"3", renamed_record(3, {replace, append, overwrite, sibling}), false},
+      {"4", in_place_record({append, overwrite, sibling}), false},
+      {"5, armed", checked_record('a', {replace, append, overwrite, sibling}), true},
+      {"5, written", checked_record('w', {replace, append, overwrite, sibling}), false},
+  };
+  std::vector<record_damages::Damage> damages = {{"none", [](std::string text) { return text; }}};
+  for (auto const& damage : record_damages::all()) damages.push_back(damage);
+  for (auto const& form : forms) {
+    for (bool const files_changed : {false, true}) {
+      if (files_changed && form.name == "5, written") continue;
+      for (auto const& damage : damages) {
+        auto const record_text = damage.apply(form.record);
+        if (damage.name != "none" && record_text == form.record) continue;
+        SCOPED_TRACE(form.name + (files_changed ? ", files changed, " : ", nothing changed, ") + damage.name);
+        reset();
+        // Kept by a second name before the record was written.
+        if (form.record.find(replace) != std::string::npos) {
+          fs::create_hard_link(dir_ / "a.csv", dir_ / "~a.csv.1-2.keep");
+          write_file(dir_ / "~a.csv.1-1.tmp", "ny a");
+          if (files_changed) fs::rename(dir_ / "~a.csv.1-1.tmp", dir_ / "a.csv");
+        }
+        if (files_changed && form.record.find(append) != std::string::npos)
+          write_file(dir_ / "c.csv", "gammel c og ny c");
+        if (files_changed && form.record.find(overwrite) != std::string::npos) {
+          write_file(dir_ / "s.csv", "ny s");
+          write_file(dir_ / "s.csv.checksum", fingerprint_of("ny s"));
+        }
+        write_file(record(), record_text);
+        auto const stopped = tree(dir_.path());
+        bool refused = false;
+        try {
+          File_commit::recover(record());
+          File_commit::sweep(dir_.path());
+        } catch (std::runtime_error const&) {
+          refused = true;
+        }
+        EXPECT_EQ(tree(dir_.path()), refused ? stopped : old);
+        if (damage.name == "none" || damage.name == "garbage appended") {
+          EXPECT_FALSE(refused);
+        } else if (files_changed) {
+          EXPECT_TRUE(refused);
+        } else if (form.armed) {
+          EXPECT_TRUE(refused);
+        } else if (form.name == "5, written") {
+          EXPECT_FALSE(refused);
+        }
+      }
+    }
+  }
+}
+
+// Old bytes held by a record of an older form carry no fingerprint of their
+// own: they are written back only when they agree with the checksum the
+// file had, which the record or the folder holds.
+TEST_F(File_commit_test, OldBytesOfAnOlderRecordAreCheckedAgainstTheChecksums)
+{
+  struct Case {
+    std::string name;
+    std::vector<std::string> lines;
+    std::string sibling_on_disk;
     bool undone;
   };
   Case const cases[] = {
-      {ended(lines), true},
-      {ended(lines) + "rester af en længere post\nend\t0123\n", true},
-      {ended(lines).substr(0, ended(lines).size() - 5), false},
-      {lines + "end\t" + std::string(32, '0') + "\n", false},
-      {"ravnbok intent -" + ended(lines).substr(16), false},
+      {"with the sibling's old bytes",
+       {"o\ts.csv\t" + hex_of("gammel s"), "o\ts.csv.checksum\t" + hex_of(fingerprint_of("gammel s"))},
+       fingerprint_of("ny s"), true},
+      {"the sibling untouched", {"o\ts.csv\t" + hex_of("gammel s")}, fingerprint_of("gammel s"), true},
+      {"a changed digit",
+       {"o\ts.csv\t" + hex_of("gammel t"), "o\ts.csv.checksum\t" + hex_of(fingerprint_of("gammel s"))},
+       fingerprint_of("ny s"), false},
+      {"a changed digit in the sibling's",
+       {"o\ts.csv\t" + hex_of("gammel s"), "o\ts.csv.checksum\t" + hex_of(fingerprint_of("gammel t"))},
+       fingerprint_of("ny s"), false},
+      {"no sibling", {"o\ts.csv\t" + hex_of("gammel s")}, "", false},
   };
   for (auto const& c : cases) {
-    SCOPED_TRACE(c.record);
-    write_file(dir_ / "c.csv", "gammel c og ny c");
+    SCOPED_TRACE(c.name);
     write_file(dir_ / "s.csv", "ny s");
-    write_file(record(), c.record);
-    File_commit::recover(record());
-    EXPECT_FALSE(fs::exists(record()));
-    EXPECT_EQ(read_file(dir_ / "c.csv"), c.undone ? "gammel c" : "gammel c og ny c");
-    EXPECT_EQ(read_file(dir_ / "s.csv"), c.undone ? "gammel s" : "ny s");
+    if (c.sibling_on_disk.empty())
+      fs::remove(dir_ / "s.csv.checksum");
+    else
+      write_file(dir_ / "s.csv.checksum", c.sibling_on_disk);
+    write_file(record(), renamed_record(3, c.lines));
+    auto const stopped = tree(dir_.path());
+    if (c.undone) {
+      File_commit::recover(record());
+      EXPECT_EQ(read_file(dir_ / "s.csv"), "gammel s");
+      EXPECT_EQ(read_file(dir_ / "s.csv.checksum"), fingerprint_of("gammel s"));
+    } else {
+      EXPECT_THROW(File_commit::recover(record()), std::runtime_error);
+      EXPECT_EQ(tree(dir_.path()), stopped);
+      fs::remove(record());
+    }
   }
 }
 
