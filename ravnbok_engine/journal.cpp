@@ -12,6 +12,7 @@
 #include <optional>
 #include <ostream>
 #include <stdexcept>
+#include <unordered_map>
 #include <utility>
 
 #include "quorix/composer.hpp"
@@ -79,81 +80,48 @@ Number number_from(std::u8string_view text)
   return Number(number);
 }
 
-// A line exactly as the writer writes a row, taken apart at once: each field
-// is checked to be what the writer puts for its value, so that a row read
-// here is read as the general reading would, and is as written. Anything
-// else, errors included, is left to the general reading.
-class Written_line {
-public:
-  explicit Written_line(std::string_view line) : at_(line.data()), end_(line.data() + line.size()) {}
-
-  // A field between quotes, or none before a separator or the end; the
-  // writer puts no empty field between quotes.
-  bool field(std::string_view& out)
-  {
-    if (at_ == end_ || *at_ != '"') {
-      out = {};
-      return true;
-    }
-    auto const* const close = quote_from(at_ + 1);
-    if (close == end_ || close == at_ + 1) return false;
-    out = std::string_view(at_ + 1, static_cast<std::size_t>(close - at_ - 1));
-    at_ = close + 1;
-    return true;
-  }
-  bool separator()
-  {
-    if (at_ == end_ || *at_ != ';') return false;
-    ++at_;
-    return true;
-  }
-  bool ended() const { return at_ == end_; }
-
-private:
-  // The first quote from `from`, or the end. Fields are short: eight bytes
-  // at a time beat a call for each.
-  char const* quote_from(char const* from) const
-  {
-    constexpr std::uint64_t ones = 0x0101010101010101u;
-    for (; end_ - from >= 8; from += 8) {
-      std::uint64_t word;
-      std::memcpy(&word, from, sizeof word);
-      word ^= ones * '"';
-      if (auto const zero = (word - ones) & ~word & (ones << 7))
-        return from + (std::countr_zero(zero) >> 3);
-    }
-    while (from != end_ && *from != '"') ++from;
-    return from;
-  }
-
-  char const* at_;
-  char const* end_;
-};
-
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-// Digits without a leading zero, at most `most` of them; 0 when not.
-std::uint32_t plain_number(std::string_view text, std::size_t most)
+// Year, month and day in bits from 9, 5 and 0, which order as the dates do;
+// 0 for the empty date.
+std::uint32_t packed_date(Simple_date date)
 {
-  if (text.empty() || text.size() > most || text.front() == '0') return 0;
+  if (date.empty()) return 0;
+  return static_cast<std::uint32_t>(date.year()) << 9 | static_cast<std::uint32_t>(date.month()) << 5 |
+         static_cast<std::uint32_t>(date.day());
+}
+
+// A row as the writer writes it is read straight from its bytes, each field
+// checked as it is taken to be what the writer puts for its value: a row
+// read so is read as the general reading would read it, and is as written.
+// Anything else, errors included, is left to the general reading. Each
+// reading step takes a field from `at`, the byte after its opening quote,
+// to past its closing quote, and never looks at `end` or beyond.
+
+// Digits without a leading zero, at most `most` of them, before a quote:
+// their value, or 0 when they are not.
+std::uint32_t quoted_number(char const*& at, char const* end, std::ptrdiff_t most)
+{
+  char const* p = at;
+  auto const* const stop = end - p > most ? p + most : end;
   std::uint32_t value = 0;
-  for (char const c : text) {
-    if (!is_digit(c)) return 0;
-    value = value * 10 + static_cast<std::uint32_t>(c - '0');
-  }
+  for (; p != stop && is_digit(*p); ++p) value = value * 10 + static_cast<std::uint32_t>(*p - '0');
+  if (p == at || *at == '0' || p == end || *p != '"') return 0;
+  at = p + 1;
   return value;
 }
 
 // A number as write_packed_number writes it, within the ranges of a plain
 // number of `plain_digits` and of an invoice number; 0 when not.
-std::uint32_t packed_number(std::string_view text, std::size_t plain_digits)
+std::uint32_t quoted_packed_number(char const*& at, char const* end, std::ptrdiff_t plain_digits)
 {
-  constexpr std::size_t invoice_digits = 7;
-  if (text.starts_with('F')) {
-    auto const value = plain_number(text.substr(1), invoice_digits);
-    return value == 0 ? 0 : value | invoice_bit;
-  }
-  return plain_number(text, plain_digits);
+  constexpr std::ptrdiff_t invoice_digits = 7;
+  if (at == end || *at != 'F') return quoted_number(at, end, plain_digits);
+  char const* p = at + 1;
+  auto const value = quoted_number(p, end, invoice_digits);
+  if (value == 0) return 0;
+  at = p;
+  return value | invoice_bit;
 }
 
 // An amount as Money writes it: a sign for a negative one, digits in groups
@@ -184,97 +152,158 @@ std::optional<std::int64_t> written_amount(std::string_view text)
   return negative ? -amount : amount;
 }
 
-// A row of a line as written, in the journal's packed numbers.
+std::optional<std::int64_t> quoted_amount(char const*& at, char const* end)
+{
+  // The longest amount written, sign and closing quote included.
+  constexpr std::ptrdiff_t most = 22;
+  auto const* const stop = end - at > most ? at + most : end;
+  auto const* const close = std::find(at, stop, '"');
+  if (close == stop) return std::nullopt;
+  auto const amount = written_amount(std::string_view(at, static_cast<std::size_t>(close - at)));
+  if (amount) at = close + 1;
+  return amount;
+}
+
+// A row of a line as written, in the journal's packed numbers. A stamp or
+// text told the same is that of the entry read before it.
 struct Written_row {
   std::uint32_t sequence_number = 0;
   std::string_view stamp;
+  bool same_stamp = false;
   std::uint32_t transaction_number = 0;
-  Simple_date date;
+  std::uint32_t date = 0;
   std::string_view text;
+  bool same_text = false;
   std::uint32_t account = 0;
-  std::optional<std::int64_t> amount;
+  bool has_amount = false;
+  std::int64_t amount = 0;
 };
 
 // One row of the file, read field by field in the order that decides which
 // error a bad row reports.
 struct Row_reader {
+  Row_reader(Layout const& layout, Simple_date first_day, Simple_date last_day, int version)
+      : proper_accounts(layout),
+        first_day(first_day),
+        last_day(last_day),
+        version(version),
+        first_date(packed_date(first_day)),
+        last_date(packed_date(last_day))
+  {
+  }
+
   Proper_accounts proper_accounts;
   Simple_date first_day;
   Simple_date last_day;
   int version;
+  std::uint32_t first_date;
+  std::uint32_t last_date;
   // The date of the row before, which most rows repeat.
-  std::array<char, 10> last_date_text{};
-  Simple_date last_date;
-  // The last stamp and text found as written.
-  std::string last_stamp;
-  std::string last_text;
+  std::array<char, 10> date_before_text{};
+  std::uint32_t date_before = 0;
+  // The stamp and text of the entry read before, when it was read as
+  // written; most rows repeat them.
+  std::string stamp_before;
+  std::string text_before;
 
-  // The row of a line that is exactly as written, when the general reading
-  // would take it as it is; nothing for any other line.
-  std::optional<Written_row> read_written(std::string_view line, Sequence_number last_sequence_number)
+  // A row that is exactly as written and that the general reading would
+  // take as it is, from its first byte: where its last field ends, or null
+  // for any other row.
+  char const* read_written(char const* at, char const* end, Sequence_number last_sequence_number, Written_row& row)
   {
     // Version 1 amounts are turned on reading: no row is as written.
-    if (version == 1) return std::nullopt;
-    Written_line fields(line);
-    std::string_view sequence, stamp, transaction, date, text, account, amount;
-    if (!(fields.field(sequence) && fields.separator() && fields.field(stamp) && fields.separator() &&
-          fields.field(transaction) && fields.separator() && fields.field(date) && fields.separator() &&
-          fields.field(text) && fields.separator() && fields.field(account) && fields.separator() &&
-          fields.field(amount) && fields.ended()))
-      return std::nullopt;
-    Written_row row;
-    row.sequence_number = plain_number(sequence, 6);
-    if (row.sequence_number == 0) return std::nullopt;
+    if (version == 1) return nullptr;
+    auto const next = [&at, end](char c) {
+      if (at == end || *at != c) return false;
+      ++at;
+      return true;
+    };
+    if (!next('"')) return nullptr;
+    row.sequence_number = quoted_number(at, end, 6);
+    if (row.sequence_number == 0) return nullptr;
     if (last_sequence_number.is_valid() &&
         row.sequence_number != static_cast<std::uint32_t>(last_sequence_number.get_value()) + 1)
-      return std::nullopt;
-    if (!as_written(stamp, last_stamp)) return std::nullopt;
-    row.stamp = stamp;
-    if (account.empty() != amount.empty()) return std::nullopt;
-    bool const comment = account.empty();
-    if (!transaction.empty()) {
-      row.transaction_number = packed_number(transaction, 8);
-      if (row.transaction_number == 0) return std::nullopt;
-    } else if (!comment) {
-      return std::nullopt;
+      return nullptr;
+    if (!next(';') || !next('"') || !read_text(at, end, stamp_before, row.stamp, row.same_stamp) || !next(';'))
+      return nullptr;
+    row.transaction_number = 0;
+    if (next('"')) {
+      row.transaction_number = quoted_packed_number(at, end, 8);
+      if (row.transaction_number == 0) return nullptr;
     }
-    if (!read_date(date, row.date)) return std::nullopt;
-    if (!text.empty() && !as_written(text, last_text)) return std::nullopt;
-    row.text = text;
-    if (comment) return row;
-    row.account = packed_number(account, 5);
-    row.amount = written_amount(amount);
-    if (row.account == 0 || !row.amount || row.date < first_day || row.date > last_day) return std::nullopt;
+    if (!next(';') || !next('"') || !read_date(at, end, row.date) || !next(';')) return nullptr;
+    row.text = {};
+    row.same_text = false;
+    if (next('"')) {
+      if (!read_text(at, end, text_before, row.text, row.same_text)) return nullptr;
+    } else {
+      text_before.clear();
+    }
+    if (!next(';')) return nullptr;
+    row.account = 0;
+    bool const comment = !next('"');
+    if (!comment) {
+      row.account = quoted_packed_number(at, end, 5);
+      if (row.account == 0) return nullptr;
+    }
+    if (!next(';')) return nullptr;
+    row.has_amount = next('"');
+    if (row.has_amount == comment) return nullptr;
+    if (comment) return at;
+    auto const amount = quoted_amount(at, end);
+    if (!amount || row.transaction_number == 0 || row.date < first_date || row.date > last_date) return nullptr;
+    row.amount = *amount;
     if (!(row.account & invoice_bit) &&
         !proper_accounts.contains(Journal::Account_number(static_cast<long long>(row.account))))
-      return std::nullopt;
-    return row;
+      return nullptr;
+    return at;
   }
 
-  // Whether a text field reads as written; most repeat the row before.
-  static bool as_written(std::string_view field, std::string& last)
+  // After a row read the general way: what the entry before holds is not known here.
+  void forget_texts_before()
   {
-    if (field == last) return true;
-    if (!csv::reads_as_written(to_u8string_view(field))) return false;
-    last.assign(field);
+    stamp_before.clear();
+    text_before.clear();
+  }
+
+  // A text field; most repeat the one before and are not looked at again.
+  static bool read_text(char const*& at, char const* end, std::string& before, std::string_view& text, bool& same)
+  {
+    auto const size = before.size();
+    if (size != 0 && static_cast<std::size_t>(end - at) > size && at[size] == '"' &&
+        std::memcmp(at, before.data(), size) == 0) {
+      text = std::string_view(at, size);
+      same = true;
+      at += size + 1;
+      return true;
+    }
+    auto const found = csv::written_quoted_field_size(std::string_view(at, static_cast<std::size_t>(end - at)));
+    if (found == std::string_view::npos) return false;
+    text = std::string_view(at, found);
+    same = false;
+    before.assign(text);
+    at += found + 1;
     return true;
   }
 
   // A date as the writer writes it.
-  bool read_date(std::string_view text, Simple_date& date)
+  bool read_date(char const*& at, char const* end, std::uint32_t& date)
   {
-    if (text.size() != last_date_text.size()) return false;
-    if (!last_date.empty() && std::memcmp(text.data(), last_date_text.data(), text.size()) == 0) {
-      date = last_date;
+    constexpr std::size_t size = std::tuple_size_v<decltype(date_before_text)>;
+    if (static_cast<std::size_t>(end - at) <= size || at[size] != '"') return false;
+    if (date_before != 0 && std::memcmp(at, date_before_text.data(), size) == 0) {
+      date = date_before;
+      at += size + 1;
       return true;
     }
-    for (std::size_t i = 0; i < text.size(); ++i)
-      if (i == 4 || i == 7 ? text[i] != '-' : !is_digit(text[i])) return false;
-    Simple_date const read(text, Simple_date::nothrow);
+    for (std::size_t i = 0; i < size; ++i)
+      if (i == 4 || i == 7 ? at[i] != '-' : !is_digit(at[i])) return false;
+    Simple_date const read(std::string_view(at, size), Simple_date::nothrow);
     if (!read.is_valid()) return false;
-    std::memcpy(last_date_text.data(), text.data(), text.size());
-    last_date = read;
-    date = read;
+    std::memcpy(date_before_text.data(), at, size);
+    date_before = packed_date(read);
+    date = date_before;
+    at += size + 1;
     return true;
   }
 
@@ -360,12 +389,7 @@ std::uint32_t Journal::pack(Account_or_invoice_number const& number)
   return (number.is_invoice() ? invoice_bit : 0) | static_cast<std::uint32_t>(number.get_value());
 }
 
-std::uint32_t Journal::pack(Simple_date date)
-{
-  if (date.empty()) return 0;
-  return static_cast<std::uint32_t>(date.year()) << 9 | static_cast<std::uint32_t>(date.month()) << 5 |
-         static_cast<std::uint32_t>(date.day());
-}
+std::uint32_t Journal::pack(Simple_date date) { return packed_date(date); }
 
 Transaction_or_invoice_number Journal::transaction_number_of(std::uint32_t packed)
 {
@@ -512,6 +536,138 @@ bool Journal::is_as_written(std::string_view line, Stored_entry const& entry) co
          number(write_amount(field, entry.amount_valid, entry.amount)) && line.empty();
 }
 
+// What reading learns of the accounts and the voucher numbers row by row,
+// so that the indexes are made at the end in one pass over the entries, each
+// in one piece of the size it needs.
+class Journal::Index_builder {
+public:
+  explicit Index_builder(Journal& journal) : journal_(journal)
+  {
+    // Straight from the system, whose pages are touched only where accounts lie.
+    plain_slots_.reset(static_cast<std::uint32_t*>(std::calloc(plain_accounts(), sizeof(std::uint32_t))));
+    if (!plain_slots_) throw std::bad_alloc();
+  }
+
+  // The entry just read.
+  void add(Stored_entry const& entry)
+  {
+    auto& account = accounts_[slot_of(entry.account, true)];
+    ++account.count;
+    // Rows come in sequence: an account's entries are in order unless a
+    // date comes before one read earlier.
+    if (entry.date < account.last_date) account.unordered = true;
+    account.last_date = std::max(account.last_date, entry.date);
+    if (entry.amount_valid) {
+      account.valid = true;
+      account.overflowed = account.overflowed || __builtin_add_overflow(account.total, entry.amount, &account.total);
+    }
+    auto const kind = kind_of(entry.transaction_number);
+    ++kind_counts_[kind];
+    numbers_unordered_ = numbers_unordered_ || entry.transaction_number < last_number_[kind];
+    last_number_[kind] = entry.transaction_number;
+  }
+
+  void build()
+  {
+    auto& journal = journal_;
+    auto const count = journal.entries.size();
+    std::vector<std::uint32_t> by_number(accounts_.size());
+    for (std::uint32_t slot = 0; slot < by_number.size(); ++slot) by_number[slot] = slot;
+    std::sort(by_number.begin(), by_number.end(),
+              [this](std::uint32_t a, std::uint32_t b) { return accounts_[a].number < accounts_[b].number; });
+    std::uint32_t first = 0;
+    for (auto const slot : by_number) {
+      accounts_[slot].first = accounts_[slot].next = first;
+      first += accounts_[slot].count;
+    }
+    // Voucher numbers of one kind, no number, plain and invoice numbers, are
+    // nearly always read in order: the entries of each kind then follow each
+    // other as read, which is their order by number.
+    std::array<std::uint32_t, kinds> next_of_kind{0, kind_counts_[0], kind_counts_[0] + kind_counts_[1]};
+    journal.read_by_account.resize(count);
+    journal.entries_by_transaction.resize(count);
+    for (Position position = 0; position < count; ++position) {
+      auto const& entry = journal.entries[position];
+      journal.read_by_account[accounts_[slot_of(entry.account, false)].next++] = position;
+      journal.entries_by_transaction[numbers_unordered_ ? position
+                                                        : next_of_kind[kind_of(entry.transaction_number)]++] = position;
+    }
+    auto const earlier = [&journal](Position a, Position b) {
+      return Journal::earlier(journal.entries[a], journal.entries[b]);
+    };
+    for (auto const slot : by_number) {
+      auto const& account = accounts_[slot];
+      if (account.unordered) {
+        auto const begin = journal.read_by_account.begin() + account.first;
+        std::stable_sort(begin, begin + account.count, earlier);
+      }
+      journal.entries_by_account.emplace_hint(journal.entries_by_account.end(), account.number,
+                                              Account_entries{account.first, account.count, false, {}});
+      // An account whose total does not fit is summed when asked, as it was.
+      if (!account.overflowed)
+        journal.totals_read.emplace_hint(journal.totals_read.end(), account.number,
+                                         account.valid ? Money::of_hundredths(account.total) : Money());
+    }
+    if (numbers_unordered_)
+      std::stable_sort(journal.entries_by_transaction.begin(), journal.entries_by_transaction.end(),
+                       [&journal](Position a, Position b) {
+                         return journal.entries[a].transaction_number < journal.entries[b].transaction_number;
+                       });
+    journal.entries_totalled = count;
+  }
+
+private:
+  // Plain account numbers, and 0 for comments.
+  static std::size_t plain_accounts() { return static_cast<std::size_t>(Account_number::highest_valid().get_value()) + 1; }
+  static constexpr std::size_t kinds = 3;
+
+  struct Account {
+    std::uint32_t number = 0;
+    std::uint32_t count = 0;
+    std::int64_t total = 0;
+    bool valid = false;
+    bool overflowed = false;
+    std::uint32_t last_date = 0;
+    bool unordered = false;
+    // Where its positions go in the index of all accounts.
+    std::uint32_t first = 0;
+    std::uint32_t next = 0;
+  };
+
+  // No number, plain numbers and invoice numbers, in the order of their
+  // packed values.
+  static std::size_t kind_of(std::uint32_t packed) { return packed == 0 ? 0 : packed & invoice_bit ? 2 : 1; }
+
+  std::uint32_t slot_of(std::uint32_t number, bool add)
+  {
+    auto const slot = static_cast<std::uint32_t>(accounts_.size());
+    if (number < plain_accounts()) {
+      auto& found = plain_slots_[number];
+      if (found == 0 && add) {
+        accounts_.push_back({number});
+        found = slot + 1;
+      }
+      return found - 1;
+    }
+    auto const [found, added] = other_slots_.try_emplace(number, slot);
+    if (added) accounts_.push_back({number});
+    return found->second;
+  }
+
+  struct Free {
+    void operator()(std::uint32_t* p) const { std::free(p); }
+  };
+
+  Journal& journal_;
+  std::vector<Account> accounts_;
+  // Each plain account's slot in accounts_ and one more; 0 for none yet.
+  std::unique_ptr<std::uint32_t[], Free> plain_slots_;
+  std::unordered_map<std::uint32_t, std::uint32_t> other_slots_;
+  std::array<std::uint32_t, kinds> kind_counts_{};
+  std::array<std::uint32_t, kinds> last_number_{};
+  bool numbers_unordered_ = false;
+};
+
 Journal::Journal(std::istream& in, Layout const& layout, Simple_date first_day, Simple_date last_day, int version,
                  bool* as_written)
 {
@@ -520,10 +676,10 @@ Journal::Journal(std::istream& in, Layout const& layout, Simple_date first_day, 
   // journal grows by appends alone.
   auto const rows = reader.lines_left();
   entries.reserve(rows + rows / 8);
-  entries_by_transaction.reserve(rows + rows / 8);
   // No text holds more than the file does; the room never used costs nothing.
   texts.reserve(reader.bytes_left());
-  Row_reader row_reader{Proper_accounts(layout), first_day, last_day, version, {}, {}, {}, {}};
+  Row_reader row_reader(layout, first_day, last_day, version);
+  Index_builder indexes(*this);
 
   // As written while every line, the heading's included, is the one
   // operator<< writes for what was read from it.
@@ -537,86 +693,81 @@ Journal::Journal(std::istream& in, Layout const& layout, Simple_date first_day, 
     written = reader.line_ended() && reader.raw_line() == expected;
   }
   int previous_line = 1;
-  // Each account's index is looked up once, not once a row, and its total
-  // summed as it is read. Plain accounts are found in a table of zeroes
-  // straight from the system, whose pages are touched only where accounts lie.
-  struct Account_read {
-    std::vector<Position>* positions;
-    std::int64_t total;
-    bool valid;
-    bool overflowed;
-    // Rows come in sequence: an account's index is in order unless a date
-    // comes before one read earlier.
-    std::uint32_t last_date;
-    bool unordered;
-  };
-  auto const plain_accounts = static_cast<std::size_t>(Account_number::highest_valid().get_value()) + 1;
-  struct Free {
-    void operator()(void* p) const { std::free(p); }
-  };
-  std::unique_ptr<Account_read[], Free> plain_read(
-      static_cast<Account_read*>(std::calloc(plain_accounts, sizeof(Account_read))));
-  if (!plain_read) throw std::bad_alloc();
-  std::map<std::uint32_t, Account_read> other_read;
-  auto const read_of = [&](std::uint32_t account) -> Account_read& {
-    auto& found = account < plain_accounts ? plain_read[account] : other_read[account];
-    if (found.positions == nullptr) found.positions = &entries_by_account[account];
-    return found;
-  };
   // The line where the run of postings on one date last ended: an unbalanced
   // run is reported there, also when the file ends with it.
   int run_end_line = 0;
-  auto const add_read = [&](Stored_entry const& entry, std::u8string_view stamp, std::u8string_view text, int line) {
+  auto const add_read = [&](Stored_entry const& entry, std::u8string_view stamp, bool same_stamp,
+                            std::u8string_view text, bool same_text, int line) {
     if (!entry.is_comment()) {
       if (entry.date != balance_date && !book_balance.is_null())
         throw damaged_file(run_end_line, unbalanced_run(date_of(balance_date), book_balance));
       run_end_line = line;
     }
-    auto& account = read_of(entry.account);
     try {
-      append(entry, stamp, text, false, account.positions);
+      append_read(entry, stamp, same_stamp, text, same_text);
     } catch (std::exception const& e) {
       throw damaged_file(line, e.what());
     }
-    if (entry.date < account.last_date) account.unordered = true;
-    account.last_date = std::max(account.last_date, entry.date);
-    if (entry.amount_valid) {
-      account.valid = true;
-      account.overflowed = account.overflowed || __builtin_add_overflow(account.total, entry.amount, &account.total);
-    }
+    indexes.add(entry);
     last_sequence_number = Sequence_number(static_cast<long long>(entry.sequence_number));
   };
+  Written_row row;
+  auto const add_written = [&](int line) {
+    Stored_entry entry{};
+    entry.sequence_number = row.sequence_number;
+    entry.transaction_number = row.transaction_number;
+    entry.account = row.account;
+    entry.date = row.date;
+    entry.amount_valid = row.has_amount;
+    entry.amount = row.amount;
+    add_read(entry, to_u8string_view(row.stamp), row.same_stamp, to_u8string_view(row.text), row.same_text, line);
+    if (written) {
+      written = line == previous_line + 1;
+      previous_line = line;
+    }
+  };
   // Rows as the writer writes them, nearly all, are taken straight from
-  // their bytes; any other line, and every refusal, is the general reading's.
+  // their bytes, held or line by line; any other line, and every refusal,
+  // is the general reading's.
   bool const semicolons = reader.separator() == u8';';
-  while (auto const raw = reader.next_line()) {
+  for (;;) {
+    for (auto held = reader.held(); semicolons && !held.empty(); held = reader.held()) {
+      auto const* const begin = held.data();
+      auto const* const end = begin + held.size();
+      auto const* at = begin;
+      int lines = 0;
+      for (;;) {
+        auto const* const row_end = row_reader.read_written(at, end, last_sequence_number, row);
+        if (row_end == nullptr || row_end == end || *row_end != '\n') break;
+        add_written(reader.line() + lines + 1);
+        ++lines;
+        at = row_end + 1;
+      }
+      reader.take(static_cast<std::size_t>(at - begin), lines);
+      // A line that runs past the bytes held is read when they are more.
+      auto const whole_line_held = std::memchr(at, '\n', static_cast<std::size_t>(end - at)) != nullptr;
+      if (whole_line_held || !reader.hold_more()) break;
+    }
+    auto const raw = reader.next_line();
+    if (!raw) break;
     int const line = reader.line();
     if (semicolons && reader.line_ended()) {
-      if (auto const row = row_reader.read_written(*raw, last_sequence_number)) {
-        Stored_entry entry{};
-        entry.sequence_number = row->sequence_number;
-        entry.transaction_number = row->transaction_number;
-        entry.account = row->account;
-        entry.date = pack(row->date);
-        entry.amount_valid = row->amount.has_value();
-        entry.amount = row->amount.value_or(0);
-        add_read(entry, to_u8string_view(row->stamp), to_u8string_view(row->text), line);
-        if (written) {
-          written = line == previous_line + 1;
-          previous_line = line;
-        }
+      auto const* const end = raw->data() + raw->size();
+      if (row_reader.read_written(raw->data(), end, last_sequence_number, row) == end) {
+        add_written(line);
         continue;
       }
     }
-    auto const& row = reader.split_line();
-    if (row.empty()) continue;
+    row_reader.forget_texts_before();
+    auto const& fields = reader.split_line();
+    if (fields.empty()) continue;
     Journal_entry entry;
     try {
-      entry = row_reader.read(row, last_sequence_number);
+      entry = row_reader.read(fields, last_sequence_number);
     } catch (std::exception const& e) {
       throw damaged_file(line, e.what());
     }
-    add_read(stored(entry), row.field(1), row.field(4), line);
+    add_read(stored(entry), fields.field(1), false, fields.field(4), false, line);
     if (written) {
       written = reader.line_ended() && line == previous_line + 1 && is_as_written(reader.raw_line(), entries.back());
       previous_line = line;
@@ -625,25 +776,15 @@ Journal::Journal(std::istream& in, Layout const& layout, Simple_date first_day, 
   if (reader.bad()) throw std::runtime_error("Læsefejl");
   if (!book_balance.is_null())
     throw damaged_file(run_end_line, unbalanced_run(date_of(balance_date), book_balance));
-  // An account whose total does not fit is summed when asked, as it was.
-  std::vector<std::vector<Position>*> unordered;
-  for (auto& [number, positions] : entries_by_account) {
-    auto const& account = number < plain_accounts ? plain_read[number] : other_read[number];
-    if (!account.overflowed)
-      totals_read.emplace_hint(totals_read.end(), number,
-                               account.valid ? Money::of_hundredths(account.total) : Money());
-    if (account.unordered) unordered.push_back(&positions);
-  }
-  order_indexes(unordered);
-  entries_totalled = entries.size();
+  indexes.build();
   // A blank line after the last row is no row the writer writes either.
   if (as_written) *as_written = written && reader.line() == previous_line;
 }
 
-void Journal::add(Journal_entry const& entry) { append(stored(entry), entry.timestamp, entry.text, true); }
+void Journal::add(Journal_entry const& entry) { append(stored(entry), entry.timestamp, entry.text); }
 
-void Journal::append(Stored_entry entry, std::u8string_view stamp, std::u8string_view text, bool keep_indexes_ordered,
-                     std::vector<Position>* account_positions)
+void Journal::append_read(Stored_entry entry, std::u8string_view stamp, bool same_stamp, std::u8string_view text,
+                          bool same_text)
 {
   if (!entry.is_comment()) {
     Money balance = book_balance;
@@ -654,11 +795,11 @@ void Journal::append(Stored_entry entry, std::u8string_view stamp, std::u8string
     balance += amount_of(entry);
     balance_date = entry.date;
     book_balance = balance;
+    if (entry.date > latest_date) latest_date = entry.date;
   }
-
-  if (stamps.empty() || stamps.back() != stamp) stamps.emplace_back(stamp);
+  if (!same_stamp && (stamps.empty() || stamps.back() != stamp)) stamps.emplace_back(stamp);
   entry.stamp = static_cast<std::uint32_t>(stamps.size() - 1);
-  if (!entries.empty() && text_of(entries.back()) == text) {
+  if (!entries.empty() && (same_text || text_of(entries.back()) == text)) {
     entry.text = entries.back().text;
   } else {
     oops::consistency_check(texts.size() + text.size() <= UINT32_MAX, "append", "room for the text");
@@ -666,13 +807,17 @@ void Journal::append(Stored_entry entry, std::u8string_view stamp, std::u8string
     texts.append(text);
   }
   entry.text_size = static_cast<std::uint32_t>(text.size());
-
-  auto const position = static_cast<Position>(entries.size());
+  if (entry.account & invoice_bit) has_invoice_entries = true;
   entries.push_back(entry);
-  auto const& added = entries.back();
+}
 
-  auto& by_account = account_positions != nullptr ? *account_positions : entries_by_account[added.account];
-  if (keep_indexes_ordered && !by_account.empty() && earlier(added, entries[by_account.back()])) {
+void Journal::append(Stored_entry entry, std::u8string_view stamp, std::u8string_view text)
+{
+  append_read(entry, stamp, false, text, false);
+  auto const position = static_cast<Position>(entries.size() - 1);
+  auto const& added = entries.back();
+  auto& by_account = own_positions(entries_by_account[added.account]);
+  if (!by_account.empty() && earlier(added, entries[by_account.back()])) {
     auto const later = std::upper_bound(by_account.begin(), by_account.end(), position,
                                         [this](Position a, Position b) { return earlier(entries[a], entries[b]); });
     by_account.insert(later, position);
@@ -682,30 +827,29 @@ void Journal::append(Stored_entry entry, std::u8string_view stamp, std::u8string
   auto const later_number = [this](Position a, Position b) {
     return entries[a].transaction_number < entries[b].transaction_number;
   };
-  if (keep_indexes_ordered && !entries_by_transaction.empty() &&
-      later_number(position, entries_by_transaction.back())) {
+  if (!entries_by_transaction.empty() && later_number(position, entries_by_transaction.back())) {
     entries_by_transaction.insert(std::upper_bound(entries_by_transaction.begin(), entries_by_transaction.end(),
                                                    position, later_number),
                                   position);
   } else {
     entries_by_transaction.push_back(position);
   }
-
-  if (!added.is_comment() && added.date > latest_date) latest_date = added.date;
-  if (added.account & invoice_bit) has_invoice_entries = true;
 }
 
-void Journal::order_indexes(std::vector<std::vector<Position>*> const& unordered_accounts)
+std::span<Journal::Position const> Journal::positions_of(Account_entries const& account) const
 {
-  auto const order = [](auto& positions, auto before) {
-    if (!std::is_sorted(positions.begin(), positions.end(), before))
-      std::stable_sort(positions.begin(), positions.end(), before);
-  };
-  for (auto* positions : unordered_accounts)
-    order(*positions, [this](Position a, Position b) { return earlier(entries[a], entries[b]); });
-  order(entries_by_transaction, [this](Position a, Position b) {
-    return entries[a].transaction_number < entries[b].transaction_number;
-  });
+  if (account.owns) return account.own;
+  return std::span<Position const>(read_by_account.data() + account.first_read, account.read_count);
+}
+
+std::vector<Journal::Position>& Journal::own_positions(Account_entries& account)
+{
+  if (!account.owns) {
+    auto const read = positions_of(account);
+    account.own.assign(read.begin(), read.end());
+    account.owns = true;
+  }
+  return account.own;
 }
 
 Journal::Position_range Journal::transaction_range(std::uint32_t packed) const
@@ -755,8 +899,9 @@ void Journal::roll_back(Mark const& mark)
   for (auto const account : accounts) {
     auto const found = entries_by_account.find(account);
     if (found == entries_by_account.end()) continue;
-    std::erase_if(found->second, appended);
-    if (found->second.empty()) entries_by_account.erase(found);
+    auto& positions = own_positions(found->second);
+    std::erase_if(positions, appended);
+    if (positions.empty()) entries_by_account.erase(found);
   }
   std::erase_if(entries_by_transaction, appended);
   entries.resize(mark.entries);
@@ -809,7 +954,7 @@ void Journal::add_numbered(Journal_entry&& entry)
 {
   check_room_for(1);
   entry.sequence_number = last_sequence_number.is_valid() ? last_sequence_number + 1 : Sequence_number::lowest_valid();
-  append(stored(entry), entry.timestamp, entry.text, true);
+  append(stored(entry), entry.timestamp, entry.text);
   last_sequence_number = entry.sequence_number;
 }
 
@@ -902,11 +1047,11 @@ void Journal::for_each_own_account(Book const& book, Account_or_invoice_number n
   if (!number.is_valid()) return;
   if (is_debtor_control_account(book, number)) {
     for (auto account = entries_by_account.lower_bound(invoice_bit); account != entries_by_account.end(); ++account)
-      f(account->first, account->second);
+      f(account->first, positions_of(account->second));
     return;
   }
   if (auto const account = entries_by_account.find(pack(number)); account != entries_by_account.end())
-    f(account->first, account->second);
+    f(account->first, positions_of(account->second));
 }
 
 template <typename F>
@@ -932,7 +1077,7 @@ void Journal::for_each_account(Book const& book, Account_or_invoice_number numbe
 template <typename F>
 void Journal::for_each_own_entry(Book const& book, Account_or_invoice_number number, F&& f) const
 {
-  for_each_own_account(book, number, [&](std::uint32_t, std::vector<Position> const& positions) {
+  for_each_own_account(book, number, [&](std::uint32_t, std::span<Position const> positions) {
     for (auto const position : positions) f(entries[position]);
   });
 }
@@ -940,12 +1085,12 @@ void Journal::for_each_own_entry(Book const& book, Account_or_invoice_number num
 template <typename F>
 void Journal::for_each_entry(Book const& book, Account_or_invoice_number number, F&& f) const
 {
-  for_each_account(book, number, [&](std::uint32_t, std::vector<Position> const& positions) {
+  for_each_account(book, number, [&](std::uint32_t, std::span<Position const> positions) {
     for (auto const position : positions) f(entries[position]);
   });
 }
 
-Money Journal::balance_of(std::uint32_t account, std::vector<Position> const& positions) const
+Money Journal::balance_of(std::uint32_t account, std::span<Position const> positions) const
 {
   Money balance;
   auto const total = totals_read.find(account);
@@ -979,7 +1124,7 @@ bool Journal::account_has_transactions(Book const& book, Account_or_invoice_numb
   if (!number.is_valid()) return false;
   if (is_debtor_control_account(book, number)) return has_invoice_entries;
   auto const account = entries_by_account.find(pack(number));
-  return account != entries_by_account.end() && !account->second.empty();
+  return account != entries_by_account.end() && !positions_of(account->second).empty();
 }
 
 bool Journal::account_has_transactions(Book const& book, Account_number number) const
@@ -991,7 +1136,8 @@ bool Journal::account_has_transactions(Book const& book, Account_or_invoice_numb
 {
   if (!number.is_valid()) return false;
   auto const on_or_before = pack(date);
-  auto const earliest_on_or_before = [&](std::vector<Position> const& positions) {
+  auto const earliest_on_or_before = [&](Account_entries const& account) {
+    auto const positions = positions_of(account);
     return !positions.empty() && entries[positions.front()].date <= on_or_before;
   };
   if (is_debtor_control_account(book, number)) {
@@ -1010,7 +1156,7 @@ bool Journal::account_has_transactions(Book const& book, Account_number number, 
 Money Journal::get_balance(Book const& book, Account_or_invoice_number number) const
 {
   Money balance;
-  for_each_account(book, number, [&](std::uint32_t account, std::vector<Position> const& positions) {
+  for_each_account(book, number, [&](std::uint32_t account, std::span<Position const> positions) {
     balance += balance_of(account, positions);
   });
   return balance;

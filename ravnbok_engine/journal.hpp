@@ -8,6 +8,7 @@
 #include <iosfwd>
 #include <map>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -196,19 +197,30 @@ private:
     return a.date != b.date ? a.date < b.date : a.sequence_number < b.sequence_number;
   }
 
-  // The entry with its texts; while reading, the indexes are put in order
-  // once at the end.
-  // account_positions, when given, is the account's index.
-  void append(Stored_entry entry, std::u8string_view stamp, std::u8string_view text, bool keep_indexes_ordered,
-              std::vector<Position>* account_positions = nullptr);
+  // The entry with its texts, in order in every index.
+  void append(Stored_entry entry, std::u8string_view stamp, std::u8string_view text);
+  // Only the balance of the run, the texts and the entry itself: reading
+  // makes the indexes once at the end. A stamp or text told as the one of
+  // the entry before is not compared again.
+  void append_read(Stored_entry entry, std::u8string_view stamp, bool same_stamp, std::u8string_view text,
+                   bool same_text);
   static Stored_entry stored(Journal_entry const& entry);
   void add_numbered(Journal_entry&& entry);
   // The entry numbered, with its stamp and text in stored form already.
   void add_stored(Accounting_entry const& entry, std::u8string stamp, std::u8string text);
-  // Puts the indexes of the accounts given and the transaction index in
-  // order once reading is done.
-  void order_indexes(std::vector<std::vector<Position>*> const& unordered_accounts);
   using Positions = std::vector<Position, Large_allocator<Position>>;
+  // An account's entries by position, in the order of Journal_entry's <:
+  // those read from the file lie in one array for all accounts, until the
+  // account's first change gives it a list of its own.
+  struct Account_entries {
+    std::uint32_t first_read = 0;
+    std::uint32_t read_count = 0;
+    bool owns = false;
+    std::vector<Position> own;
+  };
+  std::span<Position const> positions_of(Account_entries const& account) const;
+  std::vector<Position>& own_positions(Account_entries& account);
+  class Index_builder;
   using Position_range = std::pair<Positions::const_iterator, Positions::const_iterator>;
   Position_range transaction_range(std::uint32_t packed) const;
   bool is_debtor_control_account(Book const& book, Account_or_invoice_number number) const;
@@ -219,14 +231,14 @@ private:
   void for_each_entry(Book const& book, Account_or_invoice_number number, F&& f) const;
   template <typename F>
   void for_each_own_entry(Book const& book, Account_or_invoice_number number, F&& f) const;
-  // The same by account: f(packed number, its positions).
+  // The same by account: f(packed number, its positions as a span).
   template <typename F>
   void for_each_account(Book const& book, Account_or_invoice_number number, F&& f) const;
   template <typename F>
   void for_each_own_account(Book const& book, Account_or_invoice_number number, F&& f) const;
   // The sum of the account's entries, from its total at reading where there
   // is one.
-  Money balance_of(std::uint32_t account, std::vector<Position> const& positions) const;
+  Money balance_of(std::uint32_t account, std::span<Position const> positions) const;
 
   Sequence_number last_sequence_number;
   std::vector<Stored_entry, Large_allocator<Stored_entry>> entries;
@@ -239,9 +251,10 @@ private:
   std::uint32_t balance_date = 0;
   Money book_balance = Money::nullvalue();
   bool has_invoice_entries = false;
-  // Each account's entries by position, in the order of Journal_entry's <,
-  // under the account's packed number.
-  std::map<std::uint32_t, std::vector<Position>> entries_by_account;
+  // Each account's entries under the account's packed number.
+  std::map<std::uint32_t, Account_entries> entries_by_account;
+  // The positions of the entries read, account after account.
+  Positions read_by_account;
   // Every entry by position, ordered by transaction number and, within
   // one number, as appended.
   Positions entries_by_transaction;
