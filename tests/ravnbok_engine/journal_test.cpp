@@ -80,7 +80,9 @@ Read read_both_ways(std::string const& text, int version = 4)
   auto const again = read_from(held, version);
   EXPECT_EQ(again.error, read.error);
   EXPECT_EQ(again.as_written, read.as_written);
-  if (read.journal && again.journal) EXPECT_EQ(again.journal->get_all_entries(), read.journal->get_all_entries());
+  if (read.journal && again.journal) {
+    EXPECT_EQ(again.journal->get_all_entries(), read.journal->get_all_entries());
+  }
   return read;
 }
 
@@ -391,41 +393,58 @@ TEST(Journal_file, AReadJournalAnswersAsTheJournalItWasWrittenFrom)
   voucher(out_of_order, plain(1), Simple_date(2024, 1, 9), account(1100), 7);
   comment(out_of_order);
 
-  for (auto const* made : {&in_order, &out_of_order}) {
-    SCOPED_TRACE(made == &in_order ? "each kind of number in order" : "a number below the one before");
-    auto const read = read_both_ways(written(*made));
-    ASSERT_TRUE(read.journal) << read.error;
-    auto const& journal = *read.journal;
-    EXPECT_TRUE(read.as_written);
-    EXPECT_EQ(journal.get_all_entries(), made->get_all_entries());
-    EXPECT_EQ(journal.get_used_transaction_numbers(), made->get_used_transaction_numbers());
-    EXPECT_EQ(journal.get_latest_transaction_number(), made->get_latest_transaction_number());
-    EXPECT_EQ(journal.get_latest_date(), made->get_latest_date());
-    for (auto const& number : {Transaction_or_invoice_number(), plain(1), plain(2), plain(3), invoice_number(17)}) {
+  // Appended to after reading: a line of the last voucher, an earlier
+  // voucher number dated before the account's other entries, an invoice
+  // number below the others.
+  auto const append = [&](Journal& journal) {
+    journal.add({plain(2), Simple_date(2024, 1, 9), u8"bilag", account(1100), Money(0)}, u8"s");
+    voucher(journal, plain(1), Simple_date(2024, 1, 2), account(1000), 3);
+    voucher(journal, invoice_number(16), Simple_date(2024, 1, 10), invoice(16), 9);
+    voucher(journal, plain(4), Simple_date(2024, 1, 10), account(1100), 2);
+  };
+  auto const expect_alike = [&](Journal const& journal, Journal const& made) {
+    EXPECT_EQ(journal.get_all_entries(), made.get_all_entries());
+    EXPECT_EQ(journal.get_used_transaction_numbers(), made.get_used_transaction_numbers());
+    EXPECT_EQ(journal.get_latest_transaction_number(), made.get_latest_transaction_number());
+    EXPECT_EQ(journal.get_latest_date(), made.get_latest_date());
+    for (auto const& number : {Transaction_or_invoice_number(), plain(1), plain(2), plain(3), plain(4),
+                               invoice_number(16), invoice_number(17)}) {
       SCOPED_TRACE(number.to_string());
-      EXPECT_EQ(journal.get_entries_for_transaction(number), made->get_entries_for_transaction(number));
-      EXPECT_EQ(journal.transaction_number_used(number), made->transaction_number_used(number));
+      EXPECT_EQ(journal.get_entries_for_transaction(number), made.get_entries_for_transaction(number));
+      EXPECT_EQ(journal.transaction_number_used(number), made.transaction_number_used(number));
     }
     for (auto const& number : {Account_or_invoice_number(), account(1000), account(1100), account(5600),
-                               account(5820), account(1900), account(6000), invoice(17), invoice(18)}) {
+                               account(5820), account(1900), account(6000), invoice(16), invoice(17), invoice(18)}) {
       SCOPED_TRACE(number.to_string());
-      EXPECT_EQ(journal.get_account_entries(book, number), made->get_account_entries(book, number));
-      EXPECT_EQ(journal.get_balance(book, number), made->get_balance(book, number));
+      EXPECT_EQ(journal.get_account_entries(book, number), made.get_account_entries(book, number));
+      EXPECT_EQ(journal.get_balance(book, number), made.get_balance(book, number));
       EXPECT_EQ(journal.account_has_transactions(book, number, Simple_date(2024, 1, 4)),
-                made->account_has_transactions(book, number, Simple_date(2024, 1, 4)));
+                made.account_has_transactions(book, number, Simple_date(2024, 1, 4)));
       Money movement, balance, made_movement, made_balance;
       journal.get_account_movement_and_balance(book, number, Simple_date(2024, 1, 4), Simple_date(2024, 1, 7),
                                                &movement, &balance);
-      made->get_account_movement_and_balance(book, number, Simple_date(2024, 1, 4), Simple_date(2024, 1, 7),
-                                             &made_movement, &made_balance);
+      made.get_account_movement_and_balance(book, number, Simple_date(2024, 1, 4), Simple_date(2024, 1, 7),
+                                            &made_movement, &made_balance);
       EXPECT_EQ(std::pair(movement, balance), std::pair(made_movement, made_balance));
     }
+  };
+  for (auto const* written_from : {&in_order, &out_of_order}) {
+    SCOPED_TRACE(written_from == &in_order ? "each kind of number in order" : "a number below the one before");
+    auto read = read_both_ways(written(*written_from));
+    ASSERT_TRUE(read.journal) << read.error;
+    EXPECT_TRUE(read.as_written);
+    auto& journal = *read.journal;
+    expect_alike(journal, *written_from);
+    auto made = *written_from;
+    auto const mark = journal.mark();
+    append(journal);
+    append(made);
+    expect_alike(journal, made);
+    journal.roll_back(mark);
+    expect_alike(journal, *written_from);
   }
 }
 
-// A book's journal is read in blocks while it is digested: rows cut by a
-// block's end, in any field, are read whole, and the file is still told as
-// written.
 TEST(Journal_file, RowsCutByTheBlocksOfAFileReadInOnePassAreReadWhole)
 {
   Journal made;
@@ -433,7 +452,7 @@ TEST(Journal_file, RowsCutByTheBlocksOfAFileReadInOnePassAreReadWhole)
   for (int number = 1; number <= 6000; ++number) {
     // Texts of every length up to a field's, so that the cuts fall everywhere.
     text = number % 250 == 0 ? u8"Salg, Ærø" : text + (number % 2 ? u8"x" : u8"ø");
-    Transaction_or_invoice_number const voucher(Voucher(number));
+    Transaction_or_invoice_number const voucher{Voucher(number)};
     made.add({voucher, Simple_date(2024, 1, 1 + number % 28), text, account(1000), Money(number)}, u8"s");
     made.add({voucher, Simple_date(2024, 1, 1 + number % 28), text, account(5820), Money(-number)}, u8"s");
   }
