@@ -267,7 +267,13 @@ int Archive_file::sweep_noted(fs::path const& notes)
 
 void Archive_file::fail(std::string_view what, int error) const
 {
-  std::string const text = composer() << what << ' ' << quoted_path(target_) << ": " << file_error_reason(error);
+  // A full disk is what the user must act on; which file was being written
+  // comes after it.
+  std::string const text =
+      error == ENOSPC
+          ? std::string(composer() << "Der er ikke mere plads på disken: filen " << quoted_path(target_)
+                                   << " kunne ikke skrives færdig")
+          : std::string(composer() << what << ' ' << quoted_path(target_) << ": " << file_error_reason(error));
   logging::Log_error() << text << " [" << std::strerror(error) << ']';
   throw File_error(text, error);
 }

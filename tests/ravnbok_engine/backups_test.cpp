@@ -149,7 +149,8 @@ TEST_F(Backups_test, ABackupOntoAFullDiskSaysTheDiskIsFull)
   system_calls::scoped_fault_hook const full(
       [](system_calls::call call) { return call == system_calls::call::write ? ENOSPC : 0; });
   EXPECT_THROW_MSG(user_files_.backup_book(owner, target, false), std::runtime_error,
-                   "Fejl ved skrivning af filen \"" + target.string() + "\": der er ikke mere plads på disken");
+                   "Der er ikke mere plads på disken: filen \"" + target.string() +
+                       "\" kunne ikke skrives færdig");
   EXPECT_EQ(read_file(target), "the earlier backup");
 }
 
