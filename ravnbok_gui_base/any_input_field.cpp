@@ -4,6 +4,7 @@
 
 #include <FL/Fl.H>
 #include <FL/Fl_Input.H>
+#include <FL/Fl_Table.H>
 
 #include "quorix/sanitize.hpp"
 #include "quorix/u8string.hpp"
@@ -20,10 +21,32 @@ constexpr int max_code_points = 256;
 constexpr int first_width = 100;
 constexpr int first_height = 30;
 
+// One line has no line above or below it: in a table's cell, Up and Down go
+// on to the table, which ends the edit and moves its cursor as Tab does.
+// FLTK's input keeps them, so the edit stayed open.
+class Field_input : public Fl_Input {
+public:
+  using Fl_Input::Fl_Input;
+
+  int handle(int event) override
+  {
+    if (event == FL_KEYBOARD && (Fl::event_key() == FL_Up || Fl::event_key() == FL_Down) && in_table()) return 0;
+    return Fl_Input::handle(event);
+  }
+
+private:
+  bool in_table() const
+  {
+    for (auto const* group = parent(); group; group = group->parent())
+      if (dynamic_cast<Fl_Table const*>(group)) return true;
+    return false;
+  }
+};
+
 gsl::not_null<Fl_Input*> make_input(Fl_Group& field, int x, int y, std::function<void()>* notifier)
 {
   field.begin();
-  auto const input = add_widget<Fl_Input>(x, y, first_width, first_height);
+  auto const input = add_widget<Field_input>(x, y, first_width, first_height);
   input->box(FL_BORDER_BOX);
   input->callback(common_callbacks::general, notifier);
   field.end();

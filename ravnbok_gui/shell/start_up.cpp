@@ -167,25 +167,11 @@ Scratch_removal::Scratch_removal(std::filesystem::path const& folder, std::strin
   for (auto const& entry : entries)
     if (::rename(entry.c_str(), (aside_ / entry.filename()).c_str()) != 0)
       logging::Log_warning() << "scratch " << entry.native() << " left: " << std::strerror(errno);
-  int const child = start_removal({aside_});
-  if (child < 0) {
-    logging::Log_warning() << "scratch left in " << aside_.native() << ": " << std::strerror(errno);
-    return;
-  }
-  child_ = child;
+  removal_ = start_removal({aside_});
+  if (!removal_.started())
+    logging::Log_warning() << "scratch left in " << aside_.native() << ": " << std::strerror(removal_.error());
 }
 
-Scratch_removal::~Scratch_removal()
-{
-  if (child_ > 0) ::waitpid(child_, nullptr, WNOHANG);
-}
-
-void Scratch_removal::wait()
-{
-  if (child_ <= 0) return;
-  while (::waitpid(child_, nullptr, 0) == -1 && errno == EINTR) {
-  }
-  child_ = -1;
-}
+void Scratch_removal::wait() const { removal_.wait(); }
 
 }  // namespace quorix

@@ -10,6 +10,8 @@
 #include <string>
 #include <thread>
 
+#include "quorix/run_program.hpp"
+
 namespace quorix {
 
 // FLTK's standard button labels: "Afbryd", "Luk", "Nej", "OK", "Ja".
@@ -75,19 +77,17 @@ bool draw_exposed_unless_closed(std::chrono::milliseconds longest);
 class Scratch_removal {
 public:
   Scratch_removal(std::filesystem::path const& folder, std::string const& leftover_prefix);
-  // Reaps the child when it has ended; one still at work is left to finish.
-  ~Scratch_removal();
   Scratch_removal(Scratch_removal const&) = delete;
   Scratch_removal& operator=(Scratch_removal const&) = delete;
 
   // The folder the entries were moved to; empty when there were none.
   std::filesystem::path const& aside() const { return aside_; }
   // Waits for the child; tests only.
-  void wait();
+  void wait() const;
 
 private:
   std::filesystem::path aside_;
-  int child_ = -1;
+  Removal removal_;
 };
 
 }  // namespace quorix

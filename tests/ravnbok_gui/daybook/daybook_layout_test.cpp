@@ -76,4 +76,42 @@ TEST_P(Daybook_layout_test, TheWarningsAndTheSimulationFitAndShowEverything)
   EXPECT_FALSE(commit);
 }
 
+// The simulated posting of eleven lines once showed eight and had to be
+// scrolled: it grows to show them all, but never past the screen.
+TEST_P(Daybook_layout_test, TheSimulationShowsEveryLineUpToTheScreensHeight)
+{
+  for (int count : {11, 300}) {
+    SCOPED_TRACE(count);
+    std::vector<Accounting_entry> entries;
+    for (int i = 0; i < count; ++i) {
+      auto const voucher = std::to_string(20 + i / 2);
+      entries.push_back(i % 2 == 0 ? posting(voucher, "2024-04-02", "1300", "100,00", "Husleje april")
+                                   : posting(voucher, "2024-04-02", "5820", "-100,00", "Husleje april"));
+    }
+    bool commit = false;
+    when_shown("Ravnbok - Ravn ApS 2024 - Kassekladde posteret", [count](Fl_Window& window) {
+      window.position(0, 0);
+      pump();
+      int sx = 0, sy = 0, sw = 0, sh = 0;
+      Fl::screen_work_area(sx, sy, sw, sh);
+      EXPECT_LE(window.h(), sh);
+      auto& table = *dynamic_cast<Accounting_entries_dialogue&>(window).get_table();
+      int r1 = 0, r2 = 0, c1 = 0, c2 = 0;
+      table.visible_cells(r1, r2, c1, c2);
+      auto const last = table.cell_position_and_size(r2, 0);
+      int const frame_below = Fl::box_dh(table.box()) - Fl::box_dy(table.box());
+      bool const last_shown_whole = r2 == count - 1 && last.y + last.h <= table.y() + table.h() - frame_below;
+      if (count == 11) {
+        EXPECT_TRUE(last_shown_whole) << "rows " << r1 << " to " << r2 << " shown";
+        screenshot(window, "simulation-eleven-lines");
+      } else {
+        EXPECT_EQ(window.h(), sh) << "as high as the screen";
+      }
+      window.hide();
+    });
+    run_dialogue<Accounting_entries_dialogue>(u8"Ravnbok - Ravn ApS 2024 - Kassekladde posteret", book, entries,
+                                              &commit);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Zoom, Daybook_layout_test, testing::Values(1.0, 1.4));
