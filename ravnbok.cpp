@@ -223,6 +223,7 @@ int main(int argc, char** argv)
         return;
       }
       finish_core_check();
+      close_on_termination_signals([&] { (*main_window->handler_of(Menu_command::file_close))(); });
       result = Fl::run();
       logging::Log_info() << "Fl::run() ended, retval " << result;
     });

@@ -94,6 +94,10 @@ private:
   // Ctrl+Z: the daybook as last stored, after asking when rows would be lost.
   void undo_changes();
   void mark_changed(long row);
+  // The account and bank columns as wide as the widest account they name
+  // among the rows, at least their own width; afresh forgets earlier widths.
+  template <typename Rows>
+  void fit_account_columns(bool afresh, Rows const& rows_to_measure);
 
   Show_account show_specific_account;
   Book const& book;

@@ -9,12 +9,14 @@
 #include <system_error>
 #include <vector>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <FL/Fl.H>
+#include <FL/Fl_Window.H>
 #include <FL/fl_ask.H>
 #include <FL/x.H>
 
@@ -61,6 +63,64 @@ void install_abort_handler()
 {
   if (std::signal(SIGABRT, signal_handler) == SIG_ERR)
     throw std::runtime_error("Initialiseringsfejl: opsætning af signal handler for SIG_ERR fejlede");
+}
+
+namespace {
+
+// Written by the signal handler, read by the GUI thread's loop.
+int termination_pipe[2] = {-1, -1};
+bool handles_interrupt = false;
+std::function<void()> termination_close;
+
+extern "C" void on_termination_signal(int)
+{
+  int const saved_errno = errno;
+  // The next one is not waited for.
+  std::signal(SIGTERM, SIG_DFL);
+  if (handles_interrupt) std::signal(SIGINT, SIG_DFL);
+  char const byte = 1;
+  (void)!::write(termination_pipe[1], &byte, 1);
+  errno = saved_errno;
+}
+
+// A dialogue open holds the GUI thread in its own loop: it is closed first,
+// and whatever it leads to after, until none is left.
+void close_once_no_dialogue_is_open(void*)
+{
+  if (auto* const dialogue = Fl::modal()) {
+    dialogue->hide();
+    Fl::repeat_timeout(0.05, close_once_no_dialogue_is_open);
+    return;
+  }
+  termination_close();
+}
+
+void on_termination_request(int fd, void*)
+{
+  char bytes[16];
+  while (::read(fd, bytes, sizeof bytes) > 0) {
+  }
+  Fl::remove_fd(fd);
+  logging::Log_info() << "termination signal: the window is closed";
+  Fl::add_timeout(0.0, close_once_no_dialogue_is_open);
+}
+
+}  // namespace
+
+void close_on_termination_signals(std::function<void()> close)
+{
+  termination_close = std::move(close);
+  if (::pipe2(termination_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
+    throw std::runtime_error("Initialiseringsfejl: opsætning af signal handler for SIGTERM fejlede");
+  Fl::add_fd(termination_pipe[0], FL_READ, on_termination_request);
+  struct sigaction action {};
+  action.sa_handler = on_termination_signal;
+  sigemptyset(&action.sa_mask);
+  struct sigaction interrupt {};
+  ::sigaction(SIGINT, nullptr, &interrupt);
+  handles_interrupt = interrupt.sa_handler != SIG_IGN;
+  if (::sigaction(SIGTERM, &action, nullptr) != 0 || (handles_interrupt && ::sigaction(SIGINT, &action, nullptr) != 0))
+    throw std::runtime_error("Initialiseringsfejl: opsætning af signal handler for SIGTERM fejlede");
 }
 
 Background_work::Background_work(std::function<void()> work)

@@ -26,6 +26,14 @@ void use_system_default_for_helvetica();
 // handler cannot be installed.
 void install_abort_handler();
 
+// SIGTERM, and Ctrl+C's SIGINT unless the program was started with it
+// ignored (as a job in the background is), end the run as the window's
+// close box does: open dialogues go as Escape would close them, then
+// `close` runs on the GUI thread, so typed rows are stored and the
+// automatic backups made. A second signal ends the process at once.
+// Throws std::runtime_error when the handler cannot be installed.
+void close_on_termination_signals(std::function<void()> close);
+
 // Work started on a worker thread at construction: the start-up checks its
 // core this way once the main window is mapped. finish() waits for it and
 // rethrows what it threw; the destructor waits for work that was not
