@@ -96,8 +96,9 @@ private:
   void mark_changed(long row);
   // The account and bank columns as wide as the widest account they name
   // among the rows, at least their own width; afresh forgets earlier widths.
-  template <typename Rows>
-  void fit_account_columns(bool afresh, Rows const& rows_to_measure);
+  // text_of(row, column) gives a cell's stored text.
+  template <typename Rows, typename Text_of>
+  void fit_account_columns(bool afresh, Rows const& rows_to_measure, Text_of const& text_of);
 
   Show_account show_specific_account;
   Book const& book;
@@ -111,6 +112,8 @@ private:
   Popup_menu_item show_account_item;
   // Rows whose cells changed since the balances were last brought up to date.
   std::vector<std::size_t> changed_rows;
+  // Set by a fill, whose rows updated() then need not measure again.
+  bool columns_fitted = false;
 };
 
 }  // namespace quorix
