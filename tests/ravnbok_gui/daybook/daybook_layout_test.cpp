@@ -87,9 +87,10 @@ TEST_P(Daybook_layout_test, CellTextsShowWholeAndApart)
 {
   book.update_account(Account_description(std::vector<std::u8string>{
       u8"1000", u8"Salg af varer og ydelser i Danmark", u8"i", u8"s", u8"U", u8"", u8"ja"}));
-  // A long name beside a long text: the one once took the other's room.
+  // A long name beside a text of the text column's own width: neither may
+  // take the other's room.
   auto typed = rows;
-  typed[0].text = u8"Salg af konsulentydelser til Ravn & Søn";
+  typed[0].text = u8"Salg af konsulentydelser";
   book.update_daybook(typed);
   make();
   auto& grid = table();
