@@ -7,14 +7,14 @@
 # The large book is made once and kept in $RAVNBOK_OPEN_BENCH_CACHE (default
 # ${TMPDIR:-/tmp}/ravnbok-open-bench); delete it after changing its maker.
 #   bench/open_book.sh [RUNS]            (default 11)
-# Uses the Release build in build/bench (RAVNBOK_RELEASE_BUILD to change):
-#   cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DRAVNBOK_BENCH=ON -DRAVNBOK_SANITIZE=OFF \
-#     -DRAVNBOK_TESTS=OFF
-#   cmake --build build/bench -j3 --target open_book
+# Uses the Release build in build/release, as README.md's benchmark recipe
+# makes it (RAVNBOK_RELEASE_BUILD to change):
+#   cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DRAVNBOK_TESTS=OFF -DRAVNBOK_BENCH=ON
+#   cmake --build build/release -j3 --target open_book
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-build=${RAVNBOK_RELEASE_BUILD:-build/bench}
+build=${RAVNBOK_RELEASE_BUILD:-build/release}
 tool=$build/bench/open_book
 runs=${1:-11}
 [[ -x $tool ]] || { echo "open_book is not built in $build: build the benchmarks as this script's first lines say" >&2; exit 1; }

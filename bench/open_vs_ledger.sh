@@ -5,12 +5,12 @@
 # machine would otherwise weigh on the one that allocates more. Runs are
 # taken in turn; prints each pair and the median of their ratios.
 #   bench/open_vs_ledger.sh [RUNS]       (default 11)
-# Uses the Release build in build/bench (RAVNBOK_RELEASE_BUILD to change), as
+# Uses the Release build in build/release (RAVNBOK_RELEASE_BUILD to change), as
 # bench/open_book.sh says; needs ledger (scripts/setup installs it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-build=${RAVNBOK_RELEASE_BUILD:-build/bench}
+build=${RAVNBOK_RELEASE_BUILD:-build/release}
 tool=$build/bench/open_book
 runs=${1:-11}
 [[ -x $tool ]] || { echo "open_book is not built in $build: see bench/open_book.sh" >&2; exit 1; }
