@@ -223,6 +223,7 @@ int main(int argc, char** argv)
         result = 0;
         return;
       }
+      close_on_termination_signals([&] { (*main_window->handler_of(Menu_command::file_close))(); });
       result = Fl::run();
       logging::Log_info() << "Fl::run() ended, retval " << result;
       // Closed before the check has ended: nothing was done that it guards.

@@ -7,7 +7,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <memory>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
 
 #include "quorix/internal/unique_fd.hpp"
 #include "quorix/oops.hpp"
@@ -102,9 +105,26 @@ Program_run run_program(std::vector<std::string> const& argv)
   return run;
 }
 
-int start_removal(std::vector<std::filesystem::path> const& paths)
+void reap_when_ended(int child, std::function<void(int status)> ended)
 {
-  if (paths.empty()) return 0;
+  auto const reap = [child, ended = std::move(ended)] {
+    int status = 0;
+    pid_t waited;
+    do waited = ::waitpid(child, &status, 0);
+    while (waited == -1 && errno == EINTR);
+    if (ended) ended(waited == child ? status : -1);
+  };
+  try {
+    std::thread(reap).detach();
+  } catch (std::system_error const&) {
+    reap();
+  }
+}
+
+Removal start_removal(std::vector<std::filesystem::path> const& paths)
+{
+  Removal removal;
+  if (paths.empty()) return removal;
   std::vector<char*> args{const_cast<char*>("rm"), const_cast<char*>("-rf"), const_cast<char*>("--")};
   for (auto const& path : paths) args.push_back(const_cast<char*>(path.c_str()));
   args.push_back(nullptr);
@@ -112,10 +132,13 @@ int start_removal(std::vector<std::filesystem::path> const& paths)
   posix_spawn_file_actions_addclosefrom_np(&setup.actions, STDERR_FILENO + 1);
   pid_t child = -1;
   if (int const error = posix_spawn(&child, "/bin/rm", &setup.actions, nullptr, args.data(), environ); error != 0) {
-    errno = error;
-    return -1;
+    removal.error_ = error;
+    return removal;
   }
-  return child;
+  auto ended = std::make_shared<std::promise<void>>();
+  removal.ended_ = ended->get_future().share();
+  reap_when_ended(child, [ended](int) { ended->set_value(); });
+  return removal;
 }
 
 }  // namespace quorix

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -27,11 +29,36 @@ struct Program_run {
 // inherits no other open file of ours. Waits until the program has ended.
 Program_run run_program(std::vector<std::string> const& argv);
 
+// Waits for the child on a thread of its own, so that it is reaped as soon
+// as it ends rather than linger until we do, then calls ended with its wait
+// status (-1 when none could be had) on that thread. When no thread can be
+// started it waits here instead.
+void reap_when_ended(int child, std::function<void(int status)> ended = {});
+
+// A removal in a child process that reaps itself as it ends.
+class Removal {
+public:
+  Removal() = default;
+  // False when there was nothing to remove or no child could be started;
+  // error() then holds errno, or 0.
+  bool started() const { return ended_.valid(); }
+  int error() const { return error_; }
+  // Until the child has ended; at once when none was started.
+  void wait() const
+  {
+    if (ended_.valid()) ended_.wait();
+  }
+
+private:
+  friend Removal start_removal(std::vector<std::filesystem::path> const& paths);
+
+  std::shared_future<void> ended_;
+  int error_ = 0;
+};
+
 // Removes the paths and all they hold in a child process ("/bin/rm -rf"),
-// without waiting: the caller reaps the returned child (waitpid). The child
-// inherits no open file past standard error, so no lock of ours outlives
-// us in it. Returns 0 when there is nothing to remove, -1 with errno set
-// when the child could not be started.
-int start_removal(std::vector<std::filesystem::path> const& paths);
+// without waiting. The child inherits no open file past standard error, so
+// no lock of ours outlives us in it.
+Removal start_removal(std::vector<std::filesystem::path> const& paths);
 
 }  // namespace quorix

@@ -116,7 +116,6 @@ Process_tempdir::Process_tempdir(std::u8string const& prefix)
 
 Process_tempdir::~Process_tempdir()
 {
-  if (sweeper_ > 0) ::waitpid(sweeper_, nullptr, WNOHANG);
   if (dir.empty()) return;
   std::error_code ignored;
   fs::remove_all(dir, ignored);
@@ -124,10 +123,10 @@ Process_tempdir::~Process_tempdir()
 
 void Process_tempdir::sweep()
 {
-  if (stale_.empty() || sweeper_ != 0) return;
+  if (stale_.empty() || sweeper_.started()) return;
   sweeper_ = start_removal(stale_);
-  if (sweeper_ < 0) {
-    logging::Log_warning() << "old temporary folders removed in the process: " << std::strerror(errno);
+  if (!sweeper_.started()) {
+    logging::Log_warning() << "old temporary folders removed in the process: " << std::strerror(sweeper_.error());
     for (auto const& entry : stale_) {
       std::error_code ignored;
       fs::remove_all(entry, ignored);
@@ -136,13 +135,7 @@ void Process_tempdir::sweep()
   stale_.clear();
 }
 
-void Process_tempdir::wait_for_sweep()
-{
-  if (sweeper_ <= 0) return;
-  while (::waitpid(sweeper_, nullptr, 0) == -1 && errno == EINTR) {
-  }
-  sweeper_ = -1;
-}
+void Process_tempdir::wait_for_sweep() { sweeper_.wait(); }
 
 fs::path const& Process_tempdir::get() { return dir; }
 

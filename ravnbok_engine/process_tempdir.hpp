@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "quorix/run_program.hpp"
 #include "quorix/sentinel.hpp"
 #include "ravnbok_engine/scratch_folder.hpp"
 
@@ -40,9 +41,9 @@ public:
   // "ravnbok" in $XDG_RUNTIME_DIR when the first is not safely ours.
   static std::filesystem::path private_base();
 
-  // Starts the removal of the leftovers in a child process, which nobody
-  // waits for: a crashed or early-closed process can leave a self-test's
-  // books. Once; what is not swept goes at a later start.
+  // Starts the removal of the leftovers in a child process, which the
+  // program does not wait for: a crashed or early-closed process can leave
+  // a self-test's books. Once; what is not swept goes at a later start.
   void sweep();
   // Waits until the leftovers are gone; tests only.
   void wait_for_sweep();
@@ -51,7 +52,7 @@ private:
   Sentinel lock_;
   std::optional<Scratch_folder> scratch_;
   std::vector<std::filesystem::path> stale_;
-  int sweeper_ = 0;
+  Removal sweeper_;
   static std::filesystem::path dir;
 };
 

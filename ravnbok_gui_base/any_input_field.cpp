@@ -8,6 +8,7 @@
 
 #include <FL/Fl.H>
 #include <FL/Fl_Input.H>
+#include <FL/Fl_Table.H>
 #include <FL/fl_ask.H>
 
 #include "quorix/logging.hpp"
@@ -35,6 +36,10 @@ public:
     switch (event) {
     case FL_KEYBOARD:
       if (is_paste_key()) return paste(Paste_source::clipboard);
+      // One line has no line above or below it: in a table's cell, Up and
+      // Down go on to the table, which ends the edit and moves its cursor as
+      // Tab does. FLTK's input keeps them, so the edit stayed open.
+      if ((Fl::event_key() == FL_Up || Fl::event_key() == FL_Down) && in_table()) return 0;
       break;
     case FL_RELEASE:
       if (Fl::event_button() != FL_MIDDLE_MOUSE) break;
@@ -72,6 +77,13 @@ private:
       alert(paste_error_title, e);
     }
     return 1;
+  }
+
+  bool in_table() const
+  {
+    for (auto const* group = parent(); group; group = group->parent())
+      if (dynamic_cast<Fl_Table const*>(group)) return true;
+    return false;
   }
 
   // What FLTK would insert: a one-line box drops trailing blanks and line

@@ -1,9 +1,11 @@
 #include "ravnbok_gui_base/choice_dialogue.hpp"
 
 #include <algorithm>
+#include <memory>
 #include <string_view>
 #include <vector>
 
+#include <FL/Fl.H>
 #include <FL/Fl_Text_Display.H>
 #include <FL/fl_draw.H>
 
@@ -238,5 +240,30 @@ void alert(std::u8string const& title, std::exception const& e)
 }
 
 void alert(std::u8string const& text) { alert(product_title, text, -1, static_cast<std::atomic<bool> const*>(nullptr)); }
+
+namespace {
+
+struct Later_alert {
+  std::u8string title;
+  std::u8string text;
+};
+
+void show_later_alert(void* data)
+{
+  std::unique_ptr<Later_alert> const later(static_cast<Later_alert*>(data));
+  alert(later->title, later->text, -1, static_cast<std::atomic<bool> const*>(nullptr));
+}
+
+}  // namespace
+
+void alert_from_any_thread(std::u8string const& title, std::u8string const& text)
+{
+  auto later = std::make_unique<Later_alert>(Later_alert{title, text});
+  if (Fl::awake(show_later_alert, later.get()) != 0) {
+    logging::Log_error() << "alert not shown: " << as_string_view(text);
+    return;
+  }
+  (void)later.release();
+}
 
 }  // namespace quorix

@@ -87,5 +87,8 @@ void alert(std::u8string const& title, std::u8string const& text, std::chrono::d
 // The exception's text as user_error_text gives it.
 void alert(std::u8string const& title, std::exception const& e);
 void alert(std::u8string const& text);
+// The same from any thread: the GUI thread shows it when it next wakes (the
+// program holds FLTK's lock, so another thread can wake it).
+void alert_from_any_thread(std::u8string const& title, std::u8string const& text);
 
 }  // namespace quorix

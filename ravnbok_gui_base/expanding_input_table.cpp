@@ -233,10 +233,28 @@ void Expanding_input_table::double_height_header()
   header_doubled = true;
 }
 
+int Expanding_input_table::cell_text_margin()
+{
+  return std::max(2, static_cast<int>(0.4 * look_and_feel.scaled_font_size));
+}
+
+int Expanding_input_table::cell_width_for(std::u8string const& text)
+{
+  look_and_feel.font_select();
+  // fl_width rounds down: one pixel more keeps the last letter whole.
+  return static_cast<int>(fl_width(as_charptr(text.c_str()))) + 2 * cell_text_margin() + 1;
+}
+
 void Expanding_input_table::set_auto_fit_column(long column)
 {
   oops::precondition(0 <= column && column < columns(), "set_auto_fit_column", "0 <= column && column < columns()");
   auto_fit_columns.insert(column);
+  fit_columns();
+}
+
+void Expanding_input_table::set_least_width(long column, int pixels)
+{
+  least_widths[column] = pixels;
   fit_columns();
 }
 
@@ -248,7 +266,10 @@ void Expanding_input_table::fit_columns()
     if (!auto_fit_columns.contains(c)) fixed += col_width(to_int(c));
   int share = col_resize_min();
   if (fixed < tiw) share = std::max(to_int((tiw - fixed) / static_cast<long>(auto_fit_columns.size())), share);
-  for (long c : auto_fit_columns) col_width(to_int(c), share);
+  for (long c : auto_fit_columns) {
+    auto const least = least_widths.find(c);
+    col_width(to_int(c), least == least_widths.end() ? share : std::max(share, least->second));
+  }
 }
 
 // Cursor and selection.
@@ -557,10 +578,11 @@ void Expanding_input_table::draw_non_edit_cell(long row, long column, int x, int
     fl_draw_box(FL_FLAT_BOX, x, y, w, h, colours.background);
     int const frame = is_cursor && !row_selection ? boxes.cursor_frame : boxes.cell_frame;
     fl_draw_box(static_cast<Fl_Boxtype>(frame), x, y, w, h, colours.background);
-    Clip_region const clip(x + 2, y + 2, w - 4, h - 4);
+    int const margin = cell_text_margin();
+    Clip_region const clip(x + margin, y + 2, w - 2 * margin, h - 4);
     Use_colour const text_colour(colours.foreground);
     // Without symbols: an "@" in a cell is text.
-    fl_draw(as_charptr(element.friendly.c_str()), x + 2, y + 2, w - 4, h - 4,
+    fl_draw(as_charptr(element.friendly.c_str()), x + margin, y + 2, w - 2 * margin, h - 4,
             static_cast<Fl_Align>(get_column_layout(column).alignment), nullptr, 0);
   } catch (std::exception const& e) {
     internal_error("Expanding_input_table::draw_non_edit_cell", e.what());

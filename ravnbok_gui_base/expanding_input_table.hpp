@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -161,7 +162,16 @@ public:
   // Columns.
 
   void double_height_header();
+  // The room between a cell's text and its sides, growing with the text:
+  // two pixels made a right-aligned date and the left-aligned text beside
+  // it read as one line.
+  static int cell_text_margin();
+  // The width a cell needs to show the text whole, in the cells' font.
+  static int cell_width_for(std::u8string const& text);
   void set_auto_fit_column(long column);
+  // An auto-fit column never narrower than this, so that its texts show
+  // whole; the table scrolls sideways instead.
+  void set_least_width(long column, int pixels);
   // The auto-fit columns share the width the others leave.
   void fit_columns();
 
@@ -270,6 +280,7 @@ private:
   rc_pair editing_cell;
   position_and_size editor_position;
   std::set<long> auto_fit_columns;
+  std::map<long, int> least_widths;
   bool header_doubled = false;
   bool file_drop_pending = false;
   bool in_update = false;

@@ -40,6 +40,10 @@ public:
   Accounting_entries_table* get_table() const { return table; }
 
 private:
+  // As high as its rows need, up to the screen's height: the posting of a
+  // day's rows once showed 8 of its 11 lines.
+  void fit_to_rows();
+
   Accounting_entries_table* table = nullptr;
   bool* commit;
   std::function<void()> close_action;

@@ -1,8 +1,10 @@
 #include "ravnbok_gui/daybook/daybook_table.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 #include <exception>
 #include <optional>
+#include <unordered_set>
 #include <utility>
 
 #include <FL/Fl.H>
@@ -18,6 +20,7 @@
 #include "ravnbok_gui_base/any_input_field.hpp"
 #include "ravnbok_gui_base/choice_dialogue.hpp"
 #include "ravnbok_gui_base/extended_dispatcher.hpp"
+#include "ravnbok_gui_base/index_range.hpp"
 #include "ravnbok_gui_base/interpreted_input_field.hpp"
 #include "ravnbok_gui_base/vat_code_input_field.hpp"
 #include "ravnbok_gui_base/widget_factory.hpp"
@@ -66,8 +69,10 @@ Daybook_table::Daybook_table(int x, int y, int w, int h, Show_account show_speci
   set_column_data(date_column, u8"", u8"dato", FL_ALIGN_RIGHT, width.date,
                   add_widget<interpreted_input_field<Simple_date>>().get(), 0);
   set_column_data(text_column, u8"", u8"tekst", FL_ALIGN_LEFT, width.text, add_widget<any_input_field>().get(), 0);
+  // The account columns follow the accounts they name, the text column
+  // takes the width left (fit_account_columns).
   set_column_data(account_column, u8"", u8"konto", FL_ALIGN_LEFT, width.account,
-                  add_widget<account_or_invoice_number_input_field>(book).get(), width.account_input);
+                  add_widget<account_or_invoice_number_input_field>(book).get(), std::abs(width.account_input));
   set_column_data(vat_column, u8"moms-", u8"kode", FL_ALIGN_CENTER, width.vat_code,
                   add_widget<vat_code_input_field>(book.cget_vat_codes()).get(), 0);
   set_column_data(column_of(Daybook_column::debit), u8"til", u8"(debet)", FL_ALIGN_RIGHT, width.amount,
@@ -78,8 +83,11 @@ Daybook_table::Daybook_table(int x, int y, int w, int h, Show_account show_speci
                   add_widget<account_number_input_field>(layout, u8"Ravnbok - " + book.get_book_name() +
                                                                      u8" - Vælg konto")
                       .get(),
-                  width.account_input);
+                  std::abs(width.account_input));
+  // The text column keeps its own width however wide the account columns
+  // grow: the grid scrolls sideways rather than cut the texts short.
   set_auto_fit_column(text_column);
+  set_least_width(text_column, get_column_layout(text_column).input_field_width_pixels);
   populate_table(book.cget_daybook());
 }
 
@@ -107,7 +115,12 @@ void Daybook_table::populate_table(std::vector<Daybook_entry> const& entries, bo
   if (print) Printable_table_base::print(extra_text);
   if (entries.empty() || !entries.back().empty()) add_row();
   repair_cursor(context, rows());
-  fit_columns();
+  // What was read in is measured where it stands, not copied out cell by cell.
+  fit_account_columns(true, misc::Index_range{0, static_cast<long>(entries.size())},
+                       [&entries](long row, long column) -> std::u8string const& {
+                         return cell(entries[static_cast<std::size_t>(row)], static_cast<Daybook_column>(column));
+                       });
+  columns_fitted = true;
   cursor_to(context.cursor_row, context.cursor_column);
   updated();
   clear_data_changed();
@@ -166,6 +179,9 @@ void Daybook_table::updated()
   // The balances count with these already: their rows need no second look.
   for (auto const& write : writes)
     Printable_table_base::set_display_data(static_cast<long>(write.row), column_of(write.column), write.text);
+  // A fill has measured its rows where they stood.
+  if (!std::exchange(columns_fitted, false))
+    fit_account_columns(false, changed_rows, [this](long row, long column) { return get_canonical(row, column, true); });
   changed_rows.clear();
   if (updated_callback) updated_callback();
 }
@@ -183,6 +199,30 @@ bool Daybook_table::clear_selection()
     fit_columns();
   }
   return true;
+}
+
+template <typename Rows, typename Text_of>
+void Daybook_table::fit_account_columns(bool afresh, Rows const& rows_to_measure, Text_of const& text_of)
+{
+  int const least = look_and_feel.number_chars_to_pixel_width(look_and_feel.field_width.account);
+  bool changed = false;
+  for (long column : {account_column, contra_column}) {
+    int widest = afresh ? least : col_width(static_cast<int>(column));
+    // A long daybook names few accounts: each is measured once.
+    std::unordered_set<std::u8string> measured;
+    for (auto const r : rows_to_measure) {
+      long const row = static_cast<long>(r);
+      if (row >= rows()) continue;
+      decltype(auto) account = text_of(row, column);
+      if (account.empty() || !measured.insert(account).second) continue;
+      widest = std::max(widest, cell_width_for(get_display_data(row, column, false).friendly));
+    }
+    if (widest != col_width(static_cast<int>(column))) {
+      col_width(static_cast<int>(column), widest);
+      changed = true;
+    }
+  }
+  if (afresh || changed) fit_columns();
 }
 
 // The new row at the end.

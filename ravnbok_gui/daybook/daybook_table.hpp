@@ -94,6 +94,11 @@ private:
   // Ctrl+Z: the daybook as last stored, after asking when rows would be lost.
   void undo_changes();
   void mark_changed(long row);
+  // The account and bank columns as wide as the widest account they name
+  // among the rows, at least their own width; afresh forgets earlier widths.
+  // text_of(row, column) gives a cell's stored text.
+  template <typename Rows, typename Text_of>
+  void fit_account_columns(bool afresh, Rows const& rows_to_measure, Text_of const& text_of);
 
   Show_account show_specific_account;
   Book const& book;
@@ -107,6 +112,8 @@ private:
   Popup_menu_item show_account_item;
   // Rows whose cells changed since the balances were last brought up to date.
   std::vector<std::size_t> changed_rows;
+  // Set by a fill, whose rows updated() then need not measure again.
+  bool columns_fitted = false;
 };
 
 }  // namespace quorix

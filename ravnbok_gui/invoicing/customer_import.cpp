@@ -71,6 +71,16 @@ std::string checked_text(std::istream& in)
   return text;
 }
 
+// The reader leaves out the empty field after a separator that ends its
+// line, but the separator still makes a second column: "k6;" is a shortcut
+// and an empty name.
+bool ends_with_separator(csv::Reader const& reader)
+{
+  auto line = reader.raw_line();
+  while (line.ends_with('\r')) line.remove_suffix(1);
+  return !line.empty() && static_cast<char8_t>(line.back()) == reader.separator();
+}
+
 Customer customer_of(std::vector<std::u8string> const& fields)
 {
   Customer customer;
@@ -105,7 +115,7 @@ Customer_import read_customer_import(std::istream& in, Customers const& existing
     logging::Log_debug() << "line " << number << " not empty";
     try {
       // One field means the line was not cut at the heading's separator.
-      if (fields.size() < 2)
+      if (fields.size() < 2 && !ends_with_separator(reader))
         throw std::runtime_error("Linjen har kun én kolonne - genvej og navn skal stå i kolonne A og B, adskilt med "
                                  "samme skilletegn som i overskriften");
       auto const customer = customer_of(fields);

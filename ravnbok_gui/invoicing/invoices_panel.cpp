@@ -60,7 +60,7 @@ Invoices_panel::Invoices_panel(Invoices_panel_requests requests_, Book const& bo
   place.next_line();
   factory.create<Button>(&place, factory.general(), factory.bh(), u8"Vis &bilag", &show_vouchers_action);
   factory.create<Button>(&place, factory.general(), factory.bh(), u8"Vis &kundekonto", &show_customer_account_action);
-  factory.create<Button>(&place, factory.general(), factory.bh(), u8"Vis k&unde", &show_customer_action);
+  factory.create<Button>(&place, factory.general(), factory.bh(), u8"Vis ku&nde", &show_customer_action);
   place.next_line();
   factory.create<Label>(&place, factory.extra_wide(), factory.bh(), u8"Flere funktioner i menutasten/højre musetast");
   buttons->end();

@@ -198,7 +198,11 @@ Account_sheet_columns::Account_sheet_columns(Account_sheet_panel_context const& 
   using enum Column_alignment;
   add(transaction_number_column, u8"", u8"bilagsnr", right, 8);
   add(date_column, u8"", u8"dato", right, 10);
-  add(text_column, u8"", u8"tekst", left, -25);
+  // Printed, the text gives way before the posting time: with the debit and
+  // credit columns the two share 40 characters of the line, and the time
+  // ("2024-12-31T10:00:00Z") keeps whole ahead of the "..." that cuts who
+  // posted it.
+  add(text_column, u8"", u8"tekst", left, -17);
   if (context.signed_amounts) {
     add(signed_amount_column, u8"bevægelse", u8"", right, 14);
     add(signed_balance_column, u8"saldo", u8"", right, 14);
@@ -211,7 +215,7 @@ Account_sheet_columns::Account_sheet_columns(Account_sheet_panel_context const& 
     add(balance_credit_column, u8"saldo", u8"kredit", right, 13);
   }
   add(sequence_number_column, u8"post-", u8"nummer", right, 6);
-  add(posting_time_column, u8"post-", u8"dato", left, -15);
+  add(posting_time_column, u8"post-", u8"dato", left, -23);
 }
 
 Cell_position account_sheet_rows(Book const& book, Account_sheet_panel_context const& context,

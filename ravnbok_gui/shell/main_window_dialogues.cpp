@@ -4,9 +4,11 @@
 
 #include <exception>
 
+#include "quorix/composer.hpp"
 #include "quorix/logging.hpp"
 #include "quorix/oops.hpp"
 #include "quorix/platform.hpp"
+#include "quorix/quoted_path.hpp"
 #include "quorix/timestamp.hpp"
 #include "ravnbok_engine/ravnbok_installation_files.hpp"
 #include "ravnbok_engine/ravnbok_user_files.hpp"
@@ -113,7 +115,20 @@ void Ravnbok_main_window::print_handler()
 void Ravnbok_main_window::help_help_handler()
 {
   logging::Log_trace() << "help_help_handler " << __FILE__ << ":" << __LINE__;
-  guarded(u8"Ravnbok", "help_help_handler", [this] { os_open_file_or_throw(installation_files.help_file_path()); });
+  auto const page = installation_files.help_file_path();
+  // The user is told where the page is, to open it by hand.
+  auto const not_shown = [page](std::string_view reason) -> std::u8string {
+    return composer() << "Hjælpesiden kunne ikke åbnes i en browser. Du finder den i " << quoted_path(page)
+                      << ".\n\n" << reason;
+  };
+  try {
+    os_open_file_or_throw(page, [not_shown](std::string const& reason) {
+      alert_from_any_thread(u8"Ravnbok", not_shown(reason));
+    });
+  } catch (std::exception const& e) {
+    logging::Log_error() << "help_help_handler: " << e.what();
+    alert(u8"Ravnbok", not_shown(e.what()));
+  }
 }
 
 void Ravnbok_main_window::book_close_handler()

@@ -11,6 +11,7 @@
 #include <system_error>
 #include <vector>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -18,6 +19,7 @@
 #include <unistd.h>
 
 #include <FL/Fl.H>
+#include <FL/Fl_Window.H>
 #include <FL/fl_ask.H>
 #include <FL/x.H>
 
@@ -80,7 +82,61 @@ void call_ended_notice(void* data)
   if (auto const ended = notice->lock()) (*ended)();
 }
 
+// Written by the signal handler, read by the GUI thread's loop.
+int termination_pipe[2] = {-1, -1};
+bool handles_interrupt = false;
+std::function<void()> termination_close;
+
+extern "C" void on_termination_signal(int)
+{
+  int const saved_errno = errno;
+  // The next one is not waited for.
+  std::signal(SIGTERM, SIG_DFL);
+  if (handles_interrupt) std::signal(SIGINT, SIG_DFL);
+  char const byte = 1;
+  (void)!::write(termination_pipe[1], &byte, 1);
+  errno = saved_errno;
+}
+
+// A dialogue open holds the GUI thread in its own loop: it is closed first,
+// and whatever it leads to after, until none is left.
+void close_once_no_dialogue_is_open(void*)
+{
+  if (auto* const dialogue = Fl::modal()) {
+    dialogue->hide();
+    Fl::repeat_timeout(0.05, close_once_no_dialogue_is_open);
+    return;
+  }
+  termination_close();
+}
+
+void on_termination_request(int fd, void*)
+{
+  char bytes[16];
+  while (::read(fd, bytes, sizeof bytes) > 0) {
+  }
+  Fl::remove_fd(fd);
+  logging::Log_info() << "termination signal: the window is closed";
+  Fl::add_timeout(0.0, close_once_no_dialogue_is_open);
+}
+
 }  // namespace
+
+void close_on_termination_signals(std::function<void()> close)
+{
+  termination_close = std::move(close);
+  if (::pipe2(termination_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
+    throw std::runtime_error("Initialiseringsfejl: opsætning af signal handler for SIGTERM fejlede");
+  Fl::add_fd(termination_pipe[0], FL_READ, on_termination_request);
+  struct sigaction action {};
+  action.sa_handler = on_termination_signal;
+  sigemptyset(&action.sa_mask);
+  struct sigaction interrupt {};
+  ::sigaction(SIGINT, nullptr, &interrupt);
+  handles_interrupt = interrupt.sa_handler != SIG_IGN;
+  if (::sigaction(SIGTERM, &action, nullptr) != 0 || (handles_interrupt && ::sigaction(SIGINT, &action, nullptr) != 0))
+    throw std::runtime_error("Initialiseringsfejl: opsætning af signal handler for SIGTERM fejlede");
+}
 
 Background_work::Background_work(std::function<void()> work, std::function<void()> ended)
 {
@@ -215,25 +271,11 @@ Scratch_removal::Scratch_removal(std::filesystem::path const& folder, std::strin
   for (auto const& entry : entries)
     if (::rename(entry.c_str(), (aside_ / entry.filename()).c_str()) != 0)
       logging::Log_warning() << "scratch " << entry.native() << " left: " << std::strerror(errno);
-  int const child = start_removal({aside_});
-  if (child < 0) {
-    logging::Log_warning() << "scratch left in " << aside_.native() << ": " << std::strerror(errno);
-    return;
-  }
-  child_ = child;
+  removal_ = start_removal({aside_});
+  if (!removal_.started())
+    logging::Log_warning() << "scratch left in " << aside_.native() << ": " << std::strerror(removal_.error());
 }
 
-Scratch_removal::~Scratch_removal()
-{
-  if (child_ > 0) ::waitpid(child_, nullptr, WNOHANG);
-}
-
-void Scratch_removal::wait()
-{
-  if (child_ <= 0) return;
-  while (::waitpid(child_, nullptr, 0) == -1 && errno == EINTR) {
-  }
-  child_ = -1;
-}
+void Scratch_removal::wait() const { removal_.wait(); }
 
 }  // namespace quorix

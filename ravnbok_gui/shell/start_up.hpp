@@ -11,6 +11,8 @@
 #include <string>
 #include <thread>
 
+#include "quorix/run_program.hpp"
+
 namespace quorix {
 
 class Ravnbok_installation_files;
@@ -26,6 +28,14 @@ void use_system_default_for_helvetica();
 // status 1; a second one ends it at once. Throws std::runtime_error when the
 // handler cannot be installed.
 void install_abort_handler();
+
+// SIGTERM, and Ctrl+C's SIGINT unless the program was started with it
+// ignored (as a job in the background is), end the run as the window's
+// close box does: open dialogues go as Escape would close them, then
+// `close` runs on the GUI thread, so typed rows are stored and the
+// automatic backups made. A second signal ends the process at once.
+// Throws std::runtime_error when the handler cannot be installed.
+void close_on_termination_signals(std::function<void()> close);
 
 // Work started on a worker thread at construction: the start-up checks its
 // core this way once the main window is mapped. finish() waits for it and
@@ -93,19 +103,17 @@ bool draw_exposed_unless_closed(std::chrono::milliseconds longest);
 class Scratch_removal {
 public:
   Scratch_removal(std::filesystem::path const& folder, std::string const& leftover_prefix);
-  // Reaps the child when it has ended; one still at work is left to finish.
-  ~Scratch_removal();
   Scratch_removal(Scratch_removal const&) = delete;
   Scratch_removal& operator=(Scratch_removal const&) = delete;
 
   // The folder the entries were moved to; empty when there were none.
   std::filesystem::path const& aside() const { return aside_; }
   // Waits for the child; tests only.
-  void wait();
+  void wait() const;
 
 private:
   std::filesystem::path aside_;
-  int child_ = -1;
+  Removal removal_;
 };
 
 }  // namespace quorix

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -176,6 +177,30 @@ TEST(Daybook_end_to_end, TypedRowsSurviveTheCloseAndImportedEntriesShowInTheDayb
             (std::vector<std::string>{typed, "2|" + period.today.iso() + "||||||",
                                       "1|" + period.today.iso() + "|Primo bank|5310||5.000,00||",
                                       "1|" + period.today.iso() + "|Primo resultat|6120|||5.000,00|"}));
+}
+
+// Ctrl+C in the terminal, or a SIGTERM, ends the run as the close box does,
+// also with a dialogue open: the typed row is stored and the status is 0.
+// Under scripts/run without a display the run once ended in "X I/O error"
+// and status 1, and the typing was lost.
+TEST(Daybook_end_to_end, ATerminationSignalClosesAsTheCloseBoxDoes)
+{
+  Period const period;
+  for (int const signal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signal);
+    Ravnbok_session session;
+    auto const main_window = start_with_a_new_book(session, period);
+    ASSERT_FALSE(main_window.empty());
+    type_row(session, main_window, {"", period.today.iso(), "Kontantsalg", "1100", "", "", "1.000", "b"});
+    // The voucher files' dialogue holds the keyboard in a loop of its own.
+    session.press_keys(main_window, {"F4"});
+    ASSERT_TRUE(session.wait_for_window("Ravnbok - Ravn ApS - Bilagsfiler hørende til kassekladden"))
+        << session.visible_windows();
+    ASSERT_EQ(::kill(session.program().pid(), signal), 0);
+    ASSERT_EQ(session.wait_for_exit(), 0) << session.program().error_output();
+    EXPECT_EQ(rows_of(the_book_folder(session.home()) / "kassekladde.csv").front(),
+              "1|" + period.today.iso() + "|Kontantsalg|1100|S||1.000,00|5310");
+  }
 }
 
 // A sale with VAT and its bank line, simulated with F8 and posted with F10:

@@ -18,18 +18,9 @@ namespace {
 namespace fs = std::filesystem;
 
 fs::path last_opened;
-void remember(fs::path const& path) { last_opened = path; }
+void remember(fs::path const& path, quorix::opener_failure const&) { last_opened = path; }
 
-// Waits briefly for something another process does; false on time-out.
-template <typename Condition>
-bool eventually(Condition condition)
-{
-  for (int i = 0; i < 500; ++i) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return condition();
-}
+using test_support::eventually;
 
 TEST(Platform, NamesAreFixed)
 {

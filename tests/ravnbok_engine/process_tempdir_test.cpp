@@ -90,6 +90,21 @@ TEST_F(Process_tempdir_test, SweepRemovesOnlyUnlockedFoldersItRecognises)
     EXPECT_TRUE(fs::exists(base_ / kept)) << kept;
 }
 
+// The program runs on for hours after its sweep: the child that removed the
+// leftovers once stayed as "[rm] <defunct>" until the program ended.
+TEST_F(Process_tempdir_test, TheSweepsChildIsReapedAsItEnds)
+{
+  fs::create_directory(base_);
+  fs::permissions(base_, fs::perms::owner_all, fs::perm_options::replace);
+  fs::create_directory(base_ / "ravnbok-temp-1");
+  test_support::write_file(base_ / "ravnbok-temp-1" / "faktura.pdf", "%PDF-");
+
+  Process_tempdir tempdir(u8"ravnbok-temp-");
+  tempdir.sweep();
+  EXPECT_TRUE(test_support::eventually([&] { return !fs::exists(base_ / "ravnbok-temp-1"); }));
+  EXPECT_TRUE(test_support::eventually([] { return test_support::unreaped_children().empty(); }));
+}
+
 TEST_F(Process_tempdir_test, SweepLeavesAnotherUsersFolderAlone)
 {
   if (::geteuid() != 0) GTEST_SKIP() << "needs to give a folder away";

@@ -101,6 +101,27 @@ std::string md5sum_of_salted(std::filesystem::path const& file)
   return output.substr(0, 32);
 }
 
+std::vector<int> unreaped_children()
+{
+  std::vector<int> children;
+  std::error_code error;
+  for (std::filesystem::directory_iterator it("/proc", error), end; !error && it != end; it.increment(error)) {
+    auto const name = it->path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    // "pid (command) state ppid ...": the command may hold blanks and brackets.
+    std::ifstream in(it->path() / "stat");
+    std::string stat;
+    std::getline(in, stat);
+    auto const close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(stat.substr(close + 1));
+    char state = 0;
+    int parent = 0;
+    if (rest >> state >> parent && parent == ::getpid()) children.push_back(std::stoi(name));
+  }
+  return children;
+}
+
 std::string hex(std::string_view bytes)
 {
   static constexpr char digits[] = "0123456789abcdef";

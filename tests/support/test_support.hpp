@@ -2,10 +2,13 @@
 // environment variables set for one test.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -69,6 +72,22 @@ std::string run_command(std::string const& command, int* status = nullptr);
 // What md5sum says of the books' checksum salt followed by the file: the
 // 32 hex digits a checksum sibling must hold.
 std::string md5sum_of_salted(std::filesystem::path const& file);
+
+// Waits briefly for something another process or thread does: false when
+// the condition still does not hold after five seconds.
+template <typename Condition>
+bool eventually(Condition condition)
+{
+  for (int i = 0; i < 500; ++i) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return condition();
+}
+
+// The processes this one started that are not reaped yet, running or ended
+// ("<defunct>"), as /proc lists them.
+std::vector<int> unreaped_children();
 
 // Bytes written as hexadecimal pairs ("e6 f8"), for readable comparisons.
 std::string hex(std::string_view bytes);

@@ -114,7 +114,7 @@ bool save_screenshot(std::filesystem::path const& file, Fl_Window* window)
   return static_cast<bool>(out);
 }
 
-std::array<unsigned char, 3> shown_pixel(Fl_Window& window, int x, int y)
+Shown_image::Shown_image(Fl_Window& window)
 {
   // Drawn afresh off the screen: tests running beside this one may cover
   // the window on the shared display.
@@ -122,14 +122,22 @@ std::array<unsigned char, 3> shown_pixel(Fl_Window& window, int x, int y)
   Fl_Image_Surface surface(window.w(), window.h());
   surface.set_current();
   surface.draw(&window, 0, 0);
-  std::unique_ptr<Fl_RGB_Image> const image(surface.image());
+  image_.reset(surface.image());
   Fl_Display_Device::display_device()->set_current();
-  if (!image || x < 0 || y < 0 || x >= image->w() || y >= image->h()) return {};
-  int const depth = image->d();
-  int const line = image->ld() ? image->ld() : image->w() * depth;
-  auto const* const pixel = reinterpret_cast<unsigned char const*>(image->data()[0]) + y * line + x * depth;
-  return {pixel[0], pixel[1], pixel[2]};
 }
+
+Shown_image::~Shown_image() = default;
+
+std::array<unsigned char, 3> Shown_image::pixel(int x, int y) const
+{
+  if (!image_ || x < 0 || y < 0 || x >= image_->w() || y >= image_->h()) return {};
+  int const depth = image_->d();
+  int const line = image_->ld() ? image_->ld() : image_->w() * depth;
+  auto const* const at = reinterpret_cast<unsigned char const*>(image_->data()[0]) + y * line + x * depth;
+  return {at[0], at[1], at[2]};
+}
+
+std::array<unsigned char, 3> shown_pixel(Fl_Window& window, int x, int y) { return Shown_image(window).pixel(x, y); }
 
 // A virtual display busy with many test programs at once can refuse a
 // connection for a moment, and one that resets when its last client leaves

@@ -15,6 +15,8 @@
 
 #include <FL/Fl.H>
 #include <FL/Fl_Window.H>
+
+class Fl_RGB_Image;
 #include <gtest/gtest.h>
 
 namespace test_support {
@@ -27,8 +29,22 @@ void use_program_look_and_feel(double zoom = 1.0);
 // false when it could not.
 bool save_screenshot(std::filesystem::path const& file, Fl_Window* window = nullptr);
 
-// The colour of one pixel of a shown window as it draws itself, as red,
-// green and blue.
+// A shown window's pixels as it draws itself, each as red, green and blue.
+class Shown_image {
+public:
+  explicit Shown_image(Fl_Window& window);
+  ~Shown_image();
+  Shown_image(Shown_image const&) = delete;
+  Shown_image& operator=(Shown_image const&) = delete;
+
+  // Black outside the window.
+  std::array<unsigned char, 3> pixel(int x, int y) const;
+
+private:
+  std::unique_ptr<Fl_RGB_Image> image_;
+};
+
+// The colour of one pixel of a shown window as it draws itself.
 std::array<unsigned char, 3> shown_pixel(Fl_Window& window, int x, int y);
 
 // Connects FLTK to the display, trying again for a few seconds when the

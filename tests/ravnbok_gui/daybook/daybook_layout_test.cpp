@@ -3,6 +3,8 @@
 // screenshot of each to look at.
 #include <gtest/gtest.h>
 
+#include <FL/fl_draw.H>
+
 #include <string>
 #include <vector>
 
@@ -74,6 +76,92 @@ TEST_P(Daybook_layout_test, TheWarningsAndTheSimulationFitAndShowEverything)
   look_at("Ravnbok - Ravn ApS 2024 - Kassekladde posteret", "simulation");
   run_dialogue<Accounting_entries_dialogue>(u8"Ravnbok - Ravn ApS 2024 - Kassekladde posteret", book, entries, &commit);
   EXPECT_FALSE(commit);
+}
+
+// At the largest text the account column once cut "1000, Salg af varer og
+// ydelser" short while the text column beside it had room, and a date ran
+// into the text after it: every cell shows its text whole, and a right-
+// aligned text stands at least two blanks apart from the left-aligned one
+// after it.
+TEST_P(Daybook_layout_test, CellTextsShowWholeAndApart)
+{
+  book.update_account(Account_description(std::vector<std::u8string>{
+      u8"1000", u8"Salg af varer og ydelser i Danmark", u8"i", u8"s", u8"U", u8"", u8"ja"}));
+  // A long name beside a text of the text column's own width: neither may
+  // take the other's room.
+  auto typed = rows;
+  typed[0].text = u8"Salg af konsulentydelser";
+  book.update_daybook(typed);
+  make();
+  auto& grid = table();
+  look_and_feel.font_select();
+  int const margin = Expanding_input_table::cell_text_margin();
+  for (long r = 0; r < grid.rows(); ++r)
+    for (long c = 0; c < grid.columns(); ++c) {
+      auto const text = grid.get_display_data(r, c, false).friendly;
+      EXPECT_LE(fl_width(as_charptr(text.c_str())), grid.col_width(static_cast<int>(c)) - 2 * margin)
+          << "row " << r << ", column " << c << ": " << u8string_to_string(text);
+    }
+
+  // The ink of the first row's date and text, along the line through the
+  // middle of the row: the widest run of blank pixels between them.
+  grid.cursor_to(1, 0);
+  pump();
+  auto const date = grid.cell_position_and_size(0, 1);
+  auto const text = grid.cell_position_and_size(0, 2);
+  test_support::Shown_image const shown(window());
+  auto const inked = [&](int x) {
+    for (int y = date.y + 2; y < date.y + date.h - 2; ++y) {
+      auto const p = shown.pixel(x, y);
+      if (p[0] + p[1] + p[2] < 3 * 160) return true;
+    }
+    return false;
+  };
+  int last_date_ink = date.x + date.w - 1;
+  while (last_date_ink > date.x && !inked(last_date_ink)) --last_date_ink;
+  int first_text_ink = text.x;
+  while (first_text_ink < text.x + text.w && !inked(first_text_ink)) ++first_text_ink;
+  // More than a word's space apart: the two read as columns, not as one line.
+  EXPECT_GE(first_text_ink - last_date_ink - 1, 2 * fl_width(" "));
+  screenshot(window(), "long-account-name");
+}
+
+// The simulated posting of eleven lines once showed eight and had to be
+// scrolled: it grows to show them all, but never past the screen.
+TEST_P(Daybook_layout_test, TheSimulationShowsEveryLineUpToTheScreensHeight)
+{
+  for (int count : {11, 300}) {
+    SCOPED_TRACE(count);
+    std::vector<Accounting_entry> entries;
+    for (int i = 0; i < count; ++i) {
+      auto const voucher = std::to_string(20 + i / 2);
+      entries.push_back(i % 2 == 0 ? posting(voucher, "2024-04-02", "1300", "100,00", "Husleje april")
+                                   : posting(voucher, "2024-04-02", "5820", "-100,00", "Husleje april"));
+    }
+    bool commit = false;
+    when_shown("Ravnbok - Ravn ApS 2024 - Kassekladde posteret", [count](Fl_Window& window) {
+      window.position(0, 0);
+      pump();
+      int sx = 0, sy = 0, sw = 0, sh = 0;
+      Fl::screen_work_area(sx, sy, sw, sh);
+      EXPECT_LE(window.h(), sh);
+      auto& table = *dynamic_cast<Accounting_entries_dialogue&>(window).get_table();
+      int r1 = 0, r2 = 0, c1 = 0, c2 = 0;
+      table.visible_cells(r1, r2, c1, c2);
+      auto const last = table.cell_position_and_size(r2, 0);
+      int const frame_below = Fl::box_dh(table.box()) - Fl::box_dy(table.box());
+      bool const last_shown_whole = r2 == count - 1 && last.y + last.h <= table.y() + table.h() - frame_below;
+      if (count == 11) {
+        EXPECT_TRUE(last_shown_whole) << "rows " << r1 << " to " << r2 << " shown";
+        screenshot(window, "simulation-eleven-lines");
+      } else {
+        EXPECT_EQ(window.h(), sh) << "as high as the screen";
+      }
+      window.hide();
+    });
+    run_dialogue<Accounting_entries_dialogue>(u8"Ravnbok - Ravn ApS 2024 - Kassekladde posteret", book, entries,
+                                              &commit);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Zoom, Daybook_layout_test, testing::Values(1.0, 1.4));

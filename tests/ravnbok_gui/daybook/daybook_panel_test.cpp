@@ -374,3 +374,39 @@ TEST_F(Daybook_panel_test, TheCheckBoxProposesTheBankOfTheRowAbove)
   EXPECT_EQ(cell_text(1, 0), "21");
   EXPECT_EQ(cell_text(1, 7), "5800");
 }
+
+// An arrow key leaves a cell being typed into as Tab does: the typing counts
+// at once. Up and Down once left the edit open, and the balance line called
+// a balanced row unbalanced until Tab, Enter or a click.
+TEST_F(Daybook_panel_test, UpAndDownCommitTheCellBeingTyped)
+{
+  struct Case {
+    char const* what;
+    long column;
+    char const* typed;
+    int key;
+    char const* stored;
+  };
+  Case const cases[] = {
+      {"Up in the account cell", 3, "1300", FL_Up, "1300"},
+      {"Down in the account cell", 3, "1300", FL_Down, "1300"},
+      {"Up in the bank cell", 7, "b", FL_Up, "5820"},
+      {"Down in the amount cell", 5, "50", FL_Down, "50,00"},
+  };
+  make();
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Row 1 lacks what is typed into its cell.
+    auto middle = row("21", "2024-04-02", "1300", "", "50,00", "", "b", "Husleje");
+    cell(middle, static_cast<Daybook_column>(c.column)).clear();
+    table().populate_table({row("20", "2024-04-02", "1300", "", "100,00", "", "b", "Husleje"), middle,
+                            row("22", "2024-04-02", "1300", "", "25,00", "", "b", "Husleje")});
+    table().cursor_to(1, c.column);
+    for (char const* p = c.typed; *p; ++p) press_key(window(), *p, 0, std::string(1, *p));
+    ASSERT_TRUE(table().editing());
+    press_key(window(), c.key);
+    EXPECT_FALSE(table().editing());
+    EXPECT_EQ(cell_text(1, c.column), c.stored);
+    EXPECT_TRUE(balance_line().starts_with("Kladden er i balance\n")) << balance_line();
+  }
+}

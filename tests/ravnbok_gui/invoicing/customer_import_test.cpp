@@ -122,6 +122,10 @@ TEST(Customer_import, AFaultyLineRefusesTheWholeFileNamingItsLine)
   };
   Case const cases[] = {
       {"empty name", "genvej;navn\ndue;Due\n;;;\n", "Linje 3: Kundenavn må ikke være tomt"},
+      // The separator at the end makes a second, empty, column.
+      {"shortcut and an empty name", "genvej;navn\ndue;Due\nk6;\n", "Linje 3: Kundenavn må ikke være tomt"},
+      {"a lone separator", "genvej;navn\ndue;Due\n;\r\n", "Linje 3: Kundenavn må ikke være tomt"},
+      {"quoted shortcut and an empty name", "genvej,navn\n\"k6\",\n", "Linje 2: Kundenavn må ikke være tomt"},
       {"empty shortcut", "genvej;navn\n;Due\n", "Linje 2: Genvej må ikke være tom"},
       {"one column", "genvej;navn\ndue,Due A/S\n",
        "Linje 2: Linjen har kun én kolonne - genvej og navn skal stå i kolonne A og B, adskilt med samme skilletegn "

@@ -46,7 +46,7 @@ protected:
 
   void press_all(Invoices_panel& panel)
   {
-    for (auto const* label : {"Vis &bilag", "Vis &kundekonto", "Vis k&unde"}) click(*labelled(panel, label));
+    for (auto const* label : {"Vis &bilag", "Vis &kundekonto", "Vis ku&nde"}) click(*labelled(panel, label));
     pump();
   }
 
@@ -133,7 +133,7 @@ TEST_F(Invoices_panel_test, TheViewAtTheLargestTextKeepsItsControlsAndTheirLabel
   auto const book = debtor_book();
   auto& panel = open(book);
   screenshot(*panel.window(), "very-large");
-  for (auto const* label : {"Vis &bilag", "Vis &kundekonto", "Vis k&unde", as_charptr(Invoices_panel::settled_label)}) {
+  for (auto const* label : {"Vis &bilag", "Vis &kundekonto", "Vis ku&nde", as_charptr(Invoices_panel::settled_label)}) {
     SCOPED_TRACE(label);
     auto* const widget = labelled<Fl_Widget>(panel, label);
     ASSERT_NE(widget, nullptr);

@@ -36,7 +36,7 @@ std::vector<fs::path>& opened()
   return paths;
 }
 
-void remember_opened(fs::path const& path) { opened().push_back(path); }
+void remember_opened(fs::path const& path, opener_failure const&) { opened().push_back(path); }
 
 class Vouchers_panel_test : public register_test::Register_test {
 protected:

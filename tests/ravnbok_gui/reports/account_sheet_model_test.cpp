@@ -92,12 +92,12 @@ TEST(Account_sheet_columns, FollowTheFlags)
   EXPECT_EQ(plain.amount_to_column, 3);
   EXPECT_EQ(plain.signed_amount_column, -1);
   EXPECT_EQ(plain.formats[6], (Column_format{u8"saldo", u8"kredit", Column_alignment::right, 13}));
-  EXPECT_EQ(plain.formats[8], (Column_format{u8"post-", u8"dato", Column_alignment::left, -15}));
+  EXPECT_EQ(plain.formats[8], (Column_format{u8"post-", u8"dato", Column_alignment::left, -23}));
 
   Account_sheet_columns const signed_columns(context);
   EXPECT_EQ(signed_columns.formats.size(), 7u);
   EXPECT_EQ(signed_columns.compare_account_column, -1);
-  EXPECT_EQ(signed_columns.formats[2], (Column_format{u8"", u8"tekst", Column_alignment::left, -25}));
+  EXPECT_EQ(signed_columns.formats[2], (Column_format{u8"", u8"tekst", Column_alignment::left, -17}));
 
   Account_sheet_columns const with_compare(compared(context, 1100));
   ASSERT_EQ(with_compare.formats.size(), 8u);

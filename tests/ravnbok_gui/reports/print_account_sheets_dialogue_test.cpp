@@ -95,6 +95,9 @@ TEST_F(Print_account_sheets_test, EveryAccountWithPostingsGetsASheetOfItsOwnInNu
   }
   EXPECT_TRUE(holds(pages[1], "F12"));
   EXPECT_TRUE(holds(pages[0], "(kredit)"));
+  // The posting time whole, though the debit and credit columns leave the
+  // line little room: it was cut to "2024-12-31T1...".
+  EXPECT_NE(pages[0].back().find("2024-12-31T10:00:00Z"), std::string::npos) << pages[0].back();
 }
 
 TEST_F(Print_account_sheets_test, SignedAmountsAPeriodAndARangeChooseWhatIsPrinted)

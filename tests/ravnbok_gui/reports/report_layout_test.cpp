@@ -7,10 +7,12 @@
 
 #include <gtest/gtest.h>
 #include <FL/Fl_Window.H>
+#include <FL/fl_draw.H>
 
 #include "ravnbok_gui/reports/account_sheet_panel.hpp"
 #include "ravnbok_gui/reports/balance_panel.hpp"
 #include "ravnbok_gui/reports/erst_report_dialogue.hpp"
+#include "ravnbok_gui/reports/erst_reporting_table.hpp"
 #include "ravnbok_gui/reports/print_account_sheets_dialogue.hpp"
 #include "tests/ravnbok_gui/report_book.hpp"
 #include "tests/ravnbok_gui/reports/report_view_test.hpp"
@@ -99,6 +101,41 @@ TEST_P(Report_layout_test, ERSTReportDialogueFitsAndShowsEverything)
     window.hide();
   });
   run_dialogue<ERST_report_dialogue>(book(), u8"ERST format", records);
+}
+
+// The ERST lines' names ran under the next column ("Andre anlæg,
+// driftsmateriel og inventar, bogf…"): both name columns show their names
+// whole, at either text size.
+TEST_P(Report_layout_test, ERSTReportShowsTheNamesWhole)
+{
+  static Book const long_names = report_test::book_of(
+      report_test::chart("1000;RESULTAT;t\n"
+                         "1010;Salg af varer og ydelser i Danmark og til udlandet;i;;;;;1010\n"
+                         "1190;Resultat;si;;;1000\n"
+                         "5100;Driftsmidler og inventar, kostpris;a;;;;;5570\n"
+                         "5820;Bank;a;;;;;6480\n"),
+      {
+          posting("1", "2024-01-10", "1010", "-1.000,00", "Salg"),
+          posting("1", "2024-01-10", "5820", "1.000,00", "Salg"),
+          posting("2", "2024-02-10", "5100", "400,00", "Reol"),
+          posting("2", "2024-02-10", "5820", "-400,00", "Reol"),
+      });
+  ERST_layout::read(std::filesystem::path(RAVNBOK_RESOURCES) / "ERST_kontoplan.csv");
+  auto const records = erst_report_records(long_names, long_names.get_date_from(), long_names.get_date_to());
+  when_shown("ERST format", [](Fl_Window& window) {
+    auto& table = *dynamic_cast<ERST_report_dialogue&>(window).get_table();
+    look_and_feel.font_select();
+    int const margin = Expanding_input_table::cell_text_margin();
+    for (long r = 0; r < table.rows(); ++r)
+      for (long c = 0; c < table.columns(); ++c) {
+        auto const text = table.get_canonical(r, c, true);
+        EXPECT_LE(fl_width(as_charptr(text.c_str())), table.col_width(static_cast<int>(c)) - 2 * margin)
+            << "row " << r << ", column " << c << ": " << u8string_to_string(text);
+      }
+    photograph(window, "erst-long-names");
+    window.hide();
+  });
+  run_dialogue<ERST_report_dialogue>(long_names, u8"ERST format", records);
 }
 
 INSTANTIATE_TEST_SUITE_P(Zoom, Report_layout_test, testing::Values(1.0, 1.4));

@@ -54,7 +54,7 @@ using namespace shell_test;
 using Access = Main_window_test_access;
 
 fs::path last_opened;
-void remember_opened(fs::path const& path) { last_opened = path; }
+void remember_opened(fs::path const& path, opener_failure const&) { last_opened = path; }
 
 struct Box_step {
   std::string title;
@@ -299,9 +299,28 @@ TEST_F(Main_window_dialogues, HelpOpensTheInstalledPageAndSaysWhenItCannot)
   std::string text;
   answer_alert("Ravnbok", &text);
   choose(window, Menu_command::help_help);
-  EXPECT_EQ(text, "Filen \"" + installation.help_file_path().string() +
-                      "\" kunne ikke vises:\nProgrammet \"xdg-open\", der åbner filer i deres program, findes ikke "
+  auto const page = "\"" + installation.help_file_path().string() + "\"";
+  EXPECT_EQ(text, "Hjælpesiden kunne ikke åbnes i en browser. Du finder den i " + page + ".\n\nFilen " + page +
+                      " kunne ikke vises:\nProgrammet \"xdg-open\", der åbner filer i deres program, findes ikke "
                       "på maskinen");
+
+  // An opener that starts but finds no browser ends after the handler has
+  // returned; the program still says so, as it would have said nothing.
+  Fl::lock();
+  test_support::write_file(no_programs / "xdg-open",
+                           "#!/bin/sh\necho \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n");
+  fs::permissions(no_programs / "xdg-open", fs::perms::owner_all);
+  test_support::Scoped_env const shell("PATH", no_programs.path().string() + ":/usr/bin:/bin");
+  text.clear();
+  answer_alert("Ravnbok", &text);
+  choose(window, Menu_command::help_help);
+  EXPECT_TRUE(test_support::eventually([&] {
+    Fl::wait(0.01);
+    return !text.empty();
+  }));
+  EXPECT_EQ(text, "Hjælpesiden kunne ikke åbnes i en browser. Du finder den i " + page + ".\n\nFilen " + page +
+                      " kunne ikke vises:\nProgrammet \"xdg-open\", der åbner filer i deres program, fandt intet "
+                      "program at vise den med (fejlkode 3)");
 }
 
 TEST_F(Main_window_dialogues, PrintPrintsTheShownViewAndAFailureIsShown)

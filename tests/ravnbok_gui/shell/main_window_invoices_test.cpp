@@ -78,7 +78,7 @@ TEST_F(Main_window_invoices, TheListIsShownFromTheMenuOnAnInvoiceOrACustomerAndL
   EXPECT_EQ(cursor_invoice(window), "F18");
   screenshot(window, "customer-order");
 
-  click(*labelled(*list, "Vis k&unde"));
+  click(*labelled(*list, "Vis ku&nde"));
   pump();
   EXPECT_EQ(window.get_showing(), now_showing_type::customers);
   auto const chosen = shown_view<Customers_panel>(window)->get_table()->get_result();

@@ -205,6 +205,8 @@ TEST(ScratchRemoval, MovesWhatIsThereAsideAndRemovesItThere)
   EXPECT_TRUE(name.starts_with("ravnbok-temp-") && name.find_first_not_of("0123456789", 13) == std::string::npos)
       << name;
   test_support::write_file(folder / "senere", "x");
+  // Reaped as it ends, not when the program does.
+  EXPECT_TRUE(test_support::eventually([] { return test_support::unreaped_children().empty(); }));
   removal.wait();
   EXPECT_FALSE(std::filesystem::exists(removal.aside()));
   EXPECT_TRUE(std::filesystem::exists(folder / "senere"));
