@@ -33,7 +33,9 @@ Line_display::Line_display(int x, int y, int w, int h) : Fl_Group(x, y, w, h)
         self->redraw();
       },
       this);
-  scrollbar->hide();
+  // Shown and hidden by its flag alone: hide() and show() move the focus,
+  // which sends events while the owner is still building its view.
+  scrollbar->clear_visible();
   end();
   lay_out();
 }
@@ -119,12 +121,12 @@ void Line_display::lay_out()
   scrollbar->resize(x() + w() - Fl::box_dx(box()) - bar_w, y() + Fl::box_dy(box()), bar_w, h() - Fl::box_dh(box()));
   if (count <= in_view) {
     top = 0;
-    scrollbar->hide();
+    scrollbar->clear_visible();
     return;
   }
   top = std::clamp(top, 0, count - in_view);
   scrollbar->value(top, in_view, 0, count);
-  scrollbar->show();
+  scrollbar->set_visible();
 }
 
 void Line_display::draw()

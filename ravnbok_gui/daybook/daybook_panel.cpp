@@ -222,6 +222,8 @@ void Daybook_panel::set_print_headings()
 
 void Daybook_panel::daybook_updated_handler()
 {
+  // The grid tells of its changes while the view is still being built.
+  if (!balance_area) return;
   balance_area->set_value(balance_line.text(table->get_daybook_balance(), table->get_balance_record_map()));
 }
 
