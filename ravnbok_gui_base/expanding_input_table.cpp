@@ -411,7 +411,7 @@ bool Expanding_input_table::start_editing(long r, long c, std::u8string const& t
   editing_cell = {r, c, rc_pair::cell};
   editor_position = cell_position_and_size(r, c);
   current_input_field->resize(editor_position.x, editor_position.y, editor_position.w, editor_position.h);
-  current_input_field->show();
+  show_editor();
   current_input_field->take_focus();
   current_input_field->set_value(text.empty() ? get_raw(r, c, true) : text);
   return true;
@@ -428,7 +428,7 @@ bool Expanding_input_table::end_editing(bool cancel)
       logging::Log_error() << "Expanding_input_table::end_editing: current_input_field is nullptr!";
     } else {
       bool const had_focus = current_input_field->contains(Fl::focus());
-      current_input_field->hide();
+      hide_editor(cell);
       // Hiding the editor drops the focus; keys must go on reaching the table.
       if (had_focus) take_focus();
       if (!cancel) {
@@ -458,6 +458,28 @@ bool Expanding_input_table::end_editing(bool cancel)
     clear_data_changed();
   }
   return true;
+}
+
+void Expanding_input_table::show_editor()
+{
+  // As FLTK's show() but for its redraw of all the window under a widget
+  // without a box and of its label's place: the whole grid at every edit
+  // begun. The editor draws all of its cell, and its label is empty.
+  current_input_field->set_visible();
+  if (!current_input_field->visible_r()) return;
+  current_input_field->redraw();
+  current_input_field->handle(FL_SHOW);
+}
+
+void Expanding_input_table::hide_editor(rc_pair cell)
+{
+  // FLTK redraws the whole table under a child that is hidden, a grid of
+  // many columns at every commit; the editor covered its cell only.
+  auto const before = damage();
+  current_input_field->hide();
+  if ((before & FL_DAMAGE_ALL) != 0) return;
+  clear_damage(before);
+  damage_cell(cell.row, cell.column);
 }
 
 bool Expanding_input_table::clear_selection()

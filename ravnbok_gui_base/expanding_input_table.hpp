@@ -263,6 +263,8 @@ private:
   void scroll_to_show_end();
   // Ends an edit and puts the cursor on the cell that was edited.
   void commit();
+  void show_editor();
+  void hide_editor(rc_pair cell);
   int default_key_handling();
   int tab_key(bool shift);
   void enter_key();

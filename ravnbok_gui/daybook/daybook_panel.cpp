@@ -5,8 +5,6 @@
 #include <string>
 #include <utility>
 
-#include <FL/Fl_Text_Buffer.H>
-#include <FL/Fl_Text_Display.H>
 #include <FL/fl_draw.H>
 
 #include "quorix/ignore_error.hpp"
@@ -25,6 +23,7 @@
 #include "ravnbok_gui_base/choice_dialogue.hpp"
 #include "ravnbok_gui_base/dialogue_window.hpp"
 #include "ravnbok_gui_base/label.hpp"
+#include "ravnbok_gui_base/line_display.hpp"
 #include "ravnbok_gui_base/place.hpp"
 #include "ravnbok_gui_base/widget_factory.hpp"
 
@@ -110,7 +109,6 @@ Daybook_panel::Daybook_panel(Daybook_requests requests_, Book& book_, Temporary_
       book(book_),
       permissions(permissions_),
       context(context_),
-      balance_buffer(std::make_unique<Fl_Text_Buffer>(0, 1024)),
       show_accounting_entries_action([this] { show_accounting_entries_handler(); }),
       add_vouchers_action([this] { add_vouchers_handler(); }),
       commit_action([this] { commit_handler_warn(); }),
@@ -134,9 +132,7 @@ Daybook_panel::Daybook_panel(Daybook_requests requests_, Book& book_, Temporary_
               .get();
   table->set_updated_callback([this] { daybook_updated_handler(); });
   table->set_file_drop_callback([this] { file_drop_handler(); });
-  balance_area = factory.create<Fl_Text_Display>(inner.x, inner.y + grid_area_h - step, inner.w, step).get();
-  balance_area->end();
-  balance_area->buffer(balance_buffer.get());
+  balance_area = factory.create<Line_display>(inner.x, inner.y + grid_area_h - step, inner.w, step).get();
   grid_area->resizable(table);
   grid_area->end();
 
@@ -150,13 +146,7 @@ Daybook_panel::Daybook_panel(Daybook_requests requests_, Book& book_, Temporary_
   logging::Log_debug() << "Leave Daybook_panel ctor";
 }
 
-Daybook_panel::~Daybook_panel()
-{
-  // The display goes after the buffer: it must not look at it then.
-  ignore_error([this] {
-    if (balance_area) balance_area->buffer(nullptr);
-  });
-}
+Daybook_panel::~Daybook_panel() = default;
 
 void Daybook_panel::warn_on_opening(bool read_only_grid) const
 {
@@ -232,12 +222,9 @@ void Daybook_panel::set_print_headings()
 
 void Daybook_panel::daybook_updated_handler()
 {
-  auto const& text = balance_line.text(table->get_daybook_balance(), table->get_balance_record_map());
-  auto const change = changed_lines(balance_text, text);
-  if (change == Changed_lines{}) return;
-  balance_buffer->replace(static_cast<int>(change.start), static_cast<int>(change.end),
-                          std::string(as_string_view(change.replacement)).c_str());
-  balance_text = text;
+  // The grid tells of its changes while the view is still being built.
+  if (!balance_area) return;
+  balance_area->set_value(balance_line.text(table->get_daybook_balance(), table->get_balance_record_map()));
 }
 
 void Daybook_panel::file_drop_handler()

@@ -22,13 +22,12 @@
 #include "ravnbok_gui_base/fl_button.hpp"
 #include "ravnbok_gui_base/panel.hpp"
 
-class Fl_Text_Buffer;
-class Fl_Text_Display;
 
 namespace quorix {
 
 class Book;
 class Daybook_table;
+class Line_display;
 struct Daybook_panel_context;
 struct Temporary_settings;
 
@@ -73,7 +72,7 @@ public:
   std::vector<Accounting_entry> check(std::vector<Daybook_entry> entries, std::ostream* warnings) const;
 
   Daybook_table* get_table() const { return table; }
-  Fl_Text_Display* balance_display() const { return balance_area; }
+  Line_display* balance_display() const { return balance_area; }
   FLButton<Fl_Check_Button>* suggestion_check_box() const { return suggest_check; }
 
 private:
@@ -87,11 +86,9 @@ private:
   Temporary_settings const& permissions;
   Daybook_panel_context& context;
   Daybook_table* table = nullptr;
-  Fl_Text_Display* balance_area = nullptr;
-  std::unique_ptr<Fl_Text_Buffer> balance_buffer;
+  Line_display* balance_area = nullptr;
   Balance_line balance_line;
   // What the buffer holds.
-  std::u8string balance_text;
   FLButton<Fl_Check_Button>* suggest_check = nullptr;
   std::function<void()> show_accounting_entries_action;
   std::function<void()> add_vouchers_action;

@@ -1,6 +1,5 @@
 #include "ravnbok_gui/daybook/running_balances.hpp"
 
-#include <algorithm>
 #include <map>
 #include <optional>
 #include <string>
@@ -238,32 +237,6 @@ std::u8string const& Balance_line::text(Money daybook_balance, Running_balances:
     ++line;
   }
   return whole;
-}
-
-Changed_lines changed_lines(std::u8string_view before, std::u8string_view after)
-{
-  auto const shorter = std::min(before.size(), after.size());
-  std::size_t same_start = 0;
-  while (same_start < shorter && before[same_start] == after[same_start]) ++same_start;
-  if (same_start == before.size() && same_start == after.size()) return {};
-  std::size_t same_end = 0;
-  while (same_end < shorter - same_start &&
-         before[before.size() - 1 - same_end] == after[after.size() - 1 - same_end])
-    ++same_end;
-  // Out to whole lines: the line break before the first difference stays,
-  // and so does the one that ends the last.
-  auto const line_start = [](std::u8string_view text, std::size_t at) {
-    auto const previous = at == 0 ? std::u8string_view::npos : text.rfind(u8'\n', at - 1);
-    return previous == std::u8string_view::npos ? 0 : previous + 1;
-  };
-  auto const line_end = [](std::u8string_view text, std::size_t at) {
-    auto const next = text.find(u8'\n', at);
-    return next == std::u8string_view::npos ? text.size() : next;
-  };
-  auto const start = line_start(before, same_start);
-  auto const before_end = line_end(before, before.size() - same_end);
-  auto const after_end = line_end(after, after.size() - same_end);
-  return {start, before_end, after.substr(start, after_end - start)};
 }
 
 }  // namespace quorix

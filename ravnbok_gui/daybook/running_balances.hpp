@@ -11,7 +11,6 @@
 #include <functional>
 #include <map>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -105,17 +104,5 @@ private:
   std::vector<Account_line> lines;
   std::u8string whole;
 };
-
-// The whole lines of `before` that differ from `after`, as the bytes from
-// `start` to `end` of `before` that `replacement` takes the place of; all
-// empty when the texts are equal. The balance line's display is given only
-// these, since a whole new text makes it measure every line again.
-struct Changed_lines {
-  std::size_t start = 0;
-  std::size_t end = 0;
-  std::u8string_view replacement;
-  bool operator==(Changed_lines const&) const = default;
-};
-Changed_lines changed_lines(std::u8string_view before, std::u8string_view after);
 
 }  // namespace quorix

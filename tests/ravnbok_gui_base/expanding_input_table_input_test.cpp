@@ -1,7 +1,9 @@
 // Keys, typed text and the mouse, sent through FLTK's event path.
 #include "ravnbok_gui_base/expanding_input_table.hpp"
 
+#include <set>
 #include <string>
+#include <utility>
 
 #include "tests/ravnbok_gui_base/table_fixture.hpp"
 #include "tests/support/log_capture.hpp"
@@ -37,6 +39,33 @@ TEST_F(Table_keys, TypingReplacesTheCellAndEnterStoresItAndMovesOn)
   // The table keeps the keys after the edit.
   EXPECT_EQ(Fl::focus(), &t);
   ASSERT_EQ(t.edited.size(), 1u);
+}
+
+TEST_F(Table_keys, ACommitRedrawsTheEditedCellAndTheCursorsOnly)
+{
+  struct Case {
+    int key, state;
+    char const* typed;
+    long next_column;
+  };
+  auto& t = make_table(Expanding_input_table::expanding_input, 20);
+  show_table();
+  for (auto const& c : {Case{FL_Enter, 0, "\r", 2}, Case{FL_Tab, 0, "\t", 2}, Case{FL_Tab, FL_SHIFT, "\t", 0}}) {
+    SCOPED_TRACE(c.next_column);
+    t.cursor_to(3, 1);
+    type("7");
+    pump();
+    t.drawn.clear();
+    key(c.key, c.state, c.typed);
+    ASSERT_FALSE(t.editing());
+    pump();
+    // The edited cell is drawn anew where the editor stood, and so is the
+    // one the cursor went to; the rest of the grid is left as it was.
+    std::set<std::pair<long, long>> drawn;
+    for (auto const& cell : t.drawn) drawn.insert({cell.row, cell.column});
+    EXPECT_EQ(drawn, (std::set<std::pair<long, long>>{{3, 1}, {3, c.next_column}}));
+    EXPECT_EQ(stored(3, 1), "7,00");
+  }
 }
 
 TEST_F(Table_keys, BackspaceAndF2EditTheExistingContent)

@@ -33,12 +33,18 @@ public:
   void resulting_cursor_position(long row, long column) override { cursor_reports.push_back({row, column}); }
   void file_drop(std::vector<std::filesystem::path>&& files) override { drops.push_back(std::move(files)); }
   bool local_print_handler() override { return prints_itself; }
+  void draw_cell(TableContext context, int row, int column, int x, int y, int w, int h) override
+  {
+    if (context == CONTEXT_CELL) drawn.push_back({row, column});
+    Expanding_input_table::draw_cell(context, row, column, x, y, w, h);
+  }
 
   std::vector<quorix::rc_pair> edited;
   int updates = 0;
   std::vector<quorix::rc_pair> cursor_reports;
   std::vector<std::vector<std::filesystem::path>> drops;
   bool prints_itself = false;
+  std::vector<quorix::rc_pair> drawn;
 };
 
 class Table_test : public Gui_test {

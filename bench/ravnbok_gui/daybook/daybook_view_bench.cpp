@@ -3,7 +3,6 @@
 // typed and the grid and balance line brought up to date; the check and
 // simulated posting of 2,000 lines shown; and 100 typed lines posted, from
 // the confirmation to the empty daybook drawn.
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <sstream>
@@ -14,9 +13,9 @@
 #include <FL/Fl.H>
 #include <FL/Fl_Input.H>
 #include <FL/Fl_Window.H>
-#include <FL/x.H>
 
 #include "bench/ravnbok_gui/daybook/daybook_bench_book.hpp"
+#include "bench/ravnbok_gui_base/bench_display.hpp"
 #include "quorix/u8string.hpp"
 #include "ravnbok_gui/daybook/accounting_entries_dialogue.hpp"
 #include "ravnbok_gui/daybook/daybook_panel.hpp"
@@ -31,24 +30,10 @@ using bench::daybook::bench_book;
 
 namespace {
 
-bool display_opened()
-{
-  static bool const opened = [] {
-    if (!std::getenv("DISPLAY")) return false;
-    fl_open_display();
-    look_and_feel = program_look_and_feel(non_negative_double(1.0, non_negative_double()));
-    look_and_feel.init_fltk_colours();
-    return true;
-  }();
-  return opened;
-}
+bool display_opened() { return bench::have_display(); }
 
 // Everything drawn that is to be drawn, as the user would see it.
-void drawn()
-{
-  Fl::flush();
-  XSync(fl_display, False);
-}
+void drawn() { bench::draw_now(); }
 
 struct View {
   explicit View(Book& book)
@@ -56,8 +41,7 @@ struct View {
     window->begin();
     panel = new Daybook_panel({}, book, bench_book().temporary, context);
     window->end();
-    window->show();
-    drawn();
+    bench::show_and_draw(*window);
   }
 
   Daybook_panel_context context;
@@ -135,9 +119,8 @@ void TypeAKeyInABareInput(benchmark::State& state)
   Fl_Window window(400, 100, "Bart felt");
   auto* const input = new Fl_Input(100, 30, 200, 25, "Tekst");
   window.end();
-  window.show();
   input->take_focus();
-  drawn();
+  bench::show_and_draw(window);
   int typed = 0;
   for (auto _ : state) {
     if (++typed % 20 == 0) {
@@ -207,8 +190,7 @@ void SimulationOf2000Lines(benchmark::State& state)
     bool commit = false;
     Accounting_entries_dialogue dialogue(u8"Ravnbok - Benchmark - Kassekladde posteret", b.book, entries, &commit);
     dialogue.end();
-    dialogue.show();
-    drawn();
+    bench::show_and_draw(dialogue);
     state.PauseTiming();
     dialogue.hide();
     state.ResumeTiming();

@@ -18,6 +18,7 @@
 #include "ravnbok_gui/daybook/daybook_panel.hpp"
 #include "ravnbok_gui/daybook/daybook_panel_context.hpp"
 #include "ravnbok_gui/daybook/daybook_table.hpp"
+#include "ravnbok_gui_base/line_display.hpp"
 #include "ravnbok_gui_base/window.hpp"
 #include "tests/ravnbok_gui/daybook/daybook_test_book.hpp"
 #include "tests/ravnbok_gui/shell/backup_window.hpp"
@@ -53,7 +54,7 @@ protected:
 
   Fl_Window& window() { return *panel->window(); }
   Daybook_table& table() { return *panel->get_table(); }
-  std::string balance_line() { return text_of(*panel->balance_display()); }
+  std::string balance_line() { return u8string_to_string(panel->balance_display()->get_value()); }
 
   // Types the text into the cursor's cell as keys do, then Tab.
   void type(std::string const& text)

@@ -257,31 +257,4 @@ TEST_F(Running_balances_test, TheKeptBalanceLineReadsAsTheWholeOne)
   EXPECT_TRUE(same()) << "back to the journal balances";
 }
 
-// Only whole lines that differ go to the display; the rest of both texts is
-// the same bytes.
-TEST(ChangedLines, CoverTheDifferingWholeLinesOnly)
-{
-  struct Case {
-    char const* what;
-    std::u8string before;
-    std::u8string after;
-    Changed_lines expected;
-  };
-  Case const cases[] = {
-      {"equal texts", u8"a\nb\n", u8"a\nb\n", {}},
-      {"one line in the middle", u8"a\n1, Bank: 10\nc\n", u8"a\n1, Bank: 120\nc\n", {2, 13, u8"1, Bank: 120"}},
-      {"first and last lines", u8"x 1\nb\ny 1\n", u8"x 2\nb\ny 2\n", {0, 9, u8"x 2\nb\ny 2"}},
-      {"a line that only grows", u8"a\nb\n", u8"a\nbb\n", {2, 3, u8"bb"}},
-      {"a line added at the end", u8"a\n", u8"a\nb\n", {2, 2, u8"b\n"}},
-      {"æ and ø share their first byte", u8"1, Kæde: 0\n", u8"1, Køde: 0\n", {0, 11, u8"1, Køde: 0"}},
-  };
-  for (auto const& c : cases) {
-    auto const change = changed_lines(c.before, c.after);
-    EXPECT_EQ(change, c.expected) << c.what;
-    std::u8string rebuilt = c.before;
-    rebuilt.replace(change.start, change.end - change.start, change.replacement);
-    EXPECT_EQ(rebuilt, c.after) << c.what;
-  }
-}
-
 }  // namespace
