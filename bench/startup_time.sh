@@ -2,8 +2,7 @@
 # Times whole starts of the Release program under a virtual display beside
 # the floor of a bare FLTK window (bench/tools/bare_window.cpp: linked the
 # same way, opening its display as the program does with the input method
-# left for the first focus or key and its font opened before the map, one
-# Fl_Input holding the focus), the two
+# left for the first focus or key, one Fl_Input holding the focus), the two
 # started in turn: from exec to the main window (the book selection) mapped,
 # from exec to the first typed key echoed on screen, and from exec to the
 # process ended. The moment each window is mapped it is given the focus and

@@ -2,24 +2,17 @@
 // linked to FLTK as the program is and opening its display as the program
 // does, with the program's own source for it (the input method left until
 // the first focus or key), holding one Fl_Input with the focus, so that a
-// typed key is echoed; it ends when closed. Its font is opened before the
-// window is shown, as the program's is: a window laid out to its text's
-// measures reads the font configuration before it maps, where a bare one
-// would read it at its first draw, after the map, and so be timed mapped
-// some 26 million instructions early. Nothing else of the program's
+// typed key is echoed; it ends when closed. Nothing else of the program's
 // libraries is linked: their size and static data would slow the floor.
 #include <FL/Fl.H>
 #include <FL/Fl_Input.H>
 #include <FL/Fl_Window.H>
-#include <FL/fl_draw.H>
 
 #include "ravnbok_gui_base/platform.hpp"
 
 int main()
 {
   quorix::open_display_with_input_method_later();
-  fl_font(FL_HELVETICA, FL_NORMAL_SIZE);
-  fl_height();
   Fl_Window window(800, 600, "Ravnbok");
   window.xclass("ravnbok");
   Fl_Input input(100, 100, 300, 30, "Tekst");
