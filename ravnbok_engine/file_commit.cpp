@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <optional>
 #include <random>
 #include <set>
 #include <stdexcept>
@@ -889,10 +890,11 @@ bool File_commit::put_back(Entry const& entry, bool through_seam) noexcept
   return true;
 }
 
-// Writing out starts for every file before the first sync waits, so that
-// the file system commits them in one go rather than one by one. Only the
-// data and what finds it (the length) need be on disk: the times of change
-// are no part of a book.
+// The files of a change are synced together: one sync of the file system
+// when they share one, so that it commits them in one go rather than one by
+// one; else writing out starts for every file before the first sync waits.
+// Only the data and what finds it (the length) need be on disk: the times of
+// change are no part of a book.
 void File_commit::sync_files()
 {
   struct Opened {
@@ -900,6 +902,17 @@ void File_commit::sync_files()
     int fd;
   };
   std::vector<Opened> opened;
+  // More than one file, all on one file system.
+  auto const one_file_system = [](std::vector<Opened> const& files) {
+    if (files.size() < 2) return false;
+    std::optional<dev_t> device;
+    for (auto const& file : files) {
+      struct stat status {};
+      if (::fstat(file.fd, &status) != 0 || (device && *device != status.st_dev)) return false;
+      device = status.st_dev;
+    }
+    return true;
+  };
   auto const close_opened = [&] {
     bool closed = true;
     for (auto const& file : opened) closed = system_calls::close(file.fd) == 0 && closed;
@@ -914,11 +927,16 @@ void File_commit::sync_files()
       if (fd < 0) fd = system_calls::open(entry.target.c_str(), O_RDONLY | O_CLOEXEC);
       if (fd < 0) throw_step_error("Fejl ved skrivning af filen", entry.target, errno);
       opened.push_back({&entry.target, fd});
-      ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
     }
-    for (auto const& file : opened)
-      if (system_calls::fdatasync(file.fd) != 0)
-        throw_step_error("Fejl ved skrivning af filen", *file.path, errno);
+    if (one_file_system(opened)) {
+      if (system_calls::syncfs(opened.front().fd) != 0)
+        throw_step_error("Fejl ved skrivning af filen", *opened.front().path, errno);
+    } else {
+      for (auto const& file : opened) ::sync_file_range(file.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+      for (auto const& file : opened)
+        if (system_calls::fdatasync(file.fd) != 0)
+          throw_step_error("Fejl ved skrivning af filen", *file.path, errno);
+    }
   } catch (...) {
     close_opened();
     throw;

@@ -65,6 +65,9 @@ inline int fsync(int fd) { return injected(call::fsync) ? -1 : ::fsync(fd); }
 // Data and length only; stopped and failed as an fsync.
 inline int fdatasync(int fd) { return injected(call::fsync) ? -1 : ::fdatasync(fd); }
 
+// Every file of the file system holding fd; stopped and failed as an fsync.
+inline int syncfs(int fd) { return injected(call::fsync) ? -1 : ::syncfs(fd); }
+
 // The same, but a file that lies in a scratch folder is not synced.
 inline int fsync(int fd, std::filesystem::path const& file) { return Scratch_folder::holds(file) ? 0 : fsync(fd); }
 

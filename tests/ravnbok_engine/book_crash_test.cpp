@@ -389,7 +389,7 @@ TEST_P(Book_crash_test, ADaybookPostingWithVoucherFiles)
         EXPECT_EQ(book.cget_vouchers().get_list().size(), 2u);
         EXPECT_EQ(book.get_balance(Account(5820)), Money("-400,00"));
       });
-  EXPECT_GT(stops, 45);
+  EXPECT_GT(stops, 35);
 }
 
 // After a first posting both growing files hold rows, and a book stamped
@@ -422,7 +422,7 @@ TEST_P(Book_crash_test, APostingThatAppendsToTheGrowingFiles)
         EXPECT_EQ(book.cget_journaled_daybook_entries().size(), 4u);
         EXPECT_EQ(book.get_balance(Account(5820)), Money("-650,00"));
       });
-  EXPECT_GT(stops, 20);
+  EXPECT_GT(stops, 12);
 }
 
 // A posting stopped anywhere, its record then cut short, cut to its
@@ -500,7 +500,7 @@ TEST_P(Book_crash_test, AnInvoicePostingWithItsDocument)
         EXPECT_EQ(book.cget_vouchers().get_list().begin()->filename, u8"bilag 00F1-1 faktura.pdf");
         EXPECT_EQ(book.get_balance(Invoice_number(1)), Money("1.250,00"));
       });
-  EXPECT_GT(stops, 45);
+  EXPECT_GT(stops, 35);
 }
 
 TEST_P(Book_crash_test, AChartEdit)
@@ -538,7 +538,7 @@ TEST_P(Book_crash_test, ABookCreation)
         EXPECT_EQ(files.internal_get_book_folder(u8"Ny bog"), root / "bruger" / "2");
         EXPECT_EQ(open(files, u8"Ny bog").cget_journal().get_all_entries().size(), 1u);
       });
-  EXPECT_GT(stops, 100);
+  EXPECT_GT(stops, 70);
 }
 
 TEST_P(Book_crash_test, ARename)
@@ -558,7 +558,7 @@ TEST_P(Book_crash_test, ARename)
         EXPECT_EQ(open(files, new_name).cget_journal().get_all_entries().back().text,
                   u8"Regnskabets navn ændret fra '" + book_name + u8"' til '" + new_name + u8"'");
       });
-  EXPECT_GT(stops, 20);
+  EXPECT_GT(stops, 12);
 }
 
 // An older book is upgraded when it is opened: a copy of its folder is

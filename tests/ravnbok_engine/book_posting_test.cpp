@@ -19,6 +19,7 @@
 #include "ravnbok_engine/general_settings.hpp"
 #include "ravnbok_engine/internal/system_calls.hpp"
 #include "ravnbok_engine/ravnbok_user_files.hpp"
+#include "ravnbok_engine/scratch_folder.hpp"
 #include "ravnbok_engine/temporary_settings.hpp"
 #include "tests/ravnbok_engine/book_folders.hpp"
 #include "tests/ravnbok_engine/voucher_fixtures.hpp"
@@ -325,7 +326,7 @@ TEST_F(Posting_test, ADaybookPostingStoppedAtAnyStepLeavesTheBookAsItWas)
     std::set<Daybook_voucher_record> moved;
     int const calls = fail_each_call_in_turn(
         book, [&](Book& b) { b.commit_daybook_and_vouchers(daybook, posted, moved); }, mode.link_error);
-    EXPECT_GT(calls, 70);
+    EXPECT_GT(calls, 60);
     EXPECT_TRUE(posted);
     EXPECT_EQ(moved.size(), 2u);
     EXPECT_EQ(book->cget_vouchers().get_list().size(), 2u);
@@ -413,6 +414,30 @@ TEST_F(Posting_test, TheGrowingFilesAreAlwaysWhatAWholeWriteWouldMake)
   auto const entries = book->cget_journal().get_all_entries();
   book.reset();
   EXPECT_EQ(open().cget_journal().get_all_entries(), entries);
+}
+
+// An invoice is one change as a posting is: its record armed and marked
+// done, its files synced together, the folders that got new names.
+TEST_F(Posting_test, AnInvoiceIsCommittedWithItsFilesSyncedTogether)
+{
+  std::optional<Book> book = create();
+  // The dialogue's store of the invoice's document is scratch, as in the
+  // program: only the book's syncs are counted.
+  Scratch_folder const scratch(dir.path());
+  Daybook_vouchers files(dir / "faktura.csv", dir / "faktura", 0);
+  files.add(number("F1"), input("faktura.pdf"));
+  auto const lines = invoice_lines(u8"F1", u8"2024-03-01", u8"1.250,00", false);
+  int syncs = 0;
+  bool committed = false;
+  {
+    system_calls::scoped_fault_hook hook([&syncs](system_calls::call c) {
+      if (c == system_calls::call::fsync) ++syncs;
+      return 0;
+    });
+    book->commit_invoice(invoice(1, Simple_date(2024, 3, 1), "1.250,00"), lines, files, true, committed);
+  }
+  EXPECT_TRUE(committed);
+  EXPECT_LE(syncs, 6);
 }
 
 TEST_F(Posting_test, AnInvoiceIsPostedWithItsFilesWholeOrNotAtAll)
