@@ -348,12 +348,32 @@ void Expanding_input_table::set_selection(long anchor_row, long anchor_column, l
   if (anchor_row == current_row && anchor_column == current_col && cursor_row == select_row &&
       cursor_column == select_col)
     return;
-  damage_zone(current_row, current_col, select_row, select_col, current_row, current_col);
+  damage_shown_selection();
   current_row = to_int(anchor_row);
   current_col = to_int(anchor_column);
   select_row = to_int(cursor_row);
   select_col = to_int(cursor_column);
-  damage_zone(current_row, current_col, select_row, select_col, current_row, current_col);
+  damage_shown_selection();
+}
+
+void Expanding_input_table::damage_shown_selection()
+{
+  // The cells as drawn, not FLTK's four numbers: a new table has none (-1,
+  // which damages nothing) and shows its cursor on the first cell.
+  if (rows() == 0) return;
+  auto const s = get_selected_area();
+  auto const cursor = get_cursor_position();
+  long top = cursor.row;
+  long bottom = cursor.row;
+  long left = row_selection ? 0 : cursor.column;
+  long right = row_selection ? last_column() : cursor.column;
+  if (!s.empty()) {
+    top = std::min(top, s.row_top());
+    bottom = std::max(bottom, s.row_bottom());
+    left = std::min(left, s.col_left());
+    right = std::max(right, s.col_right());
+  }
+  damage_zone(to_int(top), to_int(left), to_int(bottom), to_int(right), to_int(top), to_int(left));
 }
 
 void Expanding_input_table::scroll_to_show_end()

@@ -260,6 +260,7 @@ protected:
 private:
   void sync_fltk_rows();
   void move_cursor_by(int rows_down, int columns_right);
+  void damage_shown_selection();
   void scroll_to_show_end();
   // Ends an edit and puts the cursor on the cell that was edited.
   void commit();

@@ -1,7 +1,10 @@
 #include "ravnbok_gui_base/expanding_input_table.hpp"
 
+#include <algorithm>
 #include <fstream>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/ravnbok_gui_base/table_fixture.hpp"
@@ -444,6 +447,37 @@ TEST_F(Table_drawing, RowSelectionTablesColourTheWholeRowWithoutAFrame)
   auto const p = t.cell_position_and_size(3, 1);
   EXPECT_EQ(pixel(p.x, p.y + p.h / 2), colours.cursor.background);
   screenshot(window, "rows");
+}
+
+TEST_F(Table_drawing, TheFirstCursorMoveRedrawsTheCellShownAsTheCursorBefore)
+{
+  // A new table has no cursor of FLTK's and shows it on the first cell (the
+  // first row of a row table). When the cursor first moves, that cell is
+  // drawn anew, and the rows below the new cursor are left as they were.
+  struct Case {
+    Expanding_input_table::Style style;
+    std::set<std::pair<long, long>> left, reached;
+  };
+  Case const cases[] = {
+      {Expanding_input_table::expanding_input, {{0, 0}}, {{3, 2}}},
+      {Expanding_input_table::row_select, {{0, 0}, {0, 1}, {0, 2}, {0, 3}}, {{3, 0}, {3, 1}, {3, 2}, {3, 3}}},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.style);
+    auto& t = make_table(c.style, 6);
+    show_table();
+    // Read off the screen: that draws the whole window again.
+    ASSERT_EQ(cell_colour(0, 0), look_and_feel.colours.cursor.background);
+    pump();
+    t.drawn.clear();
+    t.cursor_to(3, 2);
+    pump();
+    std::set<std::pair<long, long>> drawn;
+    for (auto const& cell : t.drawn) drawn.insert({cell.row, cell.column});
+    for (auto const& cell : c.left) EXPECT_TRUE(drawn.contains(cell)) << cell.first << ", " << cell.second;
+    for (auto const& cell : c.reached) EXPECT_TRUE(drawn.contains(cell)) << cell.first << ", " << cell.second;
+    EXPECT_TRUE(std::ranges::none_of(drawn, [](auto const& cell) { return cell.first > 3; }));
+  }
 }
 
 }  // namespace
