@@ -9,9 +9,11 @@
 #include <cstring>
 #include <istream>
 #include <memory>
+#include <numeric>
 #include <optional>
 #include <ostream>
 #include <stdexcept>
+#include <tuple>
 #include <utility>
 
 #include "quorix/composer.hpp"
@@ -1053,6 +1055,60 @@ std::vector<Journal_entry> sorted(std::vector<Journal_entry> entries, Key key)
 }
 
 }  // namespace
+
+std::vector<std::uint32_t> Journal::positions(Order order) const
+{
+  std::vector<std::uint32_t> result(entries.size());
+  std::iota(result.begin(), result.end(), Position{0});
+  auto const sort = [&](auto key) {
+    std::sort(result.begin(), result.end(), [&](Position a, Position b) {
+      auto const& x = entries[a];
+      auto const& y = entries[b];
+      return std::tuple(key(x), x.date, x.sequence_number) < std::tuple(key(y), y.date, y.sequence_number);
+    });
+  };
+  switch (order) {
+  case Order::file: break;
+  case Order::date: sort([](Stored_entry const&) { return 0; }); break;
+  case Order::transaction_number: sort([](Stored_entry const& e) { return e.transaction_number; }); break;
+  // Entries without an amount first, as an empty amount orders.
+  case Order::amount:
+    sort([](Stored_entry const& e) { return std::pair(e.amount_valid, e.amount_valid ? std::abs(e.amount) : 0); });
+    break;
+  case Order::account: sort([](Stored_entry const& e) { return e.account; }); break;
+  }
+  return result;
+}
+
+std::vector<std::uint32_t> Journal::account_positions(Book const& book, Account_or_invoice_number number) const
+{
+  std::vector<std::uint32_t> result;
+  int accounts = 0;
+  for_each_own_account(book, number, [&](std::uint32_t, std::vector<Position> const& positions) {
+    result.insert(result.end(), positions.begin(), positions.end());
+    ++accounts;
+  });
+  // Each account's positions are in order already.
+  if (accounts > 1)
+    std::sort(result.begin(), result.end(), [this](Position a, Position b) { return earlier(entries[a], entries[b]); });
+  return result;
+}
+
+Journal_entry Journal::entry_at(std::size_t position) const { return entry_of(entries.at(position)); }
+
+Sequence_number Journal::sequence_number_at(std::size_t position) const
+{
+  return Sequence_number(static_cast<long long>(entries.at(position).sequence_number));
+}
+
+Transaction_or_invoice_number Journal::transaction_number_at(std::size_t position) const
+{
+  return transaction_number_of(entries.at(position).transaction_number);
+}
+
+Simple_date Journal::date_at(std::size_t position) const { return date_of(entries.at(position).date); }
+
+Money Journal::amount_at(std::size_t position) const { return amount_of(entries.at(position)); }
 
 std::vector<Journal_entry> Journal::sort_by_date(std::vector<Journal_entry> const& entries)
 {

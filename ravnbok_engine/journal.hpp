@@ -139,6 +139,19 @@ public:
                                         Simple_date to, gsl::not_null<Money*> movement,
                                         gsl::not_null<Money*> balance) const;
 
+  // The views' orders of the entries, by position (an index in file order,
+  // as entry_at takes it), sorted without copying an entry: file order, or
+  // the sorted copies' orders below.
+  enum class Order { file, date, transaction_number, amount, account };
+  std::vector<std::uint32_t> positions(Order order) const;
+  // The positions of the entries get_account_entries gives, in its order.
+  std::vector<std::uint32_t> account_positions(Book const& book, Account_or_invoice_number number) const;
+  Journal_entry entry_at(std::size_t position) const;
+  Sequence_number sequence_number_at(std::size_t position) const;
+  Transaction_or_invoice_number transaction_number_at(std::size_t position) const;
+  Simple_date date_at(std::size_t position) const;
+  Money amount_at(std::size_t position) const;
+
   // Sorted copies for the views; sequence numbers make each order total.
   static std::vector<Journal_entry> sort_by_date(std::vector<Journal_entry> const& entries);
   static std::vector<Journal_entry> sort_by_transaction_number(std::vector<Journal_entry> const& entries);

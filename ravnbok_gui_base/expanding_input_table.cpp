@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 #include <FL/Fl.H>
 #include <FL/Fl_Scrollbar.H>
@@ -146,6 +147,14 @@ void Expanding_input_table::rows(long n)
 
 void Expanding_input_table::show_appended_rows()
 {
+  sync_fltk_rows();
+  redraw();
+}
+
+void Expanding_input_table::show_rows(std::unique_ptr<Table_row_source const> rows_to_show)
+{
+  if (editing()) end_editing(true);
+  Printable_table_base::show_rows(std::move(rows_to_show));
   sync_fltk_rows();
   redraw();
 }

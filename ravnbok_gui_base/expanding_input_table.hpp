@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -143,6 +144,9 @@ public:
   // After a fill through the model's append_row: FLTK learns the row count
   // and the table is drawn once.
   void show_appended_rows();
+  // A read-only list's rows, shown from its model: only the cells drawn,
+  // printed or copied are formatted. The table is drawn once.
+  void show_rows(std::unique_ptr<Table_row_source const> rows_to_show);
   void add_row();
   // Surplus texts are ignored, missing ones leave cells empty.
   void add_row(std::vector<std::u8string> const& texts);

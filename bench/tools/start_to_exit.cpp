@@ -25,6 +25,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/tools/x_window_class.hpp"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -34,17 +36,6 @@ constexpr long long give_up_us = 30'000'000;
 long long microseconds_since(Clock::time_point start)
 {
   return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
-}
-
-bool has_class(Display* display, Window window, char const* name)
-{
-  XClassHint hint{};
-  if (!XGetClassHint(display, window, &hint)) return false;
-  bool const match = (hint.res_class && std::strcmp(hint.res_class, name) == 0) ||
-                     (hint.res_name && std::strcmp(hint.res_name, name) == 0);
-  if (hint.res_name) XFree(hint.res_name);
-  if (hint.res_class) XFree(hint.res_class);
-  return match;
 }
 
 std::string title_of(Display* display, Window window)
@@ -152,7 +143,7 @@ int main(int argc, char** argv)
       if (event.type == UnmapNotify && event.xunmap.window == main_window) main_window_closed = true;
       if (event.type != MapNotify) continue;
       Window const window = event.xmap.window;
-      if (main_window == None && has_class(display, window, "ravnbok")) {
+      if (main_window == None && bench::has_class(display, window, "ravnbok")) {
         mapped_us = microseconds_since(start);
         main_window = window;
       } else if (main_window != None && dismissed_titles.count(title_of(display, window))) {

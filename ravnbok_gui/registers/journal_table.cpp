@@ -34,14 +34,11 @@ Journal_table::Journal_table(int x, int y, int w, int h, Layout const& layout_, 
 
 void Journal_table::populate(Journal const& journal)
 {
-  clear_table_rows();
-  reserve_rows(static_cast<long>(journal.size()));
-  auto const target = journal_rows(journal, layout, vouchers, context, columns,
-                                   [this](Table_row const& row) { append_row(row); });
-  show_appended_rows();
+  auto view = journal_view_rows(journal, context);
+  show_rows(journal_row_source(journal, layout, vouchers, columns, std::move(view.positions)));
   fit_columns();
   cursor_home();
-  if (rows() > 0) cursor_to(target.row, 0);
+  if (rows() > 0) cursor_to(view.cursor.row, 0);
 }
 
 std::u8string Journal_table::cell(long row, long column) const

@@ -553,6 +553,42 @@ TEST(Journal, SortedCopies)
   EXPECT_EQ(sequence(Journal::sort_by_transaction_number(entries)), (std::vector<long long>{7, 1, 2, 3, 4, 5, 6}));
   EXPECT_EQ(sequence(Journal::sort_by_amount(entries)), (std::vector<long long>{7, 5, 6, 3, 4, 1, 2}));
   EXPECT_EQ(sequence(Journal::sort_by_account_number(entries)), (std::vector<long long>{7, 6, 1, 3, 4, 2, 5}));
+
+  // The views' orders by position are the sorted copies' orders, and a
+  // position gives the entry the copies hold.
+  auto const by_position = [&journal](Journal::Order order) {
+    std::vector<Journal_entry> sorted;
+    for (auto const position : journal.positions(order)) sorted.push_back(journal.entry_at(position));
+    return sorted;
+  };
+  EXPECT_EQ(by_position(Journal::Order::file), entries);
+  EXPECT_EQ(by_position(Journal::Order::date), Journal::sort_by_date(entries));
+  EXPECT_EQ(by_position(Journal::Order::transaction_number), Journal::sort_by_transaction_number(entries));
+  EXPECT_EQ(by_position(Journal::Order::amount), Journal::sort_by_amount(entries));
+  EXPECT_EQ(by_position(Journal::Order::account), Journal::sort_by_account_number(entries));
+  for (std::size_t position = 0; position < entries.size(); ++position) {
+    EXPECT_EQ(journal.sequence_number_at(position), entries[position].sequence_number);
+    EXPECT_EQ(journal.transaction_number_at(position), entries[position].transaction_number);
+    EXPECT_EQ(journal.date_at(position), entries[position].date);
+    EXPECT_EQ(journal.amount_at(position), entries[position].amount);
+  }
+
+  // An account's positions in its sheet's order; the debtor account's from
+  // every invoice, an earlier invoice posted later included.
+  journal.add({Transaction_or_invoice_number(Invoice_number(4)), Simple_date(2024, 1, 2), u8"g", invoice(4), Money(50)},
+              u8"t");
+  journal.add({Transaction_or_invoice_number(Invoice_number(4)), Simple_date(2024, 1, 2), u8"g", account(1000),
+               Money(-50)},
+              u8"t");
+  auto const book = book_with(journal);
+  auto const account_entries = [&](Account_or_invoice_number number) {
+    std::set<Journal_entry> sheet;
+    for (auto const position : journal.account_positions(book, number)) sheet.insert(journal.entry_at(position));
+    EXPECT_EQ(journal.account_positions(book, number).size(), sheet.size());
+    return sheet;
+  };
+  for (auto const number : {account(1000), account(1100), invoice(3), account(5600), account(4242)})
+    EXPECT_EQ(account_entries(number), journal.get_account_entries(book, number)) << number;
 }
 
 TEST(Book, AnswersForItsChartAndDebtors)
