@@ -74,7 +74,7 @@ protected:
 
 TEST_F(Journal_panel_test, EveryOrderListsEveryEntryUnderItsTitle)
 {
-  auto const book = posted_book(true);
+  auto const& book = keep(posted_book(true));
   auto& panel = make(book);
   auto& order = *panel.get_order_selector();
   auto const all = book.cget_journal().get_all_entries();
@@ -114,7 +114,7 @@ TEST_F(Journal_panel_test, EveryOrderListsEveryEntryUnderItsTitle)
 
 TEST_F(Journal_panel_test, SwitchingTheAmountLayoutTwiceKeepsTheCursorsEntry)
 {
-  auto const book = posted_book(true);
+  auto const& book = keep(posted_book(true));
   auto& panel = make(book);
   auto& window = *panel.window();
   move_to(panel, 5);
@@ -145,7 +145,7 @@ TEST_F(Journal_panel_test, SwitchingTheAmountLayoutTwiceKeepsTheCursorsEntry)
 
 TEST_F(Journal_panel_test, TheJumpsAskForTheRowsVoucherAccountOrInvoice)
 {
-  auto const book = posted_book(true);
+  auto const& book = keep(posted_book(true));
   auto& panel = make(book);
   auto& table = *panel.get_table();
   auto const press = [&](char const* label) {
@@ -202,7 +202,7 @@ TEST_F(Journal_panel_test, AnEmptyJournalShowsAnEmptyTableAndJumpsNowhere)
 
 TEST_F(Journal_panel_test, TheViewOpensOnTheRequestedVoucherThenOnTheRememberedEntry)
 {
-  auto const book = posted_book(true);
+  auto const& book = keep(posted_book(true));
   context.sort_order = Sort_order::date_order;
   context.transaction_number = Transaction_or_invoice_number("3");
   {
@@ -225,7 +225,7 @@ TEST_F(Journal_panel_test, TheViewOpensOnTheRequestedVoucherThenOnTheRememberedE
 
 TEST_F(Journal_panel_test, ThePrintoutHasTheColumnsUnderTheTitle)
 {
-  auto const book = posted_book(true);
+  auto const& book = keep(posted_book(true));
   auto& panel = make(book);
   test_support::Temp_dir dir;
   auto const file = dir / "journal.pdf";
@@ -253,7 +253,7 @@ TEST_F(Journal_panel_test, ThePrintoutHasTheColumnsUnderTheTitle)
 TEST_F(Journal_panel_test, TheViewAtTheLargestText)
 {
   test_support::use_program_look_and_feel(1.4);
-  auto const book = posted_book(true);
+  auto const& book = keep(posted_book(true));
   auto& panel = make(book);
   screenshot(*panel.window(), "very-large");
   test_support::use_program_look_and_feel(1.0);

@@ -86,7 +86,7 @@ protected:
 
 TEST_F(Layout_panel_test, TheViewListsTheChartWithBalancesOnTheRememberedAccount)
 {
-  auto book = closable();
+  auto& book = keep(closable());
   context.focus_account = Account_number(5820);
   auto& panel = view(book);
   auto& table = *panel.get_table();
@@ -109,7 +109,7 @@ TEST_F(Layout_panel_test, TheViewListsTheChartWithBalancesOnTheRememberedAccount
 
 TEST_F(Layout_panel_test, TheMenuAndTheShowActionOfferAnAccountSheetOnlyForAccountsThatTakePostings)
 {
-  auto book = create();
+  auto& book = keep(create());
   auto& panel = view(book);
   auto& table = *panel.get_table();
   auto const labels = [&](long row) {
@@ -133,7 +133,7 @@ TEST_F(Layout_panel_test, TheMenuAndTheShowActionOfferAnAccountSheetOnlyForAccou
 
 TEST_F(Layout_panel_test, ANewAccountIsSavedAndTheCursorGoesToIt)
 {
-  auto book = create();
+  auto& book = keep(create());
   auto& panel = view(book);
   when_shown(editor_title, [](Fl_Window& w) {
     auto& d = dynamic_cast<Edit_account_dialogue&>(w);
@@ -155,7 +155,7 @@ TEST_F(Layout_panel_test, ANewAccountIsSavedAndTheCursorGoesToIt)
 
 TEST_F(Layout_panel_test, DeletingAsksFirstAndARefusalIsShown)
 {
-  auto book = closable();
+  auto& book = keep(closable());
   auto& panel = view(book);
   struct Case {
     long number;
@@ -194,7 +194,7 @@ TEST_F(Layout_panel_test, DeletingAsksFirstAndARefusalIsShown)
 
 TEST_F(Layout_panel_test, TenAccountsFromAnInstalledChartAreAddedAllOrNone)
 {
-  auto book = create();
+  auto& book = keep(create());
   auto& panel = view(book);
   struct Case {
     char const* what;
@@ -243,7 +243,7 @@ TEST_F(Layout_panel_test, TenAccountsFromAnInstalledChartAreAddedAllOrNone)
 
 TEST_F(Layout_panel_test, AClosedBookRefusesEveryChangeUnlessTheRunPermitsIt)
 {
-  auto book = create();
+  auto& book = keep(create());
   book.set_closed();
   auto& panel = view(book);
   struct Case {
@@ -277,7 +277,7 @@ TEST_F(Layout_panel_test, AClosedBookRefusesEveryChangeUnlessTheRunPermitsIt)
 
 TEST_F(Layout_panel_test, F12CopiesErstNumbersFromAnInstalledChart)
 {
-  auto book = create();
+  auto& book = keep(create());
   auto& panel = view(book);
   when_shown("Hvilken kontoplan skal ERST-kontonumre opdateres fra?", [](Fl_Window& w) {
     press_key(w, FL_Down);
