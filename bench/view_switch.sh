@@ -10,9 +10,11 @@
 # account sheet is the bank's: the chart shows it once before the rounds,
 # and the first switch to the master data view is from it.
 # Prints each view's first switch in the process, its median and best over
-# the rounds, the median of the master data switches taken with it, their
-# ratio, and the resident memory the journal view adds, on its first
-# showing, to the open book's on the master data view.
+# the rounds, the median of the master data switches taken with it and their
+# ratio; the same for the CPU time the program's GUI thread and the X server
+# spent on each switch (the kernel's run times, which work of others on the
+# machine does not inflate); and the resident memory the journal view adds,
+# on its first showing, to the open book's on the master data view.
 # Build first:
 #   cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DRAVNBOK_TESTS=OFF -DRAVNBOK_BENCH=ON
 #   cmake --build build/release -j3
@@ -22,7 +24,8 @@
 #   program on those cores and RAVNBOK_BENCH_SERVER_CPUS the virtual display's
 #   X server on its own. The book is made once and kept in
 #   $RAVNBOK_VIEW_BENCH_CACHE (default ${TMPDIR:-/tmp}/ravnbok-view-bench);
-#   delete it after changing its maker.
+#   delete it after changing its maker. RAVNBOK_VIEW_SWITCH_TIMES names a
+#   file to keep every switch's line in (view_switch.cpp says what they hold).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${RAVNBOK_RELEASE_BUILD:-$root/build/release}"
@@ -103,7 +106,11 @@ views=(posteringsjournal=ctrl+5 resultat_og_balance=ctrl+6 kassekladde=ctrl+2 ko
   fakturaer=ctrl+7)
 steps=()
 for view in "${views[@]}"; do steps+=("stamdata/${view%%=*}=ctrl+1" "$view"); done
-"$tool" --pid "$program_pid" --rounds "$rounds" "${steps[@]}" > "$work/times"
+# The virtual display's own server, whatever other servers run beside it.
+server_pid=$(pgrep -f "^Xvfb ${DISPLAY}( |\$)" | head -1 || true)
+"$tool" --pid "$program_pid" --server-pid "${server_pid:-0}" --rounds "$rounds" "${steps[@]}" > "$work/times"
+
+if [ -n "${RAVNBOK_VIEW_SWITCH_TIMES:-}" ]; then cp "$work/times" "$RAVNBOK_VIEW_SWITCH_TIMES"; fi
 
 ms() { awk -v us="$1" 'BEGIN { printf "%.1f", us / 1000 }'; }
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
@@ -115,16 +122,20 @@ if awk '$3 < 0 { bad = 1 } END { exit !bad }' "$work/times"; then
   exit 1
 fi
 echo "Switching views over 100,002 postings, $rounds rounds, each view from the master data view and back in turn"
-echo "(ms from the key to the last drawing; ratio = the view's median / the master data switches' median):"
-printf '%-22s %9s %9s %9s %12s %7s\n' view first median best "master data" ratio
+echo "(ms from the key to the last drawing, and ms of CPU of the program's GUI thread and the X server together;"
+echo " ratio = the view's median / the master data switches' median):"
+printf '%-22s %8s %8s %8s %8s %7s %10s %10s %7s\n' view first median best "master" ratio "cpu" "master cpu" ratio
 for view in "${views[@]}"; do
   name=${view%%=*}
   first=$(awk -v n="$name" '$1 == n && $2 == 1 { print $3 }' "$work/times")
   view_median=$(awk -v n="$name" '$1 == n { print $3 }' "$work/times" | median)
   view_best=$(awk -v n="$name" '$1 == n { print $3 }' "$work/times" | sort -n | head -1)
   master=$(awk -v n="stamdata/$name" '$1 == n { print $3 }' "$work/times" | median)
-  printf '%-22s %9s %9s %9s %12s %7s\n' "$name" "$(ms "$first")" "$(ms "$view_median")" "$(ms "$view_best")" \
-    "$(ms "$master")" "$(ratio "$view_median" "$master")"
+  view_cpu=$(awk -v n="$name" '$1 == n { print $6 + $7 }' "$work/times" | median)
+  master_cpu=$(awk -v n="stamdata/$name" '$1 == n { print $6 + $7 }' "$work/times" | median)
+  printf '%-22s %8s %8s %8s %8s %7s %10s %10s %7s\n' "$name" "$(ms "$first")" "$(ms "$view_median")" \
+    "$(ms "$view_best")" "$(ms "$master")" "$(ratio "$view_median" "$master")" "$(ms "$view_cpu")" \
+    "$(ms "$master_cpu")" "$(ratio "$view_cpu" "$master_cpu")"
 done
 all_master=$(awk '$1 ~ /^stamdata\// { print $3 }' "$work/times" | median)
 echo "master data switches, all: median $(ms "$all_master") ms"

@@ -5,6 +5,7 @@
 #include <bit>
 #include <charconv>
 #include <climits>
+#include <limits>
 #include <cstdlib>
 #include <cstring>
 #include <istream>
@@ -1036,10 +1037,28 @@ void Journal::get_account_movement_and_balance(Book const& book, Account_or_invo
   *balance = Money();
   auto const first = pack(from);
   auto const last = pack(to);
-  for_each_entry(book, number, [&](Stored_entry const& e) {
-    if (e.date > last) return;
-    if (e.date >= first) *movement += amount_of(e);
-    *balance += amount_of(e);
+  for_each_account(book, number, [&](std::uint32_t account, std::vector<Position> const& positions) {
+    // An account's positions are in date order: the entries of the balance
+    // and of the movement are two runs of them, found by search. Only the
+    // shorter side of each is summed; the account's total gives the other.
+    auto const dated = [this](Position p) { return entries[p].date; };
+    auto const begin = positions.begin();
+    auto const end = std::partition_point(begin, positions.end(), [&](Position p) { return dated(p) <= last; });
+    auto const start = std::partition_point(begin, end, [&](Position p) { return dated(p) < first; });
+    auto const sum = [this](auto from_position, auto to_position) {
+      Money total;
+      for (auto p = from_position; p != to_position; ++p) total += amount_of(entries[*p]);
+      return total;
+    };
+    if (begin == end) return;
+    Money in_balance;
+    if (positions.end() - end < end - begin)
+      in_balance = balance_of(account, positions) - sum(end, positions.end());
+    else
+      in_balance = sum(begin, end);
+    *balance += in_balance;
+    if (start == end) return;
+    *movement += start - begin < end - start ? in_balance - sum(begin, start) : sum(start, end);
   });
 }
 
@@ -1094,6 +1113,22 @@ std::vector<std::uint32_t> Journal::account_positions(Book const& book, Account_
   return result;
 }
 
+std::vector<std::uint32_t> Journal::account_positions(Book const& book, Account_or_invoice_number number,
+                                                     Simple_date from, Simple_date to,
+                                                     gsl::not_null<Money*> before) const
+{
+  auto all = account_positions(book, number);
+  auto const first = pack(from);
+  auto const last = to.empty() ? std::numeric_limits<std::uint32_t>::max() : pack(to);
+  auto const start = std::partition_point(all.begin(), all.end(), [&](Position p) { return entries[p].date < first; });
+  auto const end = std::partition_point(start, all.end(), [&](Position p) { return entries[p].date <= last; });
+  *before = Money();
+  for (auto p = all.begin(); p != start; ++p) *before += amount_of(entries[*p]);
+  all.erase(end, all.end());
+  all.erase(all.begin(), start);
+  return all;
+}
+
 Journal_entry Journal::entry_at(std::size_t position) const { return entry_of(entries.at(position)); }
 
 Sequence_number Journal::sequence_number_at(std::size_t position) const
@@ -1109,6 +1144,30 @@ Transaction_or_invoice_number Journal::transaction_number_at(std::size_t positio
 Simple_date Journal::date_at(std::size_t position) const { return date_of(entries.at(position).date); }
 
 Money Journal::amount_at(std::size_t position) const { return amount_of(entries.at(position)); }
+
+std::pair<Money, Money> Journal::amount_range() const
+{
+  bool any = false;
+  std::int64_t least = 0;
+  std::int64_t most = 0;
+  for (auto const& entry : entries) {
+    if (!entry.amount_valid) continue;
+    least = any ? std::min(least, entry.amount) : entry.amount;
+    most = any ? std::max(most, entry.amount) : entry.amount;
+    any = true;
+  }
+  if (!any) return {};
+  return {Money::of_hundredths(least), Money::of_hundredths(most)};
+}
+
+std::vector<std::u8string> Journal::longest_stamps(std::size_t n) const
+{
+  std::vector<std::u8string_view> all(stamps.begin(), stamps.end());
+  n = std::min(n, all.size());
+  std::partial_sort(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(n), all.end(),
+                    [](std::u8string_view a, std::u8string_view b) { return a.size() > b.size(); });
+  return {all.begin(), all.begin() + static_cast<std::ptrdiff_t>(n)};
+}
 
 std::vector<Journal_entry> Journal::sort_by_date(std::vector<Journal_entry> const& entries)
 {

@@ -146,11 +146,20 @@ public:
   std::vector<std::uint32_t> positions(Order order) const;
   // The positions of the entries get_account_entries gives, in its order.
   std::vector<std::uint32_t> account_positions(Book const& book, Account_or_invoice_number number) const;
+  // Those dated from `from` to `to`, an empty date no bound; before gets the
+  // sum of the entries dated before `from`, empty when there are none.
+  std::vector<std::uint32_t> account_positions(Book const& book, Account_or_invoice_number number, Simple_date from,
+                                               Simple_date to, gsl::not_null<Money*> before) const;
   Journal_entry entry_at(std::size_t position) const;
   Sequence_number sequence_number_at(std::size_t position) const;
   Transaction_or_invoice_number transaction_number_at(std::size_t position) const;
   Simple_date date_at(std::size_t position) const;
   Money amount_at(std::size_t position) const;
+  // What bounds the texts of a view without formatting every entry: the
+  // smallest and the largest amount (empty without amounts), and the n
+  // longest audit stamps, longest first.
+  std::pair<Money, Money> amount_range() const;
+  std::vector<std::u8string> longest_stamps(std::size_t n) const;
 
   // Sorted copies for the views; sequence numbers make each order total.
   static std::vector<Journal_entry> sort_by_date(std::vector<Journal_entry> const& entries);

@@ -1,6 +1,7 @@
 #include "ravnbok_gui_base/account_selection_table.hpp"
 
 #include <exception>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -74,6 +75,10 @@ Account_selection_table_base::Account_selection_table_base(int x, int y, int w, 
   }
   if (columns() > 8) set_column_data(8, u8"saldo", u8"", FL_ALIGN_RIGHT, width.balance, nullptr, 0);
   set_auto_fit_column(name_column);
+  // Only the names take the spare width: the types and shortcuts are as wide
+  // as the chart's widest.
+  set_fixed_column(type_column);
+  set_fixed_column(shortcut_column);
   // Accounts are found by the first letter of their names.
   set_letter_select_column(name_column);
   *context = remembered;
@@ -100,6 +105,7 @@ void Account_selection_table_base::populate(Account_number highlight)
     }
     chart.push_back(number);
   }
+  size_columns_to_chart();
   // By number: a change of the chart may come before the rows are shown anew.
   show_rows(formatted_rows(std::move(chart), [layout = layout, style = style, book = bookptr](
                                                  Account_number number, std::vector<Plain_text_cell>& cells) {
@@ -110,6 +116,24 @@ void Account_selection_table_base::populate(Account_number highlight)
   fit_columns();
   cursor_home();
   if (target >= 0) cursor_to(target, 0);
+}
+
+void Account_selection_table_base::size_columns_to_chart()
+{
+  std::vector<std::u8string> names;
+  std::set<std::u8string> types;
+  std::vector<std::u8string> shortcuts;
+  for (auto const& [number, account] : layout->cget_account_descriptions()) {
+    names.push_back(account.get_account_name());
+    types.insert(to_u8string(account.get_account_type(), true));
+    shortcuts.push_back(account.get_shortcut());
+  }
+  for (long column : all_columns()) {
+    widen_column_to(column, column == name_column       ? names
+                            : column == type_column     ? std::vector<std::u8string>(types.begin(), types.end())
+                            : column == shortcut_column ? shortcuts
+                                                        : std::vector<std::u8string>());
+  }
 }
 
 bool Account_selection_table_base::account_is_selectable(Account_description const& a) const

@@ -1,7 +1,9 @@
 #include "ravnbok_gui_base/expanding_input_table.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
+#include <optional>
 #include <utility>
 
 #include <FL/Fl.H>
@@ -246,15 +248,59 @@ void Expanding_input_table::set_auto_fit_column(long column)
   fit_columns();
 }
 
+void Expanding_input_table::set_fixed_column(long column)
+{
+  oops::precondition(0 <= column && column < columns(), "set_fixed_column", "0 <= column && column < columns()");
+  auto_fit_columns.erase(column);
+  col_width(to_int(column), std::max(get_column_layout(column).input_field_width_pixels, content_width(column)));
+  fit_columns();
+}
+
+int Expanding_input_table::content_width(long column) const
+{
+  auto const c = static_cast<std::size_t>(column);
+  return c < content_widths.size() ? content_widths[c] : 0;
+}
+
+void Expanding_input_table::widen_column_to(long column, std::vector<std::u8string> const& texts)
+{
+  oops::precondition(0 <= column && column < columns(), "widen_column_to", "0 <= column && column < columns()");
+  look_and_feel.font_select();
+  double widest = 0;
+  auto const measure = [&widest](std::u8string_view text) {
+    for (std::size_t start = 0; start <= text.size();) {
+      auto const end = std::min(text.find(u8'\n', start), text.size());
+      auto const line = text.substr(start, end - start);
+      widest = std::max(widest, fl_width(as_charptr(line.data()), to_int(static_cast<long>(line.size()))));
+      start = end + 1;
+    }
+  };
+  measure(get_column_layout(column).heading);
+  for (auto const& text : texts) measure(text);
+  // The text is drawn 2 pixels inside the cell's frame on either side.
+  int const needed = static_cast<int>(std::ceil(widest)) + cell_text_margin;
+  if (content_widths.size() < static_cast<std::size_t>(columns())) content_widths.resize(static_cast<std::size_t>(columns()));
+  auto& width = content_widths[static_cast<std::size_t>(column)];
+  width = std::max(width, needed);
+  if (!auto_fit_columns.contains(column) && col_width(to_int(column)) < width) col_width(to_int(column), width);
+  fit_columns();
+}
+
 void Expanding_input_table::fit_columns()
 {
   if (auto_fit_columns.empty()) return;
   long fixed = 0;
-  for (long c : all_columns())
-    if (!auto_fit_columns.contains(c)) fixed += col_width(to_int(c));
-  int share = col_resize_min();
-  if (fixed < tiw) share = std::max(to_int((tiw - fixed) / static_cast<long>(auto_fit_columns.size())), share);
-  for (long c : auto_fit_columns) col_width(to_int(c), share);
+  long least = 0;
+  auto const least_width = [this](long c) { return std::max(col_resize_min(), content_width(c)); };
+  for (long c : all_columns()) {
+    if (auto_fit_columns.contains(c))
+      least += least_width(c);
+    else
+      fixed += col_width(to_int(c));
+  }
+  long const spare = tiw - fixed - least;
+  int const extra = spare > 0 ? to_int(spare / static_cast<long>(auto_fit_columns.size())) : 0;
+  for (long c : auto_fit_columns) col_width(to_int(c), least_width(c) + extra);
 }
 
 // Cursor and selection.
@@ -510,6 +556,7 @@ void Expanding_input_table::draw_cell(TableContext context, int row, int column,
       draw_column_header(column, x, y, w, h);
       break;
     case CONTEXT_CELL:
+      ++drawn_cells;
       // The cell being edited is covered by its editor.
       if (0 <= row && row < rows() && 0 <= column && column < columns() &&
           !(editing() && editing_cell == rc_pair{row, column}))
@@ -555,17 +602,28 @@ void Expanding_input_table::draw_non_edit_cell(long row, long column, int x, int
     auto const element = get_display_data(row, column, false);
     auto const colours = determine_cell_colour(row, column, is_cursor, selected, element);
     auto const& boxes = look_and_feel.box_style;
-    fl_draw_box(FL_FLAT_BOX, x, y, w, h, colours.background);
     int const frame = is_cursor && !row_selection ? boxes.cursor_frame : boxes.cell_frame;
-    fl_draw_box(static_cast<Fl_Boxtype>(frame), x, y, w, h, colours.background);
-    Clip_region const clip(x + 2, y + 2, w - 4, h - 4);
-    Use_colour const text_colour(colours.foreground);
-    // Without symbols: an "@" in a cell is text.
-    fl_draw(as_charptr(element.friendly.c_str()), x + 2, y + 2, w - 4, h - 4,
-            static_cast<Fl_Align>(get_column_layout(column).alignment), nullptr, 0);
+    draw_cell_text(x, y, w, h, colours, frame, element.friendly, get_column_layout(column).alignment);
   } catch (std::exception const& e) {
     internal_error("Expanding_input_table::draw_non_edit_cell", e.what());
   }
+}
+
+void Expanding_input_table::draw_cell_text(int x, int y, int w, int h, Colour_set colours, int frame,
+                                           std::u8string const& text, unsigned alignment)
+{
+  fl_draw_box(FL_FLAT_BOX, x, y, w, h, colours.background);
+  if (frame != FL_FLAT_BOX) fl_draw_box(static_cast<Fl_Boxtype>(frame), x, y, w, h, colours.background);
+  if (text.empty()) return;
+  fl_color(static_cast<Fl_Color>(colours.foreground));
+  auto const* const chars = as_charptr(text.c_str());
+  // A text that fits is drawn without a clip: setting one and taking it
+  // away again costs the X server more than the text itself.
+  bool const fits = fl_width(chars, static_cast<int>(text.size())) <= w - 4 && fl_height() <= h - 4;
+  std::optional<Clip_region> clip;
+  if (!fits) clip.emplace(x + 2, y + 2, w - 4, h - 4);
+  // Without symbols: an "@" in a cell is text.
+  fl_draw(chars, x + 2, y + 2, w - 4, h - 4, static_cast<Fl_Align>(alignment), nullptr, 0);
 }
 
 namespace {

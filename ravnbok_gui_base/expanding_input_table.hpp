@@ -118,6 +118,10 @@ public:
   // Cmd+P; false lets the key go on to the window's print command.
   virtual bool local_print_handler();
 
+  // The data cells every table of the process has drawn: what the
+  // benchmarks that draw count.
+  static long cells_drawn() { return drawn_cells; }
+
   // Style and queries.
 
   // A value outside the five styles ends the program.
@@ -165,7 +169,16 @@ public:
 
   void double_height_header();
   void set_auto_fit_column(long column);
-  // The auto-fit columns share the width the others leave.
+  // The column keeps its own width on screen and leaves the spare width to
+  // the other auto-fit columns; it is still fitted to the printed line.
+  void set_fixed_column(long column);
+  // The column on screen is at least as wide as the widest of the texts, and
+  // its heading, need in the table's font. A view gives the texts that bound
+  // a column's content (the longest name of the chart, the largest amount),
+  // not every cell.
+  void widen_column_to(long column, std::vector<std::u8string> const& texts);
+  // The auto-fit columns share the width the others leave, each at least as
+  // wide as its content was found to need.
   void fit_columns();
 
   // Cursor and selection.
@@ -229,6 +242,10 @@ public:
 
 protected:
   void draw_cell(TableContext context, int row, int column, int x, int y, int w, int h) override;
+  // A data cell: its background, its frame box and its text in the
+  // column's alignment, 2 pixels inside the cell.
+  static void draw_cell_text(int x, int y, int w, int h, Colour_set colours, int frame, std::u8string const& text,
+                             unsigned alignment);
 
   int internal_handle_text_event();
 
@@ -250,6 +267,11 @@ protected:
   Popup_menu_item paste_item;
 
 private:
+  // A cell's text is drawn 2 pixels inside its edges, which its frame draws on.
+  static constexpr int cell_text_margin = 6;
+  static inline long drawn_cells = 0;
+
+  int content_width(long column) const;
   void sync_fltk_rows();
   void move_cursor_by(int rows_down, int columns_right);
   void scroll_to_show_end();
@@ -272,6 +294,8 @@ private:
   rc_pair editing_cell;
   position_and_size editor_position;
   std::set<long> auto_fit_columns;
+  // Per column, the width its content needs on screen; 0 when not known.
+  std::vector<int> content_widths;
   bool header_doubled = false;
   bool file_drop_pending = false;
   bool in_update = false;

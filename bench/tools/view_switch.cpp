@@ -1,5 +1,5 @@
 // The whole-process measure of switching views, for bench/view_switch.sh:
-//   view_switch [--pid PID] [--quiet MS] [--rounds N] LABEL=KEY...
+//   view_switch [--pid PID] [--server-pid PID] [--quiet MS] [--rounds N] LABEL=KEY...
 // Finds the program's main window (class "ravnbok") on the display named by
 // DISPLAY and gives it the keyboard. Then, round after round, it sends each
 // KEY in turn as a keyboard does (through XTest; "ctrl+5" is modifiers
@@ -9,9 +9,12 @@
 // server reports every drawing as it carries it out, so nothing is polled
 // and no helper process stands between the key and the measure.
 // Prints one line per switch:
-//   LABEL ROUND MICROSECONDS DRAWINGS RSS_KIB
-// RSS_KIB is the process's resident size once the switch is drawn (0
-// without --pid); a switch that draws nothing within 10 s prints -1.
+//   LABEL ROUND MICROSECONDS DRAWINGS RSS_KIB CPU_US SERVER_CPU_US
+// RSS_KIB is the program's resident size once the switch is drawn, CPU_US
+// the time its main (GUI) thread ran from the key to then, SERVER_CPU_US the
+// time the X server ran meanwhile (0 without --pid or --server-pid; the
+// kernel's per-task run time, so other work on the machine does not count);
+// a switch that draws nothing within 10 s prints -1.
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xdamage.h>
@@ -41,7 +44,7 @@ long long microseconds_between(Clock::time_point from, Clock::time_point to)
 
 [[noreturn]] void usage()
 {
-  std::fputs("usage: view_switch [--pid PID] [--quiet MS] [--rounds N] LABEL=KEY...\n", stderr);
+  std::fputs("usage: view_switch [--pid PID] [--server-pid PID] [--quiet MS] [--rounds N] LABEL=KEY...\n", stderr);
   std::exit(2);
 }
 
@@ -75,6 +78,16 @@ long resident_kib(long pid)
       return kib;
     }
   return 0;
+}
+
+// The nanoseconds the process's main thread has run, 0 without one.
+long long run_time_ns(long pid)
+{
+  if (pid <= 0) return 0;
+  std::ifstream schedstat("/proc/" + std::to_string(pid) + "/schedstat");
+  long long ns = 0;
+  schedstat >> ns;
+  return ns;
 }
 
 struct Key {
@@ -153,15 +166,17 @@ Drawn follow(Display* display, int damage_event, Clock::time_point key_time, lon
 int main(int argc, char** argv)
 {
   long pid = 0;
+  long server_pid = 0;
   long long quiet_us = 1'000'000;
   int rounds = 1;
   std::vector<std::pair<std::string, std::string>> steps;
   for (int i = 1; i < argc; ++i) {
     std::string const argument = argv[i];
-    if (argument == "--pid" || argument == "--quiet" || argument == "--rounds") {
+    if (argument == "--pid" || argument == "--server-pid" || argument == "--quiet" || argument == "--rounds") {
       if (i + 1 >= argc) usage();
       long long const value = std::atoll(argv[++i]);
       if (argument == "--pid") pid = static_cast<long>(value);
+      if (argument == "--server-pid") server_pid = static_cast<long>(value);
       if (argument == "--quiet") quiet_us = value * 1000;
       if (argument == "--rounds") rounds = static_cast<int>(value);
       continue;
@@ -203,11 +218,16 @@ int main(int argc, char** argv)
         XEvent event;
         XNextEvent(display, &event);
       }
+      auto const cpu_before = run_time_ns(pid);
+      auto const server_before = run_time_ns(server_pid);
       auto const key_time = Clock::now();
       send(display, keys[s]);
       auto const drawn = follow(display, damage_event, key_time, quiet_us);
-      std::printf("%s %d %lld %d %ld\n", steps[s].first.c_str(), round, drawn.microseconds, drawn.drawings,
-                  resident_kib(pid));
+      // The quiet time after the last drawing is idle for both.
+      auto const cpu_us = (run_time_ns(pid) - cpu_before) / 1000;
+      auto const server_us = (run_time_ns(server_pid) - server_before) / 1000;
+      std::printf("%s %d %lld %d %ld %lld %lld\n", steps[s].first.c_str(), round, drawn.microseconds, drawn.drawings,
+                  resident_kib(pid), cpu_us, server_us);
       std::fflush(stdout);
     }
   }

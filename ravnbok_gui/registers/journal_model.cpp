@@ -132,6 +132,28 @@ std::unique_ptr<Table_row_source> journal_row_source(Journal const& journal, Lay
                         });
 }
 
+std::vector<std::vector<std::u8string>> journal_column_bounds(Journal const& journal, Layout const& layout,
+                                                              Journal_columns const& columns)
+{
+  std::vector<std::vector<std::u8string>> bounds(columns.formats.size());
+  auto const add = [&bounds](long column, std::u8string text) {
+    if (column >= 0) bounds[static_cast<std::size_t>(column)].push_back(std::move(text));
+  };
+  for (auto const& [number, account] : layout.cget_account_descriptions())
+    add(columns.account_name_column, account.get_account_name());
+  if (auto const [least, most] = journal.amount_range(); least.is_valid()) {
+    for (auto const amount : {least, most}) {
+      add(columns.signed_amount_column, amount.to_u8string(true));
+      add(columns.debit_column, amount.to_u8string(false));
+      add(columns.credit_column, amount.to_u8string(false));
+    }
+  }
+  // A stamp is a fixed time and a user, an address and a machine: the
+  // longest few hold the widest.
+  for (auto& stamp : journal.longest_stamps(8)) add(columns.posted_column, std::move(stamp));
+  return bounds;
+}
+
 Journal_menu_offer journal_menu_offer(std::u8string const& account_cell, std::u8string const& voucher_cell)
 {
   Transaction_or_invoice_number const voucher(voucher_cell);

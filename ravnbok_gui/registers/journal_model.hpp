@@ -81,6 +81,13 @@ std::unique_ptr<Table_row_source> journal_row_source(Journal const& journal, Lay
                                                      Vouchers const& vouchers, Journal_columns const& columns,
                                                      std::vector<std::uint32_t> positions);
 
+// Per column, the texts that bound its content, so that the grid sizes its
+// columns without formatting every row: the chart's account names, the
+// smallest and the largest amount, the longest posting stamps. Empty for
+// the other columns.
+std::vector<std::vector<std::u8string>> journal_column_bounds(Journal const& journal, Layout const& layout,
+                                                              Journal_columns const& columns);
+
 // What the right-click menu offers besides "&Bilagsfiler", from the cells
 // of the cursor row: the invoice when the voucher is an invoice number, the
 // account unless it is that same invoice.

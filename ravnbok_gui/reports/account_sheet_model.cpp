@@ -32,26 +32,19 @@ void for_each_on_day(Entries const& entries, Simple_date date, Transaction_or_in
     if (entry->transaction_number == number) f(*entry);
 }
 
-bool in_period(Simple_date date, Account_sheet_panel_context const& context)
-{
-  return !(context.date_from.is_valid() && date < context.date_from) &&
-         !(context.date_to.is_valid() && date > context.date_to);
-}
-
 // Pairs each shown posting with the compare entries of its date and voucher
 // so that no compare entry is shown twice, however many postings of the
 // sheet share that date and voucher. Entries are journal positions, ordered
 // by date.
 class Compare_matcher {
 public:
-  Compare_matcher(Journal const& journal, Positions const& sheet, Positions compare,
-                  Account_sheet_panel_context const& context)
+  // The sheet's entries are those of the period.
+  Compare_matcher(Journal const& journal, Positions const& sheet, Positions compare)
       : journal_(journal), compare_(std::move(compare))
   {
     // Only the days and vouchers the compare account has are counted.
     for (auto const position : compare_) postings_left_.emplace(day_of(position), 0);
     for (auto const position : sheet) {
-      if (!in_period(journal_.date_at(position), context)) continue;
       auto const day = postings_left_.find(day_of(position));
       if (day != postings_left_.end()) ++day->second;
     }
@@ -173,32 +166,24 @@ Account_sheet_lines account_sheet_lines(Book const& book, Account_sheet_panel_co
                      "context.use_compare_account || compare_account_column == -1");
 
   auto const& journal = book.cget_journal();
-  auto const sheet = journal.account_positions(book, Account_or_invoice_number(context.account));
+  // The period's entries; the balance starts from those before it.
+  Money balance;
+  auto const sheet = journal.account_positions(book, Account_or_invoice_number(context.account), context.date_from,
+                                               context.date_to, &balance);
   Account_sheet_lines result;
-  if (sheet.empty()) {
+  if (sheet.empty() && !balance.is_valid()) {
     logging::Log_trace() << "no entries!";
     return result;
   }
 
   auto& lines = result.lines;
-  Money balance;
-  if (context.date_from.is_valid()) {
-    for (auto const position : sheet) {
-      if (journal.date_at(position) >= context.date_from) break;
-      balance += journal.amount_at(position);
-    }
-    if (balance.is_valid()) lines.push_back({Line::Kind::opening, Line::none, Line::none, balance});
-  }
+  if (balance.is_valid()) lines.push_back({Line::Kind::opening, Line::none, Line::none, balance});
 
   std::optional<Compare_matcher> matcher;
   if (context.use_compare_account)
-    matcher.emplace(journal, sheet, journal.account_positions(book, Account_or_invoice_number(context.compare_account)),
-                    context);
+    matcher.emplace(journal, sheet, journal.account_positions(book, Account_or_invoice_number(context.compare_account)));
   lines.reserve(lines.size() + sheet.size() + (matcher ? matcher->compare_entries() : 0));
   for (auto const position : sheet) {
-    auto const date = journal.date_at(position);
-    if (context.date_to.is_valid() && date > context.date_to) break;
-    if (context.date_from.is_valid() && date < context.date_from) continue;
     balance += journal.amount_at(position);
     if (!matcher) {
       lines.push_back({Line::Kind::entry, position, Line::none, balance});

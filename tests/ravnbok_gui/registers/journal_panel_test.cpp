@@ -12,6 +12,7 @@
 #include "ravnbok_gui_base/text_printer.hpp"
 #include "ravnbok_gui_base/window.hpp"
 #include "tests/ravnbok_gui/registers/register_test_book.hpp"
+#include "tests/ravnbok_gui/shell/layout_check.hpp"
 
 using namespace quorix;
 using namespace shell_test;
@@ -250,18 +251,28 @@ TEST_F(Journal_panel_test, ThePrintoutHasTheColumnsUnderTheTitle)
   }
 }
 
-TEST_F(Journal_panel_test, TheViewAtTheLargestText)
+// The posting stamps were cut at the window's edge: the names and stamps
+// now take what their widest needs, the text what is left.
+TEST_F(Journal_panel_test, EveryCellFitsItsColumnAtTheNormalAndTheLargestText)
 {
-  test_support::use_program_look_and_feel(1.4);
   auto const& book = keep(posted_book(true));
-  auto& panel = make(book);
-  screenshot(*panel.window(), "very-large");
-  test_support::use_program_look_and_feel(1.0);
-  // Every control of the button area lies inside the panel.
-  for (auto const* label : {"&Bilagsfiler", "Vis &konto", "Vis f&aktura", "beløb med fortegn (F12)"}) {
-    auto const* widget = labelled<Fl_Widget>(panel, label);
-    ASSERT_NE(widget, nullptr) << label;
-    EXPECT_LE(widget->x() + widget->w(), panel.x() + panel.w()) << label;
-    EXPECT_LE(widget->y() + widget->h(), panel.y() + panel.h()) << label;
+  for (double const zoom : {1.0, 1.4}) {
+    SCOPED_TRACE(zoom);
+    test_support::use_program_look_and_feel(zoom);
+    auto& panel = make(book);
+    screenshot(*panel.window(), zoom > 1 ? "very-large" : "normal");
+    for (bool const signed_amounts : {false, true}) {
+      panel.get_signed_amounts_check()->value(signed_amounts ? 1 : 0);
+      panel.update();
+      shell_test::expect_cells_fit(*panel.get_table());
+    }
+    // Every control of the button area lies inside the panel.
+    for (auto const* label : {"&Bilagsfiler", "Vis &konto", "Vis f&aktura", "beløb med fortegn (F12)"}) {
+      auto const* widget = labelled<Fl_Widget>(panel, label);
+      ASSERT_NE(widget, nullptr) << label;
+      EXPECT_LE(widget->x() + widget->w(), panel.x() + panel.w()) << label;
+      EXPECT_LE(widget->y() + widget->h(), panel.y() + panel.h()) << label;
+    }
   }
+  test_support::use_program_look_and_feel(1.0);
 }
