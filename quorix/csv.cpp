@@ -283,13 +283,43 @@ std::size_t written_field_size(std::string_view raw, std::u8string_view field, t
   return at + (quote ? 1 : 0);
 }
 
-bool reads_as_written(std::u8string_view field)
+std::size_t written_quoted_field_size(std::string_view bytes)
 {
-  if (field.empty() || field.size() > static_cast<std::size_t>(field_limit) || field.front() == u8' ' ||
-      field.back() == u8' ' || field.find(u8'"') != std::u8string_view::npos)
-    return false;
-  auto const found = scan(field);
-  return found.strict_utf8 && !found.has_control;
+  constexpr auto no = std::string_view::npos;
+  // The closing quote comes at the latest after a field of the longest kind.
+  auto const size = std::min(bytes.size(), static_cast<std::size_t>(field_limit) + 1);
+  auto const* const at = reinterpret_cast<unsigned char const*>(bytes.data());
+  std::size_t i = 0;
+  // Eight bytes at a time while all are printable ASCII other than the
+  // quote, then one by one.
+  for (; i + 8 <= size; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, at + i, sizeof word);
+    if ((word & 0x8080808080808080u) || has_byte_below(word, 0x20) || has_byte(word, 0x7f) || has_byte(word, '"'))
+      break;
+  }
+  for (;;) {
+    if (i == size) return no;
+    auto const c = at[i];
+    if (c >= 0x20 && c < 0x7f) {
+      if (c == '"') break;
+      ++i;
+      continue;
+    }
+    if (c < 0x80) return no;
+    // Two bytes, as the letters of Danish words beyond ASCII are, are told
+    // here; longer sequences by the strict reading.
+    if (c >= 0xc2 && c <= 0xdf && i + 1 < size && (at[i + 1] & 0xc0) == 0x80) {
+      i += 2;
+      continue;
+    }
+    auto const length =
+        utf_convert::strict_sequence_length(std::u8string_view(reinterpret_cast<char8_t const*>(at + i), size - i));
+    if (length == 0) return no;
+    i += length;
+  }
+  if (i == 0 || at[0] == ' ' || at[i - 1] == ' ') return no;
+  return i;
 }
 
 void append_field(std::string& out, std::u8string_view field, traits dialect)
@@ -436,6 +466,20 @@ std::optional<std::string_view> Reader::next_line()
   ++line_number_;
   return raw_;
 }
+
+std::string_view Reader::held() const
+{
+  if (memory_ == nullptr || first_line_pending_) return {};
+  return memory_->unread();
+}
+
+void Reader::take(std::size_t bytes, int lines)
+{
+  memory_->consume(bytes);
+  line_number_ += lines;
+}
+
+bool Reader::hold_more() { return memory_ != nullptr && memory_->extend(); }
 
 Row const& Reader::split_line()
 {

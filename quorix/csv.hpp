@@ -87,6 +87,14 @@ public:
   // for a line the caller does not take.
   std::optional<std::string_view> next_line();
   Row const& split_line();
+  // For a reader that takes whole lines straight from the bytes held, with
+  // no look for their ends first: the bytes from the next line on, empty
+  // when the input is not held in memory. take() counts the first `bytes`
+  // of them, `lines` whole lines, as read; hold_more() makes more of the
+  // input follow those not taken, false at its end.
+  std::string_view held() const;
+  void take(std::size_t bytes, int lines);
+  bool hold_more();
   // The separator, settled by the first line.
   char8_t separator() const { return traits_.separator(); }
 
@@ -200,12 +208,15 @@ constexpr std::size_t field_room(std::u8string_view field) { return 2 * field.si
 // as written, without writing it again.
 std::size_t written_field_size(std::string_view raw, std::u8string_view field, traits dialect);
 
-// Whether a field that stands between quotes on a line is read back as
-// exactly its bytes, and is what the writer puts there for them: not empty,
-// well-formed UTF-8 without control bytes, DEL or quotes, no blank at either
-// end, and no longer than a field may be. A reader that finds this takes the
-// bytes as they are.
-bool reads_as_written(std::u8string_view field);
+// For a field that stands between quotes on a line, given the bytes after
+// its opening quote: how many of them come before its closing quote, when
+// those are read back as exactly themselves and are what the writer puts
+// for them; npos when they are not, or no quote ends them within the bytes
+// given. Such a field is not empty, well-formed UTF-8 without control
+// bytes, DEL or quotes, has no blank at either end and is no longer than a
+// field may be. A reader that finds it takes the bytes as they are, found
+// and checked in one look at each.
+std::size_t written_quoted_field_size(std::string_view bytes);
 
 // The field at the index, or an empty text past either end of the row.
 std::u8string get_field(std::vector<std::u8string> const& row, long index);

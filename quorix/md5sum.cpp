@@ -16,26 +16,33 @@ namespace {
 
 using UINT4 = std::uint32_t;
 
-constexpr UINT4 F(UINT4 x, UINT4 y, UINT4 z) { return (x & y) | (~x & z); }
-constexpr UINT4 G(UINT4 x, UINT4 y, UINT4 z) { return (x & z) | (y & ~z); }
+// The RFC's functions in equivalent forms that leave the newest word, the
+// first argument, as few steps as they can: the digest of a long file is a
+// chain of these steps, and its length is what the digest costs.
+constexpr UINT4 F(UINT4 x, UINT4 y, UINT4 z) { return z ^ (x & (y ^ z)); }
+// The two halves never share a bit, so adding them is or-ing them, and the
+// addition lets the half without x join the sum before x is known.
+constexpr UINT4 G(UINT4 x, UINT4 y, UINT4 z) { return (y & ~z) + (x & z); }
 constexpr UINT4 H(UINT4 x, UINT4 y, UINT4 z) { return x ^ y ^ z; }
 constexpr UINT4 I(UINT4 x, UINT4 y, UINT4 z) { return y ^ (x | ~z); }
 
+// The word and the constant are added first: neither waits for the step
+// before.
 inline void FF(UINT4& a, UINT4 b, UINT4 c, UINT4 d, UINT4 x, int s, UINT4 ac)
 {
-  a = b + std::rotl(a + F(b, c, d) + x + ac, s);
+  a = b + std::rotl(a + (x + ac) + F(b, c, d), s);
 }
 inline void GG(UINT4& a, UINT4 b, UINT4 c, UINT4 d, UINT4 x, int s, UINT4 ac)
 {
-  a = b + std::rotl(a + G(b, c, d) + x + ac, s);
+  a = b + std::rotl(a + (x + ac) + G(b, c, d), s);
 }
 inline void HH(UINT4& a, UINT4 b, UINT4 c, UINT4 d, UINT4 x, int s, UINT4 ac)
 {
-  a = b + std::rotl(a + H(b, c, d) + x + ac, s);
+  a = b + std::rotl(a + (x + ac) + H(b, c, d), s);
 }
 inline void II(UINT4& a, UINT4 b, UINT4 c, UINT4 d, UINT4 x, int s, UINT4 ac)
 {
-  a = b + std::rotl(a + I(b, c, d) + x + ac, s);
+  a = b + std::rotl(a + (x + ac) + I(b, c, d), s);
 }
 
 void Decode(UINT4 output[16], unsigned char const* input)

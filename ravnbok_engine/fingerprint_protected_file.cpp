@@ -584,11 +584,14 @@ protected:
 
 private:
   // Large enough that handing a block over costs nothing beside its digest,
-  // small enough to stay in the cache between the two threads.
-  static constexpr std::size_t block_size = 512 * 1024;
+  // small enough to stay in the cache between the two threads; all blocks
+  // with the room in front of each fill one huge page, which is all the
+  // fresh memory a file read in blocks costs.
+  static constexpr std::size_t block_size = 448 * 1024;
   static constexpr std::size_t block_count = 4;
   // Room in front of a block for the part of a line carried over.
   static constexpr std::size_t carry_room = 64 * 1024;
+  static_assert((block_size + carry_room) * block_count == std::size_t{2} << 20);
   static constexpr std::size_t page = 4096;
   static constexpr std::size_t none = block_count;
 

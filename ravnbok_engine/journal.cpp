@@ -5,16 +5,17 @@
 #include <bit>
 #include <charconv>
 #include <climits>
-#include <limits>
 #include <cstdlib>
 #include <cstring>
 #include <istream>
+#include <limits>
 #include <memory>
 #include <numeric>
 #include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
 
 #include "quorix/composer.hpp"
@@ -82,202 +83,279 @@ Number number_from(std::u8string_view text)
   return Number(number);
 }
 
-// A line exactly as the writer writes a row, taken apart at once: each field
-// is checked to be what the writer puts for its value, so that a row read
-// here is read as the general reading would, and is as written. Anything
-// else, errors included, is left to the general reading.
-class Written_line {
-public:
-  explicit Written_line(std::string_view line) : at_(line.data()), end_(line.data() + line.size()) {}
-
-  // A field between quotes, or none before a separator or the end; the
-  // writer puts no empty field between quotes.
-  bool field(std::string_view& out)
-  {
-    if (at_ == end_ || *at_ != '"') {
-      out = {};
-      return true;
-    }
-    auto const* const close = quote_from(at_ + 1);
-    if (close == end_ || close == at_ + 1) return false;
-    out = std::string_view(at_ + 1, static_cast<std::size_t>(close - at_ - 1));
-    at_ = close + 1;
-    return true;
-  }
-  bool separator()
-  {
-    if (at_ == end_ || *at_ != ';') return false;
-    ++at_;
-    return true;
-  }
-  bool ended() const { return at_ == end_; }
-
-private:
-  // The first quote from `from`, or the end. Fields are short: eight bytes
-  // at a time beat a call for each.
-  char const* quote_from(char const* from) const
-  {
-    constexpr std::uint64_t ones = 0x0101010101010101u;
-    for (; end_ - from >= 8; from += 8) {
-      std::uint64_t word;
-      std::memcpy(&word, from, sizeof word);
-      word ^= ones * '"';
-      if (auto const zero = (word - ones) & ~word & (ones << 7))
-        return from + (std::countr_zero(zero) >> 3);
-    }
-    while (from != end_ && *from != '"') ++from;
-    return from;
-  }
-
-  char const* at_;
-  char const* end_;
-};
-
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-// Digits without a leading zero, at most `most` of them; 0 when not.
-std::uint32_t plain_number(std::string_view text, std::size_t most)
+// Year, month and day in bits from 9, 5 and 0, which order as the dates do;
+// 0 for the empty date.
+std::uint32_t packed_date(Simple_date date)
 {
-  if (text.empty() || text.size() > most || text.front() == '0') return 0;
-  std::uint32_t value = 0;
-  for (char const c : text) {
-    if (!is_digit(c)) return 0;
-    value = value * 10 + static_cast<std::uint32_t>(c - '0');
+  if (date.empty()) return 0;
+  return static_cast<std::uint32_t>(date.year()) << 9 | static_cast<std::uint32_t>(date.month()) << 5 |
+         static_cast<std::uint32_t>(date.day());
+}
+
+// A row as the writer writes it is read straight from its bytes, each field
+// checked as it is taken to be what the writer puts for its value: a row
+// read so is read as the general reading would read it, and is as written.
+// Anything else, errors included, is left to the general reading. Each
+// reading step takes a field from `at`, the byte after its opening quote,
+// to past its closing quote, and stops at its end at the latest.
+
+// No row as written reaches this far beyond its first byte (two texts of a
+// field's longest, numbers, date, amount and separators take some 600), and
+// no reading step looks further than a byte past the longest field of its
+// kind: where the bytes at hand reach this far, the steps need not look
+// for their end at every byte.
+constexpr std::ptrdiff_t row_reach = 1024;
+
+// The end of the bytes at hand, looked for only when they end within a
+// row's reach.
+template <bool bounded>
+struct Bytes {
+  char const* end;
+  bool ended(char const* at) const
+  {
+    if constexpr (bounded) return at == end;
+    return false;
   }
+  // Where a field of at most `most` bytes from `at` must end.
+  char const* stop(char const* at, std::ptrdiff_t most) const
+  {
+    if constexpr (bounded) return end - at > most ? at + most : end;
+    return at + most;
+  }
+};
+
+// Digits without a leading zero, at most `most` of them (eight at the
+// most), before a quote: their value, or 0 when they are not.
+template <bool bounded>
+std::uint32_t quoted_number(char const*& at, Bytes<bounded> bytes, std::ptrdiff_t most)
+{
+  if constexpr (!bounded) {
+    // Up to eight digits at once, as eight bytes of one word.
+    std::uint64_t word;
+    std::memcpy(&word, at, sizeof word);
+    if constexpr (std::endian::native == std::endian::little) {
+      constexpr std::uint64_t ones = 0x0101010101010101u;
+      // A byte's top bit is set where it is no digit, or where one below is not.
+      auto const not_digit = ((word + 0x46 * ones) | (word - 0x30 * ones)) & (0x80 * ones);
+      auto const digits = static_cast<std::ptrdiff_t>(not_digit == 0 ? 8 : std::countr_zero(not_digit) / 8);
+      if (digits == 0 || digits > most || *at == '0' || at[digits] != '"') return 0;
+      // The digits to the top of the word, then tens, hundreds and ten
+      // thousands put together.
+      auto value = (word - 0x30 * ones) << (8 * (8 - digits));
+      value = (value * 10 + (value >> 8)) & 0x00FF00FF00FF00FFu;
+      value = (value * 100 + (value >> 16)) & 0x0000FFFF0000FFFFu;
+      value = (value * 10000 + (value >> 32)) & 0xFFFFFFFFu;
+      at += digits + 1;
+      return static_cast<std::uint32_t>(value);
+    }
+  }
+  char const* p = at;
+  auto const* const stop = bytes.stop(p, most);
+  std::uint32_t value = 0;
+  for (; p != stop && is_digit(*p); ++p) value = value * 10 + static_cast<std::uint32_t>(*p - '0');
+  if (p == at || *at == '0' || bytes.ended(p) || *p != '"') return 0;
+  at = p + 1;
   return value;
 }
 
 // A number as write_packed_number writes it, within the ranges of a plain
 // number of `plain_digits` and of an invoice number; 0 when not.
-std::uint32_t packed_number(std::string_view text, std::size_t plain_digits)
+template <bool bounded>
+std::uint32_t quoted_packed_number(char const*& at, Bytes<bounded> bytes, std::ptrdiff_t plain_digits)
 {
-  constexpr std::size_t invoice_digits = 7;
-  if (text.starts_with('F')) {
-    auto const value = plain_number(text.substr(1), invoice_digits);
-    return value == 0 ? 0 : value | invoice_bit;
-  }
-  return plain_number(text, plain_digits);
+  constexpr std::ptrdiff_t invoice_digits = 7;
+  if (bytes.ended(at) || *at != 'F') return quoted_number(at, bytes, plain_digits);
+  char const* p = at + 1;
+  auto const value = quoted_number(p, bytes, invoice_digits);
+  if (value == 0) return 0;
+  at = p;
+  return value | invoice_bit;
 }
 
-// An amount as Money writes it: a sign for a negative one, digits in groups
-// of three after a first of one to three without a leading zero (or a single
-// 0), a comma and two decimals.
-std::optional<std::int64_t> written_amount(std::string_view text)
+// An amount as Money writes it, before a quote: a sign for a negative one,
+// digits in groups of three after a first of one to three without a
+// leading zero (or a single 0), a comma and two decimals.
+template <bool bounded>
+std::optional<std::int64_t> quoted_amount(char const*& at, Bytes<bounded> bytes)
 {
-  bool const negative = text.starts_with('-');
-  if (negative) text.remove_prefix(1);
-  if (text.size() < 4 || text.size() > 20 || text[text.size() - 3] != ',') return std::nullopt;
-  auto const whole = text.substr(0, text.size() - 3);
-  auto const lead = whole.size() % 4;
-  if (lead == 0 || (whole.front() == '0' && whole.size() > 1)) return std::nullopt;
+  // The most a writer puts before the comma.
+  constexpr std::ptrdiff_t most_whole = 17;
+  auto const digit = [bytes](char const* p) { return !bytes.ended(p) && is_digit(*p); };
+  char const* p = at;
+  bool const negative = !bytes.ended(p) && *p == '-';
+  if (negative) ++p;
+  auto const* const first = p;
   std::int64_t amount = 0;
-  for (std::size_t i = 0; i < whole.size(); ++i) {
-    if (i >= lead && (i - lead) % 4 == 0) {
-      if (whole[i] != '.') return std::nullopt;
-      continue;
-    }
-    if (!is_digit(whole[i])) return std::nullopt;
-    amount = amount * 10 + (whole[i] - '0');
+  for (; p - first < 3 && digit(p); ++p) amount = amount * 10 + (*p - '0');
+  if (p == first) return std::nullopt;
+  while (p - first < most_whole && !bytes.ended(p) && *p == '.') {
+    if (!digit(p + 1) || !digit(p + 2) || !digit(p + 3)) return std::nullopt;
+    amount = amount * 1000 + (p[1] - '0') * 100 + (p[2] - '0') * 10 + (p[3] - '0');
+    p += 4;
   }
-  for (char const c : text.substr(text.size() - 2)) {
-    if (!is_digit(c)) return std::nullopt;
-    amount = amount * 10 + (c - '0');
-  }
+  if (p - first > most_whole || (*first == '0' && p - first > 1)) return std::nullopt;
+  if (bytes.ended(p) || *p != ',' || !digit(p + 1) || !digit(p + 2) || bytes.ended(p + 3) || p[3] != '"')
+    return std::nullopt;
+  amount = amount * 100 + (p[1] - '0') * 10 + (p[2] - '0');
   if (negative && amount == 0) return std::nullopt;
+  at = p + 4;
   return negative ? -amount : amount;
 }
 
-// A row of a line as written, in the journal's packed numbers.
+// A row of a line as written, in the journal's packed numbers. A stamp or
+// text told the same is that of the entry read before it.
 struct Written_row {
   std::uint32_t sequence_number = 0;
   std::string_view stamp;
+  bool same_stamp = false;
   std::uint32_t transaction_number = 0;
-  Simple_date date;
+  std::uint32_t date = 0;
   std::string_view text;
+  bool same_text = false;
   std::uint32_t account = 0;
-  std::optional<std::int64_t> amount;
+  bool has_amount = false;
+  std::int64_t amount = 0;
 };
 
 // One row of the file, read field by field in the order that decides which
 // error a bad row reports.
 struct Row_reader {
+  Row_reader(Layout const& layout, Simple_date first_day, Simple_date last_day, int version)
+      : proper_accounts(layout),
+        first_day(first_day),
+        last_day(last_day),
+        version(version),
+        first_date(packed_date(first_day)),
+        last_date(packed_date(last_day))
+  {
+  }
+
   Proper_accounts proper_accounts;
   Simple_date first_day;
   Simple_date last_day;
   int version;
+  std::uint32_t first_date;
+  std::uint32_t last_date;
   // The date of the row before, which most rows repeat.
-  std::array<char, 10> last_date_text{};
-  Simple_date last_date;
-  // The last stamp and text found as written.
-  std::string last_stamp;
-  std::string last_text;
+  std::array<char, 10> date_before_text{};
+  std::uint32_t date_before = 0;
+  // The stamp and text of the entry read before, when it was read as
+  // written; most rows repeat them.
+  std::string stamp_before;
+  std::string text_before;
 
-  // The row of a line that is exactly as written, when the general reading
-  // would take it as it is; nothing for any other line.
-  std::optional<Written_row> read_written(std::string_view line, Sequence_number last_sequence_number)
+  // A row that is exactly as written and that the general reading would
+  // take as it is, from its first byte: where its last field ends, or null
+  // for any other row.
+  char const* read_written(char const* at, char const* end, Sequence_number last_sequence_number, Written_row& row)
   {
     // Version 1 amounts are turned on reading: no row is as written.
-    if (version == 1) return std::nullopt;
-    Written_line fields(line);
-    std::string_view sequence, stamp, transaction, date, text, account, amount;
-    if (!(fields.field(sequence) && fields.separator() && fields.field(stamp) && fields.separator() &&
-          fields.field(transaction) && fields.separator() && fields.field(date) && fields.separator() &&
-          fields.field(text) && fields.separator() && fields.field(account) && fields.separator() &&
-          fields.field(amount) && fields.ended()))
-      return std::nullopt;
-    Written_row row;
-    row.sequence_number = plain_number(sequence, 6);
-    if (row.sequence_number == 0) return std::nullopt;
-    if (last_sequence_number.is_valid() &&
-        row.sequence_number != static_cast<std::uint32_t>(last_sequence_number.get_value()) + 1)
-      return std::nullopt;
-    if (!as_written(stamp, last_stamp)) return std::nullopt;
-    row.stamp = stamp;
-    if (account.empty() != amount.empty()) return std::nullopt;
-    bool const comment = account.empty();
-    if (!transaction.empty()) {
-      row.transaction_number = packed_number(transaction, 8);
-      if (row.transaction_number == 0) return std::nullopt;
-    } else if (!comment) {
-      return std::nullopt;
-    }
-    if (!read_date(date, row.date)) return std::nullopt;
-    if (!text.empty() && !as_written(text, last_text)) return std::nullopt;
-    row.text = text;
-    if (comment) return row;
-    row.account = packed_number(account, 5);
-    row.amount = written_amount(amount);
-    if (row.account == 0 || !row.amount || row.date < first_day || row.date > last_day) return std::nullopt;
-    if (!(row.account & invoice_bit) &&
-        !proper_accounts.contains(Journal::Account_number(static_cast<long long>(row.account))))
-      return std::nullopt;
-    return row;
+    if (version == 1) return nullptr;
+    if (end - at >= row_reach) return read_written(at, Bytes<false>{end}, last_sequence_number, row);
+    return read_written(at, Bytes<true>{end}, last_sequence_number, row);
   }
 
-  // Whether a text field reads as written; most repeat the row before.
-  static bool as_written(std::string_view field, std::string& last)
+  template <bool bounded>
+  char const* read_written(char const* at, Bytes<bounded> bytes, Sequence_number last_sequence_number,
+                           Written_row& row)
   {
-    if (field == last) return true;
-    if (!csv::reads_as_written(to_u8string_view(field))) return false;
-    last.assign(field);
+    auto const next = [&at, bytes](char c) {
+      if (bytes.ended(at) || *at != c) return false;
+      ++at;
+      return true;
+    };
+    if (!next('"')) return nullptr;
+    row.sequence_number = quoted_number(at, bytes, 6);
+    if (row.sequence_number == 0) return nullptr;
+    if (last_sequence_number.is_valid() &&
+        row.sequence_number != static_cast<std::uint32_t>(last_sequence_number.get_value()) + 1)
+      return nullptr;
+    if (!next(';') || !next('"') || !read_text(at, bytes, stamp_before, row.stamp, row.same_stamp) || !next(';'))
+      return nullptr;
+    row.transaction_number = 0;
+    if (next('"')) {
+      row.transaction_number = quoted_packed_number(at, bytes, 8);
+      if (row.transaction_number == 0) return nullptr;
+    }
+    if (!next(';') || !next('"') || !read_date(at, bytes, row.date) || !next(';')) return nullptr;
+    row.text = {};
+    row.same_text = false;
+    if (next('"')) {
+      if (!read_text(at, bytes, text_before, row.text, row.same_text)) return nullptr;
+    } else {
+      text_before.clear();
+    }
+    if (!next(';')) return nullptr;
+    row.account = 0;
+    bool const comment = !next('"');
+    if (!comment) {
+      row.account = quoted_packed_number(at, bytes, 5);
+      if (row.account == 0) return nullptr;
+    }
+    if (!next(';')) return nullptr;
+    row.has_amount = next('"');
+    if (row.has_amount == comment) return nullptr;
+    if (comment) return at;
+    auto const amount = quoted_amount(at, bytes);
+    if (!amount || row.transaction_number == 0 || row.date < first_date || row.date > last_date) return nullptr;
+    row.amount = *amount;
+    if (!(row.account & invoice_bit) &&
+        !proper_accounts.contains(Journal::Account_number(static_cast<long long>(row.account))))
+      return nullptr;
+    return at;
+  }
+
+  // After a row read the general way: what the entry before holds is not
+  // known here.
+  void forget_texts_before()
+  {
+    stamp_before.clear();
+    text_before.clear();
+  }
+
+  // A text field; most repeat the one before and are not looked at again.
+  template <bool bounded>
+  static bool read_text(char const*& at, Bytes<bounded> bytes, std::string& before, std::string_view& text,
+                        bool& same)
+  {
+    auto const size = before.size();
+    auto const left = static_cast<std::size_t>(bytes.end - at);
+    if (size != 0 && (!bounded || left > size) && at[size] == '"' && std::memcmp(at, before.data(), size) == 0) {
+      text = std::string_view(at, size);
+      same = true;
+      at += size + 1;
+      return true;
+    }
+    auto const found = csv::written_quoted_field_size(std::string_view(at, left));
+    if (found == std::string_view::npos) return false;
+    text = std::string_view(at, found);
+    same = false;
+    before.assign(text);
+    at += found + 1;
     return true;
   }
 
   // A date as the writer writes it.
-  bool read_date(std::string_view text, Simple_date& date)
+  template <bool bounded>
+  bool read_date(char const*& at, Bytes<bounded> bytes, std::uint32_t& date)
   {
-    if (text.size() != last_date_text.size()) return false;
-    if (!last_date.empty() && std::memcmp(text.data(), last_date_text.data(), text.size()) == 0) {
-      date = last_date;
+    constexpr std::size_t size = std::tuple_size_v<decltype(date_before_text)>;
+    if ((bounded && static_cast<std::size_t>(bytes.end - at) <= size) || at[size] != '"') return false;
+    if (date_before != 0 && std::memcmp(at, date_before_text.data(), size) == 0) {
+      date = date_before;
+      at += size + 1;
       return true;
     }
-    for (std::size_t i = 0; i < text.size(); ++i)
-      if (i == 4 || i == 7 ? text[i] != '-' : !is_digit(text[i])) return false;
-    Simple_date const read(text, Simple_date::nothrow);
+    for (std::size_t i = 0; i < size; ++i)
+      if (i == 4 || i == 7 ? at[i] != '-' : !is_digit(at[i])) return false;
+    Simple_date const read(std::string_view(at, size), Simple_date::nothrow);
     if (!read.is_valid()) return false;
-    std::memcpy(last_date_text.data(), text.data(), text.size());
-    last_date = read;
-    date = read;
+    std::memcpy(date_before_text.data(), at, size);
+    date_before = packed_date(read);
+    date = date_before;
+    at += size + 1;
     return true;
   }
 
@@ -363,12 +441,7 @@ std::uint32_t Journal::pack(Account_or_invoice_number const& number)
   return (number.is_invoice() ? invoice_bit : 0) | static_cast<std::uint32_t>(number.get_value());
 }
 
-std::uint32_t Journal::pack(Simple_date date)
-{
-  if (date.empty()) return 0;
-  return static_cast<std::uint32_t>(date.year()) << 9 | static_cast<std::uint32_t>(date.month()) << 5 |
-         static_cast<std::uint32_t>(date.day());
-}
+std::uint32_t Journal::pack(Simple_date date) { return packed_date(date); }
 
 Transaction_or_invoice_number Journal::transaction_number_of(std::uint32_t packed)
 {
@@ -390,34 +463,62 @@ Simple_date Journal::date_of(std::uint32_t packed)
   return Simple_date(static_cast<int>(packed >> 9), static_cast<int>(packed >> 5 & 15), static_cast<int>(packed & 31));
 }
 
-Money Journal::amount_of(Stored_entry const& entry)
+std::int64_t Journal::hundredths_of(Stored_entry const& entry) const
 {
-  return entry.amount_valid ? Money::of_hundredths(entry.amount) : Money();
+  return entry.amount_large ? large_amounts[static_cast<std::size_t>(entry.amount)] : entry.amount;
+}
+
+Money Journal::amount_of(Stored_entry const& entry) const
+{
+  return entry.amount_valid ? Money::of_hundredths(hundredths_of(entry)) : Money();
 }
 
 std::u8string_view Journal::text_of(Stored_entry const& entry) const
 {
-  return std::u8string_view(texts).substr(entry.text, entry.text_size);
+  // The size in groups of seven bits, the lowest first, each but the last
+  // with the top bit set.
+  auto const* at = texts.data() + entry.text;
+  std::size_t size = 0;
+  for (int shift = 0;; shift += 7) {
+    auto const byte = *at++;
+    size |= static_cast<std::size_t>(byte & 0x7f) << shift;
+    if ((byte & 0x80) == 0) break;
+  }
+  return std::u8string_view(at, size);
 }
 
-std::u8string_view Journal::stamp_of(Stored_entry const& entry) const { return stamps[entry.stamp]; }
+std::uint32_t Journal::sequence_of(Position position) const
+{
+  auto run = numbered_runs.end() - 1;
+  if (numbered_runs.size() > 1)
+    run = std::upper_bound(numbered_runs.begin(), numbered_runs.end(), position,
+                           [](Position p, Numbered_run const& r) { return p < r.first; }) -
+          1;
+  return run->number + (position - run->first);
+}
+
+std::u8string_view Journal::stamp_of(Position position) const
+{
+  auto const run = std::upper_bound(stamps.begin(), stamps.end(), position,
+                                    [](Position p, Stamp_run const& r) { return p < r.first; });
+  return (run - 1)->stamp;
+}
 
 Journal::Stored_entry Journal::stored(Journal_entry const& entry)
 {
   Stored_entry stored{};
-  stored.sequence_number = static_cast<std::uint32_t>(entry.sequence_number.get_value());
   stored.transaction_number = pack(entry.transaction_number);
   stored.account = pack(entry.account);
   stored.date = pack(entry.date);
   stored.amount_valid = entry.amount.is_valid();
-  stored.amount = entry.amount.hundredths();
   return stored;
 }
 
-Journal_entry Journal::entry_of(Stored_entry const& entry) const
+Journal_entry Journal::entry_of(Position position) const
 {
-  return {Sequence_number(static_cast<long long>(entry.sequence_number)),
-          std::u8string(stamp_of(entry)),
+  auto const& entry = entries[position];
+  return {Sequence_number(static_cast<long long>(sequence_of(position))),
+          std::u8string(stamp_of(position)),
           transaction_number_of(entry.transaction_number),
           date_of(entry.date),
           std::u8string(text_of(entry)),
@@ -425,9 +526,9 @@ Journal_entry Journal::entry_of(Stored_entry const& entry) const
           amount_of(entry)};
 }
 
-std::size_t Journal::row_room(Stored_entry const& entry) const
+std::size_t Journal::row_room(Position position) const
 {
-  return csv::field_room(stamp_of(entry)) + csv::field_room(text_of(entry)) + row_room_besides_texts;
+  return csv::field_room(stamp_of(position)) + csv::field_room(text_of(entries[position])) + row_room_besides_texts;
 }
 
 namespace {
@@ -469,11 +570,12 @@ constexpr std::size_t numeric_field_room = 48;
 
 }  // namespace
 
-char* Journal::write_row(char* out, Stored_entry const& entry) const
+char* Journal::write_row(char* out, Position position) const
 {
-  out = write_sequence_number(out, entry.sequence_number);
+  auto const& entry = entries[position];
+  out = write_sequence_number(out, sequence_of(position));
   *out++ = ';';
-  out = csv::write_field(out, stamp_of(entry), csv::danish_traits());
+  out = csv::write_field(out, stamp_of(position), csv::danish_traits());
   *out++ = ';';
   out = write_packed_number(out, entry.transaction_number);
   *out++ = ';';
@@ -483,13 +585,14 @@ char* Journal::write_row(char* out, Stored_entry const& entry) const
   *out++ = ';';
   out = write_packed_number(out, entry.account);
   *out++ = ';';
-  out = write_amount(out, entry.amount_valid, entry.amount);
+  out = write_amount(out, entry.amount_valid, hundredths_of(entry));
   *out++ = '\n';
   return out;
 }
 
-bool Journal::is_as_written(std::string_view line, Stored_entry const& entry) const
+bool Journal::is_as_written(std::string_view line, Position position) const
 {
+  auto const& entry = entries[position];
   char field[numeric_field_room];
   auto const number = [&line, &field](char const* end) {
     std::string_view const written(field, static_cast<std::size_t>(end - field));
@@ -508,25 +611,169 @@ bool Journal::is_as_written(std::string_view line, Stored_entry const& entry) co
     line.remove_prefix(1);
     return true;
   };
-  return number(write_sequence_number(field, entry.sequence_number)) && separator() && text(stamp_of(entry)) &&
+  return number(write_sequence_number(field, sequence_of(position))) && separator() && text(stamp_of(position)) &&
          separator() && number(write_packed_number(field, entry.transaction_number)) && separator() &&
          number(write_date(field, entry.date)) && separator() && text(text_of(entry)) && separator() &&
          number(write_packed_number(field, entry.account)) && separator() &&
-         number(write_amount(field, entry.amount_valid, entry.amount)) && line.empty();
+         number(write_amount(field, entry.amount_valid, hundredths_of(entry))) && line.empty();
 }
+
+// What reading learns of the accounts and the voucher numbers row by row,
+// so that the indexes are made at the end in one pass over the entries, each
+// in one piece of the size it needs.
+class Journal::Index_builder {
+public:
+  explicit Index_builder(Journal& journal) : journal_(journal)
+  {
+    // Straight from the system, whose pages are touched only where accounts lie.
+    plain_slots_.reset(static_cast<std::uint32_t*>(std::calloc(plain_accounts(), sizeof(std::uint32_t))));
+    if (!plain_slots_) throw std::bad_alloc();
+  }
+
+  // The entry just read, and its amount in hundredths.
+  void add(Stored_entry const& entry, std::int64_t hundredths)
+  {
+    auto& account = accounts_[slot_of(entry.account, true)];
+    ++account.count;
+    // Rows come in sequence: an account's entries are in order unless a
+    // date comes before one read earlier.
+    if (entry.date < account.last_date) account.unordered = true;
+    account.last_date = std::max(account.last_date, entry.date);
+    if (entry.amount_valid) {
+      account.valid = true;
+      account.overflowed = account.overflowed || __builtin_add_overflow(account.total, hundredths, &account.total);
+    }
+    // A voucher's lines come one after the other: one place in the index
+    // stands for them all.
+    if (vouchers_ > 0 && entry.transaction_number == number_before_) return;
+    number_before_ = entry.transaction_number;
+    ++vouchers_;
+    auto const kind = kind_of(entry.transaction_number);
+    ++kind_counts_[kind];
+    numbers_unordered_ = numbers_unordered_ || entry.transaction_number < last_number_[kind];
+    last_number_[kind] = entry.transaction_number;
+  }
+
+  void build()
+  {
+    auto& journal = journal_;
+    auto const count = journal.entries.size();
+    std::vector<std::uint32_t> by_number(accounts_.size());
+    for (std::uint32_t slot = 0; slot < by_number.size(); ++slot) by_number[slot] = slot;
+    std::sort(by_number.begin(), by_number.end(),
+              [this](std::uint32_t a, std::uint32_t b) { return accounts_[a].number < accounts_[b].number; });
+    std::uint32_t first = 0;
+    for (auto const slot : by_number) {
+      accounts_[slot].first = accounts_[slot].next = first;
+      first += accounts_[slot].count;
+    }
+    // Voucher numbers of one kind, no number, plain and invoice numbers, are
+    // nearly always read in order: the vouchers of each kind then follow each
+    // other as read, which is their order by number.
+    std::array<std::uint32_t, kinds> next_of_kind{0, kind_counts_[0], kind_counts_[0] + kind_counts_[1]};
+    std::uint32_t next_voucher = 0;
+    journal.read_by_account.resize(count);
+    journal.entries_by_transaction.resize(vouchers_);
+    for (Position position = 0; position < count; ++position) {
+      auto const& entry = journal.entries[position];
+      journal.read_by_account[accounts_[slot_of(entry.account, false)].next++] = position;
+      if (position > 0 && entry.transaction_number == journal.entries[position - 1].transaction_number) continue;
+      journal.entries_by_transaction[numbers_unordered_ ? next_voucher++
+                                                        : next_of_kind[kind_of(entry.transaction_number)]++] = position;
+    }
+    auto const earlier = [&journal](Position a, Position b) { return journal.earlier(a, b); };
+    for (auto const slot : by_number) {
+      auto const& account = accounts_[slot];
+      if (account.unordered) {
+        auto const begin = journal.read_by_account.begin() + account.first;
+        std::stable_sort(begin, begin + account.count, earlier);
+      }
+      journal.entries_by_account.emplace_hint(journal.entries_by_account.end(), account.number,
+                                              Account_entries{account.first, account.count, false, {}});
+      // An account whose total does not fit is summed when asked, as it was.
+      if (!account.overflowed)
+        journal.totals_read.emplace_hint(journal.totals_read.end(), account.number,
+                                         account.valid ? Money::of_hundredths(account.total) : Money());
+    }
+    if (numbers_unordered_)
+      std::stable_sort(journal.entries_by_transaction.begin(), journal.entries_by_transaction.end(),
+                       [&journal](Position a, Position b) {
+                         return journal.entries[a].transaction_number < journal.entries[b].transaction_number;
+                       });
+    journal.entries_totalled = count;
+  }
+
+private:
+  // Plain account numbers, and 0 for comments.
+  static std::size_t plain_accounts() { return static_cast<std::size_t>(Account_number::highest_valid().get_value()) + 1; }
+  static constexpr std::size_t kinds = 3;
+
+  struct Account {
+    std::uint32_t number = 0;
+    std::uint32_t count = 0;
+    std::int64_t total = 0;
+    bool valid = false;
+    bool overflowed = false;
+    std::uint32_t last_date = 0;
+    bool unordered = false;
+    // Where its positions go in the index of all accounts.
+    std::uint32_t first = 0;
+    std::uint32_t next = 0;
+  };
+
+  // No number, plain numbers and invoice numbers, in the order of their
+  // packed values.
+  static std::size_t kind_of(std::uint32_t packed) { return packed == 0 ? 0 : packed & invoice_bit ? 2 : 1; }
+
+  std::uint32_t slot_of(std::uint32_t number, bool add)
+  {
+    auto const slot = static_cast<std::uint32_t>(accounts_.size());
+    if (number < plain_accounts()) {
+      auto& found = plain_slots_[number];
+      if (found == 0 && add) {
+        accounts_.push_back({number});
+        found = slot + 1;
+      }
+      return found - 1;
+    }
+    auto const [found, added] = other_slots_.try_emplace(number, slot);
+    if (added) accounts_.push_back({number});
+    return found->second;
+  }
+
+  struct Free {
+    void operator()(std::uint32_t* p) const { std::free(p); }
+  };
+
+  Journal& journal_;
+  std::vector<Account> accounts_;
+  // Each plain account's slot in accounts_ and one more; 0 for none yet.
+  std::unique_ptr<std::uint32_t[], Free> plain_slots_;
+  std::unordered_map<std::uint32_t, std::uint32_t> other_slots_;
+  // Runs of entries of one voucher number.
+  std::uint32_t vouchers_ = 0;
+  std::uint32_t number_before_ = 0;
+  std::array<std::uint32_t, kinds> kind_counts_{};
+  std::array<std::uint32_t, kinds> last_number_{};
+  bool numbers_unordered_ = false;
+};
 
 Journal::Journal(std::istream& in, Layout const& layout, Simple_date first_day, Simple_date last_day, int version,
                  bool* as_written)
 {
   csv::Reader reader(in, true, csv::auto_traits());
-  // Room for exactly the rows the file holds, and some to grow by: a
-  // journal grows by appends alone.
-  auto const rows = reader.lines_left();
-  entries.reserve(rows + rows / 8);
-  entries_by_transaction.reserve(rows + rows / 8);
+  // Room for every row the file can hold, so that reading does not move the
+  // entries to room of twice the size: no row the writer writes is shorter
+  // than this (a file of shorter rows only costs the move), and no journal
+  // holds more rows than there are sequence numbers. Room never touched
+  // costs nothing.
+  constexpr std::size_t shortest_row = 24;
+  auto const most_rows = static_cast<std::size_t>(Sequence_number::highest_valid().get_value());
+  entries.reserve(std::min(reader.bytes_left() / shortest_row + 1, most_rows));
   // No text holds more than the file does; the room never used costs nothing.
   texts.reserve(reader.bytes_left());
-  Row_reader row_reader{Proper_accounts(layout), first_day, last_day, version, {}, {}, {}, {}};
+  Row_reader row_reader(layout, first_day, last_day, version);
+  Index_builder indexes(*this);
 
   // As written while every line, the heading's included, is the one
   // operator<< writes for what was read from it.
@@ -540,175 +787,189 @@ Journal::Journal(std::istream& in, Layout const& layout, Simple_date first_day, 
     written = reader.line_ended() && reader.raw_line() == expected;
   }
   int previous_line = 1;
-  // Each account's index is looked up once, not once a row, and its total
-  // summed as it is read. Plain accounts are found in a table of zeroes
-  // straight from the system, whose pages are touched only where accounts lie.
-  struct Account_read {
-    std::vector<Position>* positions;
-    std::int64_t total;
-    bool valid;
-    bool overflowed;
-    // Rows come in sequence: an account's index is in order unless a date
-    // comes before one read earlier.
-    std::uint32_t last_date;
-    bool unordered;
-  };
-  auto const plain_accounts = static_cast<std::size_t>(Account_number::highest_valid().get_value()) + 1;
-  struct Free {
-    void operator()(void* p) const { std::free(p); }
-  };
-  std::unique_ptr<Account_read[], Free> plain_read(
-      static_cast<Account_read*>(std::calloc(plain_accounts, sizeof(Account_read))));
-  if (!plain_read) throw std::bad_alloc();
-  std::map<std::uint32_t, Account_read> other_read;
-  auto const read_of = [&](std::uint32_t account) -> Account_read& {
-    auto& found = account < plain_accounts ? plain_read[account] : other_read[account];
-    if (found.positions == nullptr) found.positions = &entries_by_account[account];
-    return found;
-  };
   // The line where the run of postings on one date last ended: an unbalanced
   // run is reported there, also when the file ends with it.
   int run_end_line = 0;
-  auto const add_read = [&](Stored_entry const& entry, std::u8string_view stamp, std::u8string_view text, int line) {
+  auto const add_read = [&](Stored_entry const& entry, std::int64_t hundredths, std::uint32_t sequence_number,
+                            std::u8string_view stamp, bool same_stamp, std::u8string_view text, bool same_text,
+                            int line) {
     if (!entry.is_comment()) {
       if (entry.date != balance_date && !book_balance.is_null())
         throw damaged_file(run_end_line, unbalanced_run(date_of(balance_date), book_balance));
       run_end_line = line;
     }
-    auto& account = read_of(entry.account);
     try {
-      append(entry, stamp, text, false, account.positions);
+      append_read(entry, hundredths, sequence_number, stamp, same_stamp, text, same_text);
     } catch (std::exception const& e) {
       throw damaged_file(line, e.what());
     }
-    if (entry.date < account.last_date) account.unordered = true;
-    account.last_date = std::max(account.last_date, entry.date);
-    if (entry.amount_valid) {
-      account.valid = true;
-      account.overflowed = account.overflowed || __builtin_add_overflow(account.total, entry.amount, &account.total);
+    indexes.add(entry, hundredths);
+    last_sequence_number = Sequence_number(static_cast<long long>(sequence_number));
+  };
+  Written_row row;
+  auto const add_written = [&](int line) {
+    Stored_entry entry{};
+    entry.transaction_number = row.transaction_number;
+    entry.account = row.account;
+    entry.date = row.date;
+    entry.amount_valid = row.has_amount;
+    add_read(entry, row.amount, row.sequence_number, to_u8string_view(row.stamp), row.same_stamp, to_u8string_view(row.text),
+             row.same_text, line);
+    if (written) {
+      written = line == previous_line + 1;
+      previous_line = line;
     }
-    last_sequence_number = Sequence_number(static_cast<long long>(entry.sequence_number));
   };
   // Rows as the writer writes them, nearly all, are taken straight from
-  // their bytes; any other line, and every refusal, is the general reading's.
+  // their bytes, held or line by line; any other line, and every refusal,
+  // is the general reading's.
   bool const semicolons = reader.separator() == u8';';
-  while (auto const raw = reader.next_line()) {
+  for (;;) {
+    for (auto held = reader.held(); semicolons && !held.empty(); held = reader.held()) {
+      auto const* const begin = held.data();
+      auto const* const end = begin + held.size();
+      auto const* at = begin;
+      int lines = 0;
+      for (;;) {
+        auto const* const row_end = row_reader.read_written(at, end, last_sequence_number, row);
+        if (row_end == nullptr || row_end == end || *row_end != '\n') break;
+        add_written(reader.line() + lines + 1);
+        ++lines;
+        at = row_end + 1;
+      }
+      reader.take(static_cast<std::size_t>(at - begin), lines);
+      // A line that runs past the bytes held is read when they are more.
+      auto const whole_line_held = std::memchr(at, '\n', static_cast<std::size_t>(end - at)) != nullptr;
+      if (whole_line_held || !reader.hold_more()) break;
+    }
+    auto const raw = reader.next_line();
+    if (!raw) break;
     int const line = reader.line();
     if (semicolons && reader.line_ended()) {
-      if (auto const row = row_reader.read_written(*raw, last_sequence_number)) {
-        Stored_entry entry{};
-        entry.sequence_number = row->sequence_number;
-        entry.transaction_number = row->transaction_number;
-        entry.account = row->account;
-        entry.date = pack(row->date);
-        entry.amount_valid = row->amount.has_value();
-        entry.amount = row->amount.value_or(0);
-        add_read(entry, to_u8string_view(row->stamp), to_u8string_view(row->text), line);
-        if (written) {
-          written = line == previous_line + 1;
-          previous_line = line;
-        }
+      auto const* const end = raw->data() + raw->size();
+      if (row_reader.read_written(raw->data(), end, last_sequence_number, row) == end) {
+        add_written(line);
         continue;
       }
     }
-    auto const& row = reader.split_line();
-    if (row.empty()) continue;
+    row_reader.forget_texts_before();
+    auto const& fields = reader.split_line();
+    if (fields.empty()) continue;
     Journal_entry entry;
     try {
-      entry = row_reader.read(row, last_sequence_number);
+      entry = row_reader.read(fields, last_sequence_number);
     } catch (std::exception const& e) {
       throw damaged_file(line, e.what());
     }
-    add_read(stored(entry), row.field(1), row.field(4), line);
+    add_read(stored(entry), entry.amount.hundredths(), static_cast<std::uint32_t>(entry.sequence_number.get_value()),
+             fields.field(1), false, fields.field(4), false, line);
     if (written) {
-      written = reader.line_ended() && line == previous_line + 1 && is_as_written(reader.raw_line(), entries.back());
+      written = reader.line_ended() && line == previous_line + 1 &&
+                is_as_written(reader.raw_line(), static_cast<Position>(entries.size() - 1));
       previous_line = line;
     }
   }
   if (reader.bad()) throw std::runtime_error("Læsefejl");
   if (!book_balance.is_null())
     throw damaged_file(run_end_line, unbalanced_run(date_of(balance_date), book_balance));
-  // An account whose total does not fit is summed when asked, as it was.
-  std::vector<std::vector<Position>*> unordered;
-  for (auto& [number, positions] : entries_by_account) {
-    auto const& account = number < plain_accounts ? plain_read[number] : other_read[number];
-    if (!account.overflowed)
-      totals_read.emplace_hint(totals_read.end(), number,
-                               account.valid ? Money::of_hundredths(account.total) : Money());
-    if (account.unordered) unordered.push_back(&positions);
-  }
-  order_indexes(unordered);
-  entries_totalled = entries.size();
+  indexes.build();
   // A blank line after the last row is no row the writer writes either.
   if (as_written) *as_written = written && reader.line() == previous_line;
 }
 
-void Journal::add(Journal_entry const& entry) { append(stored(entry), entry.timestamp, entry.text, true); }
-
-void Journal::append(Stored_entry entry, std::u8string_view stamp, std::u8string_view text, bool keep_indexes_ordered,
-                     std::vector<Position>* account_positions)
+void Journal::add(Journal_entry const& entry)
 {
+  append(stored(entry), entry.amount.hundredths(), static_cast<std::uint32_t>(entry.sequence_number.get_value()),
+         entry.timestamp, entry.text);
+}
+
+void Journal::append_read(Stored_entry entry, std::int64_t hundredths, std::uint32_t sequence_number,
+                          std::u8string_view stamp, bool same_stamp, std::u8string_view text, bool same_text)
+{
+  static_assert(sizeof(Stored_entry) == 20);
   if (!entry.is_comment()) {
     Money balance = book_balance;
     if (entry.date != balance_date && !balance.is_null())
       internal_error((composer() << "Ubalance i posterinsjournal, dato: " << date_of(entry.date).iso() << ", index "
                                  << entries.size())
                          .to_string());
-    balance += amount_of(entry);
+    if (entry.amount_valid) balance += Money::of_hundredths(hundredths);
     balance_date = entry.date;
     book_balance = balance;
+    if (entry.date > latest_date) latest_date = entry.date;
   }
-
-  if (stamps.empty() || stamps.back() != stamp) stamps.emplace_back(stamp);
-  entry.stamp = static_cast<std::uint32_t>(stamps.size() - 1);
-  if (!entries.empty() && text_of(entries.back()) == text) {
+  auto const position = static_cast<Position>(entries.size());
+  // The last run reaches to the entry before.
+  if (numbered_runs.empty() || numbered_runs.back().number + (position - numbered_runs.back().first) != sequence_number)
+    numbered_runs.push_back({position, sequence_number});
+  if (!same_stamp && (stamps.empty() || stamps.back().stamp != stamp)) stamps.push_back({position, std::u8string(stamp)});
+  if (!entries.empty() && (same_text || text_of(entries.back()) == text)) {
     entry.text = entries.back().text;
   } else {
-    oops::consistency_check(texts.size() + text.size() <= UINT32_MAX, "append", "room for the text");
-    entry.text = static_cast<std::uint32_t>(texts.size());
+    // The size goes in front, seven bits a byte.
+    constexpr std::size_t size_room = 5;
+    // Far beyond the texts of the most entries a journal holds, each of the
+    // longest a text is stored.
+    constexpr std::size_t most_texts = (std::size_t{1} << 30) - 1;
+    oops::consistency_check(texts.size() + size_room + text.size() <= most_texts, "append", "room for the text");
+    entry.text = static_cast<std::uint32_t>(texts.size()) & most_texts;
+    auto size = text.size();
+    for (; size >= 0x80; size >>= 7) texts.push_back(static_cast<char8_t>((size & 0x7f) | 0x80));
+    texts.push_back(static_cast<char8_t>(size));
     texts.append(text);
   }
-  entry.text_size = static_cast<std::uint32_t>(text.size());
-
-  auto const position = static_cast<Position>(entries.size());
+  entry.amount_large = hundredths < std::numeric_limits<std::int32_t>::min() ||
+                       hundredths > std::numeric_limits<std::int32_t>::max();
+  if (entry.amount_large) {
+    entry.amount = static_cast<std::int32_t>(large_amounts.size());
+    large_amounts.push_back(hundredths);
+  } else {
+    entry.amount = static_cast<std::int32_t>(hundredths);
+  }
+  if (entry.account & invoice_bit) has_invoice_entries = true;
   entries.push_back(entry);
-  auto const& added = entries.back();
+}
 
-  auto& by_account = account_positions != nullptr ? *account_positions : entries_by_account[added.account];
-  if (keep_indexes_ordered && !by_account.empty() && earlier(added, entries[by_account.back()])) {
-    auto const later = std::upper_bound(by_account.begin(), by_account.end(), position,
-                                        [this](Position a, Position b) { return earlier(entries[a], entries[b]); });
-    by_account.insert(later, position);
+void Journal::append(Stored_entry entry, std::int64_t hundredths, std::uint32_t sequence_number,
+                     std::u8string_view stamp, std::u8string_view text)
+{
+  append_read(entry, hundredths, sequence_number, stamp, false, text, false);
+  auto const position = static_cast<Position>(entries.size() - 1);
+  auto& by_account = own_positions(entries_by_account[entries.back().account]);
+  auto const earlier_entry = [this](Position a, Position b) { return earlier(a, b); };
+  if (!by_account.empty() && earlier(position, by_account.back())) {
+    by_account.insert(std::upper_bound(by_account.begin(), by_account.end(), position, earlier_entry), position);
   } else {
     by_account.push_back(position);
   }
   auto const later_number = [this](Position a, Position b) {
     return entries[a].transaction_number < entries[b].transaction_number;
   };
-  if (keep_indexes_ordered && !entries_by_transaction.empty() &&
-      later_number(position, entries_by_transaction.back())) {
+  // The next line of the voucher before needs no place of its own.
+  if (position > 0 && entries[position - 1].transaction_number == entries[position].transaction_number) return;
+  if (!entries_by_transaction.empty() && later_number(position, entries_by_transaction.back())) {
     entries_by_transaction.insert(std::upper_bound(entries_by_transaction.begin(), entries_by_transaction.end(),
                                                    position, later_number),
                                   position);
   } else {
     entries_by_transaction.push_back(position);
   }
-
-  if (!added.is_comment() && added.date > latest_date) latest_date = added.date;
-  if (added.account & invoice_bit) has_invoice_entries = true;
 }
 
-void Journal::order_indexes(std::vector<std::vector<Position>*> const& unordered_accounts)
+std::span<Journal::Position const> Journal::positions_of(Account_entries const& account) const
 {
-  auto const order = [](auto& positions, auto before) {
-    if (!std::is_sorted(positions.begin(), positions.end(), before))
-      std::stable_sort(positions.begin(), positions.end(), before);
-  };
-  for (auto* positions : unordered_accounts)
-    order(*positions, [this](Position a, Position b) { return earlier(entries[a], entries[b]); });
-  order(entries_by_transaction, [this](Position a, Position b) {
-    return entries[a].transaction_number < entries[b].transaction_number;
-  });
+  if (account.owns) return account.own;
+  return std::span<Position const>(read_by_account.data() + account.first_read, account.read_count);
+}
+
+std::vector<Journal::Position>& Journal::own_positions(Account_entries& account)
+{
+  if (!account.owns) {
+    auto const read = positions_of(account);
+    account.own.assign(read.begin(), read.end());
+    account.owns = true;
+  }
+  return account.own;
 }
 
 Journal::Position_range Journal::transaction_range(std::uint32_t packed) const
@@ -732,6 +993,7 @@ Journal::Mark Journal::mark() const
   mark.entries = entries.size();
   mark.texts = texts.size();
   mark.stamps = stamps.size();
+  mark.large_amounts = large_amounts.size();
   mark.last_sequence_number = last_sequence_number;
   mark.latest_date = latest_date;
   mark.balance_date = balance_date;
@@ -758,13 +1020,16 @@ void Journal::roll_back(Mark const& mark)
   for (auto const account : accounts) {
     auto const found = entries_by_account.find(account);
     if (found == entries_by_account.end()) continue;
-    std::erase_if(found->second, appended);
-    if (found->second.empty()) entries_by_account.erase(found);
+    auto& positions = own_positions(found->second);
+    std::erase_if(positions, appended);
+    if (positions.empty()) entries_by_account.erase(found);
   }
   std::erase_if(entries_by_transaction, appended);
   entries.resize(mark.entries);
+  while (!numbered_runs.empty() && numbered_runs.back().first >= mark.entries) numbered_runs.pop_back();
   texts.resize(mark.texts);
   stamps.resize(mark.stamps);
+  large_amounts.resize(mark.large_amounts);
   last_sequence_number = mark.last_sequence_number;
   latest_date = mark.latest_date;
   balance_date = mark.balance_date;
@@ -776,7 +1041,7 @@ std::vector<Journal_entry> Journal::get_all_entries() const
 {
   std::vector<Journal_entry> all;
   all.reserve(entries.size());
-  for (auto const& entry : entries) all.push_back(entry_of(entry));
+  for (Position position = 0; position < entries.size(); ++position) all.push_back(entry_of(position));
   return all;
 }
 
@@ -791,10 +1056,10 @@ void Journal::write(std::ostream& out, std::size_t from) const
     if (!out) throw std::runtime_error("Skrivefejl");
     piece.clear();
   };
-  for (auto entry = entries.begin() + static_cast<std::ptrdiff_t>(from); entry != entries.end(); ++entry) {
+  for (auto position = static_cast<Position>(from); position < entries.size(); ++position) {
     auto const size = piece.size();
-    piece.resize(size + row_room(*entry));
-    piece.resize(static_cast<std::size_t>(write_row(piece.data() + size, *entry) - piece.data()));
+    piece.resize(size + row_room(position));
+    piece.resize(static_cast<std::size_t>(write_row(piece.data() + size, position) - piece.data()));
     if (piece.size() >= write_piece) write();
   }
   if (!piece.empty()) write();
@@ -812,7 +1077,8 @@ void Journal::add_numbered(Journal_entry&& entry)
 {
   check_room_for(1);
   entry.sequence_number = last_sequence_number.is_valid() ? last_sequence_number + 1 : Sequence_number::lowest_valid();
-  append(stored(entry), entry.timestamp, entry.text, true);
+  append(stored(entry), entry.amount.hundredths(), static_cast<std::uint32_t>(entry.sequence_number.get_value()),
+         entry.timestamp, entry.text);
   last_sequence_number = entry.sequence_number;
 }
 
@@ -889,8 +1155,11 @@ int Journal::number_non_comment_entries() const
 std::vector<Journal_entry> Journal::get_entries_for_transaction(Transaction_or_invoice_number number) const
 {
   std::vector<Journal_entry> found;
-  auto const [first, last] = transaction_range(pack(number));
-  for (auto position = first; position != last; ++position) found.push_back(entry_of(entries[*position]));
+  auto const packed = pack(number);
+  auto const [first, last] = transaction_range(packed);
+  for (auto voucher = first; voucher != last; ++voucher)
+    for (auto position = *voucher; position < entries.size() && entries[position].transaction_number == packed; ++position)
+      found.push_back(entry_of(position));
   return found;
 }
 
@@ -905,11 +1174,11 @@ void Journal::for_each_own_account(Book const& book, Account_or_invoice_number n
   if (!number.is_valid()) return;
   if (is_debtor_control_account(book, number)) {
     for (auto account = entries_by_account.lower_bound(invoice_bit); account != entries_by_account.end(); ++account)
-      f(account->first, account->second);
+      f(account->first, positions_of(account->second));
     return;
   }
   if (auto const account = entries_by_account.find(pack(number)); account != entries_by_account.end())
-    f(account->first, account->second);
+    f(account->first, positions_of(account->second));
 }
 
 template <typename F>
@@ -935,20 +1204,20 @@ void Journal::for_each_account(Book const& book, Account_or_invoice_number numbe
 template <typename F>
 void Journal::for_each_own_entry(Book const& book, Account_or_invoice_number number, F&& f) const
 {
-  for_each_own_account(book, number, [&](std::uint32_t, std::vector<Position> const& positions) {
-    for (auto const position : positions) f(entries[position]);
+  for_each_own_account(book, number, [&](std::uint32_t, std::span<Position const> positions) {
+    for (auto const position : positions) f(position);
   });
 }
 
 template <typename F>
 void Journal::for_each_entry(Book const& book, Account_or_invoice_number number, F&& f) const
 {
-  for_each_account(book, number, [&](std::uint32_t, std::vector<Position> const& positions) {
-    for (auto const position : positions) f(entries[position]);
+  for_each_account(book, number, [&](std::uint32_t, std::span<Position const> positions) {
+    for (auto const position : positions) f(position);
   });
 }
 
-Money Journal::balance_of(std::uint32_t account, std::vector<Position> const& positions) const
+Money Journal::balance_of(std::uint32_t account, std::span<Position const> positions) const
 {
   Money balance;
   auto const total = totals_read.find(account);
@@ -963,7 +1232,7 @@ Money Journal::balance_of(std::uint32_t account, std::vector<Position> const& po
 std::set<Journal_entry> Journal::get_account_entries(Book const& book, Account_or_invoice_number number) const
 {
   std::set<Journal_entry> found;
-  for_each_own_entry(book, number, [&](Stored_entry const& e) { found.insert(found.end(), entry_of(e)); });
+  for_each_own_entry(book, number, [&](Position position) { found.insert(found.end(), entry_of(position)); });
   return found;
 }
 
@@ -982,7 +1251,7 @@ bool Journal::account_has_transactions(Book const& book, Account_or_invoice_numb
   if (!number.is_valid()) return false;
   if (is_debtor_control_account(book, number)) return has_invoice_entries;
   auto const account = entries_by_account.find(pack(number));
-  return account != entries_by_account.end() && !account->second.empty();
+  return account != entries_by_account.end() && !positions_of(account->second).empty();
 }
 
 bool Journal::account_has_transactions(Book const& book, Account_number number) const
@@ -994,7 +1263,8 @@ bool Journal::account_has_transactions(Book const& book, Account_or_invoice_numb
 {
   if (!number.is_valid()) return false;
   auto const on_or_before = pack(date);
-  auto const earliest_on_or_before = [&](std::vector<Position> const& positions) {
+  auto const earliest_on_or_before = [&](Account_entries const& account) {
+    auto const positions = positions_of(account);
     return !positions.empty() && entries[positions.front()].date <= on_or_before;
   };
   if (is_debtor_control_account(book, number)) {
@@ -1013,7 +1283,7 @@ bool Journal::account_has_transactions(Book const& book, Account_number number, 
 Money Journal::get_balance(Book const& book, Account_or_invoice_number number) const
 {
   Money balance;
-  for_each_account(book, number, [&](std::uint32_t account, std::vector<Position> const& positions) {
+  for_each_account(book, number, [&](std::uint32_t account, std::span<Position const> positions) {
     balance += balance_of(account, positions);
   });
   return balance;
@@ -1037,7 +1307,7 @@ void Journal::get_account_movement_and_balance(Book const& book, Account_or_invo
   *balance = Money();
   auto const first = pack(from);
   auto const last = pack(to);
-  for_each_account(book, number, [&](std::uint32_t account, std::vector<Position> const& positions) {
+  for_each_account(book, number, [&](std::uint32_t account, std::span<Position const> positions) {
     // An account's positions are in date order: the entries of the balance
     // and of the movement are two runs of them, found by search. Only the
     // shorter side of each is summed; the account's total gives the other.
@@ -1079,11 +1349,19 @@ std::vector<std::uint32_t> Journal::positions(Order order) const
 {
   std::vector<std::uint32_t> result(entries.size());
   std::iota(result.begin(), result.end(), Position{0});
+  if (order == Order::file) return result;
+  // The sequence numbers once, run by run, rather than a search for each
+  // comparison.
+  std::vector<std::uint32_t> sequence(entries.size());
+  for (std::size_t r = 0; r < numbered_runs.size(); ++r) {
+    auto const end = r + 1 < numbered_runs.size() ? numbered_runs[r + 1].first : static_cast<Position>(entries.size());
+    for (auto p = numbered_runs[r].first; p < end; ++p) sequence[p] = numbered_runs[r].number + (p - numbered_runs[r].first);
+  }
   auto const sort = [&](auto key) {
     std::sort(result.begin(), result.end(), [&](Position a, Position b) {
       auto const& x = entries[a];
       auto const& y = entries[b];
-      return std::tuple(key(x), x.date, x.sequence_number) < std::tuple(key(y), y.date, y.sequence_number);
+      return std::tuple(key(x), x.date, sequence[a]) < std::tuple(key(y), y.date, sequence[b]);
     });
   };
   switch (order) {
@@ -1092,7 +1370,10 @@ std::vector<std::uint32_t> Journal::positions(Order order) const
   case Order::transaction_number: sort([](Stored_entry const& e) { return e.transaction_number; }); break;
   // Entries without an amount first, as an empty amount orders.
   case Order::amount:
-    sort([](Stored_entry const& e) { return std::pair(e.amount_valid, e.amount_valid ? std::abs(e.amount) : 0); });
+    sort([this](Stored_entry const& e) {
+      auto const hundredths = e.amount_valid ? hundredths_of(e) : 0;
+      return std::pair(e.amount_valid, hundredths < 0 ? -hundredths : hundredths);
+    });
     break;
   case Order::account: sort([](Stored_entry const& e) { return e.account; }); break;
   }
@@ -1103,13 +1384,13 @@ std::vector<std::uint32_t> Journal::account_positions(Book const& book, Account_
 {
   std::vector<std::uint32_t> result;
   int accounts = 0;
-  for_each_own_account(book, number, [&](std::uint32_t, std::vector<Position> const& positions) {
+  for_each_own_account(book, number, [&](std::uint32_t, std::span<Position const> positions) {
     result.insert(result.end(), positions.begin(), positions.end());
     ++accounts;
   });
   // Each account's positions are in order already.
   if (accounts > 1)
-    std::sort(result.begin(), result.end(), [this](Position a, Position b) { return earlier(entries[a], entries[b]); });
+    std::sort(result.begin(), result.end(), [this](Position a, Position b) { return earlier(a, b); });
   return result;
 }
 
@@ -1129,11 +1410,16 @@ std::vector<std::uint32_t> Journal::account_positions(Book const& book, Account_
   return all;
 }
 
-Journal_entry Journal::entry_at(std::size_t position) const { return entry_of(entries.at(position)); }
+Journal_entry Journal::entry_at(std::size_t position) const
+{
+  oops::precondition(position < entries.size(), "Journal::entry_at", "position < entries.size()");
+  return entry_of(static_cast<Position>(position));
+}
 
 Sequence_number Journal::sequence_number_at(std::size_t position) const
 {
-  return Sequence_number(static_cast<long long>(entries.at(position).sequence_number));
+  oops::precondition(position < entries.size(), "Journal::sequence_number_at", "position < entries.size()");
+  return Sequence_number(static_cast<long long>(sequence_of(static_cast<Position>(position))));
 }
 
 Transaction_or_invoice_number Journal::transaction_number_at(std::size_t position) const
@@ -1152,8 +1438,9 @@ std::pair<Money, Money> Journal::amount_range() const
   std::int64_t most = 0;
   for (auto const& entry : entries) {
     if (!entry.amount_valid) continue;
-    least = any ? std::min(least, entry.amount) : entry.amount;
-    most = any ? std::max(most, entry.amount) : entry.amount;
+    auto const hundredths = hundredths_of(entry);
+    least = any ? std::min(least, hundredths) : hundredths;
+    most = any ? std::max(most, hundredths) : hundredths;
     any = true;
   }
   if (!any) return {};
@@ -1162,11 +1449,31 @@ std::pair<Money, Money> Journal::amount_range() const
 
 std::vector<std::u8string> Journal::longest_stamps(std::size_t n) const
 {
-  std::vector<std::u8string_view> all(stamps.begin(), stamps.end());
+  std::vector<std::u8string_view> all;
+  all.reserve(stamps.size());
+  for (auto const& run : stamps) all.push_back(run.stamp);
   n = std::min(n, all.size());
   std::partial_sort(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(n), all.end(),
                     [](std::u8string_view a, std::u8string_view b) { return a.size() > b.size(); });
   return {all.begin(), all.begin() + static_cast<std::ptrdiff_t>(n)};
+}
+
+Journal::Largest_numbers Journal::largest_numbers() const
+{
+  Largest_numbers largest;
+  // By number, invoices after vouchers: the last of each is the largest.
+  auto const vouchers_end =
+      std::partition_point(entries_by_transaction.begin(), entries_by_transaction.end(),
+                           [this](Position p) { return (entries[p].transaction_number & invoice_bit) == 0; });
+  if (vouchers_end != entries_by_transaction.begin())
+    largest.voucher = transaction_number_of(entries[*(vouchers_end - 1)].transaction_number);
+  if (vouchers_end != entries_by_transaction.end())
+    largest.invoice = transaction_number_of(entries[entries_by_transaction.back()].transaction_number);
+  if (!entries.empty()) {
+    auto const last = static_cast<Position>(entries.size() - 1);
+    largest.sequence = Sequence_number(static_cast<long long>(sequence_of(last)));
+  }
+  return largest;
 }
 
 std::vector<Journal_entry> Journal::sort_by_date(std::vector<Journal_entry> const& entries)

@@ -8,6 +8,7 @@
 #include <iosfwd>
 #include <map>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -156,10 +157,18 @@ public:
   Simple_date date_at(std::size_t position) const;
   Money amount_at(std::size_t position) const;
   // What bounds the texts of a view without formatting every entry: the
-  // smallest and the largest amount (empty without amounts), and the n
-  // longest audit stamps, longest first.
+  // smallest and the largest amount (empty without amounts), the n longest
+  // audit stamps, longest first, and the largest numbers.
   std::pair<Money, Money> amount_range() const;
   std::vector<std::u8string> longest_stamps(std::size_t n) const;
+  // The largest voucher number and the largest invoice number among the
+  // entries (empty when there is none), and the largest sequence number.
+  struct Largest_numbers {
+    Transaction_or_invoice_number voucher;
+    Transaction_or_invoice_number invoice;
+    Sequence_number sequence;
+  };
+  Largest_numbers largest_numbers() const;
 
   // Sorted copies for the views; sequence numbers make each order total.
   static std::vector<Journal_entry> sort_by_date(std::vector<Journal_entry> const& entries);
@@ -174,23 +183,26 @@ private:
   // Indexes into entries; a journal holds at most 999999 numbered entries.
   using Position = std::uint32_t;
 
-  // An entry as the journal holds it, a fifth of a Journal_entry: numbers,
-  // date and amount packed into words that order as the values do, texts
-  // in storage of the journal's own. Entries never change once appended.
+  // An entry as the journal holds it, in 20 bytes: numbers, date and amount
+  // packed into words that order as the values do, its text in storage of
+  // the journal's own. What runs of entries share, their sequence numbers
+  // counting on by one and their audit stamp, is held once for the run.
+  // Every fresh page costs the system zeroing it, and a byte more for each
+  // entry is a megabyte more for a long journal. Entries never change once
+  // appended.
   struct Stored_entry {
-    std::uint32_t sequence_number;
+    // In hundredths; for an amount beyond 32 bits, its place in
+    // large_amounts.
+    std::int32_t amount;
     // An invoice number has the top bit set; 0 below it is invalid.
     std::uint32_t transaction_number;
     std::uint32_t account;
     // Year, month and day in bits from 9, 5 and 0; 0 for the empty date.
     std::uint32_t date;
-    // Index into stamps.
-    std::uint32_t stamp;
-    // Where the text lies in texts.
-    std::uint32_t text;
-    std::uint32_t text_size;
-    bool amount_valid;
-    std::int64_t amount;
+    // Where the text lies in texts, its size in front of it.
+    std::uint32_t text : 30;
+    std::uint32_t amount_valid : 1;
+    std::uint32_t amount_large : 1;
 
     bool is_comment() const { return !amount_valid && (account & 0x7FFF'FFFFu) == 0; }
   };
@@ -201,36 +213,54 @@ private:
   static Transaction_or_invoice_number transaction_number_of(std::uint32_t packed);
   static Account_or_invoice_number account_of(std::uint32_t packed);
   static Simple_date date_of(std::uint32_t packed);
-  static Money amount_of(Stored_entry const& entry);
+  std::int64_t hundredths_of(Stored_entry const& entry) const;
+  Money amount_of(Stored_entry const& entry) const;
   std::u8string_view text_of(Stored_entry const& entry) const;
-  std::u8string_view stamp_of(Stored_entry const& entry) const;
-  Journal_entry entry_of(Stored_entry const& entry) const;
+  // Of the entry at the position.
+  std::uint32_t sequence_of(Position position) const;
+  std::u8string_view stamp_of(Position position) const;
+  Journal_entry entry_of(Position position) const;
   // The entry's row of the file as operator<< writes it, line feed included,
   // put at out, which has room for row_room() bytes; returns where it ends.
-  std::size_t row_room(Stored_entry const& entry) const;
-  char* write_row(char* out, Stored_entry const& entry) const;
+  std::size_t row_room(Position position) const;
+  char* write_row(char* out, Position position) const;
   // Whether the line, without its line feed, is the row write_row writes
   // for the entry; told field by field as the line stands.
-  bool is_as_written(std::string_view line, Stored_entry const& entry) const;
+  bool is_as_written(std::string_view line, Position position) const;
   // Sets by date and sequence number, as Journal_entry's < does.
-  static bool earlier(Stored_entry const& a, Stored_entry const& b)
+  bool earlier(Position a, Position b) const
   {
-    return a.date != b.date ? a.date < b.date : a.sequence_number < b.sequence_number;
+    auto const first = entries[a].date;
+    auto const second = entries[b].date;
+    return first != second ? first < second : sequence_of(a) < sequence_of(b);
   }
 
-  // The entry with its texts; while reading, the indexes are put in order
-  // once at the end.
-  // account_positions, when given, is the account's index.
-  void append(Stored_entry entry, std::u8string_view stamp, std::u8string_view text, bool keep_indexes_ordered,
-              std::vector<Position>* account_positions = nullptr);
+  // The entry with its amount in hundredths, sequence number and texts, in
+  // order in every index.
+  void append(Stored_entry entry, std::int64_t hundredths, std::uint32_t sequence_number, std::u8string_view stamp,
+              std::u8string_view text);
+  // Only the balance of the run, the numbering, the texts and the entry
+  // itself: reading makes the indexes once at the end. A stamp or text told
+  // as the one of the entry before is not compared again.
+  void append_read(Stored_entry entry, std::int64_t hundredths, std::uint32_t sequence_number,
+                   std::u8string_view stamp, bool same_stamp, std::u8string_view text, bool same_text);
   static Stored_entry stored(Journal_entry const& entry);
   void add_numbered(Journal_entry&& entry);
   // The entry numbered, with its stamp and text in stored form already.
   void add_stored(Accounting_entry const& entry, std::u8string stamp, std::u8string text);
-  // Puts the indexes of the accounts given and the transaction index in
-  // order once reading is done.
-  void order_indexes(std::vector<std::vector<Position>*> const& unordered_accounts);
   using Positions = std::vector<Position, Large_allocator<Position>>;
+  // An account's entries by position, in the order of Journal_entry's <:
+  // those read from the file lie in one array for all accounts, until the
+  // account's first change gives it a list of its own.
+  struct Account_entries {
+    std::uint32_t first_read = 0;
+    std::uint32_t read_count = 0;
+    bool owns = false;
+    std::vector<Position> own;
+  };
+  std::span<Position const> positions_of(Account_entries const& account) const;
+  std::vector<Position>& own_positions(Account_entries& account);
+  class Index_builder;
   using Position_range = std::pair<Positions::const_iterator, Positions::const_iterator>;
   Position_range transaction_range(std::uint32_t packed) const;
   bool is_debtor_control_account(Book const& book, Account_or_invoice_number number) const;
@@ -241,31 +271,48 @@ private:
   void for_each_entry(Book const& book, Account_or_invoice_number number, F&& f) const;
   template <typename F>
   void for_each_own_entry(Book const& book, Account_or_invoice_number number, F&& f) const;
-  // The same by account: f(packed number, its positions).
+  // The same by account: f(packed number, its positions as a span).
   template <typename F>
   void for_each_account(Book const& book, Account_or_invoice_number number, F&& f) const;
   template <typename F>
   void for_each_own_account(Book const& book, Account_or_invoice_number number, F&& f) const;
   // The sum of the account's entries, from its total at reading where there
   // is one.
-  Money balance_of(std::uint32_t account, std::vector<Position> const& positions) const;
+  Money balance_of(std::uint32_t account, std::span<Position const> positions) const;
 
   Sequence_number last_sequence_number;
   std::vector<Stored_entry, Large_allocator<Stored_entry>> entries;
-  // Every text once in a row: the two lines of a voucher mostly share one.
+  // The amounts of entries beyond 32 bits of hundredths, few or none.
+  std::vector<std::int64_t> large_amounts;
+  // From the entry at `first` on, entries are numbered on by one from
+  // `number`, up to the next run: for a journal read or numbered, one run.
+  struct Numbered_run {
+    Position first;
+    std::uint32_t number;
+  };
+  std::vector<Numbered_run> numbered_runs;
+  // Every text once in a row, after its size: the two lines of a voucher
+  // mostly share one.
   std::basic_string<char8_t, std::char_traits<char8_t>, Large_allocator<char8_t>> texts;
-  // Every audit stamp, each once in a row of entries that share it.
-  std::vector<std::u8string> stamps;
+  // Every audit stamp, once for each row of entries that share it, with the
+  // first of them.
+  struct Stamp_run {
+    Position first;
+    std::u8string stamp;
+  };
+  std::vector<Stamp_run> stamps;
   // Packed as in Stored_entry.
   std::uint32_t latest_date = 0;
   std::uint32_t balance_date = 0;
   Money book_balance = Money::nullvalue();
   bool has_invoice_entries = false;
-  // Each account's entries by position, in the order of Journal_entry's <,
-  // under the account's packed number.
-  std::map<std::uint32_t, std::vector<Position>> entries_by_account;
-  // Every entry by position, ordered by transaction number and, within
-  // one number, as appended.
+  // Each account's entries under the account's packed number.
+  std::map<std::uint32_t, Account_entries> entries_by_account;
+  // The positions of the entries read, account after account.
+  Positions read_by_account;
+  // The first entry of every run of entries of one transaction number, by
+  // position, ordered by the number and, within one number, as appended:
+  // the lines of a voucher, one after the other, take one place.
   Positions entries_by_transaction;
   // Each account's total over the first entries_totalled entries, summed
   // while the file was read: a balance then reads only the entries after.
@@ -279,6 +326,7 @@ private:
   std::size_t entries = 0;
   std::size_t texts = 0;
   std::size_t stamps = 0;
+  std::size_t large_amounts = 0;
   Sequence_number last_sequence_number;
   std::uint32_t latest_date = 0;
   std::uint32_t balance_date = 0;

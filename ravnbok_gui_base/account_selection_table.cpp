@@ -1,5 +1,6 @@
 #include "ravnbok_gui_base/account_selection_table.hpp"
 
+#include <algorithm>
 #include <exception>
 #include <set>
 #include <string>
@@ -75,8 +76,8 @@ Account_selection_table_base::Account_selection_table_base(int x, int y, int w, 
   }
   if (columns() > 8) set_column_data(8, u8"saldo", u8"", FL_ALIGN_RIGHT, width.balance, nullptr, 0);
   set_auto_fit_column(name_column);
-  // Only the names take the spare width: the types and shortcuts are as wide
-  // as the chart's widest.
+  // Only the names take the spare width: every other column is as wide as
+  // the chart's widest text in it.
   set_fixed_column(type_column);
   set_fixed_column(shortcut_column);
   // Accounts are found by the first letter of their names.
@@ -120,19 +121,20 @@ void Account_selection_table_base::populate(Account_number highlight)
 
 void Account_selection_table_base::size_columns_to_chart()
 {
-  std::vector<std::u8string> names;
-  std::set<std::u8string> types;
-  std::vector<std::u8string> shortcuts;
+  // Every text but the balances, which the balance column is wide enough
+  // for: a balance costs a sum over the account's entries.
+  auto const measured = std::min<long>(columns(), 8);
+  auto const without_balance = style == Style::select_any_account_with_balance ? Style::select_any_account : style;
+  std::vector<std::set<std::u8string>> texts(static_cast<std::size_t>(measured));
+  std::vector<Plain_text_cell> cells(static_cast<std::size_t>(columns()));
   for (auto const& [number, account] : layout->cget_account_descriptions()) {
-    names.push_back(account.get_account_name());
-    types.insert(to_u8string(account.get_account_type(), true));
-    shortcuts.push_back(account.get_shortcut());
+    for (auto& cell : cells) cell.text.clear();
+    account_row(account, without_balance, bookptr, cells);
+    for (std::size_t c = 0; c < texts.size(); ++c) texts[c].insert(std::move(cells[c].text));
   }
-  for (long column : all_columns()) {
-    widen_column_to(column, column == name_column       ? names
-                            : column == type_column     ? std::vector<std::u8string>(types.begin(), types.end())
-                            : column == shortcut_column ? shortcuts
-                                                        : std::vector<std::u8string>());
+  for (long c = 0; c < measured; ++c) {
+    auto const& column = texts[static_cast<std::size_t>(c)];
+    size_column_to(c, std::vector<std::u8string>(column.begin(), column.end()));
   }
 }
 

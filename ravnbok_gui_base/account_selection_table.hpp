@@ -66,8 +66,8 @@ protected:
   long shortcut_column = 3;
 
 private:
-  // Every column as wide as its heading; the names, types and shortcuts as
-  // the chart's widest.
+  // Every column but the balance as wide as the chart's widest text in it
+  // and its heading.
   void size_columns_to_chart();
 };
 

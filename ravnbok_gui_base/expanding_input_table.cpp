@@ -252,7 +252,7 @@ void Expanding_input_table::set_fixed_column(long column)
 {
   oops::precondition(0 <= column && column < columns(), "set_fixed_column", "0 <= column && column < columns()");
   auto_fit_columns.erase(column);
-  col_width(to_int(column), std::max(get_column_layout(column).input_field_width_pixels, content_width(column)));
+  if (content_width(column) > 0) col_width(to_int(column), content_width(column));
   fit_columns();
 }
 
@@ -262,9 +262,9 @@ int Expanding_input_table::content_width(long column) const
   return c < content_widths.size() ? content_widths[c] : 0;
 }
 
-void Expanding_input_table::widen_column_to(long column, std::vector<std::u8string> const& texts)
+void Expanding_input_table::size_column_to(long column, std::vector<std::u8string> const& texts)
 {
-  oops::precondition(0 <= column && column < columns(), "widen_column_to", "0 <= column && column < columns()");
+  oops::precondition(0 <= column && column < columns(), "size_column_to", "0 <= column && column < columns()");
   look_and_feel.font_select();
   double widest = 0;
   auto const measure = [&widest](std::u8string_view text) {
@@ -277,12 +277,12 @@ void Expanding_input_table::widen_column_to(long column, std::vector<std::u8stri
   };
   measure(get_column_layout(column).heading);
   for (auto const& text : texts) measure(text);
-  // The text is drawn 2 pixels inside the cell's frame on either side.
-  int const needed = static_cast<int>(std::ceil(widest)) + cell_text_margin;
+  // The text is drawn 2 pixels inside the cell's sides, which its frame
+  // draws on: a pixel more on either side keeps the frame off the letters.
+  int const needed = static_cast<int>(std::ceil(widest)) + 6;
   if (content_widths.size() < static_cast<std::size_t>(columns())) content_widths.resize(static_cast<std::size_t>(columns()));
-  auto& width = content_widths[static_cast<std::size_t>(column)];
-  width = std::max(width, needed);
-  if (!auto_fit_columns.contains(column) && col_width(to_int(column)) < width) col_width(to_int(column), width);
+  content_widths[static_cast<std::size_t>(column)] = needed;
+  if (!auto_fit_columns.contains(column)) col_width(to_int(column), needed);
   fit_columns();
 }
 

@@ -169,14 +169,15 @@ public:
 
   void double_height_header();
   void set_auto_fit_column(long column);
-  // The column keeps its own width on screen and leaves the spare width to
-  // the other auto-fit columns; it is still fitted to the printed line.
+  // The column keeps its own width on screen, as sized to its content once
+  // that is known, and leaves the spare width to the other auto-fit
+  // columns; it is still fitted to the printed line.
   void set_fixed_column(long column);
-  // The column on screen is at least as wide as the widest of the texts, and
-  // its heading, need in the table's font. A view gives the texts that bound
-  // a column's content (the longest name of the chart, the largest amount),
-  // not every cell.
-  void widen_column_to(long column, std::vector<std::u8string> const& texts);
+  // The column on screen is as wide as the widest of the texts, and its
+  // heading, need in the table's font; an auto-fit column at least as wide.
+  // A view gives the texts that bound a column's content (the longest name
+  // of the chart, the largest amount), not every cell.
+  void size_column_to(long column, std::vector<std::u8string> const& texts);
   // The auto-fit columns share the width the others leave, each at least as
   // wide as its content was found to need.
   void fit_columns();
@@ -267,8 +268,6 @@ protected:
   Popup_menu_item paste_item;
 
 private:
-  // A cell's text is drawn 2 pixels inside its edges, which its frame draws on.
-  static constexpr int cell_text_margin = 6;
   static inline long drawn_cells = 0;
 
   int content_width(long column) const;

@@ -139,8 +139,20 @@ std::vector<std::vector<std::u8string>> journal_column_bounds(Journal const& jou
   auto const add = [&bounds](long column, std::u8string text) {
     if (column >= 0) bounds[static_cast<std::size_t>(column)].push_back(std::move(text));
   };
-  for (auto const& [number, account] : layout.cget_account_descriptions())
+  for (auto const& [number, account] : layout.cget_account_descriptions()) {
+    add(columns.account_column, number.to_u8string());
     add(columns.account_name_column, account.get_account_name());
+  }
+  // Digits are as wide as each other: the largest numbers are the widest.
+  auto const largest = journal.largest_numbers();
+  add(columns.voucher_column, largest.voucher.to_u8string());
+  add(columns.voucher_column, largest.invoice.to_u8string());
+  add(columns.account_column, largest.invoice.to_u8string());
+  add(columns.account_name_column, largest.invoice.to_u8string());
+  add(columns.post_column, largest.sequence.to_u8string());
+  add(columns.date_column, journal.get_latest_date().iso_u8string());
+  add(columns.files_column, u8"--");
+  add(columns.files_column, u8"999");
   if (auto const [least, most] = journal.amount_range(); least.is_valid()) {
     for (auto const amount : {least, most}) {
       add(columns.signed_amount_column, amount.to_u8string(true));

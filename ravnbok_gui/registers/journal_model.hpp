@@ -82,9 +82,9 @@ std::unique_ptr<Table_row_source> journal_row_source(Journal const& journal, Lay
                                                      std::vector<std::uint32_t> positions);
 
 // Per column, the texts that bound its content, so that the grid sizes its
-// columns without formatting every row: the chart's account names, the
-// smallest and the largest amount, the longest posting stamps. Empty for
-// the other columns.
+// columns without formatting every row: the chart's numbers and names, the
+// largest numbers, the smallest and the largest amount, the longest posting
+// stamps. Empty for the text, which takes the spare width.
 std::vector<std::vector<std::u8string>> journal_column_bounds(Journal const& journal, Layout const& layout,
                                                               Journal_columns const& columns);
 

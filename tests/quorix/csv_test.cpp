@@ -248,15 +248,23 @@ TEST(CsvWriter, AFieldReadsAsWrittenOnlyWhenReaderAndWriterAgree)
       {u8"abcdefghij\x01", false},
       {u8"overlong \xc0\xaf", false},
       {u8"cut \xc3", false},
+      {u8"smil \U0001F600 og \u00e6\u00f8\u00e5", true},
+      {u8"surrogat \xed\xa0\x80", false},
   };
   for (auto const& c : cases) {
     SCOPED_TRACE(std::string(c.field.begin(), c.field.end()));
-    EXPECT_EQ(csv::reads_as_written(c.field), c.as_written);
+    // Found from the byte after the opening quote, with the rest of the line
+    // behind the closing quote.
+    auto const bytes = std::string(c.field.begin(), c.field.end()) + "\";\"x\"\n";
+    EXPECT_EQ(csv::written_quoted_field_size(bytes) == c.field.size(), c.as_written);
     if (!c.as_written) continue;
     auto const line = "\"" + std::string(c.field.begin(), c.field.end()) + "\"\n";
     EXPECT_EQ(written({{c.field}}), line);
     EXPECT_EQ(read_all(line, false, csv::danish_traits()), (Rows{{c.field}}));
   }
+  // A field cut by the end of the bytes at hand is not found.
+  EXPECT_EQ(csv::written_quoted_field_size("Salg, faktura 17"), std::string_view::npos);
+  EXPECT_EQ(csv::written_quoted_field_size("Salg \xc3"), std::string_view::npos);
 }
 
 namespace {

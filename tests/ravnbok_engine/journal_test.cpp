@@ -1,14 +1,18 @@
 #include "ravnbok_engine/journal.hpp"
 
+#include <cstring>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "quorix/memory_streambuf.hpp"
 #include "quorix/u8string.hpp"
 #include "quorix/utf_convert.hpp"
 #include "ravnbok_engine/book.hpp"
+#include "ravnbok_engine/fingerprint_protected_file.hpp"
 #include "ravnbok_engine/layout.hpp"
 #include "tests/support/test_support.hpp"
 
@@ -45,10 +49,48 @@ Book book_with(Journal journal, bool debtor_accounting = true)
               {debtor_accounting, Account(5600), Invoice_number(18)}, std::move(journal));
 }
 
+// The whole file read as the stream gives it; its error's text, if any.
+struct Read {
+  std::optional<Journal> journal;
+  bool as_written = false;
+  std::string error;
+};
+Read read_from(std::istream& file, int version)
+{
+  Read read;
+  try {
+    read.journal.emplace(file, chart(), Simple_date(2024, 1, 1), Simple_date(2024, 12, 31), version, &read.as_written);
+  } catch (std::exception const& e) {
+    read.error = e.what();
+  }
+  return read;
+}
+
+// A file is read line by line from a stream, and straight from its bytes
+// when they are held in memory, as a book's files are: both must give the
+// same journal, the same refusal, and tell alike whether it is as written.
+Read read_both_ways(std::string const& text, int version = 4)
+{
+  std::istringstream lines(text);
+  auto read = read_from(lines, version);
+  auto bytes = make_large_buffer(text.size());
+  std::memcpy(bytes.get(), text.data(), text.size());
+  Memory_streambuf held_bytes(std::move(bytes), text.size());
+  std::istream held(&held_bytes);
+  auto const again = read_from(held, version);
+  EXPECT_EQ(again.error, read.error);
+  EXPECT_EQ(again.as_written, read.as_written);
+  if (read.journal && again.journal) {
+    EXPECT_EQ(again.journal->get_all_entries(), read.journal->get_all_entries());
+  }
+  return read;
+}
+
 Journal read(std::string const& rows, int version = 4)
 {
-  std::istringstream file(header + rows);
-  return Journal(file, chart(), Simple_date(2024, 1, 1), Simple_date(2024, 12, 31), version);
+  auto read = read_both_ways(header + rows, version);
+  if (!read.journal) throw std::runtime_error(read.error);
+  return std::move(*read.journal);
 }
 
 std::string row(int sequence, std::string const& voucher, std::string const& date, std::string const& account,
@@ -280,10 +322,8 @@ TEST(Journal_file, AFileIsAsWrittenOnlyWhenEveryFieldIsSpeltAsTheWriterSpellsIt)
                             "7;" + stamp + ";2;2024-01-07;;5820;-7\n");
   auto const text = written(journal);
   auto const as_written = [](std::string const& file_text) {
-    std::istringstream file(file_text);
-    bool written = false;
-    Journal const read(file, chart(), Simple_date(2024, 1, 1), Simple_date(2024, 12, 31), 4, &written);
-    return std::pair(written, read.get_all_entries());
+    auto const read = read_both_ways(file_text);
+    return std::pair(read.as_written, read.journal ? read.journal->get_all_entries() : std::vector<Journal_entry>());
   };
   EXPECT_EQ(as_written(text), std::pair(true, journal.get_all_entries()));
 
@@ -321,6 +361,115 @@ TEST(Journal_file, AFileIsAsWrittenOnlyWhenEveryFieldIsSpeltAsTheWriterSpellsIt)
     EXPECT_FALSE(written);
     EXPECT_EQ(entries, journal.get_all_entries());
   }
+}
+
+// Reading makes its indexes once at the end, not entry by entry as appending
+// does. Voucher numbers come out of order in a book in use (comments without
+// one, invoices between plain vouchers, now and then a number below the one
+// before) and an account's entries out of date order: every answer of the
+// read journal must still be that of the journal it was written from.
+TEST(Journal_file, AReadJournalAnswersAsTheJournalItWasWrittenFrom)
+{
+  auto const book = book_with(Journal());
+  auto const voucher = [](Journal& journal, Transaction_or_invoice_number number, Simple_date date,
+                          Account_or_invoice_number on, int kroner) {
+    journal.add({number, date, u8"bilag", on, Money(kroner)}, u8"s");
+    journal.add({number, date, u8"bilag", account(5820), Money(-kroner)}, u8"s");
+  };
+  auto const plain = [](long long number) { return Transaction_or_invoice_number(Voucher(number)); };
+  auto const invoice_number = [](long long number) { return Transaction_or_invoice_number(Invoice_number(number)); };
+  auto const comment = [&book](Journal& journal) {
+    journal.add_comment(book, u8"kommentar", Transaction_or_invoice_number());
+  };
+  Journal in_order;
+  comment(in_order);
+  voucher(in_order, plain(1), Simple_date(2024, 1, 5), account(1000), 100);
+  voucher(in_order, invoice_number(17), Simple_date(2024, 1, 6), invoice(17), 250);
+  comment(in_order);
+  voucher(in_order, plain(2), Simple_date(2024, 1, 3), account(1000), 30);
+  voucher(in_order, invoice_number(18), Simple_date(2024, 1, 7), invoice(18), -40);
+  voucher(in_order, plain(2), Simple_date(2024, 1, 8), account(1100), 5);
+  auto out_of_order = in_order;
+  voucher(out_of_order, plain(1), Simple_date(2024, 1, 9), account(1100), 7);
+  comment(out_of_order);
+
+  // Appended to after reading: a line of the last voucher, an earlier
+  // voucher number dated before the account's other entries, an invoice
+  // number below the others.
+  auto const append = [&](Journal& journal) {
+    journal.add({plain(2), Simple_date(2024, 1, 9), u8"bilag", account(1100), Money(0)}, u8"s");
+    voucher(journal, plain(1), Simple_date(2024, 1, 2), account(1000), 3);
+    voucher(journal, invoice_number(16), Simple_date(2024, 1, 10), invoice(16), 9);
+    voucher(journal, plain(4), Simple_date(2024, 1, 10), account(1100), 2);
+  };
+  auto const expect_alike = [&](Journal const& journal, Journal const& made) {
+    EXPECT_EQ(journal.get_all_entries(), made.get_all_entries());
+    EXPECT_EQ(journal.get_used_transaction_numbers(), made.get_used_transaction_numbers());
+    EXPECT_EQ(journal.get_latest_transaction_number(), made.get_latest_transaction_number());
+    EXPECT_EQ(journal.get_latest_date(), made.get_latest_date());
+    for (auto const& number : {Transaction_or_invoice_number(), plain(1), plain(2), plain(3), plain(4),
+                               invoice_number(16), invoice_number(17)}) {
+      SCOPED_TRACE(number.to_string());
+      EXPECT_EQ(journal.get_entries_for_transaction(number), made.get_entries_for_transaction(number));
+      EXPECT_EQ(journal.transaction_number_used(number), made.transaction_number_used(number));
+    }
+    for (auto const& number : {Account_or_invoice_number(), account(1000), account(1100), account(5600),
+                               account(5820), account(1900), account(6000), invoice(16), invoice(17), invoice(18)}) {
+      SCOPED_TRACE(number.to_string());
+      EXPECT_EQ(journal.get_account_entries(book, number), made.get_account_entries(book, number));
+      EXPECT_EQ(journal.get_balance(book, number), made.get_balance(book, number));
+      EXPECT_EQ(journal.account_has_transactions(book, number, Simple_date(2024, 1, 4)),
+                made.account_has_transactions(book, number, Simple_date(2024, 1, 4)));
+      Money movement, balance, made_movement, made_balance;
+      journal.get_account_movement_and_balance(book, number, Simple_date(2024, 1, 4), Simple_date(2024, 1, 7),
+                                               &movement, &balance);
+      made.get_account_movement_and_balance(book, number, Simple_date(2024, 1, 4), Simple_date(2024, 1, 7),
+                                            &made_movement, &made_balance);
+      EXPECT_EQ(std::pair(movement, balance), std::pair(made_movement, made_balance));
+    }
+  };
+  for (auto const* written_from : {&in_order, &out_of_order}) {
+    SCOPED_TRACE(written_from == &in_order ? "each kind of number in order" : "a number below the one before");
+    auto read = read_both_ways(written(*written_from));
+    ASSERT_TRUE(read.journal) << read.error;
+    EXPECT_TRUE(read.as_written);
+    auto& journal = *read.journal;
+    expect_alike(journal, *written_from);
+    auto made = *written_from;
+    auto const mark = journal.mark();
+    append(journal);
+    append(made);
+    expect_alike(journal, made);
+    journal.roll_back(mark);
+    expect_alike(journal, *written_from);
+  }
+}
+
+TEST(Journal_file, RowsCutByTheBlocksOfAFileReadInOnePassAreReadWhole)
+{
+  Journal made;
+  std::u8string text = u8"Salg, Ærø";
+  for (int number = 1; number <= 6000; ++number) {
+    // Texts of every length up to a field's, so that the cuts fall everywhere.
+    text = number % 250 == 0 ? u8"Salg, Ærø" : text + (number % 2 ? u8"x" : u8"ø");
+    Transaction_or_invoice_number const voucher{Voucher(number)};
+    made.add({voucher, Simple_date(2024, 1, 1 + number % 28), text, account(1000), Money(number)}, u8"s");
+    made.add({voucher, Simple_date(2024, 1, 1 + number % 28), text, account(5820), Money(-number)}, u8"s");
+  }
+  test_support::Temp_dir dir;
+  auto const path = dir.path() / "posteringer.csv";
+  {
+    fingerprint_protected_ofile out(path, std::ios::binary | std::ios::trunc);
+    out << made;
+    out.commit();
+  }
+  ASSERT_GT(std::filesystem::file_size(path), 2'000'000u);
+  fingerprint_protected_ifile in(path, std::ios::binary, false, fingerprint_protected_ifile::Check::in_one_pass);
+  bool as_written = false;
+  Journal const read(in, chart(), Simple_date(2024, 1, 1), Simple_date(2024, 12, 31), 4, &as_written);
+  in.verify();
+  EXPECT_TRUE(as_written);
+  EXPECT_EQ(read.get_all_entries(), made.get_all_entries());
 }
 
 TEST(JournalDeathTest, UnbalancedAppendOrWriteIsAProgrammingError)
@@ -511,6 +660,57 @@ TEST(Journal, MovementAndBalanceOfAPeriod)
   book.cget_journal().get_account_movement_and_balance(book, account(6000), Simple_date(2024, 1, 1),
                                                        Simple_date(2024, 12, 31), &movement, &balance);
   EXPECT_TRUE(movement.empty() && balance.empty());
+}
+
+// Movement, balance and a sheet's period are found by search over the
+// account's dated positions and sum the shorter side, the read totals giving
+// the other: every period must agree with a plain sum, the edges of the
+// year and an appended entry included.
+TEST(Journal, PeriodsOfAReadJournalAgreeWithAPlainSum)
+{
+  std::vector<std::tuple<Account_or_invoice_number, Simple_date, int>> postings;
+  for (int day = 0; day < 60; ++day)
+    postings.emplace_back(account(day % 3 == 0 ? 1100 : 1000), Simple_date(2024, 1 + day / 6, 1 + day % 28), day + 1);
+  std::istringstream file(written(journal_of(postings)));
+  Journal journal(file, chart(), Simple_date(2024, 1, 1), Simple_date(2024, 12, 31), 4);
+  journal.add(posting(99, Simple_date(2024, 3, 2), account(1000), 1000), u8"s");
+  journal.add(posting(99, Simple_date(2024, 3, 2), account(5820), -1000), u8"s");
+  auto const book = book_with(Journal());
+  auto const entries = journal.get_all_entries();
+  for (auto const number : {account(1000), account(5820), account(1900), account(6000)}) {
+    for (auto const& [from, to] : {std::pair{Simple_date(2024, 1, 1), Simple_date(2024, 12, 31)},
+                                   {Simple_date(2024, 1, 1), Simple_date(2024, 1, 2)},
+                                   {Simple_date(2024, 3, 2), Simple_date(2024, 3, 2)},
+                                   {Simple_date(2024, 2, 10), Simple_date(2024, 9, 1)},
+                                   {Simple_date(2024, 9, 1), Simple_date(2024, 12, 31)},
+                                   {Simple_date(2024, 12, 1), Simple_date(2024, 12, 31)}}) {
+      SCOPED_TRACE(number.to_string() + " " + from.iso() + ".." + to.iso());
+      Money movement, balance, before, expected_movement, expected_balance, expected_before;
+      std::vector<Journal_entry> expected_sheet;
+      for (auto const& e : Journal::sort_by_date(entries)) {
+        bool const counts = number == account(1900) ? e.account == account(1000) || e.account == account(1100)
+                                                    : e.account == number;
+        if (!counts || e.date > to) continue;
+        expected_balance += e.amount;
+        // A sheet holds the account's own entries: none for a sum.
+        bool const own = e.account == number;
+        if (e.date < from) {
+          if (own) expected_before += e.amount;
+        } else {
+          expected_movement += e.amount;
+          if (own) expected_sheet.push_back(e);
+        }
+      }
+      journal.get_account_movement_and_balance(book, number, from, to, &movement, &balance);
+      EXPECT_EQ(movement, expected_movement);
+      EXPECT_EQ(balance, expected_balance);
+      std::vector<Journal_entry> sheet;
+      for (auto const position : journal.account_positions(book, number, from, to, &before))
+        sheet.push_back(journal.entry_at(position));
+      EXPECT_EQ(sheet, expected_sheet);
+      EXPECT_EQ(before, expected_before);
+    }
+  }
 }
 
 TEST(Journal, VoucherAndInvoiceNumbers)

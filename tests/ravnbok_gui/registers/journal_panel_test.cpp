@@ -251,8 +251,8 @@ TEST_F(Journal_panel_test, ThePrintoutHasTheColumnsUnderTheTitle)
   }
 }
 
-// The posting stamps were cut at the window's edge: the names and stamps
-// now take what their widest needs, the text what is left.
+// The posting stamps were cut at the window's edge: every column but the
+// text now takes what its widest needs, the text what is left.
 TEST_F(Journal_panel_test, EveryCellFitsItsColumnAtTheNormalAndTheLargestText)
 {
   auto const& book = keep(posted_book(true));
@@ -264,7 +264,7 @@ TEST_F(Journal_panel_test, EveryCellFitsItsColumnAtTheNormalAndTheLargestText)
     for (bool const signed_amounts : {false, true}) {
       panel.get_signed_amounts_check()->value(signed_amounts ? 1 : 0);
       panel.update();
-      shell_test::expect_cells_fit(*panel.get_table());
+      shell_test::expect_cells_fit(*panel.get_table(), Journal_columns(signed_amounts).text_column);
     }
     // Every control of the button area lies inside the panel.
     for (auto const* label : {"&Bilagsfiler", "Vis &konto", "Vis f&aktura", "beløb med fortegn (F12)"}) {

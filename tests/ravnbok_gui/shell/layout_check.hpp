@@ -93,8 +93,9 @@ inline void expect_inside_main_window(Fl_Window const& dialogue)
 // A grid judged the same way: every heading line and the text of every
 // cell fits its column, as the grid draws it 2 pixels inside the cell on
 // either side, and the columns fit the grid, so none lies beyond the
-// window's edge.
-inline void expect_cells_fit(quorix::Expanding_input_table& table)
+// window's edge. A free-text column that takes what the others leave
+// (`giving`) shows its heading whole; its longer texts may be cut.
+inline void expect_cells_fit(quorix::Expanding_input_table& table, long giving = -1)
 {
   quorix::look_and_feel.font_select();
   auto const width = [](std::u8string const& text) {
@@ -108,14 +109,18 @@ inline void expect_cells_fit(quorix::Expanding_input_table& table)
     auto const& layout = table.get_column_layout(c);
     for (auto const& line : {layout.heading_top, layout.heading_bottom})
       EXPECT_LE(width(line), room) << "heading \"" << reinterpret_cast<char const*>(line.c_str()) << "\" clipped";
-    for (long r = 0; r < table.rows(); ++r) {
+    for (long r = 0; c != giving && r < table.rows(); ++r) {
       auto const text = table.get_display_data(r, c, true).friendly;
       EXPECT_LE(width(text), room) << "row " << r << ", column " << c << ": \""
                                    << reinterpret_cast<char const*>(text.c_str()) << "\" clipped";
     }
   }
-  EXPECT_LE(total, table.w() - Fl::scrollbar_size() - Fl::box_dw(table.box()))
-      << "the columns are wider than the grid";
+  // Beside the rows' scrollbar when they need one.
+  int rows_height = 0;
+  for (long r = 0; r < table.rows(); ++r) rows_height += table.row_height(static_cast<int>(r));
+  int const visible_height = table.h() - Fl::box_dh(table.box()) - (table.col_header() ? table.col_header_height() : 0);
+  int const scrollbar = rows_height > visible_height ? Fl::scrollbar_size() : 0;
+  EXPECT_LE(total, table.w() - scrollbar - Fl::box_dw(table.box())) << "the columns are wider than the grid";
 }
 
 }  // namespace shell_test
