@@ -30,7 +30,7 @@ views=(JournalViewOpens JournalViewResorts BalanceViewOpens ShowAccountWith30000
   BM_invoices_view_opens BM_customers_view_opens)
 printf '%-30s %12s %12s %10s\n' benchmark "first (ms)" "median (ms)" cells
 for name in "${views[@]}"; do
-  "${pin[@]}" "$gui" --benchmark_filter="^$name\$" --benchmark_repetitions="$repetitions" \
+  "${pin[@]}" "$gui" --benchmark_filter="^$name(/.*)?\$" --benchmark_repetitions="$repetitions" \
     --benchmark_report_aggregates_only=true --benchmark_format=json > "$work/$name.json" 2> "$work/$name.err" || {
     echo "$name failed:" >&2
     cat "$work/$name.err" >&2
