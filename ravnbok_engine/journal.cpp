@@ -10,9 +10,11 @@
 #include <istream>
 #include <limits>
 #include <memory>
+#include <numeric>
 #include <optional>
 #include <ostream>
 #include <stdexcept>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 
@@ -1305,11 +1307,28 @@ void Journal::get_account_movement_and_balance(Book const& book, Account_or_invo
   *balance = Money();
   auto const first = pack(from);
   auto const last = pack(to);
-  for_each_entry(book, number, [&](Position position) {
-    auto const& e = entries[position];
-    if (e.date > last) return;
-    if (e.date >= first) *movement += amount_of(e);
-    *balance += amount_of(e);
+  for_each_account(book, number, [&](std::uint32_t account, std::span<Position const> positions) {
+    // An account's positions are in date order: the entries of the balance
+    // and of the movement are two runs of them, found by search. Only the
+    // shorter side of each is summed; the account's total gives the other.
+    auto const dated = [this](Position p) { return entries[p].date; };
+    auto const begin = positions.begin();
+    auto const end = std::partition_point(begin, positions.end(), [&](Position p) { return dated(p) <= last; });
+    auto const start = std::partition_point(begin, end, [&](Position p) { return dated(p) < first; });
+    auto const sum = [this](auto from_position, auto to_position) {
+      Money total;
+      for (auto p = from_position; p != to_position; ++p) total += amount_of(entries[*p]);
+      return total;
+    };
+    if (begin == end) return;
+    Money in_balance;
+    if (positions.end() - end < end - begin)
+      in_balance = balance_of(account, positions) - sum(end, positions.end());
+    else
+      in_balance = sum(begin, end);
+    *balance += in_balance;
+    if (start == end) return;
+    *movement += start - begin < end - start ? in_balance - sum(begin, start) : sum(start, end);
   });
 }
 
@@ -1325,6 +1344,137 @@ std::vector<Journal_entry> sorted(std::vector<Journal_entry> entries, Key key)
 }
 
 }  // namespace
+
+std::vector<std::uint32_t> Journal::positions(Order order) const
+{
+  std::vector<std::uint32_t> result(entries.size());
+  std::iota(result.begin(), result.end(), Position{0});
+  if (order == Order::file) return result;
+  // The sequence numbers once, run by run, rather than a search for each
+  // comparison.
+  std::vector<std::uint32_t> sequence(entries.size());
+  for (std::size_t r = 0; r < numbered_runs.size(); ++r) {
+    auto const end = r + 1 < numbered_runs.size() ? numbered_runs[r + 1].first : static_cast<Position>(entries.size());
+    for (auto p = numbered_runs[r].first; p < end; ++p) sequence[p] = numbered_runs[r].number + (p - numbered_runs[r].first);
+  }
+  auto const sort = [&](auto key) {
+    std::sort(result.begin(), result.end(), [&](Position a, Position b) {
+      auto const& x = entries[a];
+      auto const& y = entries[b];
+      return std::tuple(key(x), x.date, sequence[a]) < std::tuple(key(y), y.date, sequence[b]);
+    });
+  };
+  switch (order) {
+  case Order::file: break;
+  case Order::date: sort([](Stored_entry const&) { return 0; }); break;
+  case Order::transaction_number: sort([](Stored_entry const& e) { return e.transaction_number; }); break;
+  // Entries without an amount first, as an empty amount orders.
+  case Order::amount:
+    sort([this](Stored_entry const& e) {
+      auto const hundredths = e.amount_valid ? hundredths_of(e) : 0;
+      return std::pair(e.amount_valid, hundredths < 0 ? -hundredths : hundredths);
+    });
+    break;
+  case Order::account: sort([](Stored_entry const& e) { return e.account; }); break;
+  }
+  return result;
+}
+
+std::vector<std::uint32_t> Journal::account_positions(Book const& book, Account_or_invoice_number number) const
+{
+  std::vector<std::uint32_t> result;
+  int accounts = 0;
+  for_each_own_account(book, number, [&](std::uint32_t, std::span<Position const> positions) {
+    result.insert(result.end(), positions.begin(), positions.end());
+    ++accounts;
+  });
+  // Each account's positions are in order already.
+  if (accounts > 1)
+    std::sort(result.begin(), result.end(), [this](Position a, Position b) { return earlier(a, b); });
+  return result;
+}
+
+std::vector<std::uint32_t> Journal::account_positions(Book const& book, Account_or_invoice_number number,
+                                                     Simple_date from, Simple_date to,
+                                                     gsl::not_null<Money*> before) const
+{
+  auto all = account_positions(book, number);
+  auto const first = pack(from);
+  auto const last = to.empty() ? std::numeric_limits<std::uint32_t>::max() : pack(to);
+  auto const start = std::partition_point(all.begin(), all.end(), [&](Position p) { return entries[p].date < first; });
+  auto const end = std::partition_point(start, all.end(), [&](Position p) { return entries[p].date <= last; });
+  *before = Money();
+  for (auto p = all.begin(); p != start; ++p) *before += amount_of(entries[*p]);
+  all.erase(end, all.end());
+  all.erase(all.begin(), start);
+  return all;
+}
+
+Journal_entry Journal::entry_at(std::size_t position) const
+{
+  oops::precondition(position < entries.size(), "Journal::entry_at", "position < entries.size()");
+  return entry_of(static_cast<Position>(position));
+}
+
+Sequence_number Journal::sequence_number_at(std::size_t position) const
+{
+  oops::precondition(position < entries.size(), "Journal::sequence_number_at", "position < entries.size()");
+  return Sequence_number(static_cast<long long>(sequence_of(static_cast<Position>(position))));
+}
+
+Transaction_or_invoice_number Journal::transaction_number_at(std::size_t position) const
+{
+  return transaction_number_of(entries.at(position).transaction_number);
+}
+
+Simple_date Journal::date_at(std::size_t position) const { return date_of(entries.at(position).date); }
+
+Money Journal::amount_at(std::size_t position) const { return amount_of(entries.at(position)); }
+
+std::pair<Money, Money> Journal::amount_range() const
+{
+  bool any = false;
+  std::int64_t least = 0;
+  std::int64_t most = 0;
+  for (auto const& entry : entries) {
+    if (!entry.amount_valid) continue;
+    auto const hundredths = hundredths_of(entry);
+    least = any ? std::min(least, hundredths) : hundredths;
+    most = any ? std::max(most, hundredths) : hundredths;
+    any = true;
+  }
+  if (!any) return {};
+  return {Money::of_hundredths(least), Money::of_hundredths(most)};
+}
+
+std::vector<std::u8string> Journal::longest_stamps(std::size_t n) const
+{
+  std::vector<std::u8string_view> all;
+  all.reserve(stamps.size());
+  for (auto const& run : stamps) all.push_back(run.stamp);
+  n = std::min(n, all.size());
+  std::partial_sort(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(n), all.end(),
+                    [](std::u8string_view a, std::u8string_view b) { return a.size() > b.size(); });
+  return {all.begin(), all.begin() + static_cast<std::ptrdiff_t>(n)};
+}
+
+Journal::Largest_numbers Journal::largest_numbers() const
+{
+  Largest_numbers largest;
+  // By number, invoices after vouchers: the last of each is the largest.
+  auto const vouchers_end =
+      std::partition_point(entries_by_transaction.begin(), entries_by_transaction.end(),
+                           [this](Position p) { return (entries[p].transaction_number & invoice_bit) == 0; });
+  if (vouchers_end != entries_by_transaction.begin())
+    largest.voucher = transaction_number_of(entries[*(vouchers_end - 1)].transaction_number);
+  if (vouchers_end != entries_by_transaction.end())
+    largest.invoice = transaction_number_of(entries[entries_by_transaction.back()].transaction_number);
+  if (!entries.empty()) {
+    auto const last = static_cast<Position>(entries.size() - 1);
+    largest.sequence = Sequence_number(static_cast<long long>(sequence_of(last)));
+  }
+  return largest;
+}
 
 std::vector<Journal_entry> Journal::sort_by_date(std::vector<Journal_entry> const& entries)
 {

@@ -140,6 +140,36 @@ public:
                                         Simple_date to, gsl::not_null<Money*> movement,
                                         gsl::not_null<Money*> balance) const;
 
+  // The views' orders of the entries, by position (an index in file order,
+  // as entry_at takes it), sorted without copying an entry: file order, or
+  // the sorted copies' orders below.
+  enum class Order { file, date, transaction_number, amount, account };
+  std::vector<std::uint32_t> positions(Order order) const;
+  // The positions of the entries get_account_entries gives, in its order.
+  std::vector<std::uint32_t> account_positions(Book const& book, Account_or_invoice_number number) const;
+  // Those dated from `from` to `to`, an empty date no bound; before gets the
+  // sum of the entries dated before `from`, empty when there are none.
+  std::vector<std::uint32_t> account_positions(Book const& book, Account_or_invoice_number number, Simple_date from,
+                                               Simple_date to, gsl::not_null<Money*> before) const;
+  Journal_entry entry_at(std::size_t position) const;
+  Sequence_number sequence_number_at(std::size_t position) const;
+  Transaction_or_invoice_number transaction_number_at(std::size_t position) const;
+  Simple_date date_at(std::size_t position) const;
+  Money amount_at(std::size_t position) const;
+  // What bounds the texts of a view without formatting every entry: the
+  // smallest and the largest amount (empty without amounts), the n longest
+  // audit stamps, longest first, and the largest numbers.
+  std::pair<Money, Money> amount_range() const;
+  std::vector<std::u8string> longest_stamps(std::size_t n) const;
+  // The largest voucher number and the largest invoice number among the
+  // entries (empty when there is none), and the largest sequence number.
+  struct Largest_numbers {
+    Transaction_or_invoice_number voucher;
+    Transaction_or_invoice_number invoice;
+    Sequence_number sequence;
+  };
+  Largest_numbers largest_numbers() const;
+
   // Sorted copies for the views; sequence numbers make each order total.
   static std::vector<Journal_entry> sort_by_date(std::vector<Journal_entry> const& entries);
   static std::vector<Journal_entry> sort_by_transaction_number(std::vector<Journal_entry> const& entries);

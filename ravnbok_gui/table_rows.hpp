@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "ravnbok_gui_base/table_row_source.hpp"
+
 namespace quorix {
 
 enum class Column_alignment { left, centre, right };
@@ -24,13 +26,8 @@ struct Column_format {
   friend bool operator==(Column_format const&, Column_format const&) = default;
 };
 
-struct Table_cell {
-  std::u8string text;
-  // False draws the cell in the error colours.
-  bool valid = true;
-
-  friend bool operator==(Table_cell const&, Table_cell const&) = default;
-};
+// False validity draws the cell in the error colours.
+using Table_cell = Plain_text_cell;
 
 using Table_row = std::vector<Table_cell>;
 

@@ -1,7 +1,10 @@
 #include "ravnbok_gui_base/account_selection_table.hpp"
 
+#include <algorithm>
 #include <exception>
+#include <set>
 #include <string>
+#include <utility>
 
 #include "quorix/logging.hpp"
 #include "quorix/oops.hpp"
@@ -26,20 +29,19 @@ long column_count(Style style)
   }
 }
 
-std::vector<Plain_text_cell> account_row(Account_description const& a, Style style, Book const* book)
+void account_row(Account_description const& a, Style style, Book const* book, std::vector<Plain_text_cell>& cells)
 {
-  std::vector<Plain_text_cell> row{{a.get_account_number().to_u8string()},
-                             {a.get_account_name()},
-                             {to_u8string(a.get_account_type(), true)},
-                             {a.get_shortcut()},
-                             {a.get_vat_code()}};
+  cells[0].text = a.get_account_number().to_u8string();
+  cells[1].text = a.get_account_name();
+  cells[2].text = to_u8string(a.get_account_type(), true);
+  cells[3].text = a.get_shortcut();
+  cells[4].text = a.get_vat_code();
   if (style == Style::select_any_account || style == Style::select_any_account_with_balance) {
-    row.push_back({a.is_sum_account() ? a.get_sum_from().to_u8string() : std::u8string()});
-    row.push_back({a.get_display_balance_in_daybook() ? u8"Ja" : u8""});
-    row.push_back({a.erst_account_number_mapping().to_u8string()});
+    if (a.is_sum_account()) cells[5].text = a.get_sum_from().to_u8string();
+    if (a.get_display_balance_in_daybook()) cells[6].text = u8"Ja";
+    cells[7].text = a.erst_account_number_mapping().to_u8string();
   }
-  if (style == Style::select_any_account_with_balance) row.push_back({book->get_balance(a.get_account_number()).to_u8string()});
-  return row;
+  if (style == Style::select_any_account_with_balance) cells[8].text = book->get_balance(a.get_account_number()).to_u8string();
 }
 
 }  // namespace
@@ -74,6 +76,10 @@ Account_selection_table_base::Account_selection_table_base(int x, int y, int w, 
   }
   if (columns() > 8) set_column_data(8, u8"saldo", u8"", FL_ALIGN_RIGHT, width.balance, nullptr, 0);
   set_auto_fit_column(name_column);
+  // Only the names take the spare width: every other column is as wide as
+  // the chart's widest text in it.
+  set_fixed_column(type_column);
+  set_fixed_column(shortcut_column);
   // Accounts are found by the first letter of their names.
   set_letter_select_column(name_column);
   *context = remembered;
@@ -86,24 +92,50 @@ void Account_selection_table_base::populate(Account_number highlight)
   logging::Log_debug() << "Account_selection_table::populate( " << highlight.to_string() << " ), focus_account "
                        << context->focus_account.to_string();
   auto const focus = context->focus_account;
-  clear_table_rows();
   auto const& accounts = layout->cget_account_descriptions();
-  reserve_rows(static_cast<long>(accounts.size()));
+  std::vector<Account_number> chart;
+  chart.reserve(accounts.size());
   long target = -1;
   for (auto const& [number, account] : accounts) {
     if (target < 0) {
       if (highlight.is_valid()) {
-        if (number >= highlight) target = rows();
+        if (number >= highlight) target = static_cast<long>(chart.size());
       } else if (focus.is_valid() && number >= focus) {
-        target = rows();
+        target = static_cast<long>(chart.size());
       }
     }
-    append_row(account_row(account, style, bookptr));
+    chart.push_back(number);
   }
-  show_appended_rows();
+  size_columns_to_chart();
+  // By number: a change of the chart may come before the rows are shown anew.
+  show_rows(formatted_rows(std::move(chart), [layout = layout, style = style, book = bookptr](
+                                                 Account_number number, std::vector<Plain_text_cell>& cells) {
+    auto const& accounts = layout->cget_account_descriptions();
+    if (auto const account = accounts.find(number); account != accounts.end())
+      account_row(account->second, style, book, cells);
+  }));
   fit_columns();
   cursor_home();
   if (target >= 0) cursor_to(target, 0);
+}
+
+void Account_selection_table_base::size_columns_to_chart()
+{
+  // Every text but the balances, which the balance column is wide enough
+  // for: a balance costs a sum over the account's entries.
+  auto const measured = std::min<long>(columns(), 8);
+  auto const without_balance = style == Style::select_any_account_with_balance ? Style::select_any_account : style;
+  std::vector<std::set<std::u8string>> texts(static_cast<std::size_t>(measured));
+  std::vector<Plain_text_cell> cells(static_cast<std::size_t>(columns()));
+  for (auto const& [number, account] : layout->cget_account_descriptions()) {
+    for (auto& cell : cells) cell.text.clear();
+    account_row(account, without_balance, bookptr, cells);
+    for (std::size_t c = 0; c < texts.size(); ++c) texts[c].insert(std::move(cells[c].text));
+  }
+  for (long c = 0; c < measured; ++c) {
+    auto const& column = texts[static_cast<std::size_t>(c)];
+    size_column_to(c, std::vector<std::u8string>(column.begin(), column.end()));
+  }
 }
 
 bool Account_selection_table_base::account_is_selectable(Account_description const& a) const

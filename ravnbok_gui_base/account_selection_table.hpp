@@ -62,6 +62,13 @@ protected:
   Book const* bookptr;
   long account_column = 0;
   long name_column = 1;
+  long type_column = 2;
+  long shortcut_column = 3;
+
+private:
+  // Every column but the balance as wide as the chart's widest text in it
+  // and its heading.
+  void size_columns_to_chart();
 };
 
 class Account_selection_table : public Account_selection_table_base {

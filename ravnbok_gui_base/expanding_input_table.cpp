@@ -1,7 +1,10 @@
 #include "ravnbok_gui_base/expanding_input_table.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
+#include <optional>
+#include <utility>
 
 #include <FL/Fl.H>
 #include <FL/Fl_Scrollbar.H>
@@ -150,6 +153,14 @@ void Expanding_input_table::show_appended_rows()
   redraw();
 }
 
+void Expanding_input_table::show_rows(std::unique_ptr<Table_row_source const> rows_to_show)
+{
+  if (editing()) end_editing(true);
+  Printable_table_base::show_rows(std::move(rows_to_show));
+  sync_fltk_rows();
+  redraw();
+}
+
 void Expanding_input_table::add_rows(long count)
 {
   long const first = rows();
@@ -254,7 +265,40 @@ void Expanding_input_table::set_auto_fit_column(long column)
 
 void Expanding_input_table::set_least_width(long column, int pixels)
 {
-  least_widths[column] = pixels;
+  oops::precondition(0 <= column && column < columns(), "set_least_width", "0 <= column && column < columns()");
+  if (content_widths.size() < static_cast<std::size_t>(columns())) content_widths.resize(static_cast<std::size_t>(columns()));
+  content_widths[static_cast<std::size_t>(column)] = pixels;
+  if (!auto_fit_columns.contains(column)) col_width(to_int(column), pixels);
+  fit_columns();
+}
+
+void Expanding_input_table::set_fixed_column(long column)
+{
+  oops::precondition(0 <= column && column < columns(), "set_fixed_column", "0 <= column && column < columns()");
+  auto_fit_columns.erase(column);
+  if (content_width(column) > 0) col_width(to_int(column), content_width(column));
+  fit_columns();
+}
+
+int Expanding_input_table::content_width(long column) const
+{
+  auto const c = static_cast<std::size_t>(column);
+  return c < content_widths.size() ? content_widths[c] : 0;
+}
+
+void Expanding_input_table::size_column_to(long column, std::vector<std::u8string> const& texts)
+{
+  int widest = 0;
+  auto const measure = [&widest](std::u8string_view text) {
+    for (std::size_t start = 0; start <= text.size();) {
+      auto const end = std::min(text.find(u8'\n', start), text.size());
+      widest = std::max(widest, cell_width_for(std::u8string(text.substr(start, end - start))));
+      start = end + 1;
+    }
+  };
+  measure(get_column_layout(column).heading);
+  for (auto const& text : texts) measure(text);
+  set_least_width(column, widest);
   fit_columns();
 }
 
@@ -266,10 +310,7 @@ void Expanding_input_table::fit_columns()
     if (!auto_fit_columns.contains(c)) fixed += col_width(to_int(c));
   int share = col_resize_min();
   if (fixed < tiw) share = std::max(to_int((tiw - fixed) / static_cast<long>(auto_fit_columns.size())), share);
-  for (long c : auto_fit_columns) {
-    auto const least = least_widths.find(c);
-    col_width(to_int(c), least == least_widths.end() ? share : std::max(share, least->second));
-  }
+  for (long c : auto_fit_columns) col_width(to_int(c), std::max(share, content_width(c)));
 }
 
 // Cursor and selection.
@@ -572,6 +613,7 @@ void Expanding_input_table::draw_cell(TableContext context, int row, int column,
       draw_column_header(column, x, y, w, h);
       break;
     case CONTEXT_CELL:
+      ++drawn_cells;
       // The cell being edited is covered by its editor.
       if (0 <= row && row < rows() && 0 <= column && column < columns() &&
           !(editing() && editing_cell == rc_pair{row, column}))
@@ -617,18 +659,29 @@ void Expanding_input_table::draw_non_edit_cell(long row, long column, int x, int
     auto const element = get_display_data(row, column, false);
     auto const colours = determine_cell_colour(row, column, is_cursor, selected, element);
     auto const& boxes = look_and_feel.box_style;
-    fl_draw_box(FL_FLAT_BOX, x, y, w, h, colours.background);
     int const frame = is_cursor && !row_selection ? boxes.cursor_frame : boxes.cell_frame;
-    fl_draw_box(static_cast<Fl_Boxtype>(frame), x, y, w, h, colours.background);
-    int const margin = cell_text_margin();
-    Clip_region const clip(x + margin, y + 2, w - 2 * margin, h - 4);
-    Use_colour const text_colour(colours.foreground);
-    // Without symbols: an "@" in a cell is text.
-    fl_draw(as_charptr(element.friendly.c_str()), x + margin, y + 2, w - 2 * margin, h - 4,
-            static_cast<Fl_Align>(get_column_layout(column).alignment), nullptr, 0);
+    draw_cell_text(x, y, w, h, colours, frame, element.friendly, get_column_layout(column).alignment);
   } catch (std::exception const& e) {
     internal_error("Expanding_input_table::draw_non_edit_cell", e.what());
   }
+}
+
+void Expanding_input_table::draw_cell_text(int x, int y, int w, int h, Colour_set colours, int frame,
+                                           std::u8string const& text, unsigned alignment)
+{
+  fl_draw_box(FL_FLAT_BOX, x, y, w, h, colours.background);
+  if (frame != FL_FLAT_BOX) fl_draw_box(static_cast<Fl_Boxtype>(frame), x, y, w, h, colours.background);
+  if (text.empty()) return;
+  fl_color(static_cast<Fl_Color>(colours.foreground));
+  auto const* const chars = as_charptr(text.c_str());
+  int const margin = cell_text_margin();
+  // A text that fits is drawn without a clip: setting one and taking it
+  // away again costs the X server more than the text itself.
+  bool const fits = fl_width(chars, static_cast<int>(text.size())) <= w - 2 * margin && fl_height() <= h - 4;
+  std::optional<Clip_region> clip;
+  if (!fits) clip.emplace(x + margin, y + 2, w - 2 * margin, h - 4);
+  // Without symbols: an "@" in a cell is text.
+  fl_draw(chars, x + margin, y + 2, w - 2 * margin, h - 4, static_cast<Fl_Align>(alignment), nullptr, 0);
 }
 
 namespace {

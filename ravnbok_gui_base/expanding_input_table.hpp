@@ -9,7 +9,7 @@
 
 #include <filesystem>
 #include <functional>
-#include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -118,6 +118,10 @@ public:
   // Cmd+P; false lets the key go on to the window's print command.
   virtual bool local_print_handler();
 
+  // The data cells every table of the process has drawn: what the
+  // benchmarks that draw count.
+  static long cells_drawn() { return drawn_cells; }
+
   // Style and queries.
 
   // A value outside the five styles ends the program.
@@ -144,6 +148,9 @@ public:
   // After a fill through the model's append_row: FLTK learns the row count
   // and the table is drawn once.
   void show_appended_rows();
+  // A read-only list's rows, shown from its model: only the cells drawn,
+  // printed or copied are formatted. The table is drawn once.
+  void show_rows(std::unique_ptr<Table_row_source const> rows_to_show);
   void add_row() { add_rows(1); }
   void add_rows(long count);
   // Surplus texts are ignored, missing ones leave cells empty.
@@ -172,7 +179,17 @@ public:
   // An auto-fit column never narrower than this, so that its texts show
   // whole; the table scrolls sideways instead.
   void set_least_width(long column, int pixels);
-  // The auto-fit columns share the width the others leave.
+  // The column keeps its own width on screen, as sized to its content once
+  // that is known, and leaves the spare width to the other auto-fit
+  // columns; it is still fitted to the printed line.
+  void set_fixed_column(long column);
+  // The column on screen is as wide as the widest of the texts, and its
+  // heading, need in the table's font; an auto-fit column at least as wide.
+  // A view gives the texts that bound a column's content (the longest name
+  // of the chart, the largest amount), not every cell.
+  void size_column_to(long column, std::vector<std::u8string> const& texts);
+  // The auto-fit columns share the width the others leave, each at least as
+  // wide as its content was found to need.
   void fit_columns();
 
   // Cursor and selection.
@@ -237,6 +254,10 @@ public:
 
 protected:
   void draw_cell(TableContext context, int row, int column, int x, int y, int w, int h) override;
+  // A data cell: its background, its frame box and its text in the
+  // column's alignment, 2 pixels inside the cell.
+  static void draw_cell_text(int x, int y, int w, int h, Colour_set colours, int frame, std::u8string const& text,
+                             unsigned alignment);
 
   int internal_handle_text_event();
 
@@ -258,6 +279,9 @@ protected:
   Popup_menu_item paste_item;
 
 private:
+  static inline long drawn_cells = 0;
+
+  int content_width(long column) const;
   void sync_fltk_rows();
   void move_cursor_by(int rows_down, int columns_right);
   void damage_shown_selection();
@@ -283,7 +307,8 @@ private:
   rc_pair editing_cell;
   position_and_size editor_position;
   std::set<long> auto_fit_columns;
-  std::map<long, int> least_widths;
+  // Per column, the width its content needs on screen; 0 when not known.
+  std::vector<int> content_widths;
   bool header_doubled = false;
   bool file_drop_pending = false;
   bool in_update = false;

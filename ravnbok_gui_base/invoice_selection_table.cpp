@@ -1,5 +1,6 @@
 #include "ravnbok_gui_base/invoice_selection_table.hpp"
 
+#include <algorithm>
 #include <exception>
 #include <utility>
 
@@ -38,19 +39,18 @@ Invoice_selection_table::Invoice_selection_table(int x, int y, int w, int h, par
 
 void Invoice_selection_table::update()
 {
-  clear_table_rows();
-  reserve_rows(static_cast<long>(invoices->size()));
   long target = 0;
-  for (auto const& invoice : *invoices) {
-    if (invoice.invoice_number == context->selected_invoice) target = rows();
-    append_row(std::vector<Plain_text_cell>{{invoice.invoice_number.to_u8string()},
-                                      {invoice.customer_name},
-                                      {invoice.invoice_date.iso_u8string()},
-                                      {invoice.due_date.iso_u8string()},
-                                      {invoice.total.to_u8string(true)},
-                                      {invoice.balance.to_u8string(true)}});
-  }
-  show_appended_rows();
+  auto const found = std::ranges::find(*invoices, context->selected_invoice, &Invoice_balance::invoice_number);
+  if (found != invoices->end()) target = static_cast<long>(found - invoices->begin());
+  show_rows(referred_rows(*invoices, [this](Invoice_balance const& invoice, std::vector<Plain_text_cell>& cells) {
+    auto const put = [&cells](long column, std::u8string text) { cells[static_cast<std::size_t>(column)].text = std::move(text); };
+    put(number_column, invoice.invoice_number.to_u8string());
+    put(customer_column, invoice.customer_name);
+    put(date_column, invoice.invoice_date.iso_u8string());
+    put(due_date_column, invoice.due_date.iso_u8string());
+    put(total_column, invoice.total.to_u8string(true));
+    put(balance_column, invoice.balance.to_u8string(true));
+  }));
   fit_columns();
   cursor_home();
   if (rows() > 0) cursor_to(target, 0);

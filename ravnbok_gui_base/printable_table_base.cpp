@@ -53,9 +53,49 @@ Printable_table_base::~Printable_table_base() = default;
 
 void Printable_table_base::rows(long n)
 {
+  drop_row_source();
   number_rows = n;
   cells.resize(gsl::narrow<std::size_t>(n * number_columns));
   changed = true;
+}
+
+void Printable_table_base::show_rows(std::unique_ptr<Table_row_source const> rows_to_show)
+{
+  oops::precondition(rows_to_show != nullptr, "show_rows", "rows_to_show != nullptr");
+  // Given back, not kept: a list of a book's worth of rows shows no cell.
+  decltype(cells)().swap(cells);
+  source = std::move(rows_to_show);
+  formatted_row = -1;
+  number_rows = source->size();
+  changed = true;
+}
+
+void Printable_table_base::drop_row_source()
+{
+  source.reset();
+  formatted_row = -1;
+}
+
+void Printable_table_base::refuse_row_source(char const* operation) const
+{
+  if (source) internal_error(std::string("Printable_table_base::") + operation + ": the rows are the row source's");
+}
+
+Plain_text_cell const& Printable_table_base::formatted_cell(long r, long c) const
+{
+  if (formatted_row != r) {
+    // Invalid until the row is done: a source that throws leaves no half row.
+    formatted_row = -1;
+    formatted.resize(static_cast<std::size_t>(number_columns));
+    for (auto& cell : formatted) {
+      cell.text.clear();
+      cell.valid = true;
+    }
+    source->format_row(r, formatted);
+    formatted.resize(static_cast<std::size_t>(number_columns));
+    formatted_row = r;
+  }
+  return formatted[static_cast<std::size_t>(c)];
 }
 
 void Printable_table_base::reserve_rows(long n) { cells.reserve(gsl::narrow<std::size_t>(n * number_columns)); }
@@ -104,6 +144,10 @@ Table_display_element Printable_table_base::get_display_data(long r, long c, boo
 {
   oops::precondition(0 <= r && r < number_rows && 0 <= c && c < number_columns, "get_display_data",
                      "0 <= r && r < number_rows && 0 <= c && c < number_columns");
+  if (source) {
+    auto const& cell = formatted_cell(r, c);
+    return make_display_element(c, cell.text, cell.valid);
+  }
   auto const index = cell_index(r, c);
   return index < cells.size() ? read_cell(index, c).element() : Table_display_element();
 }
@@ -146,6 +190,7 @@ void Printable_table_base::set_display_data(long r, long c, Table_display_elemen
 {
   oops::precondition(0 <= c && c < number_columns && 0 <= r && r < number_rows, "set_display_data",
                      "0 <= c && c < number_columns && 0 <= r && r < number_rows");
+  refuse_row_source("set_display_data");
   auto const index = cell_index(r, c);
   if (index >= cells.size()) internal_error("Printable_table_base::set_display_data index error");
   cells[index] = internal::Stored_cell(element);
@@ -260,6 +305,14 @@ void Printable_table_base::delete_rows(long first, long last) noexcept
   first = std::max(first, 0L);
   last = std::min(last, number_rows);
   if (first >= last) return;
+  if (source) {
+    // A list's rows are its model's: they go all together or not at all.
+    if (first != 0 || last != number_rows) refuse_row_source("delete_rows");
+    drop_row_source();
+    number_rows = 0;
+    changed = true;
+    return;
+  }
   auto const begin = cells.begin() + static_cast<std::ptrdiff_t>(cell_index(first, 0));
   auto const end = cells.begin() + static_cast<std::ptrdiff_t>(std::min(cell_index(last, 0), cells.size()));
   cells.erase(begin, end);
@@ -270,6 +323,7 @@ void Printable_table_base::delete_rows(long first, long last) noexcept
 void Printable_table_base::insert_empty_row(long r)
 {
   oops::precondition(0 <= r && r <= rows(), "insert_empty_row", "0 <= r && r <= rows()");
+  refuse_row_source("insert_empty_row");
   auto const at = cells.begin() + static_cast<std::ptrdiff_t>(cell_index(r, 0));
   cells.insert(at, static_cast<std::size_t>(number_columns), internal::Stored_cell());
   ++number_rows;

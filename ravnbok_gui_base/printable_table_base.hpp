@@ -2,11 +2,15 @@
 // column layout per column and the lines printed above the table. It owns
 // no widget; the table widget derives from it and from Fl_Table, and the
 // model prints itself as plain text. A text put into a cell is interpreted
-// by its column's field at once, and all its forms are stored.
+// by its column's field at once, and all its forms are stored. A read-only
+// list may instead show the rows of a row source: its cells are then made
+// from the model's rows whenever they are drawn, printed or copied, and
+// nothing is stored per cell.
 #pragma once
 
 #include <concepts>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,6 +21,7 @@
 #include "ravnbok_gui_base/internal/stored_cell.hpp"
 #include "ravnbok_gui_base/rc_pair.hpp"
 #include "ravnbok_gui_base/table_display_element.hpp"
+#include "ravnbok_gui_base/table_row_source.hpp"
 
 namespace quorix {
 
@@ -28,12 +33,6 @@ template <typename C>
 concept Plain_cell = requires(C const& cell) {
   { cell.text } -> std::convertible_to<std::u8string const&>;
   { cell.valid } -> std::convertible_to<bool>;
-};
-
-// The cell of a list filled in one step: a text and whether it is valid.
-struct Plain_text_cell {
-  std::u8string text;
-  bool valid = true;
 };
 
 class Printable_table_base {
@@ -69,8 +68,13 @@ public:
   // 0 for a table without rows, as for one with a single row.
   long last_row() const { return number_rows > 0 ? number_rows - 1 : 0; }
   long last_column() const { return number_columns > 0 ? number_columns - 1 : 0; }
-  // New cells are empty; cells of cut rows are dropped.
+  // New cells are empty; cells of cut rows are dropped. A table that showed
+  // a row source goes back to stored cells.
   void rows(long n);
+  // Every row from now on is the source's, formatted when a cell is asked
+  // for; the stored cells go. Its cells cannot be set.
+  void show_rows(std::unique_ptr<Table_row_source const> rows_to_show);
+  Table_row_source const* row_source() const { return source.get(); }
 
   misc::Index_range all_rows() const { return {0, number_rows}; }
   misc::Index_range all_columns() const { return {0, number_columns}; }
@@ -125,6 +129,11 @@ public:
 
 private:
   void append_cell(long column, std::u8string const& text, bool valid);
+  // The source's cell, its row formatted once for all its columns.
+  Plain_text_cell const& formatted_cell(long r, long c) const;
+  void drop_row_source();
+  // Ends the program when a row source shows the rows.
+  void refuse_row_source(char const* operation) const;
   // The cell, read by its column's field first if it waits unread.
   internal::Stored_cell const& read_cell(std::size_t index, long column) const;
   void read_column(long column);
@@ -139,12 +148,18 @@ private:
   mutable std::vector<internal::Stored_cell, Large_allocator<internal::Stored_cell>> cells;
   std::vector<std::u8string> print_headings;
   Column_width_measure measure;
+  std::unique_ptr<Table_row_source const> source;
+  // The last row the source formatted: drawing, printing and copying ask
+  // for a row's cells one after the other.
+  mutable long formatted_row = -1;
+  mutable std::vector<Plain_text_cell> formatted;
 };
 
 template <typename Row>
 void Printable_table_base::append_row(Row const& cells_of_row)
   requires Plain_cell<typename Row::value_type>
 {
+  refuse_row_source("append_row");
   long column = 0;
   for (auto const& cell : cells_of_row) {
     if (column == number_columns) break;

@@ -1,5 +1,6 @@
 #include "ravnbok_gui_base/products_table.hpp"
 
+#include <algorithm>
 #include <utility>
 
 #include <FL/Enumerations.H>
@@ -15,19 +16,14 @@ namespace {
 constexpr int column_count = 6;
 constexpr long shortcut_column = 0;
 
-struct Text_cell {
-  std::u8string text;
-  bool valid = true;
-};
-
-std::vector<Text_cell> product_row(Product const& product)
+void product_row(Product const& product, std::vector<Plain_text_cell>& cells)
 {
-  return {{product.shortcut},
-          {product.text},
-          {product.unit},
-          {product.unit_price.to_u8string(true)},
-          {product.account.to_u8string()},
-          {product.vat_code}};
+  cells[0].text = product.shortcut;
+  cells[1].text = product.text;
+  cells[2].text = product.unit;
+  cells[3].text = product.unit_price.to_u8string(true);
+  cells[4].text = product.account.to_u8string();
+  cells[5].text = product.vat_code;
 }
 
 }  // namespace
@@ -75,18 +71,9 @@ void Products_table::populate(std::string const& uuid)
 
 void Products_table::fill(std::string const& uuid)
 {
-  clear_table_rows();
-  reserve_rows(static_cast<long>(products->size()));
-  long target = 0;
-  bool found = false;
-  for (auto const& product : *products) {
-    if (!found && product.uuid == uuid) {
-      target = rows();
-      found = true;
-    }
-    append_row(product_row(product));
-  }
-  show_appended_rows();
+  auto const found = std::ranges::find(*products, uuid, &Product::uuid);
+  long const target = found == products->end() ? 0 : static_cast<long>(found - products->begin());
+  show_rows(referred_rows(*products, product_row));
   cursor_home();
   if (target < rows()) cursor_to(target, 0);
   fit_columns();

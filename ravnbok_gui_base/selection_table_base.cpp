@@ -1,6 +1,5 @@
 #include "ravnbok_gui_base/selection_table_base.hpp"
 
-#include <FL/fl_draw.H>
 
 #include "quorix/danish_locale.hpp"
 #include "quorix/u8string.hpp"
@@ -81,12 +80,7 @@ void Selection_table_base::draw_selection_cell(long row, long column, int x, int
                                               : colours.inactive);
   auto const& boxes = look_and_feel.box_style;
   int const frame = !is_cursor ? boxes.cell_frame : selectable ? boxes.row_cursor_frame : boxes.inactive_row_cursor_frame;
-  fl_draw_box(FL_FLAT_BOX, x, y, w, h, pair.background);
-  fl_draw_box(static_cast<Fl_Boxtype>(frame), x, y, w, h, pair.background);
-  Clip_region const clip(x + 2, y + 2, w - 4, h - 4);
-  Use_colour const text_colour(pair.foreground);
-  fl_draw(as_charptr(text.c_str()), x + 2, y + 2, w - 4, h - 4,
-          static_cast<Fl_Align>(get_column_layout(column).alignment), nullptr, 0);
+  draw_cell_text(x, y, w, h, pair, frame, text, get_column_layout(column).alignment);
 }
 
 }  // namespace quorix

@@ -65,14 +65,14 @@ std::vector<Row> const& rows_of(long count)
   return rows;
 }
 
-long cells_drawn = 0;
+long counted_cells = 0;
 
 class Counted_grid : public Expanding_input_table {
 public:
   using Expanding_input_table::Expanding_input_table;
   void draw_non_edit_cell(long row, long column, int x, int y, int w, int h) override
   {
-    ++cells_drawn;
+    ++counted_cells;
     Expanding_input_table::draw_non_edit_cell(row, column, x, y, w, h);
   }
 };
@@ -154,7 +154,7 @@ protected:
       draw_header(std::to_string(row + 1).c_str(), FL_ALIGN_LEFT, x, y, w, h);
       return;
     case CONTEXT_CELL:
-      ++cells_drawn;
+      ++counted_cells;
       fl_draw_box(FL_FLAT_BOX, x, y, w, h, FL_WHITE);
       fl_draw_box(FL_BORDER_FRAME, x, y, w, h, FL_WHITE);
       fl_push_clip(x + 2, y + 2, w - 4, h - 4);
@@ -214,12 +214,12 @@ void fill_100000_rows_and_draw(benchmark::State& state, Table*)
       else
         return new Plain;
     }();
-    cells_drawn = 0;
+    counted_cells = 0;
     state.ResumeTiming();
     table->fill(100'000);
     bench::draw_now();
     state.PauseTiming();
-    drawn += cells_drawn;
+    drawn += counted_cells;
     delete table;
     Fl::check();
     state.ResumeTiming();
@@ -239,14 +239,14 @@ void scroll_100000_rows(benchmark::State& state, Table*)
   }();
   table->fill(100'000);
   bench::draw_now();
-  cells_drawn = 0;
+  counted_cells = 0;
   int row = 0;
   for (auto _ : state) {
     row = (row + 50'017) % 100'000;
     table->table->row_position(row);
     bench::draw_now();
   }
-  report_cells(state, cells_drawn);
+  report_cells(state, counted_cells);
 }
 
 void insert_row_into_10000(benchmark::State& state)
@@ -258,10 +258,10 @@ void insert_row_into_10000(benchmark::State& state)
   bench::draw_now();
   long drawn = 0;
   for (auto _ : state) {
-    cells_drawn = 0;
+    counted_cells = 0;
     grid.table->insert_row();
     bench::draw_now();
-    drawn += cells_drawn;
+    drawn += counted_cells;
     state.PauseTiming();
     grid.table->delete_row(10);
     bench::draw_now();

@@ -1,8 +1,10 @@
-// The whole-process measure of opening a book, for bench/open_book.sh:
+// The whole-process measure of opening a book, for bench/open_book.sh, and
+// the book of bench/view_switch.sh:
 //   open_book make USER_FOLDER [VOUCHER_FILES [POSTINGS [NAME]]]   writes the book "Benchmark" (or NAME)
+//   open_book make-debtor USER_FOLDER                         writes "Benchmark" with debtor accounting
 //   open_book open USER_FOLDER                                opens it, prints balances
 //   open_book ledger USER_FOLDER                              prints its postings as a ledger journal
-// The book holds 100,000 postings unless told otherwise: vouchers of two
+// The plain book holds 100,000 postings unless told otherwise: vouchers of two
 // lines over 300 accounts spread evenly over the year (137 a day for
 // 100,000), and optionally posted voucher files of 95 KiB each listed with
 // their fingerprints, so that opening checks every one.
@@ -13,8 +15,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "bench/ravnbok_engine/bench_chart.hpp"
 #include "quorix/csv.hpp"
@@ -111,6 +115,118 @@ int make(fs::path const& user_folder, int voucher_files, int posting_count, std:
   return 0;
 }
 
+// 100,002 postings with debtor accounting: 3,000 invoices to 300 customers
+// (the customer's account, sales and VAT), 2,000 of them paid into the
+// bank, and 43,501 daybook vouchers of two postings, each also a posted
+// daybook line, on the bank in 31,000 of them: the bank's sheet holds
+// 33,000 entries.
+int make_debtor(fs::path const& user_folder)
+{
+  fs::create_directories(user_folder);
+  General_settings const general;
+  Temporary_settings const temporary;
+  Ravnbok_user_files user_files(user_folder, version, version);
+  // The operating accounts before the balance sheet's, as a chart must have them.
+  std::ostringstream chart_file;
+  chart_file << "Kontonummer;Tekst;Kontotype;Genvej;Momskode;Sum fra;Saldo i kladdevindue;ERST kontonummer\n";
+  for (int i = 0; i < bench::account_count; ++i) {
+    int const kind = i * 4 / bench::account_count;
+    chart_file << bench::account_number(i) << ";Konto " << i << ";" << "ioap"[kind] << "\n";
+    if ((i + 1) * 4 / bench::account_count != kind)
+      chart_file << bench::account_number(i) + 5 << ";Sum " << i << ";s" << "ioap"[kind] << ";;;"
+                 << bench::account_number(i + 1 - bench::account_count / 4) << "\n";
+  }
+  chart_file << "5600;Debitorer;a;&deb\n5820;Bank;a;b\n6000;Salgsmoms;p\n";
+  std::istringstream chart(chart_file.str());
+  Account_number const sales(bench::account_number(0));
+  Account_number const debtors(5600);
+  Account_number const bank(5820);
+  Account_number const vat(6000);
+  constexpr int customer_count = 300;
+  constexpr int invoice_count = 3'000;
+  constexpr int paid_invoices = 2'000;
+  constexpr int vouchers = 43'501;
+  constexpr int bank_vouchers = 31'000;
+
+  Customers customers;
+  std::vector<std::string> uuids;
+  for (int n = 1; n <= customer_count; ++n) {
+    Customer customer;
+    customer.assign_uuid();
+    customer.shortcut = string_to_u8string("k" + std::to_string(n));
+    customer.name = string_to_u8string("Kunde " + std::to_string(n) + " ApS, Ærøskøbing");
+    uuids.push_back(customer.internal_uuid);
+    customers.add(customer);
+  }
+  Sequence random;
+  auto const money = [&random](unsigned long long most) {
+    return Money::of_hundredths(static_cast<std::int64_t>(random.next() % most + 1));
+  };
+  std::map<Invoice_number, Invoice> invoices;
+  struct Posting {
+    Transaction_or_invoice_number voucher;
+    std::u8string text;
+    Account_or_invoice_number account;
+    Money amount;
+  };
+  // Each day's postings, voucher by voucher.
+  std::map<Simple_date, std::vector<Posting>> days;
+  Simple_date const first_day(2024, 1, 2);
+  for (int n = 1; n <= invoice_count; ++n) {
+    Invoice_number const number(n);
+    Simple_date const date = first_day + Simple_date::Days(n * 360 / invoice_count);
+    Money const net = money(5'000'000);
+    Money const tax = Money::of_hundredths(net.hundredths() / 4);
+    Money const total = net + tax;
+    add_invoice(invoices, Invoice(uuids[static_cast<std::size_t>(n % customer_count)], number, date,
+                                  date + Simple_date::Days(14), total));
+    auto const text = string_to_u8string("Faktura " + std::to_string(n));
+    auto& day = days[date];
+    day.push_back({number, text, number, total});
+    day.push_back({number, text, Account_or_invoice_number(sales), -net});
+    day.push_back({number, text, Account_or_invoice_number(vat), -tax});
+    if (n <= paid_invoices) {
+      auto& paid = days[date + Simple_date::Days(5)];
+      auto const paid_text = string_to_u8string("Betaling, faktura " + std::to_string(n));
+      paid.push_back({Transaction_number(vouchers + n), paid_text, Account_or_invoice_number(bank), total});
+      paid.push_back({Transaction_number(vouchers + n), paid_text, number, -total});
+    }
+  }
+  std::vector<Journaled_daybook_entry> posted;
+  posted.reserve(vouchers);
+  for (int voucher = 1; voucher <= vouchers; ++voucher) {
+    Simple_date const date = first_day + Simple_date::Days(voucher * 360 / vouchers);
+    auto const text = string_to_u8string("Køb, bilag " + std::to_string(voucher) + ", Ærø");
+    Money const amount = money(1'000'000);
+    int const other = static_cast<int>(random.next() % bench::account_count);
+    Account_number const debit(bench::account_number(other));
+    Account_number const credit = voucher <= bank_vouchers
+                                      ? bank
+                                      : Account_number(bench::account_number((other + 1) % bench::account_count));
+    auto& day = days[date];
+    day.push_back({Transaction_number(voucher), text, Account_or_invoice_number(debit), amount});
+    day.push_back({Transaction_number(voucher), text, Account_or_invoice_number(credit), -amount});
+    Daybook_entry line{Transaction_or_invoice_number(Transaction_number(voucher)).to_u8string(), date.iso_u8string(),
+                       text, debit.to_u8string(), {}, amount.to_u8string(false), {}, credit.to_u8string()};
+    posted.emplace_back(line, string_to_u8string(date.iso() + "T16:42:07|bo|bo@ravn.dk|mac"));
+  }
+
+  Book book(user_files, general, temporary, book_name, Simple_date(2024, 1, 1), Simple_date(2024, 12, 31),
+            Layout(chart), vat_codes(), {}, customers, {}, invoices,
+            {true, debtors, Invoice_number(invoice_count + 1)}, {});
+  auto journal = book.cget_journal();
+  journal.check_room_for(100'002);
+  for (auto const& [date, postings] : days) {
+    auto const stamp = string_to_u8string(date.iso() + "T16:42:07|bo|bo@ravn.dk|mac");
+    for (auto const& posting : postings)
+      journal.add(Accounting_entry{posting.voucher, date, posting.text, posting.account, posting.amount}, stamp);
+  }
+  book.save(journal);
+  book.save(posted);
+  std::cout << journal.size() << " postings, " << invoices.size() << " invoices\n";
+  return 0;
+}
+
 int open(fs::path const& user_folder)
 {
   General_settings const general;
@@ -164,12 +280,14 @@ int main(int argc, char** argv)
     if (command == "make" && argc >= 3 && argc <= 6)
       return make(argv[2], argc >= 4 ? std::atoi(argv[3]) : 0, argc >= 5 ? std::atoi(argv[4]) : default_posting_count,
                   argc == 6 ? string_to_u8string(argv[5]) : book_name);
+    if (command == "make-debtor" && argc == 3) return make_debtor(argv[2]);
     if (command == "open" && argc == 3) return open(argv[2]);
     if (command == "ledger" && argc == 3) return ledger(argv[2]);
   } catch (std::exception const& e) {
     std::cerr << "open_book: " << e.what() << '\n';
     return 1;
   }
-  std::cerr << "usage: open_book make USER_FOLDER [VOUCHER_FILES [POSTINGS [NAME]]] | open_book open|ledger USER_FOLDER\n";
+  std::cerr << "usage: open_book make USER_FOLDER [VOUCHER_FILES [POSTINGS [NAME]]] | open_book make-debtor|open|ledger "
+               "USER_FOLDER\n";
   return 2;
 }

@@ -41,6 +41,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/tools/x_window_class.hpp"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -60,17 +62,6 @@ long long cpu_microseconds_of(pid_t pid)
   timespec used{};
   if (clock_getcpuclockid(pid, &clock) != 0 || clock_gettime(clock, &used) != 0) return -1;
   return static_cast<long long>(used.tv_sec) * 1'000'000 + used.tv_nsec / 1000;
-}
-
-bool has_class(Display* display, Window window, char const* name)
-{
-  XClassHint hint{};
-  if (!XGetClassHint(display, window, &hint)) return false;
-  bool const match = (hint.res_class && std::strcmp(hint.res_class, name) == 0) ||
-                     (hint.res_name && std::strcmp(hint.res_name, name) == 0);
-  if (hint.res_name) XFree(hint.res_name);
-  if (hint.res_class) XFree(hint.res_class);
-  return match;
 }
 
 std::string title_of(Display* display, Window window)
@@ -312,7 +303,7 @@ int main(int argc, char** argv)
       if (event.type == UnmapNotify && event.xunmap.window == main_window) main_window_closed = true;
       if (event.type != MapNotify) continue;
       Window const window = event.xmap.window;
-      if (main_window == None && has_class(display, window, "ravnbok")) {
+      if (main_window == None && bench::has_class(display, window, "ravnbok")) {
         mapped_us = microseconds_since(start);
         mapped_cpu_us = cpu_microseconds_of(pid);
         main_window = window;

@@ -10,6 +10,7 @@
 #include "ravnbok_gui_base/button.hpp"
 #include "ravnbok_gui_base/button_group.hpp"
 #include "ravnbok_gui_base/place.hpp"
+#include "ravnbok_gui_base/table_row_source.hpp"
 #include "ravnbok_gui_base/widget_factory.hpp"
 
 namespace quorix {
@@ -40,15 +41,12 @@ Accounting_entries_table::Accounting_entries_table(int x, int y, int w, int h, B
 
 void Accounting_entries_table::populate_table(std::vector<Accounting_entry> const& entries)
 {
-  clear_table_rows();
-  auto const rows = simulated_posting_rows(book, entries);
-  reserve_rows(static_cast<long>(rows.size()));
-  for (auto const& row : rows) {
-    Table_row cells;
-    for (auto& text : row.texts()) cells.push_back({std::move(text), true});
-    append_row(cells);
-  }
-  show_appended_rows();
+  show_rows(formatted_rows(simulated_postings(book, entries),
+                           [&book = book](Simulated_posting const& simulated, Table_row& cells) {
+                             auto texts = simulated_posting_row(book, simulated).texts();
+                             for (std::size_t c = 0; c < texts.size() && c < cells.size(); ++c)
+                               cells[c].text = std::move(texts[c]);
+                           }));
   fit_columns();
 }
 

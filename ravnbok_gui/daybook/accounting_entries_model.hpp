@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "quorix/money.hpp"
 #include "ravnbok_engine/journal_entry.hpp"
 
 namespace quorix {
@@ -28,9 +29,20 @@ struct Accounting_entries_row {
   std::vector<std::u8string> texts() const;
 };
 
+// A posting with its account's balance after it.
+struct Simulated_posting {
+  Accounting_entry posting;
+  Money balance;
+};
+
+// The balances only, counted in order: the table formats a row when it is
+// drawn, printed or copied.
+std::vector<Simulated_posting> simulated_postings(Book const& book, std::vector<Accounting_entry> const& postings);
+
 // A zero amount is shown as "0,00" on the side of the account's normal
 // balance (debit for an invoice). The balance is "D " or "K " and the
 // amount, or "0,00".
+Accounting_entries_row simulated_posting_row(Book const& book, Simulated_posting const& simulated);
 std::vector<Accounting_entries_row> simulated_posting_rows(Book const& book,
                                                            std::vector<Accounting_entry> const& postings);
 

@@ -11,15 +11,6 @@
 #include "ravnbok_gui_base/sort_by_shortcut.hpp"
 
 namespace quorix {
-namespace {
-
-struct Text_cell {
-  std::u8string text;
-  bool valid = true;
-};
-
-}  // namespace
-
 Customer_table::Customer_table(int x, int y, int w, int h, parameter_type const& p_)
     : Selection_table_base(x, y, w, h, p_.all_columns ? number_columns_all : number_columns_condensed, p_.style),
       p(p_),
@@ -69,14 +60,11 @@ void Customer_table::update_table(long row)
 
 void Customer_table::fill()
 {
-  clear_table_rows();
-  Customer_balances const balances(*p.book);
-  reserve_rows(static_cast<long>(p.customers->size()));
-  std::vector<Text_cell> cells(static_cast<std::size_t>(columns()));
-  auto const put = [&cells](long column, std::u8string const& text) {
-    if (column >= 0) cells[static_cast<std::size_t>(column)].text = text;
-  };
-  for (auto const& customer : *p.customers) {
+  show_rows(referred_rows(*p.customers, [this, balances = Customer_balances(*p.book)](Customer const& customer,
+                                                                                      std::vector<Plain_text_cell>& cells) {
+    auto const put = [&cells](long column, std::u8string const& text) {
+      if (column >= 0) cells[static_cast<std::size_t>(column)].text = text;
+    };
     put(shortcut, customer.shortcut);
     put(name, customer.name);
     put(email, customer.email);
@@ -89,9 +77,7 @@ void Customer_table::fill()
     put(cvr, customer.cvr);
     put(note1, customer.note1);
     put(note2, customer.note2);
-    append_row(cells);
-  }
-  show_appended_rows();
+  }));
   fit_columns();
 }
 

@@ -22,7 +22,7 @@ void put(Table_row& row, long column, std::u8string_view text, bool valid = true
   cell.valid = valid;
 }
 
-// Fills every cell of the row, which is reused from entry to entry.
+// Fills the cells of the row, which come empty and valid.
 void journal_row(Journal_entry const& entry, Layout const& layout, Vouchers const& vouchers,
                  Journal_columns const& columns, Table_row& row)
 {
@@ -34,10 +34,6 @@ void journal_row(Journal_entry const& entry, Layout const& layout, Vouchers cons
     if (found != accounts.end()) account = &found->second;
   }
 
-  for (auto& cell : row) {
-    cell.text.clear();
-    cell.valid = true;
-  }
   put(row, columns.voucher_column, entry.transaction_number.to_u8string());
   put(row, columns.date_column, entry.date.iso_u8string());
   put(row, columns.text_column, entry.text);
@@ -101,42 +97,73 @@ Journal_columns::Journal_columns(bool signed_amounts)
   add(posted_column, u8"", u8"bogført", left, -15);
 }
 
-Cell_position journal_rows(std::vector<Journal_entry> const& entries, Layout const& layout, Vouchers const& vouchers,
-                           Journal_panel_context& context, Journal_columns const& columns, Row_sink const& add_row)
+Journal_view_rows journal_view_rows(Journal const& journal, Journal_panel_context& context)
 {
-  Cell_position cursor;
-  Table_row row(columns.formats.size());
-  bool found = false;
-  long index = 0;
-  for (auto const& entry : entries) {
-    journal_row(entry, layout, vouchers, columns, row);
-    add_row(row);
-    if (!found) {
-      found = context.transaction_number.is_valid() ? entry.transaction_number == context.transaction_number
-                                                    : entry.sequence_number == context.post_number;
-      if (found) cursor.row = index;
-    }
-    ++index;
-  }
-  context.transaction_number = {};
-  return cursor;
-}
-
-Cell_position journal_rows(Journal const& journal, Layout const& layout, Vouchers const& vouchers,
-                           Journal_panel_context& context, Journal_columns const& columns, Row_sink const& add_row)
-{
-  auto const& all = journal.get_all_entries();
-  auto const rows = [&](std::vector<Journal_entry> const& entries) {
-    return journal_rows(entries, layout, vouchers, context, columns, add_row);
-  };
+  using Order = Journal::Order;
+  Order order = Order::file;
   switch (context.sort_order) {
-  case Sort_order::voucher_order: return rows(Journal::sort_by_transaction_number(all));
-  case Sort_order::date_order: return rows(Journal::sort_by_date(all));
-  case Sort_order::amount_order: return rows(Journal::sort_by_amount(all));
-  case Sort_order::account_order: return rows(Journal::sort_by_account_number(all));
+  case Sort_order::voucher_order: order = Order::transaction_number; break;
+  case Sort_order::date_order: order = Order::date; break;
+  case Sort_order::amount_order: order = Order::amount; break;
+  case Sort_order::account_order: order = Order::account; break;
   case Sort_order::posting_order: break;
   }
-  return rows(all);
+  Journal_view_rows rows{journal.positions(order), {}};
+  bool const by_voucher = context.transaction_number.is_valid();
+  for (std::size_t row = 0; row < rows.positions.size(); ++row) {
+    auto const position = rows.positions[row];
+    if (by_voucher ? journal.transaction_number_at(position) == context.transaction_number
+                   : journal.sequence_number_at(position) == context.post_number) {
+      rows.cursor.row = static_cast<long>(row);
+      break;
+    }
+  }
+  context.transaction_number = {};
+  return rows;
+}
+
+std::unique_ptr<Table_row_source> journal_row_source(Journal const& journal, Layout const& layout,
+                                                     Vouchers const& vouchers, Journal_columns const& columns,
+                                                     std::vector<std::uint32_t> positions)
+{
+  return formatted_rows(std::move(positions),
+                        [&journal, &layout, &vouchers, columns](std::uint32_t position, Table_row& row) {
+                          journal_row(journal.entry_at(position), layout, vouchers, columns, row);
+                        });
+}
+
+std::vector<std::vector<std::u8string>> journal_column_bounds(Journal const& journal, Layout const& layout,
+                                                              Journal_columns const& columns)
+{
+  std::vector<std::vector<std::u8string>> bounds(columns.formats.size());
+  auto const add = [&bounds](long column, std::u8string text) {
+    if (column >= 0) bounds[static_cast<std::size_t>(column)].push_back(std::move(text));
+  };
+  for (auto const& [number, account] : layout.cget_account_descriptions()) {
+    add(columns.account_column, number.to_u8string());
+    add(columns.account_name_column, account.get_account_name());
+  }
+  // Digits are as wide as each other: the largest numbers are the widest.
+  auto const largest = journal.largest_numbers();
+  add(columns.voucher_column, largest.voucher.to_u8string());
+  add(columns.voucher_column, largest.invoice.to_u8string());
+  add(columns.account_column, largest.invoice.to_u8string());
+  add(columns.account_name_column, largest.invoice.to_u8string());
+  add(columns.post_column, largest.sequence.to_u8string());
+  add(columns.date_column, journal.get_latest_date().iso_u8string());
+  add(columns.files_column, u8"--");
+  add(columns.files_column, u8"999");
+  if (auto const [least, most] = journal.amount_range(); least.is_valid()) {
+    for (auto const amount : {least, most}) {
+      add(columns.signed_amount_column, amount.to_u8string(true));
+      add(columns.debit_column, amount.to_u8string(false));
+      add(columns.credit_column, amount.to_u8string(false));
+    }
+  }
+  // A stamp is a fixed time and a user, an address and a machine: the
+  // longest few hold the widest.
+  for (auto& stamp : journal.longest_stamps(8)) add(columns.posted_column, std::move(stamp));
+  return bounds;
 }
 
 Journal_menu_offer journal_menu_offer(std::u8string const& account_cell, std::u8string const& voucher_cell)

@@ -1,10 +1,13 @@
 // The rows of the journal view: every posted entry in one of five orders,
 // with its account's name, its amount signed or split into debit and
-// credit, and how many voucher files its voucher has; where the cursor
-// goes after a fill; and what the right-click menu of a row offers. The
+// credit, and how many voucher files its voucher has, made when a row is
+// shown; where the cursor goes after a fill; and what the right-click menu
+// of a row offers. The
 // view's remembered state, which the main window keeps, lives here too.
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,16 +64,29 @@ struct Journal_columns {
   friend bool operator==(Journal_columns const&, Journal_columns const&) = default;
 };
 
-// Hands the row of each entry, in the order given, to the sink; returns
-// where the cursor goes: the first row of the requested voucher, else the
-// row of the remembered entry, else row 0, always in column 0. Consumes the
-// context's voucher request. A voucher without files shows "--" marked not
-// valid, so that it stands out.
-Cell_position journal_rows(std::vector<Journal_entry> const& entries, Layout const& layout, Vouchers const& vouchers,
-                           Journal_panel_context& context, Journal_columns const& columns, Row_sink const& add_row);
-// The same for the whole journal in the context's order.
-Cell_position journal_rows(Journal const& journal, Layout const& layout, Vouchers const& vouchers,
-                           Journal_panel_context& context, Journal_columns const& columns, Row_sink const& add_row);
+// The view's rows: every entry of the journal by its position in the
+// journal, in the context's order, and where the cursor goes: the first
+// row of the requested voucher, else the row of the remembered entry, else
+// row 0, always in column 0. Consumes the context's voucher request.
+struct Journal_view_rows {
+  std::vector<std::uint32_t> positions;
+  Cell_position cursor;
+};
+Journal_view_rows journal_view_rows(Journal const& journal, Journal_panel_context& context);
+
+// The rows' cells, made from the journal's entries when they are shown. A
+// voucher without files shows "--" marked not valid, so that it stands
+// out. The journal, chart and vouchers must outlive the source.
+std::unique_ptr<Table_row_source> journal_row_source(Journal const& journal, Layout const& layout,
+                                                     Vouchers const& vouchers, Journal_columns const& columns,
+                                                     std::vector<std::uint32_t> positions);
+
+// Per column, the texts that bound its content, so that the grid sizes its
+// columns without formatting every row: the chart's numbers and names, the
+// largest numbers, the smallest and the largest amount, the longest posting
+// stamps. Empty for the text, which takes the spare width.
+std::vector<std::vector<std::u8string>> journal_column_bounds(Journal const& journal, Layout const& layout,
+                                                              Journal_columns const& columns);
 
 // What the right-click menu offers besides "&Bilagsfiler", from the cells
 // of the cursor row: the invoice when the voucher is an invoice number, the

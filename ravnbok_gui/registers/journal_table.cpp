@@ -30,18 +30,20 @@ Journal_table::Journal_table(int x, int y, int w, int h, Layout const& layout_, 
   col_resize(1);
   col_resize_min(20);
   set_columns(*this, columns.formats);
+  // The text takes the spare width; every other column is as wide as its
+  // content.
+  set_fixed_column(columns.account_name_column);
+  set_fixed_column(columns.posted_column);
 }
 
 void Journal_table::populate(Journal const& journal)
 {
-  clear_table_rows();
-  reserve_rows(static_cast<long>(journal.size()));
-  auto const target = journal_rows(journal, layout, vouchers, context, columns,
-                                   [this](Table_row const& row) { append_row(row); });
-  show_appended_rows();
-  fit_columns();
+  auto view = journal_view_rows(journal, context);
+  show_rows(journal_row_source(journal, layout, vouchers, columns, std::move(view.positions)));
+  auto const bounds = journal_column_bounds(journal, layout, columns);
+  for (long column : all_columns()) size_column_to(column, bounds[static_cast<std::size_t>(column)]);
   cursor_home();
-  if (rows() > 0) cursor_to(target.row, 0);
+  if (rows() > 0) cursor_to(view.cursor.row, 0);
 }
 
 std::u8string Journal_table::cell(long row, long column) const

@@ -26,9 +26,9 @@ Journaled_daybook_entries_table::Journaled_daybook_entries_table(int x, int y, i
   set_columns(*this, journaled_daybook_entries_columns());
   // The context is read before any cursor move reports into it.
   auto const remembered = context.row;
-  reserve_rows(static_cast<long>(entries.size()));
-  for (auto const& entry : entries) append_row(journaled_daybook_entry_row(entry));
-  show_appended_rows();
+  show_rows(referred_rows(entries, [](Journaled_daybook_entry const& entry, Table_row& row) {
+    row = journaled_daybook_entry_row(entry);
+  }));
   fit_columns();
   cursor_home();
   context.row = clamped_row(remembered, rows());

@@ -20,10 +20,7 @@ Transaction_numbers_table::Transaction_numbers_table(int x, int y, int w, int h,
 
 void Transaction_numbers_table::populate_table()
 {
-  clear_table_rows();
-  for (auto const& row : used_number_rows(used_number_runs(book.cget_journal().get_used_transaction_numbers())))
-    append_row(row);
-  show_appended_rows();
+  show_rows(formatted_rows(used_number_runs(book.cget_journal().get_used_transaction_numbers()), used_number_row));
   fit_columns();
 }
 

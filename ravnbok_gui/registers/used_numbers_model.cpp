@@ -24,12 +24,10 @@ std::vector<Column_format> used_number_columns()
   return {{u8"fra", u8"nummer", right, 8}, {u8"til", u8"nummer", right, 8}, {u8"", u8"", right, -8}};
 }
 
-std::vector<Table_row> used_number_rows(std::vector<Number_run> const& runs)
+void used_number_row(Number_run const& run, Table_row& row)
 {
-  std::vector<Table_row> rows;
-  rows.reserve(runs.size());
-  for (auto const& run : runs) rows.push_back({{run.first.to_u8string()}, {run.last.to_u8string()}, {}});
-  return rows;
+  row[0].text = run.first.to_u8string();
+  row[1].text = run.last.to_u8string();
 }
 
 }  // namespace quorix

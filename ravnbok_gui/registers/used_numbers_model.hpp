@@ -23,6 +23,7 @@ std::vector<Number_run> used_number_runs(std::set<Transaction_or_invoice_number>
 
 // "fra nummer", "til nummer" and an empty column that takes the spare width.
 std::vector<Column_format> used_number_columns();
-std::vector<Table_row> used_number_rows(std::vector<Number_run> const& runs);
+// The run's cells, which come empty.
+void used_number_row(Number_run const& run, Table_row& row);
 
 }  // namespace quorix

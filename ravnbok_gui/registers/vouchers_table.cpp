@@ -1,5 +1,6 @@
 #include "ravnbok_gui/registers/vouchers_table.hpp"
 
+#include <algorithm>
 #include <utility>
 
 #include <FL/Enumerations.H>
@@ -37,19 +38,17 @@ Vouchers_table::Vouchers_table(int x, int y, int w, int h, Book const& book_, Vo
 void Vouchers_table::update_table()
 {
   auto const remembered = context;
-  clear_table_rows();
-  records.clear();
-  long target = -1;
   auto const& list = book.cget_vouchers().get_list();
-  reserve_rows(static_cast<long>(list.size()));
-  for (auto const& record : list) {
-    if (target < 0 && remembered.transaction_number.is_valid() &&
-        record.transaction_number == remembered.transaction_number)
-      target = rows();
-    append_row(Table_row{{record.transaction_number.to_u8string()}, {record.filename}});
-    records.push_back(record);
+  records.assign(list.begin(), list.end());
+  long target = -1;
+  if (remembered.transaction_number.is_valid()) {
+    auto const found = std::ranges::find(records, remembered.transaction_number, &Voucher_record::transaction_number);
+    if (found != records.end()) target = static_cast<long>(found - records.begin());
   }
-  show_appended_rows();
+  show_rows(referred_rows(records, [](Voucher_record const& record, Table_row& row) {
+    row[std::size_t{transaction_number_column}].text = record.transaction_number.to_u8string();
+    row[std::size_t{filename_column}].text = record.filename;
+  }));
   fit_columns();
   cursor_home();
   if (rows() > 0) {

@@ -1,5 +1,6 @@
 #include "ravnbok_gui/reports/account_sheet_model.hpp"
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <string_view>
@@ -15,7 +16,9 @@ namespace quorix {
 namespace {
 
 using Entries = std::set<Journal_entry>;
+using Positions = std::vector<std::uint32_t>;
 using Voucher_day = std::pair<Simple_date, Transaction_or_invoice_number>;
+using Line = Account_sheet_line;
 
 // Calls f for each entry of the day with the voucher number; the set is
 // ordered by date, so the day is found by search instead of a walk from
@@ -29,132 +32,44 @@ void for_each_on_day(Entries const& entries, Simple_date date, Transaction_or_in
     if (entry->transaction_number == number) f(*entry);
 }
 
-bool in_period(Journal_entry const& entry, Account_sheet_panel_context const& context)
-{
-  return !(context.date_from.is_valid() && entry.date < context.date_from) &&
-         !(context.date_to.is_valid() && entry.date > context.date_to);
-}
-
-// Hands each row to the sink as soon as it is made, in one row buffer that
-// is reused: a long sheet costs no allocation per row here.
-class Sheet_builder {
-public:
-  Sheet_builder(Account_sheet_columns const& columns, Account_description const& account, Row_sink const& add_row)
-      : columns_(columns), account_(account), add_row_(add_row), row_(columns.formats.size())
-  {
-  }
-
-  void opening_row(Simple_date date_from, Money balance, bool signed_amounts)
-  {
-    auto& row = new_row();
-    put(row, columns_.date_column, date_from.iso_u8string());
-    if (signed_amounts) {
-      put(row, columns_.signed_balance_column, balance.to_u8string(true));
-    } else {
-      put_split(row, columns_.balance_debit_column, columns_.balance_credit_column, DK(account_, balance));
-    }
-    emit();
-  }
-
-  void entry_row(Journal_entry const& entry, Money balance, bool signed_amounts, Journal_entry const* match)
-  {
-    auto& row = new_row();
-    put_identity(row, entry);
-    if (signed_amounts) {
-      put(row, columns_.signed_amount_column, entry.amount.to_u8string(true));
-      put(row, columns_.signed_balance_column, balance.to_u8string(true));
-      if (match != nullptr) put(row, columns_.compare_account_column, match->amount.to_u8string(true));
-    } else {
-      put_split(row, columns_.amount_to_column, columns_.amount_from_column, DK(account_, entry.amount));
-      put_split(row, columns_.balance_debit_column, columns_.balance_credit_column, DK(account_, balance));
-    }
-    emit();
-  }
-
-  void compare_row(Journal_entry const& match)
-  {
-    auto& row = new_row();
-    put_identity(row, match);
-    put(row, columns_.compare_account_column, match.amount.to_u8string(true));
-    emit();
-  }
-
-  long rows() const { return rows_; }
-
-private:
-  Table_row& new_row()
-  {
-    for (auto& cell : row_) cell.text.clear();
-    return row_;
-  }
-
-  void emit()
-  {
-    add_row_(row_);
-    ++rows_;
-  }
-
-  // Into the cell's own buffer, which the rows before left big enough.
-  static void put(Table_row& row, long column, std::u8string_view text)
-  {
-    if (column >= 0) row[static_cast<std::size_t>(column)].text.assign(text);
-  }
-
-  static void put_split(Table_row& row, long debit_column, long credit_column, DK const& split)
-  {
-    put(row, debit_column, split.debit);
-    put(row, credit_column, split.credit);
-  }
-
-  void put_identity(Table_row& row, Journal_entry const& entry) const
-  {
-    put(row, columns_.transaction_number_column, entry.transaction_number.to_u8string());
-    put(row, columns_.date_column, entry.date.iso_u8string());
-    put(row, columns_.text_column, entry.text);
-    put(row, columns_.sequence_number_column, entry.sequence_number.to_u8string());
-    put(row, columns_.posting_time_column, entry.timestamp);
-  }
-
-  Account_sheet_columns const& columns_;
-  Account_description const& account_;
-  Row_sink const& add_row_;
-  Table_row row_;
-  long rows_ = 0;
-};
-
 // Pairs each shown posting with the compare entries of its date and voucher
 // so that no compare entry is shown twice, however many postings of the
-// sheet share that date and voucher.
+// sheet share that date and voucher. Entries are journal positions, ordered
+// by date.
 class Compare_matcher {
 public:
-  Compare_matcher(Entries const& sheet, Entries compare, Account_sheet_panel_context const& context)
-      : compare_(std::move(compare))
+  // The sheet's entries are those of the period.
+  Compare_matcher(Journal const& journal, Positions const& sheet, Positions compare)
+      : journal_(journal), compare_(std::move(compare))
   {
     // Only the days and vouchers the compare account has are counted.
-    for (auto const& entry : compare_) postings_left_.emplace(Voucher_day{entry.date, entry.transaction_number}, 0);
-    for (auto const& entry : sheet) {
-      if (!in_period(entry, context)) continue;
-      auto const day = postings_left_.find({entry.date, entry.transaction_number});
+    for (auto const position : compare_) postings_left_.emplace(day_of(position), 0);
+    for (auto const position : sheet) {
+      auto const day = postings_left_.find(day_of(position));
       if (day != postings_left_.end()) ++day->second;
     }
   }
 
   // The compare entry beside the posting, if any, then those to show in
   // rows of their own after it.
-  std::pair<Journal_entry const*, std::vector<Journal_entry const*>> take(Journal_entry const& posting)
+  std::pair<std::uint32_t, Positions> take(std::uint32_t posting)
   {
-    auto const day = postings_left_.find({posting.date, posting.transaction_number});
-    if (day == postings_left_.end()) return {};
-    std::vector<Journal_entry const*> open;
-    for_each_on_day(compare_, posting.date, posting.transaction_number, [&](Journal_entry const& match) {
-      if (!used_.contains(&match)) open.push_back(&match);
+    auto const voucher_day = day_of(posting);
+    auto const day = postings_left_.find(voucher_day);
+    if (day == postings_left_.end()) return {Line::none, {}};
+    Positions open;
+    auto const first = std::partition_point(compare_.begin(), compare_.end(), [&](std::uint32_t position) {
+      return journal_.date_at(position) < voucher_day.first;
     });
+    for (auto match = first; match != compare_.end() && journal_.date_at(*match) == voucher_day.first; ++match)
+      if (journal_.transaction_number_at(*match) == voucher_day.second && !used_.contains(*match))
+        open.push_back(*match);
     // Later postings of the day and voucher get the rest, one each.
     bool const last = --day->second == 0;
-    Journal_entry const* beside = nullptr;
-    std::vector<Journal_entry const*> own_rows;
-    for (auto const* match : open) {
-      if (beside == nullptr) {
+    std::uint32_t beside = Line::none;
+    Positions own_rows;
+    for (auto const match : open) {
+      if (beside == Line::none) {
         beside = match;
       } else if (last) {
         own_rows.push_back(match);
@@ -169,10 +84,37 @@ public:
   std::size_t compare_entries() const { return compare_.size(); }
 
 private:
-  Entries compare_;
+  Voucher_day day_of(std::uint32_t position) const
+  {
+    return {journal_.date_at(position), journal_.transaction_number_at(position)};
+  }
+
+  Journal const& journal_;
+  Positions compare_;
   std::map<Voucher_day, int> postings_left_;
-  std::set<Journal_entry const*> used_;
+  std::set<std::uint32_t> used_;
 };
+
+// Into the cell, which comes empty.
+void put(Table_row& row, long column, std::u8string_view text)
+{
+  if (column >= 0) row[static_cast<std::size_t>(column)].text.assign(text);
+}
+
+void put_split(Table_row& row, long debit_column, long credit_column, DK const& split)
+{
+  put(row, debit_column, split.debit);
+  put(row, credit_column, split.credit);
+}
+
+void put_identity(Table_row& row, Account_sheet_columns const& columns, Journal_entry const& entry)
+{
+  put(row, columns.transaction_number_column, entry.transaction_number.to_u8string());
+  put(row, columns.date_column, entry.date.iso_u8string());
+  put(row, columns.text_column, entry.text);
+  put(row, columns.sequence_number_column, entry.sequence_number.to_u8string());
+  put(row, columns.posting_time_column, entry.timestamp);
+}
 
 }  // namespace
 
@@ -218,9 +160,8 @@ Account_sheet_columns::Account_sheet_columns(Account_sheet_panel_context const& 
   add(posting_time_column, u8"post-", u8"dato", left, -23);
 }
 
-Cell_position account_sheet_rows(Book const& book, Account_sheet_panel_context const& context,
-                                 Account_sheet_columns const& columns, Row_sink const& add_row,
-                                 std::function<void(long)> const& expect_rows)
+Account_sheet_lines account_sheet_lines(Book const& book, Account_sheet_panel_context const& context,
+                                        Account_sheet_columns const& columns)
 {
   oops::precondition(context.signed_amounts ? columns.amount_to_column == -1 : columns.signed_amount_column == -1,
                      "account_sheet_rows",
@@ -229,51 +170,82 @@ Cell_position account_sheet_rows(Book const& book, Account_sheet_panel_context c
                      "context.use_compare_account || compare_account_column == -1");
 
   auto const& journal = book.cget_journal();
-  auto const sheet = journal.get_account_entries(book, context.account);
-  if (sheet.empty()) {
+  // The period's entries; the balance starts from those before it.
+  Money balance;
+  auto const sheet = journal.account_positions(book, Account_or_invoice_number(context.account), context.date_from,
+                                               context.date_to, &balance);
+  Account_sheet_lines result;
+  if (sheet.empty() && !balance.is_valid()) {
     logging::Log_trace() << "no entries!";
-    return {};
+    return result;
   }
 
-  auto const account = book.cget_layout().get_account_description(context.account);
-  Sheet_builder builder(columns, account, add_row);
-  Money balance;
-  if (context.date_from.is_valid()) {
-    for (auto const& entry : sheet) {
-      if (entry.date >= context.date_from) break;
-      balance += entry.amount;
-    }
-    if (balance.is_valid()) builder.opening_row(context.date_from, balance, context.signed_amounts);
-  }
+  auto& lines = result.lines;
+  if (balance.is_valid()) lines.push_back({Line::Kind::opening, Line::none, Line::none, balance});
 
   std::optional<Compare_matcher> matcher;
   if (context.use_compare_account)
-    matcher.emplace(sheet, journal.get_account_entries(book, context.compare_account), context);
-  if (expect_rows)
-    expect_rows(static_cast<long>(sheet.size() + (matcher ? matcher->compare_entries() : 0)) + builder.rows());
-  for (auto const& entry : sheet) {
-    if (context.date_to.is_valid() && entry.date > context.date_to) break;
-    if (context.date_from.is_valid() && entry.date < context.date_from) continue;
-    balance += entry.amount;
+    matcher.emplace(journal, sheet, journal.account_positions(book, Account_or_invoice_number(context.compare_account)));
+  lines.reserve(lines.size() + sheet.size() + (matcher ? matcher->compare_entries() : 0));
+  for (auto const position : sheet) {
+    balance += journal.amount_at(position);
     if (!matcher) {
-      builder.entry_row(entry, balance, context.signed_amounts, nullptr);
+      lines.push_back({Line::Kind::entry, position, Line::none, balance});
       continue;
     }
-    auto const [beside, own_rows] = matcher->take(entry);
-    builder.entry_row(entry, balance, context.signed_amounts, beside);
-    for (auto const* match : own_rows) builder.compare_row(*match);
+    auto const [beside, own_rows] = matcher->take(position);
+    lines.push_back({Line::Kind::entry, position, beside, balance});
+    for (auto const match : own_rows) lines.push_back({Line::Kind::compare, match, Line::none, Money()});
   }
 
-  return inside_or_home({static_cast<long>(context.row), static_cast<long>(context.column)}, builder.rows(),
-                        static_cast<long>(columns.formats.size()));
+  result.cursor = inside_or_home({static_cast<long>(context.row), static_cast<long>(context.column)},
+                                 static_cast<long>(lines.size()), static_cast<long>(columns.formats.size()));
+  return result;
 }
 
-Account_sheet_fill account_sheet_rows(Book const& book, Account_sheet_panel_context const& context,
-                                      Account_sheet_columns const& columns)
+std::unique_ptr<Table_row_source> account_sheet_row_source(Book const& book,
+                                                           Account_sheet_panel_context const& context,
+                                                           Account_sheet_columns const& columns,
+                                                           std::vector<Account_sheet_line> lines)
 {
-  Account_sheet_fill fill;
-  fill.cursor = account_sheet_rows(book, context, columns, [&fill](Table_row const& row) { fill.rows.push_back(row); });
-  return fill;
+  auto const& journal = book.cget_journal();
+  auto format = [&journal, columns, account = book.cget_layout().get_account_description(context.account),
+                 date_from = context.date_from, signed_amounts = context.signed_amounts](Line const& line,
+                                                                                         Table_row& row) {
+    auto const amounts = [&](Money amount) {
+      if (signed_amounts) {
+        put(row, columns.signed_amount_column, amount.to_u8string(true));
+        put(row, columns.signed_balance_column, line.balance.to_u8string(true));
+      } else {
+        put_split(row, columns.amount_to_column, columns.amount_from_column, DK(account, amount));
+        put_split(row, columns.balance_debit_column, columns.balance_credit_column, DK(account, line.balance));
+      }
+    };
+    switch (line.kind) {
+    case Line::Kind::opening:
+      put(row, columns.date_column, date_from.iso_u8string());
+      if (signed_amounts)
+        put(row, columns.signed_balance_column, line.balance.to_u8string(true));
+      else
+        put_split(row, columns.balance_debit_column, columns.balance_credit_column, DK(account, line.balance));
+      break;
+    case Line::Kind::entry: {
+      auto const entry = journal.entry_at(line.position);
+      put_identity(row, columns, entry);
+      amounts(entry.amount);
+      if (line.beside != Line::none)
+        put(row, columns.compare_account_column, journal.amount_at(line.beside).to_u8string(true));
+      break;
+    }
+    case Line::Kind::compare: {
+      auto const entry = journal.entry_at(line.position);
+      put_identity(row, columns, entry);
+      put(row, columns.compare_account_column, entry.amount.to_u8string(true));
+      break;
+    }
+    }
+  };
+  return formatted_rows(std::move(lines), std::move(format));
 }
 
 std::set<Journal_entry> entries_for_date_and_transaction_number(std::set<Journal_entry> const& entries,

@@ -28,16 +28,13 @@ Account_sheet_table::~Account_sheet_table() = default;
 
 void Account_sheet_table::display()
 {
-  clear_table_rows();
-  auto const cursor = account_sheet_rows(
-      book, context, sheet_columns, [this](Table_row const& row) { append_row(row); },
-      [this](long rows) { reserve_rows(rows); });
-  show_appended_rows();
+  auto sheet = account_sheet_lines(book, context, sheet_columns);
+  show_rows(account_sheet_row_source(book, context, sheet_columns, std::move(sheet.lines)));
   fit_columns();
   if (rows() == 0)
     cursor_home();
   else
-    cursor_to(cursor.row, cursor.column);
+    cursor_to(sheet.cursor.row, sheet.cursor.column);
 }
 
 Transaction_or_invoice_number Account_sheet_table::get_selected_transaction_number() const

@@ -28,8 +28,8 @@ Balance_table::~Balance_table() = default;
 
 void Balance_table::populate_table()
 {
-  auto const fill = balance_rows(book, context, report_columns);
-  show_report_rows(*this, fill.rows);
+  auto fill = balance_rows(book, context, report_columns);
+  show_report_rows(*this, std::move(fill.rows));
   fit_columns();
   cursor_home();
   if (rows() == 0) return;

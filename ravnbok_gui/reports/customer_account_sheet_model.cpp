@@ -1,8 +1,8 @@
 #include "ravnbok_gui/reports/customer_account_sheet_model.hpp"
 
-#include <set>
+#include <algorithm>
+#include <utility>
 
-#include "quorix/oops.hpp"
 #include "ravnbok_engine/book.hpp"
 
 namespace quorix {
@@ -17,26 +17,42 @@ std::vector<Column_format> customer_account_sheet_columns()
           {u8"saldo", u8"", right, 14}};
 }
 
-std::vector<Table_row> customer_account_sheet_rows(Book const& book, Customer const& customer)
+std::vector<Customer_account_sheet_line> customer_account_sheet_lines(Book const& book, Customer const& customer)
 {
-  std::vector<Table_row> rows;
-  if (!customer.is_valid()) return rows;
-  std::set<Invoice_number> invoices;
-  for (auto const& [number, invoice] : book.cget_invoices())
-    if (invoice.customer_uuid == customer.internal_uuid) invoices.insert(number);
-
-  Money balance = Money::nullvalue();
-  for (auto const& entry : book.cget_journal().get_account_entries(book, book.get_debtor_account_number())) {
-    oops::consistency_check(entry.account.is_invoice(), "customer_account_sheet_rows", "ain.is_invoice()");
-    if (!invoices.contains(static_cast<Invoice_number>(entry.account))) continue;
-    balance += entry.amount;
-    rows.push_back({{entry.date.iso_u8string()},
-                    {entry.transaction_number.to_u8string()},
-                    {entry.text},
-                    {entry.amount.to_u8string(true)},
-                    {balance.to_u8string(true)}});
+  std::vector<Customer_account_sheet_line> lines;
+  if (!customer.is_valid()) return lines;
+  auto const& journal = book.cget_journal();
+  std::vector<std::uint32_t> positions;
+  for (auto const& [number, invoice] : book.cget_invoices()) {
+    if (invoice.customer_uuid != customer.internal_uuid) continue;
+    auto const own = journal.account_positions(book, Account_or_invoice_number(number));
+    positions.insert(positions.end(), own.begin(), own.end());
   }
-  return rows;
+  std::ranges::sort(positions, [&journal](std::uint32_t a, std::uint32_t b) {
+    return std::pair(journal.date_at(a), journal.sequence_number_at(a)) <
+           std::pair(journal.date_at(b), journal.sequence_number_at(b));
+  });
+  Money balance = Money::nullvalue();
+  lines.reserve(positions.size());
+  for (auto const position : positions) {
+    balance += journal.amount_at(position);
+    lines.push_back({position, balance});
+  }
+  return lines;
+}
+
+std::unique_ptr<Table_row_source> customer_account_sheet_row_source(
+    Book const& book, std::vector<Customer_account_sheet_line> lines)
+{
+  return formatted_rows(std::move(lines),
+                        [&journal = book.cget_journal()](Customer_account_sheet_line const& line, Table_row& row) {
+                          auto const entry = journal.entry_at(line.position);
+                          row[0].text = entry.date.iso_u8string();
+                          row[1].text = entry.transaction_number.to_u8string();
+                          row[2].text = entry.text;
+                          row[3].text = entry.amount.to_u8string(true);
+                          row[4].text = line.balance.to_u8string(true);
+                        });
 }
 
 }  // namespace quorix

@@ -48,12 +48,7 @@ Customer_account_sheet_table::Customer_account_sheet_table(int x, int y, int w, 
 
 void Customer_account_sheet_table::update(Customer const& customer)
 {
-  clear_table_rows();
-  fit_columns();
-  auto const rows = customer_account_sheet_rows(book, customer);
-  reserve_rows(static_cast<long>(rows.size()));
-  for (auto const& row : rows) append_row(row);
-  show_appended_rows();
+  show_rows(customer_account_sheet_row_source(book, customer_account_sheet_lines(book, customer)));
   fit_columns();
 }
 

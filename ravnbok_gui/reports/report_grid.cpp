@@ -1,5 +1,7 @@
 #include "ravnbok_gui/reports/report_grid.hpp"
 
+#include <utility>
+
 #include <FL/Fl.H>
 #include <FL/Fl_Group.H>
 
@@ -25,12 +27,11 @@ void discard_report_grid(Fl_Group& owner, Expanding_input_table* grid)
   Fl::delete_widget(grid);
 }
 
-void show_report_rows(Expanding_input_table& table, std::vector<Table_row> const& rows)
+void show_report_rows(Expanding_input_table& table, std::vector<Table_row> rows)
 {
-  table.clear_table_rows();
-  table.reserve_rows(static_cast<long>(rows.size()));
-  for (auto const& row : rows) table.append_row(row);
-  table.show_appended_rows();
+  table.show_rows(formatted_rows(std::move(rows), [](Table_row const& row, Table_row& cells) {
+    for (std::size_t c = 0; c < row.size() && c < cells.size(); ++c) cells[c] = row[c];
+  }));
 }
 
 }  // namespace quorix

@@ -23,7 +23,8 @@ void set_report_columns(Expanding_input_table& table, std::vector<Column_format>
 // click on the grid that ends the field's edit is still in the grid's hands.
 void discard_report_grid(Fl_Group& owner, Expanding_input_table* grid);
 
-// Replaces every row with these, drawn once; the cursor is the caller's.
-void show_report_rows(Expanding_input_table& table, std::vector<Table_row> const& rows);
+// Replaces every row with these, kept as they are and drawn once; the
+// cursor is the caller's.
+void show_report_rows(Expanding_input_table& table, std::vector<Table_row> rows);
 
 }  // namespace quorix

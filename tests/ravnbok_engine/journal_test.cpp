@@ -662,6 +662,57 @@ TEST(Journal, MovementAndBalanceOfAPeriod)
   EXPECT_TRUE(movement.empty() && balance.empty());
 }
 
+// Movement, balance and a sheet's period are found by search over the
+// account's dated positions and sum the shorter side, the read totals giving
+// the other: every period must agree with a plain sum, the edges of the
+// year and an appended entry included.
+TEST(Journal, PeriodsOfAReadJournalAgreeWithAPlainSum)
+{
+  std::vector<std::tuple<Account_or_invoice_number, Simple_date, int>> postings;
+  for (int day = 0; day < 60; ++day)
+    postings.emplace_back(account(day % 3 == 0 ? 1100 : 1000), Simple_date(2024, 1 + day / 6, 1 + day % 28), day + 1);
+  std::istringstream file(written(journal_of(postings)));
+  Journal journal(file, chart(), Simple_date(2024, 1, 1), Simple_date(2024, 12, 31), 4);
+  journal.add(posting(99, Simple_date(2024, 3, 2), account(1000), 1000), u8"s");
+  journal.add(posting(99, Simple_date(2024, 3, 2), account(5820), -1000), u8"s");
+  auto const book = book_with(Journal());
+  auto const entries = journal.get_all_entries();
+  for (auto const number : {account(1000), account(5820), account(1900), account(6000)}) {
+    for (auto const& [from, to] : {std::pair{Simple_date(2024, 1, 1), Simple_date(2024, 12, 31)},
+                                   {Simple_date(2024, 1, 1), Simple_date(2024, 1, 2)},
+                                   {Simple_date(2024, 3, 2), Simple_date(2024, 3, 2)},
+                                   {Simple_date(2024, 2, 10), Simple_date(2024, 9, 1)},
+                                   {Simple_date(2024, 9, 1), Simple_date(2024, 12, 31)},
+                                   {Simple_date(2024, 12, 1), Simple_date(2024, 12, 31)}}) {
+      SCOPED_TRACE(number.to_string() + " " + from.iso() + ".." + to.iso());
+      Money movement, balance, before, expected_movement, expected_balance, expected_before;
+      std::vector<Journal_entry> expected_sheet;
+      for (auto const& e : Journal::sort_by_date(entries)) {
+        bool const counts = number == account(1900) ? e.account == account(1000) || e.account == account(1100)
+                                                    : e.account == number;
+        if (!counts || e.date > to) continue;
+        expected_balance += e.amount;
+        // A sheet holds the account's own entries: none for a sum.
+        bool const own = e.account == number;
+        if (e.date < from) {
+          if (own) expected_before += e.amount;
+        } else {
+          expected_movement += e.amount;
+          if (own) expected_sheet.push_back(e);
+        }
+      }
+      journal.get_account_movement_and_balance(book, number, from, to, &movement, &balance);
+      EXPECT_EQ(movement, expected_movement);
+      EXPECT_EQ(balance, expected_balance);
+      std::vector<Journal_entry> sheet;
+      for (auto const position : journal.account_positions(book, number, from, to, &before))
+        sheet.push_back(journal.entry_at(position));
+      EXPECT_EQ(sheet, expected_sheet);
+      EXPECT_EQ(before, expected_before);
+    }
+  }
+}
+
 TEST(Journal, VoucherAndInvoiceNumbers)
 {
   auto journal = journal_of({{account(1000), Simple_date(2024, 1, 5), 100}});
@@ -702,6 +753,42 @@ TEST(Journal, SortedCopies)
   EXPECT_EQ(sequence(Journal::sort_by_transaction_number(entries)), (std::vector<long long>{7, 1, 2, 3, 4, 5, 6}));
   EXPECT_EQ(sequence(Journal::sort_by_amount(entries)), (std::vector<long long>{7, 5, 6, 3, 4, 1, 2}));
   EXPECT_EQ(sequence(Journal::sort_by_account_number(entries)), (std::vector<long long>{7, 6, 1, 3, 4, 2, 5}));
+
+  // The views' orders by position are the sorted copies' orders, and a
+  // position gives the entry the copies hold.
+  auto const by_position = [&journal](Journal::Order order) {
+    std::vector<Journal_entry> sorted;
+    for (auto const position : journal.positions(order)) sorted.push_back(journal.entry_at(position));
+    return sorted;
+  };
+  EXPECT_EQ(by_position(Journal::Order::file), entries);
+  EXPECT_EQ(by_position(Journal::Order::date), Journal::sort_by_date(entries));
+  EXPECT_EQ(by_position(Journal::Order::transaction_number), Journal::sort_by_transaction_number(entries));
+  EXPECT_EQ(by_position(Journal::Order::amount), Journal::sort_by_amount(entries));
+  EXPECT_EQ(by_position(Journal::Order::account), Journal::sort_by_account_number(entries));
+  for (std::size_t position = 0; position < entries.size(); ++position) {
+    EXPECT_EQ(journal.sequence_number_at(position), entries[position].sequence_number);
+    EXPECT_EQ(journal.transaction_number_at(position), entries[position].transaction_number);
+    EXPECT_EQ(journal.date_at(position), entries[position].date);
+    EXPECT_EQ(journal.amount_at(position), entries[position].amount);
+  }
+
+  // An account's positions in its sheet's order; the debtor account's from
+  // every invoice, an earlier invoice posted later included.
+  journal.add({Transaction_or_invoice_number(Invoice_number(4)), Simple_date(2024, 1, 2), u8"g", invoice(4), Money(50)},
+              u8"t");
+  journal.add({Transaction_or_invoice_number(Invoice_number(4)), Simple_date(2024, 1, 2), u8"g", account(1000),
+               Money(-50)},
+              u8"t");
+  auto const book = book_with(journal);
+  auto const account_entries = [&](Account_or_invoice_number number) {
+    std::set<Journal_entry> sheet;
+    for (auto const position : journal.account_positions(book, number)) sheet.insert(journal.entry_at(position));
+    EXPECT_EQ(journal.account_positions(book, number).size(), sheet.size());
+    return sheet;
+  };
+  for (auto const number : {account(1000), account(1100), invoice(3), account(5600), account(4242)})
+    EXPECT_EQ(account_entries(number), journal.get_account_entries(book, number)) << number;
 }
 
 TEST(Book, AnswersForItsChartAndDebtors)

@@ -156,7 +156,7 @@ TEST_F(Selection_test, TypeAheadSearchesFromTheTopAndOtherTextGoesToTheTable)
 
 TEST_F(Selection_test, TheAccountTableShowsTheChartByStyle)
 {
-  auto const layout = small_chart();
+  auto const& layout = keep(small_chart());
   auto& proper = make_table<Account_selection_table>(Account_selection_table::parameter_type{
       &layout, Account_selection_table_base::select_proper_account, Account_number(), &context, nullptr});
   EXPECT_EQ(proper.cols(), 5);
@@ -184,7 +184,7 @@ TEST_F(Selection_test, TheAccountTableShowsTheChartByStyle)
 
 TEST_F(Selection_test, TheCursorGoesToTheHighlightOrTheContextsAccount)
 {
-  auto const layout = small_chart();
+  auto const& layout = keep(small_chart());
   struct Case {
     long highlight;
     long focus;
@@ -210,7 +210,7 @@ TEST_F(Selection_test, TheCursorGoesToTheHighlightOrTheContextsAccount)
 // on another by the highlight and never moved.
 TEST_F(Selection_test, ThePickIsTheAccountUnderTheCursorWhenItMayBeChosen)
 {
-  auto const layout = small_chart();
+  auto const& layout = keep(small_chart());
   context.focus_account = Account_number(5820);
   auto& table = make_table<Account_selection_table>(Account_selection_table::parameter_type{
       &layout, Account_selection_table_base::select_proper_account, Account_number(2000), &context, nullptr});
@@ -227,7 +227,7 @@ TEST_F(Selection_test, ThePickIsTheAccountUnderTheCursorWhenItMayBeChosen)
 
 TEST_F(Selection_test, SeveralAccountsArePickedFromARange)
 {
-  auto const layout = small_chart();
+  auto const& layout = keep(small_chart());
   auto& table = make_table<Multi_account_selection_table>(Multi_account_selection_table::parameter_type{
       &layout, Account_selection_table_base::select_proper_account, Account_number(1000), &context, nullptr});
   show(window);
@@ -242,7 +242,7 @@ TEST_F(Selection_test, SeveralAccountsArePickedFromARange)
 
 TEST_F(Selection_test, TheAccountTableDrawsRowsThatMayNotBeChosenInTheirOwnColours)
 {
-  auto const layout = small_chart();
+  auto const& layout = keep(small_chart());
   context.focus_account = Account_number(1010);
   auto& table = make_table<Account_selection_table>(Account_selection_table::parameter_type{
       &layout, Account_selection_table_base::select_proper_account, Account_number(), &context, nullptr});

@@ -70,6 +70,18 @@ public:
     return result;
   }
 
+  // Keeps the value until the fixture's windows are gone: a list shows the
+  // rows of its book or chart for as long as it lives, so they must outlive
+  // it, as in the program.
+  template <typename T>
+  T& keep(T value)
+  {
+    auto kept = std::make_shared<T>(std::move(value));
+    auto& result = *kept;
+    kept_.push_back(std::move(kept));
+    return result;
+  }
+
   // Shows the window and returns once it is mapped and drawn.
   static void show(Fl_Window& window);
   // Handles every pending event, time-out and redraw.
@@ -101,6 +113,8 @@ public:
   static std::filesystem::path screenshot(Fl_Window& window, std::string const& name);
 
 private:
+  // Declared first: it goes after the windows.
+  std::vector<std::shared_ptr<void>> kept_;
   std::vector<std::unique_ptr<Fl_Window>> windows_;
 };
 

@@ -23,7 +23,6 @@
 #include "ravnbok_gui/daybook/daybook_posting_rules.hpp"
 #include "ravnbok_gui/daybook/daybook_rules.hpp"
 #include "ravnbok_gui/daybook/daybook_table.hpp"
-#include "ravnbok_gui_base/look_and_feel.hpp"
 
 using namespace quorix;
 using bench::daybook::bench_book;
@@ -35,17 +34,25 @@ bool display_opened() { return bench::have_display(); }
 // Everything drawn that is to be drawn, as the user would see it.
 void drawn() { bench::draw_now(); }
 
+// The daybook shown in a window already exposed, as the main window shows
+// it, and drawn.
 struct View {
-  explicit View(Book& book)
+  explicit View(Book& book) { panel = show(book, context); }
+
+  static Daybook_panel* show(Book& book, Daybook_panel_context& context)
   {
-    window->begin();
-    panel = new Daybook_panel({}, book, bench_book().temporary, context);
-    window->end();
-    bench::show_and_draw(*window);
+    return bench::show_view<Daybook_panel>(shown().window, Daybook_requests{}, book, bench_book().temporary, context);
   }
 
+  static bench::Shown_window& shown()
+  {
+    static bench::Shown_window window(1100, 800);
+    return window;
+  }
+
+  ~View() { bench::close_view(shown().window, panel); }
+
   Daybook_panel_context context;
-  std::unique_ptr<Fl_Window> window = std::make_unique<Fl_Window>(1100, 800, "Kassekladde");
   Daybook_panel* panel = nullptr;
 };
 
@@ -60,39 +67,47 @@ void close_next_question(void*)
 
 void OpenADaybookOf2000Lines(benchmark::State& state)
 {
-  if (!display_opened()) return state.SkipWithError("no display");
+  if (!bench::have_display()) return state.SkipWithError("no display");
   auto& b = bench_book();
   b.book.update_daybook(b.daybook());
+  static bench::First_round first;
+  bench::Cells_drawn const cells;
   for (auto _ : state) {
-    auto view = std::make_unique<View>(b.book);
+    Daybook_panel_context context;
+    Daybook_panel* panel = nullptr;
+    first.round([&] { panel = View::show(b.book, context); });
     state.PauseTiming();
-    state.counters["rows"] = static_cast<double>(view->panel->get_table()->rows());
-    view.reset();
+    state.counters["rows"] = static_cast<double>(panel->get_table()->rows());
+    bench::close_view(View::shown().window, panel);
     state.ResumeTiming();
   }
+  first.report(state);
+  cells.report(state);
 }
 BENCHMARK(OpenADaybookOf2000Lines)->Unit(benchmark::kMillisecond);
 
 // A typed amount committed with Enter, as the user does it.
 void OneChangedCellOf2000Lines(benchmark::State& state)
 {
-  if (!display_opened()) return state.SkipWithError("no display");
+  if (!bench::have_display()) return state.SkipWithError("no display");
   auto& b = bench_book();
   b.book.update_daybook(b.daybook());
   View view(b.book);
   auto& table = *view.panel->get_table();
   table.cursor_to(1000, 5);
   int edit = 0;
+  bench::Cells_drawn const cells;
   for (auto _ : state) {
     table.start_editing(1000, 5, string_to_u8string(std::to_string(++edit % 1000) + ",25"));
     Fl::e_keysym = FL_Enter;
     Fl::e_state = 0;
     Fl::e_text = const_cast<char*>("\r");
     Fl::e_length = 1;
-    Fl::handle(FL_KEYBOARD, view.window.get());
-    drawn();
+    Fl::handle(FL_KEYBOARD, &View::shown().window);
+    bench::draw_now();
     table.cursor_to(1000, 5);
   }
+  cells.report(state);
   if (!table.is_dirty()) state.SkipWithError("the cell was not changed");
 }
 BENCHMARK(OneChangedCellOf2000Lines)->Unit(benchmark::kMillisecond);
@@ -179,10 +194,11 @@ BENCHMARK(TypeAKeyInACellOf2000Lines)
 // posting in its dialogue.
 void SimulationOf2000Lines(benchmark::State& state)
 {
-  if (!display_opened()) return state.SkipWithError("no display");
+  if (!bench::have_display()) return state.SkipWithError("no display");
   auto& b = bench_book();
   b.book.update_daybook(b.daybook());
   View view(b.book);
+  bench::Cells_drawn const cells;
   for (auto _ : state) {
     std::ostringstream warnings;
     auto const entries = view.panel->check(view.panel->get_table()->get_result(true), &warnings);
@@ -195,6 +211,7 @@ void SimulationOf2000Lines(benchmark::State& state)
     dialogue.hide();
     state.ResumeTiming();
   }
+  cells.report(state);
 }
 BENCHMARK(SimulationOf2000Lines)->Unit(benchmark::kMillisecond);
 
@@ -202,13 +219,14 @@ BENCHMARK(SimulationOf2000Lines)->Unit(benchmark::kMillisecond);
 // confirmation (the warnings accepted, or F10 in the simulation) on.
 void Post100LinesIntoABookOf100000Postings(benchmark::State& state)
 {
-  if (!display_opened()) return state.SkipWithError("no display");
+  if (!bench::have_display()) return state.SkipWithError("no display");
   auto& b = bench_book();
   b.book.update_daybook({});
   View view(b.book);
   auto& table = *view.panel->get_table();
   // Repetitions go on from the numbers the earlier ones posted.
   static int voucher = 70'000;
+  bench::Cells_drawn const cells;
   for (auto _ : state) {
     state.PauseTiming();
     table.populate_table(b.daybook(100, voucher));
@@ -216,10 +234,11 @@ void Post100LinesIntoABookOf100000Postings(benchmark::State& state)
     state.ResumeTiming();
     Fl::add_timeout(0.0, close_next_question);
     view.panel->commit_handler_nowarn();
-    drawn();
+    bench::draw_now();
     if (table.rows() != 1) return state.SkipWithError("nothing was posted");
   }
-  state.counters["journal_entries"] = static_cast<double>(b.book.cget_journal().get_all_entries().size());
+  state.counters["journal_entries"] = static_cast<double>(b.book.cget_journal().size());
+  cells.report(state);
 }
 BENCHMARK(Post100LinesIntoABookOf100000Postings)->Unit(benchmark::kMillisecond)->Iterations(10);
 

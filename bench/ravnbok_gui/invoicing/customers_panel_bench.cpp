@@ -1,7 +1,9 @@
 // The customers view of a book of 5,000 customers with two invoices each on
 // a real display: the view built and drawn, as the main window shows it, and
-// type-ahead from the top of the list to a shortcut near its end. Needs an X
-// display (run under xvfb-run).
+// type-ahead from the top of the list to a shortcut near its end; and the
+// invoice list of that book shown. "first_ms" is a view's first showing in
+// the process: run a benchmark alone (--benchmark_filter) for a fresh
+// process's. Needs an X display (run under xvfb-run).
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -23,8 +25,8 @@
 #include "ravnbok_engine/vat_codes.hpp"
 #include "ravnbok_gui/invoicing/customer_table.hpp"
 #include "ravnbok_gui/invoicing/customers_panel.hpp"
+#include "ravnbok_gui/invoicing/invoices_panel.hpp"
 #include "ravnbok_gui_base/look_and_feel.hpp"
-#include "ravnbok_gui_base/widget_factory.hpp"
 
 using namespace quorix;
 namespace fs = std::filesystem;
@@ -91,46 +93,68 @@ Bench_book& bench_book()
 // The view built in a shown window, as the main window builds it, and drawn.
 Customers_panel* shown_view(Fl_Window& window, Customers_panel_context& context)
 {
-  window.begin();
-  auto* const panel = add_widget<Customers_panel>(Customers_panel_requests{}, bench_book().book, context).get();
-  window.end();
-  bench::draw_now();
-  return panel;
+  return bench::show_view<Customers_panel>(window, Customers_panel_requests{}, bench_book().book, context);
 }
 
 void BM_customers_view_opens(benchmark::State& state)
 {
   if (!have_display()) return state.SkipWithError("no display");
   bench_book();
-  Fl_Window window(1200, 800, "bench");
-  window.end();
-  bench::show_and_draw(window);
+  bench::Shown_window shown(1200, 800);
   Customers_panel_context context;
+  static bench::First_round first;
+  bench::Cells_drawn const cells;
   for (auto _ : state) {
-    auto* panel = shown_view(window, context);
+    Customers_panel* panel = nullptr;
+    first.round([&] { panel = shown_view(shown.window, context); });
     state.PauseTiming();
     benchmark::DoNotOptimize(panel->get_table()->rows());
-    window.remove(panel);
-    delete panel;
+    bench::close_view(shown.window, panel);
     state.ResumeTiming();
   }
+  first.report(state);
+  cells.report(state);
 }
 BENCHMARK(BM_customers_view_opens)->Unit(benchmark::kMillisecond);
+
+// The invoice list of the same book: 10,000 invoices with their balances
+// from the journal, in priority order.
+void BM_invoices_view_opens(benchmark::State& state)
+{
+  if (!have_display()) return state.SkipWithError("no display");
+  auto const& book = bench_book().book;
+  bench::Shown_window shown(1200, 800);
+  static bench::First_round first;
+  bench::Cells_drawn const cells;
+  for (auto _ : state) {
+    Invoices_panel_context context;
+    context.show_settled = true;
+    Invoices_panel* panel = nullptr;
+    first.round([&] { panel = bench::show_view<Invoices_panel>(shown.window, Invoices_panel_requests{}, book, context); });
+    state.PauseTiming();
+    benchmark::DoNotOptimize(panel->get_rows().size());
+    bench::close_view(shown.window, panel);
+    state.ResumeTiming();
+  }
+  first.report(state);
+  cells.report(state);
+}
+BENCHMARK(BM_invoices_view_opens)->Unit(benchmark::kMillisecond);
 
 void BM_customers_type_ahead(benchmark::State& state)
 {
   if (!have_display()) return state.SkipWithError("no display");
-  Fl_Window window(1200, 800, "bench");
-  window.end();
-  bench::show_and_draw(window);
+  bench::Shown_window shown(1200, 800);
   Customers_panel_context context;
-  auto& table = *shown_view(window, context)->get_table();
+  auto& table = *shown_view(shown.window, context)->get_table();
+  bench::Cells_drawn const cells;
   for (auto _ : state) {
     table.cursor_home();
     // The last letter of the Danish alphabet: its rows come last.
     table.handle_text_event(u8"å");
     bench::draw_now();
   }
+  cells.report(state);
   if (table.get_cursor_position().row < customer_count / 9 * 8) state.SkipWithError("not found");
 }
 BENCHMARK(BM_customers_type_ahead)->Unit(benchmark::kMillisecond);

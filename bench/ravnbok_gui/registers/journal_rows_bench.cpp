@@ -1,3 +1,5 @@
+#include <utility>
+
 #include <benchmark/benchmark.h>
 
 #include "bench/ravnbok_gui/report_bench_book.hpp"
@@ -14,14 +16,14 @@ void JournalRows(benchmark::State& state)
   context.sort_order = static_cast<Journal_panel_context::Sort_order>(state.range(0));
   Journal_columns const columns(false);
   for (auto _ : state) {
-    std::size_t bytes = 0;
-    journal_rows(book.cget_journal(), book.cget_layout(), book.cget_vouchers(), context, columns,
-                 [&bytes](Table_row const& row) { bytes += row[2].text.size(); });
-    benchmark::DoNotOptimize(bytes);
+    auto view = journal_view_rows(book.cget_journal(), context);
+    auto const source = journal_row_source(book.cget_journal(), book.cget_layout(), book.cget_vouchers(), columns,
+                                           std::move(view.positions));
+    benchmark::DoNotOptimize(source->size());
   }
 }
-// Posting order, then voucher order (a sorted copy first). The rows go to
-// a sink, as they go into a grid's own cells.
+// Posting order, then voucher order (the entries' positions sorted): what a
+// fill of the view computes before it draws.
 BENCHMARK(JournalRows)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

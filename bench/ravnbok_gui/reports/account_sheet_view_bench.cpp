@@ -47,26 +47,27 @@ Book const& book()
   return b;
 }
 
-// From nothing to the view drawn on the screen: the sheet's rows read from
-// the journal, the grid filled and the window drawn once.
+// The view built into the main window's place and drawn on the screen: the
+// sheet's rows read from the journal, the grid filled and drawn once.
 void ShowAccountWith30000Entries(benchmark::State& state)
 {
   if (!have_warm_display()) return state.SkipWithError("no display");
   auto const& b = book();
+  bench::Shown_window shown;
+  static bench::First_round first;
+  bench::Cells_drawn const cells;
   for (auto _ : state) {
     Account_sheet_panel_context context;
     context.account = Account_number(bench::bank_account());
-    Fl_Window window(look_and_feel.panel_width, look_and_feel.panel_height, "bench");
-    auto* const panel = new Account_sheet_panel(b, {}, context);
-    window.end();
-    window.resizable(panel);
-    bench::show_and_draw(window);
-    if (panel->get_table()->rows() != 30'000) state.SkipWithError("not the account of 30,000 entries");
+    Account_sheet_panel* panel = nullptr;
+    first.round([&] { panel = bench::show_view<Account_sheet_panel>(shown.window, b, Account_sheet_requests{}, context); });
     state.PauseTiming();
-    window.hide();
-    Fl::check();
+    if (panel->get_table()->rows() != 30'000) state.SkipWithError("not the account of 30,000 entries");
+    bench::close_view(shown.window, panel);
     state.ResumeTiming();
   }
+  first.report(state);
+  cells.report(state);
 }
 BENCHMARK(ShowAccountWith30000Entries)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -37,7 +37,7 @@ void BankAccountSheet(benchmark::State& state)
   auto const& book = bench::report_book();
   auto const context = sheet_context(bench::bank_account());
   Account_sheet_columns const columns(context);
-  for (auto _ : state) benchmark::DoNotOptimize(account_sheet_rows(book, context, columns));
+  for (auto _ : state) benchmark::DoNotOptimize(account_sheet_lines(book, context, columns));
 }
 BENCHMARK(BankAccountSheet)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -50,7 +50,7 @@ void BankAccountSheetWithCompareAccount(benchmark::State& state)
   context.use_compare_account = true;
   context.compare_account = Account(bench::account_number(7));
   Account_sheet_columns const columns(context);
-  for (auto _ : state) benchmark::DoNotOptimize(account_sheet_rows(book, context, columns));
+  for (auto _ : state) benchmark::DoNotOptimize(account_sheet_lines(book, context, columns));
 }
 BENCHMARK(BankAccountSheetWithCompareAccount)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -63,7 +63,7 @@ void AllAccountSheets(benchmark::State& state)
   for (auto _ : state) {
     for (auto const& [number, account] : book.cget_layout().cget_account_descriptions()) {
       context.account = number;
-      benchmark::DoNotOptimize(account_sheet_rows(book, context, columns));
+      benchmark::DoNotOptimize(account_sheet_lines(book, context, columns));
     }
   }
 }

@@ -1,6 +1,7 @@
 #include "ravnbok_gui/registers/journal_model.hpp"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include "ravnbok_engine/journal.hpp"
 #include "ravnbok_engine/vouchers.hpp"
 #include "tests/ravnbok_gui/report_book.hpp"
+#include "tests/ravnbok_gui/source_rows.hpp"
 #include "tests/support/test_support.hpp"
 
 using namespace quorix;
@@ -65,10 +67,10 @@ protected:
 
   Journal_fill fill(Journal_panel_context& context)
   {
-    Journal_fill result;
-    result.cursor = journal_rows(journal_, layout_, vouchers, context, Journal_columns(context.signed_amounts),
-                                 [&result](Table_row const& row) { result.rows.push_back(row); });
-    return result;
+    Journal_columns const columns(context.signed_amounts);
+    auto view = journal_view_rows(journal_, context);
+    auto const source = journal_row_source(journal_, layout_, vouchers, columns, std::move(view.positions));
+    return {report_test::rows_of(*source, columns.formats.size()), view.cursor};
   }
 
   test_support::Temp_dir dir;

@@ -12,6 +12,7 @@
 #include "ravnbok_gui_base/text_printer.hpp"
 #include "ravnbok_gui_base/window.hpp"
 #include "tests/ravnbok_gui/registers/register_test_book.hpp"
+#include "tests/ravnbok_gui/shell/layout_check.hpp"
 
 using namespace quorix;
 using namespace shell_test;
@@ -74,7 +75,7 @@ protected:
 
 TEST_F(Journal_panel_test, EveryOrderListsEveryEntryUnderItsTitle)
 {
-  auto const book = posted_book(true);
+  auto const& book = keep(posted_book(true));
   auto& panel = make(book);
   auto& order = *panel.get_order_selector();
   auto const all = book.cget_journal().get_all_entries();
@@ -114,7 +115,7 @@ TEST_F(Journal_panel_test, EveryOrderListsEveryEntryUnderItsTitle)
 
 TEST_F(Journal_panel_test, SwitchingTheAmountLayoutTwiceKeepsTheCursorsEntry)
 {
-  auto const book = posted_book(true);
+  auto const& book = keep(posted_book(true));
   auto& panel = make(book);
   auto& window = *panel.window();
   move_to(panel, 5);
@@ -145,7 +146,7 @@ TEST_F(Journal_panel_test, SwitchingTheAmountLayoutTwiceKeepsTheCursorsEntry)
 
 TEST_F(Journal_panel_test, TheJumpsAskForTheRowsVoucherAccountOrInvoice)
 {
-  auto const book = posted_book(true);
+  auto const& book = keep(posted_book(true));
   auto& panel = make(book);
   auto& table = *panel.get_table();
   auto const press = [&](char const* label) {
@@ -202,7 +203,7 @@ TEST_F(Journal_panel_test, AnEmptyJournalShowsAnEmptyTableAndJumpsNowhere)
 
 TEST_F(Journal_panel_test, TheViewOpensOnTheRequestedVoucherThenOnTheRememberedEntry)
 {
-  auto const book = posted_book(true);
+  auto const& book = keep(posted_book(true));
   context.sort_order = Sort_order::date_order;
   context.transaction_number = Transaction_or_invoice_number("3");
   {
@@ -225,7 +226,7 @@ TEST_F(Journal_panel_test, TheViewOpensOnTheRequestedVoucherThenOnTheRememberedE
 
 TEST_F(Journal_panel_test, ThePrintoutHasTheColumnsUnderTheTitle)
 {
-  auto const book = posted_book(true);
+  auto const& book = keep(posted_book(true));
   auto& panel = make(book);
   test_support::Temp_dir dir;
   auto const file = dir / "journal.pdf";
@@ -250,18 +251,28 @@ TEST_F(Journal_panel_test, ThePrintoutHasTheColumnsUnderTheTitle)
   }
 }
 
-TEST_F(Journal_panel_test, TheViewAtTheLargestText)
+// The posting stamps were cut at the window's edge: every column but the
+// text now takes what its widest needs, the text what is left.
+TEST_F(Journal_panel_test, EveryCellFitsItsColumnAtTheNormalAndTheLargestText)
 {
-  test_support::use_program_look_and_feel(1.4);
-  auto const book = posted_book(true);
-  auto& panel = make(book);
-  screenshot(*panel.window(), "very-large");
-  test_support::use_program_look_and_feel(1.0);
-  // Every control of the button area lies inside the panel.
-  for (auto const* label : {"&Bilagsfiler", "Vis &konto", "Vis f&aktura", "beløb med fortegn (F12)"}) {
-    auto const* widget = labelled<Fl_Widget>(panel, label);
-    ASSERT_NE(widget, nullptr) << label;
-    EXPECT_LE(widget->x() + widget->w(), panel.x() + panel.w()) << label;
-    EXPECT_LE(widget->y() + widget->h(), panel.y() + panel.h()) << label;
+  auto const& book = keep(posted_book(true));
+  for (double const zoom : {1.0, 1.4}) {
+    SCOPED_TRACE(zoom);
+    test_support::use_program_look_and_feel(zoom);
+    auto& panel = make(book);
+    screenshot(*panel.window(), zoom > 1 ? "very-large" : "normal");
+    for (bool const signed_amounts : {false, true}) {
+      panel.get_signed_amounts_check()->value(signed_amounts ? 1 : 0);
+      panel.update();
+      shell_test::expect_cells_fit(*panel.get_table(), Journal_columns(signed_amounts).text_column);
+    }
+    // Every control of the button area lies inside the panel.
+    for (auto const* label : {"&Bilagsfiler", "Vis &konto", "Vis f&aktura", "beløb med fortegn (F12)"}) {
+      auto const* widget = labelled<Fl_Widget>(panel, label);
+      ASSERT_NE(widget, nullptr) << label;
+      EXPECT_LE(widget->x() + widget->w(), panel.x() + panel.w()) << label;
+      EXPECT_LE(widget->y() + widget->h(), panel.y() + panel.h()) << label;
+    }
   }
+  test_support::use_program_look_and_feel(1.0);
 }

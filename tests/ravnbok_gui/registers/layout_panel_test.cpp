@@ -1,6 +1,8 @@
 #include "ravnbok_gui/registers/layout_panel.hpp"
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -10,12 +12,14 @@
 #include <FL/Fl_Window.H>
 
 #include "ravnbok_engine/ravnbok_installation_files.hpp"
+#include "ravnbok_engine/vat_codes.hpp"
 #include "ravnbok_gui/registers/account_editor_dialogue.hpp"
 #include "ravnbok_gui_base/account_selection_table.hpp"
 #include "ravnbok_gui_base/choice_dialogue.hpp"
 #include "ravnbok_gui_base/selection_window.hpp"
 #include "ravnbok_gui_base/simple_selection_table.hpp"
 #include "tests/ravnbok_gui/registers/chart_test_support.hpp"
+#include "tests/ravnbok_gui/shell/layout_check.hpp"
 
 using namespace quorix;
 using namespace shell_test;
@@ -49,7 +53,9 @@ class Layout_panel_test : public chart_test::Chart_test {
 protected:
   Layout_panel& view(Book& book)
   {
-    auto& window = make_window<Fl_Window>(look_and_feel.panel_width, look_and_feel.panel_height, "Kontoplan");
+    // As the main window does, the view shrinks to a smaller screen.
+    auto& window = make_window<Fl_Window>(std::min(look_and_feel.panel_width, Fl::w()),
+                                          std::min(look_and_feel.panel_height, Fl::h()), "Kontoplan");
     auto* const panel = new Layout_panel([this](Account_number n) { shown_accounts.push_back(n); }, installation,
                                          temporary, book, context);
     window.end();
@@ -86,7 +92,7 @@ protected:
 
 TEST_F(Layout_panel_test, TheViewListsTheChartWithBalancesOnTheRememberedAccount)
 {
-  auto book = closable();
+  auto& book = keep(closable());
   context.focus_account = Account_number(5820);
   auto& panel = view(book);
   auto& table = *panel.get_table();
@@ -107,9 +113,30 @@ TEST_F(Layout_panel_test, TheViewListsTheChartWithBalancesOnTheRememberedAccount
   EXPECT_EQ(context.focus_account, Account_number(5600));
 }
 
+// The standard chart's long names were cut ("Fremmed arbejde og underl…")
+// while the empty shortcut column took the spare width.
+TEST_F(Layout_panel_test, TheStandardChartFitsItsColumnsAtTheNormalAndTheLargestText)
+{
+  auto const resources = fs::path(RAVNBOK_RESOURCES);
+  std::ifstream chart(resources / "kontoplaner" / "Mindre virksomhed med moms.csv");
+  auto& book = keep(Book(user_files, general, temporary, u8"Standard 2024", Simple_date(2024, 1, 1),
+                         Simple_date(2024, 12, 31), Layout(chart), Vat_codes(resources / "momskoder.csv"), {}, {}, {},
+                         {}, {}, {}));
+  for (double const zoom : {1.0, 1.4}) {
+    SCOPED_TRACE(zoom);
+    test_support::use_program_look_and_feel(zoom);
+    auto& panel = view(book);
+    auto& table = *panel.get_table();
+    EXPECT_GT(table.rows(), 100);
+    shell_test::expect_cells_fit(table);
+    screenshot(window_of(panel), zoom > 1 ? "standard-chart-very-large" : "standard-chart");
+  }
+  test_support::use_program_look_and_feel(1.0);
+}
+
 TEST_F(Layout_panel_test, TheMenuAndTheShowActionOfferAnAccountSheetOnlyForAccountsThatTakePostings)
 {
-  auto book = create();
+  auto& book = keep(create());
   auto& panel = view(book);
   auto& table = *panel.get_table();
   auto const labels = [&](long row) {
@@ -133,7 +160,7 @@ TEST_F(Layout_panel_test, TheMenuAndTheShowActionOfferAnAccountSheetOnlyForAccou
 
 TEST_F(Layout_panel_test, ANewAccountIsSavedAndTheCursorGoesToIt)
 {
-  auto book = create();
+  auto& book = keep(create());
   auto& panel = view(book);
   when_shown(editor_title, [](Fl_Window& w) {
     auto& d = dynamic_cast<Edit_account_dialogue&>(w);
@@ -155,7 +182,7 @@ TEST_F(Layout_panel_test, ANewAccountIsSavedAndTheCursorGoesToIt)
 
 TEST_F(Layout_panel_test, DeletingAsksFirstAndARefusalIsShown)
 {
-  auto book = closable();
+  auto& book = keep(closable());
   auto& panel = view(book);
   struct Case {
     long number;
@@ -194,7 +221,7 @@ TEST_F(Layout_panel_test, DeletingAsksFirstAndARefusalIsShown)
 
 TEST_F(Layout_panel_test, TenAccountsFromAnInstalledChartAreAddedAllOrNone)
 {
-  auto book = create();
+  auto& book = keep(create());
   auto& panel = view(book);
   struct Case {
     char const* what;
@@ -243,7 +270,7 @@ TEST_F(Layout_panel_test, TenAccountsFromAnInstalledChartAreAddedAllOrNone)
 
 TEST_F(Layout_panel_test, AClosedBookRefusesEveryChangeUnlessTheRunPermitsIt)
 {
-  auto book = create();
+  auto& book = keep(create());
   book.set_closed();
   auto& panel = view(book);
   struct Case {
@@ -277,7 +304,7 @@ TEST_F(Layout_panel_test, AClosedBookRefusesEveryChangeUnlessTheRunPermitsIt)
 
 TEST_F(Layout_panel_test, F12CopiesErstNumbersFromAnInstalledChart)
 {
-  auto book = create();
+  auto& book = keep(create());
   auto& panel = view(book);
   when_shown("Hvilken kontoplan skal ERST-kontonumre opdateres fra?", [](Fl_Window& w) {
     press_key(w, FL_Down);

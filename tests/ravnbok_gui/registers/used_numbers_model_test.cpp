@@ -14,7 +14,9 @@ std::vector<std::vector<std::u8string>> runs_of(std::vector<std::string> const& 
   std::set<Transaction_or_invoice_number> used;
   for (auto const& n : numbers) used.insert(Transaction_or_invoice_number(n));
   std::vector<std::vector<std::u8string>> rows;
-  for (auto const& row : used_number_rows(used_number_runs(used))) {
+  for (auto const& run : used_number_runs(used)) {
+    Table_row row(used_number_columns().size());
+    used_number_row(run, row);
     rows.emplace_back();
     for (auto const& cell : row) rows.back().push_back(cell.text);
   }

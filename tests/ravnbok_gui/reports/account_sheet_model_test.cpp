@@ -1,11 +1,13 @@
 #include "ravnbok_gui/reports/account_sheet_model.hpp"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "tests/ravnbok_gui/report_book.hpp"
+#include "tests/ravnbok_gui/source_rows.hpp"
 
 using namespace quorix;
 using report_test::posting;
@@ -61,9 +63,18 @@ Account_sheet_panel_context compared(Account_sheet_panel_context context, long l
   return context;
 }
 
+struct Account_sheet_fill {
+  std::vector<Table_row> rows;
+  Cell_position cursor;
+};
+
+// The rows as the sheet's grid shows them.
 Account_sheet_fill fill(Account_sheet_panel_context const& context)
 {
-  return account_sheet_rows(book(), context, Account_sheet_columns(context));
+  Account_sheet_columns const columns(context);
+  auto sheet = account_sheet_lines(book(), context, columns);
+  auto const source = account_sheet_row_source(book(), context, columns, std::move(sheet.lines));
+  return {report_test::rows_of(*source, columns.formats.size()), sheet.cursor};
 }
 
 std::vector<std::u8string> column(Account_sheet_fill const& sheet, long index)

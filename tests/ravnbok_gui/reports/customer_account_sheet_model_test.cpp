@@ -7,6 +7,7 @@
 
 #include "ravnbok_engine/customer.hpp"
 #include "tests/ravnbok_gui/report_book.hpp"
+#include "tests/ravnbok_gui/source_rows.hpp"
 
 using namespace quorix;
 using report_test::posting;
@@ -49,10 +50,12 @@ Book const& book()
   return b;
 }
 
-Rows texts(std::vector<Table_row> const& rows)
+// The rows as the sheet's grid shows them.
+Rows texts(Book const& book, Customer const& customer)
 {
+  auto const source = customer_account_sheet_row_source(book, customer_account_sheet_lines(book, customer));
   Rows result;
-  for (auto const& row : rows) {
+  for (auto const& row : report_test::rows_of(*source, customer_account_sheet_columns().size())) {
     result.emplace_back();
     for (auto const& cell : row) result.back().push_back(cell.text);
   }
@@ -63,18 +66,18 @@ Rows texts(std::vector<Table_row> const& rows)
 
 TEST(Customer_account_sheet_rows, PostingsOnTheCustomersInvoicesWithARunningBalance)
 {
-  EXPECT_EQ(texts(customer_account_sheet_rows(book(), customer("a"))),
+  EXPECT_EQ(texts(book(), customer("a")),
             (Rows{{u8"2024-02-01", u8"F1", u8"Faktura 1", u8"125,00", u8"125,00"},
                   {u8"2024-03-01", u8"10", u8"Betaling", u8"-125,00", u8"0,00"},
                   {u8"2024-03-05", u8"F3", u8"Kreditnota", u8"-50,00", u8"-50,00"}}));
-  EXPECT_EQ(texts(customer_account_sheet_rows(book(), customer("b"))),
+  EXPECT_EQ(texts(book(), customer("b")),
             (Rows{{u8"2024-02-02", u8"F2", u8"tekst", u8"250,00", u8"250,00"},
                   {u8"2024-03-01", u8"10", u8"tekst", u8"-250,00", u8"0,00"}}));
-  EXPECT_TRUE(customer_account_sheet_rows(book(), Customer()).empty());
-  EXPECT_TRUE(customer_account_sheet_rows(book(), customer("c")).empty());
+  EXPECT_TRUE(customer_account_sheet_lines(book(), Customer()).empty());
+  EXPECT_TRUE(customer_account_sheet_lines(book(), customer("c")).empty());
 
   auto const without_debtors = report_test::book_of(report_test::chart("1000;Salg;i\n5820;Bank;a\n"), {});
-  EXPECT_TRUE(customer_account_sheet_rows(without_debtors, customer("a")).empty());
+  EXPECT_TRUE(customer_account_sheet_lines(without_debtors, customer("a")).empty());
 
   auto const columns = customer_account_sheet_columns();
   ASSERT_EQ(columns.size(), 5u);

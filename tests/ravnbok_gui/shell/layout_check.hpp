@@ -17,6 +17,7 @@
 #include <FL/Fl_Window.H>
 #include <FL/fl_draw.H>
 
+#include "ravnbok_gui_base/expanding_input_table.hpp"
 #include "ravnbok_gui_base/generic_input_field.hpp"
 #include "ravnbok_gui_base/look_and_feel.hpp"
 
@@ -87,6 +88,39 @@ inline void expect_inside_main_window(Fl_Window const& dialogue)
   EXPECT_LE(dialogue.w(), quorix::look_and_feel.panel_width) << describe(dialogue) << " wider than the main window";
   EXPECT_LE(dialogue.h(), quorix::look_and_feel.panel_height + quorix::look_and_feel.menu_bar_height)
       << describe(dialogue) << " higher than the main window";
+}
+
+// A grid judged the same way: every heading line and the text of every
+// cell fits its column, as the grid draws it 2 pixels inside the cell on
+// either side, and the columns fit the grid, so none lies beyond the
+// window's edge. A free-text column that takes what the others leave
+// (`giving`) shows its heading whole; its longer texts may be cut.
+inline void expect_cells_fit(quorix::Expanding_input_table& table, long giving = -1)
+{
+  quorix::look_and_feel.font_select();
+  auto const width = [](std::u8string const& text) {
+    return fl_width(reinterpret_cast<char const*>(text.c_str()), static_cast<int>(text.size()));
+  };
+  int total = table.row_header() ? table.row_header_width() : 0;
+  for (long c = 0; c < table.cols(); ++c) {
+    int const column = static_cast<int>(c);
+    int const room = table.col_width(column) - 4;
+    total += table.col_width(column);
+    auto const& layout = table.get_column_layout(c);
+    for (auto const& line : {layout.heading_top, layout.heading_bottom})
+      EXPECT_LE(width(line), room) << "heading \"" << reinterpret_cast<char const*>(line.c_str()) << "\" clipped";
+    for (long r = 0; c != giving && r < table.rows(); ++r) {
+      auto const text = table.get_display_data(r, c, true).friendly;
+      EXPECT_LE(width(text), room) << "row " << r << ", column " << c << ": \""
+                                   << reinterpret_cast<char const*>(text.c_str()) << "\" clipped";
+    }
+  }
+  // Beside the rows' scrollbar when they need one.
+  int rows_height = 0;
+  for (long r = 0; r < table.rows(); ++r) rows_height += table.row_height(static_cast<int>(r));
+  int const visible_height = table.h() - Fl::box_dh(table.box()) - (table.col_header() ? table.col_header_height() : 0);
+  int const scrollbar = rows_height > visible_height ? Fl::scrollbar_size() : 0;
+  EXPECT_LE(total, table.w() - scrollbar - Fl::box_dw(table.box())) << "the columns are wider than the grid";
 }
 
 }  // namespace shell_test

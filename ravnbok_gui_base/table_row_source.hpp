@@ -1,0 +1,82 @@
+// The rows of a read-only list as its model keeps them, held by value or
+// referred to by index into the book: the texts of a row are made only when
+// one of its cells is drawn, printed or copied. A list of a book's worth of
+// rows so costs its model's rows and no text per cell, and reordering it
+// reorders indexes, not texts.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace quorix {
+
+// A cell as a list hands it over: a text and whether it is to be shown as
+// valid.
+struct Plain_text_cell {
+  std::u8string text;
+  bool valid = true;
+
+  friend bool operator==(Plain_text_cell const&, Plain_text_cell const&) = default;
+};
+
+class Table_row_source {
+public:
+  virtual ~Table_row_source() = default;
+
+  virtual long size() const = 0;
+  // The cells of the row, in column order. The table hands over one cell
+  // per column, each empty and valid, and reuses them from row to row.
+  virtual void format_row(long row, std::vector<Plain_text_cell>& cells) const = 0;
+};
+
+// Rows kept by value, each made into cells by format(row, cells).
+template <typename Row, typename Format>
+class Formatted_rows final : public Table_row_source {
+public:
+  Formatted_rows(std::vector<Row> rows_, Format format_) : rows(std::move(rows_)), format(std::move(format_)) {}
+
+  long size() const override { return static_cast<long>(rows.size()); }
+  void format_row(long row, std::vector<Plain_text_cell>& cells) const override
+  {
+    format(rows[static_cast<std::size_t>(row)], cells);
+  }
+
+private:
+  std::vector<Row> rows;
+  Format format;
+};
+
+template <typename Row, typename Format>
+std::unique_ptr<Table_row_source> formatted_rows(std::vector<Row> rows, Format format)
+{
+  return std::make_unique<Formatted_rows<Row, Format>>(std::move(rows), std::move(format));
+}
+
+// The owner's rows, referred to and not copied: the owner keeps them while
+// they are shown and shows them again after a change. A row the owner has
+// taken away before that shows empty.
+template <typename Row, typename Format>
+class Referred_rows final : public Table_row_source {
+public:
+  Referred_rows(std::vector<Row> const& rows_, Format format_) : rows(rows_), format(std::move(format_)) {}
+
+  long size() const override { return static_cast<long>(rows.size()); }
+  void format_row(long row, std::vector<Plain_text_cell>& cells) const override
+  {
+    if (0 <= row && row < size()) format(rows[static_cast<std::size_t>(row)], cells);
+  }
+
+private:
+  std::vector<Row> const& rows;
+  Format format;
+};
+
+template <typename Row, typename Format>
+std::unique_ptr<Table_row_source> referred_rows(std::vector<Row> const& rows, Format format)
+{
+  return std::make_unique<Referred_rows<Row, Format>>(rows, std::move(format));
+}
+
+}  // namespace quorix
