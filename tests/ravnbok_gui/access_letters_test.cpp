@@ -184,6 +184,9 @@ TEST_F(Access_letters, EachControlOfEveryViewAndDialogueHasALetterOfItsOwn)
     ASSERT_NE(view, nullptr);
     expect_own_letters(*view, entry.label());
   }
+  // As the program lets a book go: its view first, which shows the book's
+  // rows as long as it is drawn.
+  window.leave_current_view();
   window.drop_current_book();
 
   auto book = reopened();
