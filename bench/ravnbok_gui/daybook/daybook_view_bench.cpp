@@ -171,13 +171,13 @@ void TypeAKeyInACellOf2000Lines(benchmark::State& state)
     if (first_key || ++typed % 4 == 0) {
       state.PauseTiming();
       // Left as the user leaves it, the running balances brought up to date.
-      if (table.editing()) type_key(*view.window, FL_Escape, "\033");
+      if (table.editing()) type_key(View::shown().window, FL_Escape, "\033");
       table.cursor_to(1000, column);
-      if (!first_key) type_key(*view.window, text[0], text);
+      if (!first_key) type_key(View::shown().window, text[0], text);
       drawn();
       state.ResumeTiming();
     }
-    type_key(*view.window, text[0], text);
+    type_key(View::shown().window, text[0], text);
   }
   if (!table.editing()) state.SkipWithError("the key started no editor");
   table.end_editing(true);
