@@ -70,12 +70,7 @@ private:
       fl_beep();
       return 1;
     }
-    try {
-      paste_into(*this, source);
-    } catch (std::exception const& e) {
-      logging::Log_debug() << "paste refused: " << e.what();
-      alert(paste_error_title, e);
-    }
+    paste_or_tell(*this, source);
     return 1;
   }
 

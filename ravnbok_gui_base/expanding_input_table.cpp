@@ -1,7 +1,6 @@
 #include "ravnbok_gui_base/expanding_input_table.hpp"
 
 #include <algorithm>
-#include <cmath>
 #include <exception>
 #include <optional>
 #include <utility>
@@ -299,7 +298,6 @@ void Expanding_input_table::size_column_to(long column, std::vector<std::u8strin
   measure(get_column_layout(column).heading);
   for (auto const& text : texts) measure(text);
   set_least_width(column, widest);
-  fit_columns();
 }
 
 void Expanding_input_table::fit_columns()

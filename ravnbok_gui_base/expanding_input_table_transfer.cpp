@@ -120,7 +120,7 @@ void Expanding_input_table::copy_all_to_clipboard() const { put_on_clipboard(cop
 
 void Expanding_input_table::paste_from_clipboard()
 {
-  paste_or_show_refusal([&] { paste_into(*this, Paste_source::clipboard); });
+  paste_or_tell(*this, Paste_source::clipboard);
 }
 
 void Expanding_input_table::paste_event_text()

@@ -60,6 +60,10 @@ inline constexpr char8_t const* paste_error_title = u8"Fejl ved indsættelse";
 void paste_into(Fl_Widget& receiver, Paste_source source,
                 std::chrono::milliseconds patience = std::chrono::seconds(5));
 
+// paste_into, with a refusal told to the user in a message under
+// paste_error_title; the receiver then gets nothing.
+void paste_or_tell(Fl_Widget& receiver, Paste_source source);
+
 // Whether the key event is one of FLTK's paste keys of a text box: Ctrl+V
 // or Shift+Insert.
 bool is_paste_key();

@@ -358,4 +358,14 @@ void paste_into(Fl_Widget& receiver, Paste_source source, std::chrono::milliseco
   deliver(receiver, reading.bytes);
 }
 
+void paste_or_tell(Fl_Widget& receiver, Paste_source source)
+{
+  try {
+    paste_into(receiver, source);
+  } catch (std::exception const& e) {
+    logging::Log_debug() << "paste refused: " << e.what();
+    alert(paste_error_title, e);
+  }
+}
+
 }  // namespace quorix

@@ -42,12 +42,7 @@ public:
 private:
   int paste(Paste_source source)
   {
-    try {
-      paste_into(*this, source);
-    } catch (std::exception const& e) {
-      logging::Log_debug() << "note paste refused: " << e.what();
-      alert(paste_error_title, e);
-    }
+    paste_or_tell(*this, source);
     return 1;
   }
 };

@@ -7,7 +7,6 @@
 
 #include <FL/fl_draw.H>
 
-#include "quorix/ignore_error.hpp"
 #include "quorix/logging.hpp"
 #include "quorix/u8string.hpp"
 #include "ravnbok_engine/book.hpp"
@@ -145,8 +144,6 @@ Daybook_panel::Daybook_panel(Daybook_requests requests_, Book& book_, Temporary_
   daybook_updated_handler();
   logging::Log_debug() << "Leave Daybook_panel ctor";
 }
-
-Daybook_panel::~Daybook_panel() = default;
 
 void Daybook_panel::warn_on_opening(bool read_only_grid) const
 {

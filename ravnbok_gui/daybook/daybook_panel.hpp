@@ -22,7 +22,6 @@
 #include "ravnbok_gui_base/fl_button.hpp"
 #include "ravnbok_gui_base/panel.hpp"
 
-
 namespace quorix {
 
 class Book;
@@ -48,8 +47,6 @@ public:
   // daybook in a read-only grid without buttons.
   Daybook_panel(Daybook_requests requests, Book& book, Temporary_settings const& permissions,
                 Daybook_panel_context& context);
-  ~Daybook_panel() override;
-
   // Stores the typed rows in the book when they may and must be; a failure
   // throws and leaves the rows on screen.
   void save();
@@ -88,7 +85,6 @@ private:
   Daybook_table* table = nullptr;
   Line_display* balance_area = nullptr;
   Balance_line balance_line;
-  // What the buffer holds.
   FLButton<Fl_Check_Button>* suggest_check = nullptr;
   std::function<void()> show_accounting_entries_action;
   std::function<void()> add_vouchers_action;

@@ -29,11 +29,6 @@ using bench::daybook::bench_book;
 
 namespace {
 
-bool display_opened() { return bench::have_display(); }
-
-// Everything drawn that is to be drawn, as the user would see it.
-void drawn() { bench::draw_now(); }
-
 // The daybook shown in a window already exposed, as the main window shows
 // it, and drawn.
 struct View {
@@ -123,14 +118,14 @@ void type_key(Fl_Window& window, int key, char const* text)
   Fl::e_text = typed;
   Fl::e_length = static_cast<int>(std::strlen(typed));
   Fl::handle(FL_KEYBOARD, &window);
-  drawn();
+  bench::draw_now();
 }
 
 // The floor of a typed key: a bare Fl_Input with the focus, its text as long
 // as a daybook line's text.
 void TypeAKeyInABareInput(benchmark::State& state)
 {
-  if (!display_opened()) return state.SkipWithError("no display");
+  if (!bench::have_display()) return state.SkipWithError("no display");
   Fl_Window window(400, 100, "Bart felt");
   auto* const input = new Fl_Input(100, 30, 200, 25, "Tekst");
   window.end();
@@ -141,7 +136,7 @@ void TypeAKeyInABareInput(benchmark::State& state)
     if (++typed % 20 == 0) {
       state.PauseTiming();
       input->value("Kvittering");
-      drawn();
+      bench::draw_now();
       state.ResumeTiming();
     }
     type_key(window, 'a', "a");
@@ -155,7 +150,7 @@ BENCHMARK(TypeAKeyInABareInput)->Unit(benchmark::kMicrosecond);
 // account as it is typed.
 void TypeAKeyInACellOf2000Lines(benchmark::State& state)
 {
-  if (!display_opened()) return state.SkipWithError("no display");
+  if (!bench::have_display()) return state.SkipWithError("no display");
   auto& b = bench_book();
   b.book.update_daybook(b.daybook());
   View view(b.book);
@@ -165,7 +160,7 @@ void TypeAKeyInACellOf2000Lines(benchmark::State& state)
   char const* const text = column == static_cast<long>(Daybook_column::account) ? "2" : "a";
   table.take_focus();
   table.cursor_to(1000, column);
-  drawn();
+  bench::draw_now();
   int typed = 0;
   for (auto _ : state) {
     if (first_key || ++typed % 4 == 0) {
@@ -174,7 +169,7 @@ void TypeAKeyInACellOf2000Lines(benchmark::State& state)
       if (table.editing()) type_key(View::shown().window, FL_Escape, "\033");
       table.cursor_to(1000, column);
       if (!first_key) type_key(View::shown().window, text[0], text);
-      drawn();
+      bench::draw_now();
       state.ResumeTiming();
     }
     type_key(View::shown().window, text[0], text);
