@@ -65,7 +65,7 @@ trap finish EXIT
 cp -a "$cache/.ravnbok" "$home/"
 
 # The title of the program's main window, once it is shown.
-main_window() { xdotool search --onlyvisible --class ravnbok 2> /dev/null | head -1; }
+main_window() { xdotool search --onlyvisible --class ravnbok 2> /dev/null | head -1 || true; }
 # Waits up to a minute for the main window's title to end in the text, and
 # closes the message boxes named on the way with Return.
 wait_for_title() {

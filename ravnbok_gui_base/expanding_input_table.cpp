@@ -634,9 +634,14 @@ void Expanding_input_table::draw_cell(TableContext context, int row, int column,
   }
 }
 
-void Expanding_input_table::startpage() { look_and_feel.font_select(); }
+void Expanding_input_table::startpage()
+{
+  look_and_feel.font_select();
+  text_pass.reset();
+  text_pass.emplace();
+}
 
-void Expanding_input_table::endpage() {}
+void Expanding_input_table::endpage() { text_pass.reset(); }
 
 Colour_set Expanding_input_table::determine_cell_colour(long, long, bool is_cursor, bool is_selected,
                                                          Table_display_element const& element)
@@ -670,16 +675,22 @@ void Expanding_input_table::draw_cell_text(int x, int y, int w, int h, Colour_se
   fl_draw_box(FL_FLAT_BOX, x, y, w, h, colours.background);
   if (frame != FL_FLAT_BOX) fl_draw_box(static_cast<Fl_Boxtype>(frame), x, y, w, h, colours.background);
   if (text.empty()) return;
-  fl_color(static_cast<Fl_Color>(colours.foreground));
   auto const* const chars = as_charptr(text.c_str());
   int const margin = cell_text_margin();
   // A text that fits is drawn without a clip: setting one and taking it
   // away again costs the X server more than the text itself.
-  bool const fits = fl_width(chars, static_cast<int>(text.size())) <= w - 2 * margin && fl_height() <= h - 4;
+  double const width = fl_width(chars, static_cast<int>(text.size()));
+  bool const fits = width <= w - 2 * margin && fl_height() <= h - 4;
   std::optional<Clip_region> clip;
   if (!fits) clip.emplace(x + margin, y + 2, w - 2 * margin, h - 4);
+  auto const colour = static_cast<Fl_Color>(colours.foreground);
+  auto const align = static_cast<Fl_Align>(alignment);
+  if (draw_text_line(std::string_view(chars, text.size()), width, x + margin, y + 2, w - 2 * margin, h - 4, align,
+                     colour))
+    return;
+  fl_color(colour);
   // Without symbols: an "@" in a cell is text.
-  fl_draw(chars, x + margin, y + 2, w - 2 * margin, h - 4, static_cast<Fl_Align>(alignment), nullptr, 0);
+  fl_draw(chars, x + margin, y + 2, w - 2 * margin, h - 4, align, nullptr, 0);
 }
 
 namespace {

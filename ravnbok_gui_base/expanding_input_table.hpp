@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include <FL/Fl_Table.H>
 
 #include "ravnbok_gui_base/look_and_feel.hpp"
+#include "ravnbok_gui_base/platform.hpp"
 #include "ravnbok_gui_base/popup_menu.hpp"
 #include "ravnbok_gui_base/printable_table_base.hpp"
 #include "ravnbok_gui_base/rc_pair.hpp"
@@ -298,6 +300,8 @@ private:
 
   Style style = expanding_input;
   bool expandable = true;
+  // Lives from the start of a drawing of the table to its end.
+  std::optional<Text_drawing_pass> text_pass;
   bool editable = true;
   bool auto_append = true;
   bool row_selection = false;

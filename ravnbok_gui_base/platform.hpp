@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -108,5 +109,35 @@ void danish_file_chooser_texts();
 // RAVNBOK_FLTK_FILE_CHOOSER is set and not empty, as the end-to-end harness
 // does; otherwise leaves FLTK's choice alone.
 void choose_file_chooser_from_environment();
+
+// FLTK 1.3 makes and frees an X picture, and sets its clip, for every text it
+// draws on the screen: four requests to the X server where one draws a whole
+// table's texts. While a pass lives, draw_text_line keeps the lines to be
+// drawn into the shown window being drawn, and the pass draws them as it
+// ends, in one request for each run of lines of one colour, font and clip.
+// Passes nest. Outside a shown window (a print, an offscreen image, a
+// double-buffered window's back buffer) a pass keeps nothing.
+class Text_drawing_pass {
+public:
+  Text_drawing_pass();
+  ~Text_drawing_pass();
+  Text_drawing_pass(Text_drawing_pass const&) = delete;
+  Text_drawing_pass& operator=(Text_drawing_pass const&) = delete;
+
+  struct Kept_lines;
+
+private:
+  friend bool draw_text_line(std::string_view, double, int, int, int, int, Fl_Align, Fl_Color);
+  Text_drawing_pass* outer;
+  unsigned long window = 0;
+  std::unique_ptr<Kept_lines> kept;
+};
+
+// Draws one line of text as fl_draw(text, x, y, w, h, align, nullptr, 0)
+// does, in the current font and the colour, given the text's fl_width, once
+// the pass ends: nothing drawn later in the pass may cover it. False when it
+// cannot (no pass for the window being drawn, a control character, text that
+// is not UTF-8): the caller then draws it with fl_draw.
+bool draw_text_line(std::string_view text, double width, int x, int y, int w, int h, Fl_Align align, Fl_Color colour);
 
 }  // namespace quorix

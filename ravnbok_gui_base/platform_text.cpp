@@ -1,0 +1,160 @@
+// A table's texts drawn into a shown window with a few X requests.
+#include "ravnbok_gui_base/platform.hpp"
+
+#include <vector>
+
+#include <FL/Fl.H>
+#include <FL/Fl_Device.H>
+#include <FL/Fl_Window.H>
+#include <FL/fl_draw.H>
+#include <FL/x.H>
+#include <X11/Xft/Xft.h>
+
+// FLTK's current Xft font: exported, but declared only for FLTK's own build.
+extern void* fl_xftfont;
+
+namespace quorix {
+
+// Lines drawn together share their colour, font and clip.
+struct Text_drawing_pass::Kept_lines {
+  struct Run {
+    Region clip = nullptr;
+    XftColor colour{};
+    XftFont* font = nullptr;
+    std::vector<XftGlyphSpec> glyphs;
+  };
+  std::vector<Run> runs;
+
+  Kept_lines() = default;
+  Kept_lines(Kept_lines const&) = delete;
+  Kept_lines& operator=(Kept_lines const&) = delete;
+  ~Kept_lines()
+  {
+    for (auto const& run : runs)
+      if (run.clip != nullptr) XDestroyRegion(run.clip);
+  }
+
+  Run& run_for(Region clip, XftColor const& colour, XftFont* font)
+  {
+    if (!runs.empty()) {
+      auto& last = runs.back();
+      bool const same_clip = clip == nullptr ? last.clip == nullptr
+                                             : last.clip != nullptr && XEqualRegion(clip, last.clip) != 0;
+      if (same_clip && last.font == font && last.colour.pixel == colour.pixel &&
+          last.colour.color.red == colour.color.red && last.colour.color.green == colour.color.green &&
+          last.colour.color.blue == colour.color.blue)
+        return last;
+    }
+    Run run;
+    if (clip != nullptr) {
+      run.clip = XCreateRegion();
+      XUnionRegion(clip, run.clip, run.clip);
+    }
+    run.colour = colour;
+    run.font = font;
+    runs.push_back(std::move(run));
+    return runs.back();
+  }
+
+  void draw(Window window)
+  {
+    if (runs.empty()) return;
+    XftDraw* const drawable = XftDrawCreate(fl_display, window, fl_visual->visual, fl_colormap);
+    for (auto const& run : runs) {
+      XftDrawSetClip(drawable, run.clip);
+      XftDrawGlyphSpec(drawable, &run.colour, run.font, run.glyphs.data(), static_cast<int>(run.glyphs.size()));
+    }
+    XftDrawDestroy(drawable);
+  }
+};
+
+namespace {
+
+Text_drawing_pass* current_pass = nullptr;
+
+// The window FLTK draws into now, when that is a shown window drawn
+// directly on the screen.
+unsigned long shown_window_being_drawn()
+{
+  if (fl_graphics_driver != Fl_Display_Device::display_device()->driver()) return 0;
+  Fl_Window* const window = Fl_Window::current();
+  if (window == nullptr || !window->shown() || fl_window == 0 || fl_xid(window) != fl_window) return 0;
+  return fl_window;
+}
+
+bool plain_utf8_line(std::string_view text)
+{
+  for (char const c : text)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return false;
+  int characters = 0;
+  int widest = 0;
+  return FcUtf8Len(reinterpret_cast<FcChar8 const*>(text.data()), static_cast<int>(text.size()), &characters,
+                   &widest) != 0;
+}
+
+// The colour as FLTK hands it to Xft.
+XftColor xft_colour(Fl_Color colour)
+{
+  XftColor result{};
+  result.pixel = fl_xpixel(colour);
+  unsigned char r = 0;
+  unsigned char g = 0;
+  unsigned char b = 0;
+  Fl::get_color(colour, r, g, b);
+  result.color.red = static_cast<unsigned short>(r * 0x101);
+  result.color.green = static_cast<unsigned short>(g * 0x101);
+  result.color.blue = static_cast<unsigned short>(b * 0x101);
+  result.color.alpha = 0xffff;
+  return result;
+}
+
+}  // namespace
+
+Text_drawing_pass::Text_drawing_pass() : outer(current_pass), window(shown_window_being_drawn())
+{
+  current_pass = this;
+}
+
+Text_drawing_pass::~Text_drawing_pass()
+{
+  current_pass = outer;
+  // Drawn only into the window the lines were kept for: a pass that
+  // outlives its drawing, as when the table is let go, draws nothing.
+  if (kept != nullptr && window != 0 && window == shown_window_being_drawn()) kept->draw(window);
+}
+
+bool draw_text_line(std::string_view text, double width, int x, int y, int w, int h, Fl_Align align, Fl_Color colour)
+{
+  Text_drawing_pass* const pass = current_pass;
+  auto* const font = static_cast<XftFont*>(fl_xftfont);
+  if (pass == nullptr || pass->window == 0 || pass->window != fl_window || font == nullptr) return false;
+  if (!plain_utf8_line(text)) return false;
+  Region const clip = fl_clip_region();
+  if (clip != nullptr && XEmptyRegion(clip)) return true;
+
+  // Where fl_draw puts a single line.
+  int const height = fl_height();
+  int const baseline = y + (h - height) / 2 + height - fl_descent();
+  int const rounded = static_cast<int>(width + .5);
+  int pen = (align & FL_ALIGN_LEFT) != 0 ? x : (align & FL_ALIGN_RIGHT) != 0 ? x + w - rounded : x + (w - rounded) / 2;
+
+  if (pass->kept == nullptr) pass->kept = std::make_unique<Text_drawing_pass::Kept_lines>();
+  auto& glyphs = pass->kept->run_for(clip, xft_colour(colour), font).glyphs;
+  auto const* next = reinterpret_cast<FcChar8 const*>(text.data());
+  int left = static_cast<int>(text.size());
+  while (left > 0) {
+    FcChar32 character = 0;
+    int const used = FcUtf8ToUcs4(next, &character, left);
+    if (used <= 0) break;
+    next += used;
+    left -= used;
+    FT_UInt const glyph = XftCharIndex(fl_display, font, character);
+    XGlyphInfo extents{};
+    XftGlyphExtents(fl_display, font, &glyph, 1, &extents);
+    glyphs.push_back(XftGlyphSpec{glyph, static_cast<short>(pen), static_cast<short>(baseline)});
+    pen += extents.xOff;
+  }
+  return true;
+}
+
+}  // namespace quorix
