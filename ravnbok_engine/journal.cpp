@@ -927,6 +927,11 @@ void Journal::append_read(Stored_entry entry, std::int64_t hundredths, std::uint
     entry.amount = static_cast<std::int32_t>(hundredths);
   }
   if (entry.account & invoice_bit) has_invoice_entries = true;
+  if (entry.amount_valid) {
+    least_amount = any_amount ? std::min(least_amount, hundredths) : hundredths;
+    most_amount = any_amount ? std::max(most_amount, hundredths) : hundredths;
+    any_amount = true;
+  }
   entries.push_back(entry);
 }
 
@@ -999,6 +1004,9 @@ Journal::Mark Journal::mark() const
   mark.balance_date = balance_date;
   mark.book_balance = book_balance;
   mark.has_invoice_entries = has_invoice_entries;
+  mark.least_amount = least_amount;
+  mark.most_amount = most_amount;
+  mark.any_amount = any_amount;
   return mark;
 }
 
@@ -1035,6 +1043,9 @@ void Journal::roll_back(Mark const& mark)
   balance_date = mark.balance_date;
   book_balance = mark.book_balance;
   has_invoice_entries = mark.has_invoice_entries;
+  least_amount = mark.least_amount;
+  most_amount = mark.most_amount;
+  any_amount = mark.any_amount;
 }
 
 std::vector<Journal_entry> Journal::get_all_entries() const
@@ -1433,18 +1444,8 @@ Money Journal::amount_at(std::size_t position) const { return amount_of(entries.
 
 std::pair<Money, Money> Journal::amount_range() const
 {
-  bool any = false;
-  std::int64_t least = 0;
-  std::int64_t most = 0;
-  for (auto const& entry : entries) {
-    if (!entry.amount_valid) continue;
-    auto const hundredths = hundredths_of(entry);
-    least = any ? std::min(least, hundredths) : hundredths;
-    most = any ? std::max(most, hundredths) : hundredths;
-    any = true;
-  }
-  if (!any) return {};
-  return {Money::of_hundredths(least), Money::of_hundredths(most)};
+  if (!any_amount) return {};
+  return {Money::of_hundredths(least_amount), Money::of_hundredths(most_amount)};
 }
 
 std::vector<std::u8string> Journal::longest_stamps(std::size_t n) const

@@ -306,6 +306,11 @@ private:
   std::uint32_t balance_date = 0;
   Money book_balance = Money::nullvalue();
   bool has_invoice_entries = false;
+  // The smallest and the largest amount so far, kept as entries come: a
+  // view sizes its amount columns by them at every showing.
+  std::int64_t least_amount = 0;
+  std::int64_t most_amount = 0;
+  bool any_amount = false;
   // Each account's entries under the account's packed number.
   std::map<std::uint32_t, Account_entries> entries_by_account;
   // The positions of the entries read, account after account.
@@ -332,6 +337,9 @@ private:
   std::uint32_t balance_date = 0;
   Money book_balance;
   bool has_invoice_entries = false;
+  std::int64_t least_amount = 0;
+  std::int64_t most_amount = 0;
+  bool any_amount = false;
 };
 
 }  // namespace quorix

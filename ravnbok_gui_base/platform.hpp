@@ -111,12 +111,12 @@ void danish_file_chooser_texts();
 void choose_file_chooser_from_environment();
 
 // FLTK 1.3 makes and frees an X picture, and sets its clip, for every text it
-// draws on the screen: four requests to the X server where one draws a whole
-// table's texts. While a pass lives, draw_text_line keeps the lines to be
-// drawn into the shown window being drawn, and the pass draws them as it
-// ends, in one request for each run of lines of one colour, font and clip.
-// Passes nest. Outside a shown window (a print, an offscreen image, a
-// double-buffered window's back buffer) a pass keeps nothing.
+// draws: four requests to the X server where one draws a whole line of a
+// table. While a pass lives, draw_text_line keeps the lines to be drawn into
+// what FLTK draws into (a window, a back buffer, an offscreen pixmap), and the
+// pass draws them as it ends, in one request for each line of one colour,
+// font and clip. Passes nest. While a print or an image surface draws, a
+// pass keeps nothing.
 class Text_drawing_pass {
 public:
   Text_drawing_pass();
@@ -129,8 +129,21 @@ public:
 private:
   friend bool draw_text_line(std::string_view, double, int, int, int, int, Fl_Align, Fl_Color);
   Text_drawing_pass* outer;
-  unsigned long window = 0;
+  unsigned long drawable = 0;
   std::unique_ptr<Kept_lines> kept;
+};
+
+// While it lives, passes keep nothing and FLTK draws every text itself, as
+// the tests compare.
+class Texts_through_fltk {
+public:
+  Texts_through_fltk();
+  ~Texts_through_fltk();
+  Texts_through_fltk(Texts_through_fltk const&) = delete;
+  Texts_through_fltk& operator=(Texts_through_fltk const&) = delete;
+
+private:
+  bool before;
 };
 
 // Draws one line of text as fl_draw(text, x, y, w, h, align, nullptr, 0)

@@ -1,11 +1,10 @@
-// A table's texts drawn into a shown window with a few X requests.
+// A table's texts drawn with a few X requests.
 #include "ravnbok_gui_base/platform.hpp"
 
 #include <vector>
 
 #include <FL/Fl.H>
 #include <FL/Fl_Device.H>
-#include <FL/Fl_Window.H>
 #include <FL/fl_draw.H>
 #include <FL/x.H>
 #include <X11/Xft/Xft.h>
@@ -21,6 +20,7 @@ struct Text_drawing_pass::Kept_lines {
     Region clip = nullptr;
     XftColor colour{};
     XftFont* font = nullptr;
+    int baseline = 0;
     std::vector<XftGlyphSpec> glyphs;
   };
   std::vector<Run> runs;
@@ -34,16 +34,18 @@ struct Text_drawing_pass::Kept_lines {
       if (run.clip != nullptr) XDestroyRegion(run.clip);
   }
 
-  Run& run_for(Region clip, XftColor const& colour, XftFont* font)
+  // The X server composes a run's glyphs in a mask as large as all of them
+  // together: a run for each line of text keeps it to the lines.
+  Run& run_for(Region clip, XftColor const& colour, XftFont* font, int baseline)
   {
-    if (!runs.empty()) {
-      auto& last = runs.back();
-      bool const same_clip = clip == nullptr ? last.clip == nullptr
-                                             : last.clip != nullptr && XEqualRegion(clip, last.clip) != 0;
-      if (same_clip && last.font == font && last.colour.pixel == colour.pixel &&
-          last.colour.color.red == colour.color.red && last.colour.color.green == colour.color.green &&
-          last.colour.color.blue == colour.color.blue)
-        return last;
+    for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
+      if (run->baseline != baseline || run->font != font || run->colour.pixel != colour.pixel ||
+          run->colour.color.red != colour.color.red || run->colour.color.green != colour.color.green ||
+          run->colour.color.blue != colour.color.blue)
+        continue;
+      bool const same_clip =
+          clip == nullptr ? run->clip == nullptr : run->clip != nullptr && XEqualRegion(clip, run->clip) != 0;
+      if (same_clip) return *run;
     }
     Run run;
     if (clip != nullptr) {
@@ -52,19 +54,20 @@ struct Text_drawing_pass::Kept_lines {
     }
     run.colour = colour;
     run.font = font;
+    run.baseline = baseline;
     runs.push_back(std::move(run));
     return runs.back();
   }
 
-  void draw(Window window)
+  void draw(Drawable into)
   {
     if (runs.empty()) return;
-    XftDraw* const drawable = XftDrawCreate(fl_display, window, fl_visual->visual, fl_colormap);
+    XftDraw* const xft = XftDrawCreate(fl_display, into, fl_visual->visual, fl_colormap);
     for (auto const& run : runs) {
-      XftDrawSetClip(drawable, run.clip);
-      XftDrawGlyphSpec(drawable, &run.colour, run.font, run.glyphs.data(), static_cast<int>(run.glyphs.size()));
+      XftDrawSetClip(xft, run.clip);
+      XftDrawGlyphSpec(xft, &run.colour, run.font, run.glyphs.data(), static_cast<int>(run.glyphs.size()));
     }
-    XftDrawDestroy(drawable);
+    XftDrawDestroy(xft);
   }
 };
 
@@ -72,13 +75,14 @@ namespace {
 
 Text_drawing_pass* current_pass = nullptr;
 
-// The window FLTK draws into now, when that is a shown window drawn
-// directly on the screen.
-unsigned long shown_window_being_drawn()
+bool through_fltk = false;
+
+// What FLTK draws into now, when it draws through X itself without moving
+// what it draws: a window, a double-buffered window's back buffer or an
+// offscreen pixmap; not a print, nor an image surface, which moves it.
+unsigned long x_drawable_being_drawn()
 {
-  if (fl_graphics_driver != Fl_Display_Device::display_device()->driver()) return 0;
-  Fl_Window* const window = Fl_Window::current();
-  if (window == nullptr || !window->shown() || fl_window == 0 || fl_xid(window) != fl_window) return 0;
+  if (through_fltk || fl_graphics_driver->class_name() != Fl_Xlib_Graphics_Driver::class_id) return 0;
   return fl_window;
 }
 
@@ -110,7 +114,11 @@ XftColor xft_colour(Fl_Color colour)
 
 }  // namespace
 
-Text_drawing_pass::Text_drawing_pass() : outer(current_pass), window(shown_window_being_drawn())
+Texts_through_fltk::Texts_through_fltk() : before(through_fltk) { through_fltk = true; }
+
+Texts_through_fltk::~Texts_through_fltk() { through_fltk = before; }
+
+Text_drawing_pass::Text_drawing_pass() : outer(current_pass), drawable(x_drawable_being_drawn())
 {
   current_pass = this;
 }
@@ -118,16 +126,16 @@ Text_drawing_pass::Text_drawing_pass() : outer(current_pass), window(shown_windo
 Text_drawing_pass::~Text_drawing_pass()
 {
   current_pass = outer;
-  // Drawn only into the window the lines were kept for: a pass that
-  // outlives its drawing, as when the table is let go, draws nothing.
-  if (kept != nullptr && window != 0 && window == shown_window_being_drawn()) kept->draw(window);
+  // Drawn only into what the lines were kept for: a pass that outlives its
+  // drawing, as when the table is let go, draws nothing.
+  if (kept != nullptr && drawable != 0 && drawable == x_drawable_being_drawn()) kept->draw(drawable);
 }
 
 bool draw_text_line(std::string_view text, double width, int x, int y, int w, int h, Fl_Align align, Fl_Color colour)
 {
   Text_drawing_pass* const pass = current_pass;
   auto* const font = static_cast<XftFont*>(fl_xftfont);
-  if (pass == nullptr || pass->window == 0 || pass->window != fl_window || font == nullptr) return false;
+  if (pass == nullptr || pass->drawable == 0 || pass->drawable != fl_window || font == nullptr) return false;
   if (!plain_utf8_line(text)) return false;
   Region const clip = fl_clip_region();
   if (clip != nullptr && XEmptyRegion(clip)) return true;
@@ -139,7 +147,7 @@ bool draw_text_line(std::string_view text, double width, int x, int y, int w, in
   int pen = (align & FL_ALIGN_LEFT) != 0 ? x : (align & FL_ALIGN_RIGHT) != 0 ? x + w - rounded : x + (w - rounded) / 2;
 
   if (pass->kept == nullptr) pass->kept = std::make_unique<Text_drawing_pass::Kept_lines>();
-  auto& glyphs = pass->kept->run_for(clip, xft_colour(colour), font).glyphs;
+  auto& glyphs = pass->kept->run_for(clip, xft_colour(colour), font, baseline).glyphs;
   auto const* next = reinterpret_cast<FcChar8 const*>(text.data());
   int left = static_cast<int>(text.size());
   while (left > 0) {

@@ -399,7 +399,8 @@ TEST(Journal_file, AReadJournalAnswersAsTheJournalItWasWrittenFrom)
   auto const append = [&](Journal& journal) {
     journal.add({plain(2), Simple_date(2024, 1, 9), u8"bilag", account(1100), Money(0)}, u8"s");
     voucher(journal, plain(1), Simple_date(2024, 1, 2), account(1000), 3);
-    voucher(journal, invoice_number(16), Simple_date(2024, 1, 10), invoice(16), 9);
+    // Beyond every amount before: the range of amounts goes back with it.
+    voucher(journal, invoice_number(16), Simple_date(2024, 1, 10), invoice(16), 900);
     voucher(journal, plain(4), Simple_date(2024, 1, 10), account(1100), 2);
   };
   auto const expect_alike = [&](Journal const& journal, Journal const& made) {
@@ -407,6 +408,7 @@ TEST(Journal_file, AReadJournalAnswersAsTheJournalItWasWrittenFrom)
     EXPECT_EQ(journal.get_used_transaction_numbers(), made.get_used_transaction_numbers());
     EXPECT_EQ(journal.get_latest_transaction_number(), made.get_latest_transaction_number());
     EXPECT_EQ(journal.get_latest_date(), made.get_latest_date());
+    EXPECT_EQ(journal.amount_range(), made.amount_range());
     for (auto const& number : {Transaction_or_invoice_number(), plain(1), plain(2), plain(3), plain(4),
                                invoice_number(16), invoice_number(17)}) {
       SCOPED_TRACE(number.to_string());

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -9,6 +10,10 @@
 
 #include "tests/ravnbok_gui_base/table_fixture.hpp"
 #include "tests/support/log_capture.hpp"
+
+// After GoogleTest: X11's macros would break it.
+#include <FL/fl_draw.H>
+#include <FL/x.H>
 
 using namespace quorix;
 using test_support::Table_test;
@@ -432,6 +437,47 @@ TEST_F(Table_drawing, CellsShowTheCursorTheSelectionAndRefusedTexts)
   EXPECT_EQ(cell_colour(1, 1), colours.normal.background);
   t.start_editing(0, 0, u8"skrives");
   screenshot(window, "colours");
+}
+
+TEST_F(Table_drawing, TextsShowAsFltkDrawsThem)
+{
+  // A table's texts go to the X server together as its drawing ends; FLTK
+  // would draw each itself. Both must show the same pixels.
+  auto& t = make_table(Expanding_input_table::expanding_input, 30);
+  t.set_display_data(0, 0, u8"Ærø Købstad, Åbenrå");
+  t.set_display_data(1, 1, u8"1.234.567.890.123,45 og en tekst for lang til cellen");
+  t.set_display_data(2, 0, u8"faneblad\tog\u00e6nde");
+  t.set_display_data(2, 3, u8"info@firma.dk");
+  t.set_display_data(3, 0, u8"@C@-> uden symboler");
+  t.set_display_data(4, 3, u8"linje\nto");
+  t.set_display_data(5, 1, u8"abc");
+  t.set_selection(6, 0, 8, 2);
+  show_table();
+  // The table drawn afresh into a pixmap of the window's size, read back:
+  // other tests' windows may cover the window itself on the shared display.
+  auto const drawn = [&] {
+    window.make_current();
+    Fl_Offscreen const pixmap = fl_create_offscreen(window.w(), window.h());
+    fl_begin_offscreen(pixmap);
+    t.draw_whole();
+    std::unique_ptr<unsigned char[]> const rgb(fl_read_image(nullptr, 0, 0, window.w(), window.h()));
+    std::vector<unsigned char> pixels(rgb.get(), rgb.get() + 3 * window.w() * window.h());
+    fl_end_offscreen();
+    fl_delete_offscreen(pixmap);
+    return pixels;
+  };
+  auto const shown = drawn();
+  std::vector<unsigned char> drawn_by_fltk;
+  {
+    Texts_through_fltk const fltk;
+    drawn_by_fltk = drawn();
+  }
+  ASSERT_EQ(shown.size(), drawn_by_fltk.size());
+  long differing = 0;
+  for (std::size_t i = 0; i < shown.size(); ++i)
+    if (shown[i] != drawn_by_fltk[i]) ++differing;
+  EXPECT_EQ(differing, 0);
+  screenshot(window, "texts");
 }
 
 TEST_F(Table_drawing, RowSelectionTablesColourTheWholeRowWithoutAFrame)

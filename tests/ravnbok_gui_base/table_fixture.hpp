@@ -33,6 +33,12 @@ public:
   void resulting_cursor_position(long row, long column) override { cursor_reports.push_back({row, column}); }
   void file_drop(std::vector<std::filesystem::path>&& files) override { drops.push_back(std::move(files)); }
   bool local_print_handler() override { return prints_itself; }
+  // Draws the whole table at once into what FLTK draws into now.
+  void draw_whole()
+  {
+    damage(FL_DAMAGE_ALL);
+    draw();
+  }
   void draw_cell(TableContext context, int row, int column, int x, int y, int w, int h) override
   {
     if (context == CONTEXT_CELL) drawn.push_back({row, column});
