@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
 #include <sstream>
 
 #include <boost/locale/conversion.hpp>
@@ -54,8 +55,34 @@ std::u8string ascii_only_case(std::u8string text, bool upper)
   return text;
 }
 
+// The case of a text of ASCII and of the Latin-1 letters that keep to one
+// letter of the same block in either case, æ, ø and å among them: as ICU's
+// Danish rules map them, without making the thread's ICU locale, which costs
+// a book's opening more than reading its chart. Empty for any other text.
+std::optional<std::u8string> latin1_case(std::u8string const& text, bool upper)
+{
+  std::u8string out(text);
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    auto const c = out[i];
+    if (c < 0x80) {
+      out[i] = internal::ascii_case(c, upper);
+      continue;
+    }
+    // U+00C0 to U+00DE and U+00E0 to U+00FE, the signs × and ÷ not, as two bytes.
+    if (c != 0xC3 || i + 1 == out.size()) return std::nullopt;
+    auto const second = out[++i];
+    bool const capital = second >= 0x80 && second <= 0x9E && second != 0x97;
+    bool const small = second >= 0xA0 && second <= 0xBE && second != 0xB7;
+    if (!capital && !small) return std::nullopt;
+    if (upper && small) out[i] = static_cast<char8_t>(second - 0x20);
+    if (!upper && capital) out[i] = static_cast<char8_t>(second + 0x20);
+  }
+  return out;
+}
+
 std::u8string mapped_case(std::u8string const& text, bool upper)
 {
+  if (auto mapped = latin1_case(text, upper)) return *std::move(mapped);
   generate();
   if (!has_case_mapping(da)) return ascii_only_case(text, upper);
   auto const bytes = u8string_to_string(text);

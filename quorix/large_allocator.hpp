@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <type_traits>
 
 namespace quorix {
 
@@ -39,6 +40,34 @@ public:
 
 struct Free_memory {
   void operator()(char* p) const { std::free(p); }
+};
+
+// Room about to be written whole: its pages are taken from the system in one
+// call, not in a fault at the first touch of each. Only a hint.
+void fault_in(void* p, std::size_t bytes);
+
+// Zeros straight from the system, for a table with a place for every number
+// that may come: only the pages of the numbers that come are touched, and
+// none is cleared first. Ordinary heap memory would be cleared whole.
+void* map_zeros(std::size_t bytes);
+void unmap_zeros(void* p, std::size_t bytes);
+
+template <typename T>
+class Zeroed_table {
+  static_assert(std::is_trivial_v<T>);
+
+public:
+  explicit Zeroed_table(std::size_t size) : size_(size), values_(static_cast<T*>(map_zeros(size * sizeof(T)))) {}
+  Zeroed_table(Zeroed_table const&) = delete;
+  Zeroed_table& operator=(Zeroed_table const&) = delete;
+  ~Zeroed_table() { unmap_zeros(values_, size_ * sizeof(T)); }
+
+  T& operator[](std::size_t i) { return values_[i]; }
+  T const& operator[](std::size_t i) const { return values_[i]; }
+
+private:
+  std::size_t size_;
+  T* values_;
 };
 
 // Bytes to fill, not filled first.

@@ -1,9 +1,7 @@
 #include "quorix/simple_date_time.hpp"
 
 #include <cstdio>
-#include <locale>
 #include <ostream>
-#include <regex>
 
 #include "quorix/internal/clock.hpp"
 #include "quorix/oops.hpp"
@@ -13,21 +11,15 @@
 namespace quorix {
 namespace {
 
-std::regex const& iso_pattern()
-{
-  static std::regex const pattern = [] {
-    std::regex r;
-    r.imbue(std::locale::classic());
-    r.assign("^([[:digit:]]{4})-([[:digit:]]{2})-([[:digit:]]{2})T([[:digit:]]{2}):([[:digit:]]{2}):([[:digit:]]{2})$");
-    return r;
-  }();
-  return pattern;
-}
-
-int number(std::csub_match const& digits)
+// The digits of "YYYY-MM-DDTHH:MM:SS" at `first`, `count` of them: their
+// value, or -1 when one is no digit.
+int number_at(std::string_view text, std::size_t first, std::size_t count)
 {
   int n = 0;
-  for (char c : digits.str()) n = n * 10 + (c - '0');
+  for (auto const c : text.substr(first, count)) {
+    if (c < '0' || c > '9') return -1;
+    n = n * 10 + (c - '0');
+  }
   return n;
 }
 
@@ -97,11 +89,17 @@ void Simple_date_time::read(std::string_view text)
 {
   std::u8string const cleaned = sanitize::general(to_u8string_view(text), 256);
   std::string_view const bytes = as_string_view(cleaned);
-  std::cmatch groups;
-  if (bytes.empty() || !std::regex_match(bytes.data(), bytes.data() + bytes.size(), groups, iso_pattern()))
-    Simple_date::throw_bad_date();
-  *this = Simple_date_time(number(groups[1]), number(groups[2]), number(groups[3]), number(groups[4]),
-                           number(groups[5]), number(groups[6]));
+  // Read by hand: a regular expression costs its compiling in every process
+  // that reads a time, the opening of a book among them.
+  constexpr std::string_view form = "0000-00-00T00:00:00";
+  if (bytes.size() != form.size()) Simple_date::throw_bad_date();
+  for (std::size_t i = 0; i < form.size(); ++i)
+    if (form[i] != '0' && bytes[i] != form[i]) Simple_date::throw_bad_date();
+  int const fields[] = {number_at(bytes, 0, 4),  number_at(bytes, 5, 2),  number_at(bytes, 8, 2),
+                        number_at(bytes, 11, 2), number_at(bytes, 14, 2), number_at(bytes, 17, 2)};
+  for (int const field : fields)
+    if (field < 0) Simple_date::throw_bad_date();
+  *this = Simple_date_time(fields[0], fields[1], fields[2], fields[3], fields[4], fields[5]);
 }
 
 // The date's operators leave it unchanged when they throw, and the time of

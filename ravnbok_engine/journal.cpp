@@ -64,7 +64,8 @@ private:
   static constexpr std::int8_t proper = 1;
   static constexpr std::int8_t other = 2;
   Layout const& layout_;
-  std::vector<std::int8_t> known_;
+  // A place for every account number; a book uses few of them.
+  Zeroed_table<std::int8_t> known_;
 };
 
 // As the number types read their text, but from a view of it: "F" or "f"
@@ -623,12 +624,7 @@ bool Journal::is_as_written(std::string_view line, Position position) const
 // in one piece of the size it needs.
 class Journal::Index_builder {
 public:
-  explicit Index_builder(Journal& journal) : journal_(journal)
-  {
-    // Straight from the system, whose pages are touched only where accounts lie.
-    plain_slots_.reset(static_cast<std::uint32_t*>(std::calloc(plain_accounts(), sizeof(std::uint32_t))));
-    if (!plain_slots_) throw std::bad_alloc();
-  }
+  explicit Index_builder(Journal& journal) : journal_(journal), plain_slots_(plain_accounts()) {}
 
   // The entry just read, and its amount in hundredths.
   void add(Stored_entry const& entry, std::int64_t hundredths)
@@ -672,8 +668,14 @@ public:
     // other as read, which is their order by number.
     std::array<std::uint32_t, kinds> next_of_kind{0, kind_counts_[0], kind_counts_[0] + kind_counts_[1]};
     std::uint32_t next_voucher = 0;
-    journal.read_by_account.resize(count);
-    journal.entries_by_transaction.resize(vouchers_);
+    // Both are written whole below: their pages come in one call each.
+    auto const filled = [](Positions& index, std::size_t size) {
+      index.reserve(size);
+      fault_in(index.data(), size * sizeof(Position));
+      index.resize(size);
+    };
+    filled(journal.read_by_account, count);
+    filled(journal.entries_by_transaction, vouchers_);
     for (Position position = 0; position < count; ++position) {
       auto const& entry = journal.entries[position];
       journal.read_by_account[accounts_[slot_of(entry.account, false)].next++] = position;
@@ -741,14 +743,10 @@ private:
     return found->second;
   }
 
-  struct Free {
-    void operator()(std::uint32_t* p) const { std::free(p); }
-  };
-
   Journal& journal_;
   std::vector<Account> accounts_;
   // Each plain account's slot in accounts_ and one more; 0 for none yet.
-  std::unique_ptr<std::uint32_t[], Free> plain_slots_;
+  Zeroed_table<std::uint32_t> plain_slots_;
   std::unordered_map<std::uint32_t, std::uint32_t> other_slots_;
   // Runs of entries of one voucher number.
   std::uint32_t vouchers_ = 0;

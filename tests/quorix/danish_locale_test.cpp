@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include <boost/locale/conversion.hpp>
 #include <gtest/gtest.h>
 
 #include "quorix/u8string.hpp"
@@ -31,6 +32,21 @@ TEST(DanishLocale, MapsTheDanishLettersToUpperAndLowerCase)
   EXPECT_EQ(danish_locale::to_lower(u8""), u8"");
   // Malformed input is not an error.
   EXPECT_TRUE(danish_locale::to_upper(std::u8string(to_u8string_view("a\xFF\xC3"))).starts_with(u8"A"));
+}
+
+// Texts of ASCII and Latin-1 letters are mapped without ICU: every one of
+// those characters, and the ones beside them that still go to ICU, as ICU's
+// Danish rules map them.
+TEST(DanishLocale, MapsEveryLatin1CharacterAsIcuDoes)
+{
+  for (char32_t c = 0x20; c <= 0xFF; ++c) {
+    if (c >= 0x7F && c < 0xA0) continue;
+    SCOPED_TRACE(static_cast<unsigned>(c));
+    auto const text = u8"Ab" + utf_convert::utf32_to_utf8(c) + u8"æ";
+    auto const bytes = u8string_to_string(text);
+    EXPECT_EQ(danish_locale::to_lower(text), string_to_u8string(boost::locale::to_lower(bytes, danish_locale::get())));
+    EXPECT_EQ(danish_locale::to_upper(text), string_to_u8string(boost::locale::to_upper(bytes, danish_locale::get())));
+  }
 }
 
 TEST(DanishLocale, ComparatorOrdersByDanishCollation)

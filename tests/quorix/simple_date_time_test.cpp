@@ -60,6 +60,9 @@ TEST(SimpleDateTime, RefusesAnyOtherText)
       "2019-12-24t08:18:02",
       "2019-12-24T8:18:02",
       "2019-12-24",
+      "2019-12-24T08:1a:02",
+      "2019/12/24T08:18:02",
+      "-019-12-24T08:18:02",
   };
   for (auto text : refused) {
     SCOPED_TRACE(text);
