@@ -17,11 +17,11 @@ Balance_table::Balance_table(int x, int y, int w, int h, Book const& book_, Bala
       report_columns(context_),
       show_account_item(as_charptr(u8"Vis &konto"), &show_account_action)
 {
-  // Setting up the columns leaves the remembered state as it was.
+  // Setting up the columns leaves the remembered state as it was. The
+  // panel fills the table once it has read its fields.
   auto const remembered = context;
   set_report_columns(*this, report_columns.formats, true);
   context = remembered;
-  populate_table();
 }
 
 Balance_table::~Balance_table() = default;
