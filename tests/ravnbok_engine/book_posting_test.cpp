@@ -467,22 +467,24 @@ TEST_F(Posting_test, TheInvoiceAndVoucherListsAreAlwaysWhatAWholeWriteWouldMake)
   // A renamed file changes a row before the end.
   auto const first = *book->cget_vouchers().get_list().begin();
   book->rename_voucher(first, u8"Faktura et");
-  post(6);
   expect_whole("after a rename");
+  book->change_next_invoice_number(Invoice_number(10));
+  post(10);
+  expect_whole("after an invoice that followed a rename");
 
   {
     system_calls::scoped_fault_hook hook([calls = 0](system_calls::call c) mutable {
       return c == system_calls::call::fsync && ++calls == 2 ? EIO : 0;
     });
-    EXPECT_THROW(post(7), std::runtime_error);
+    EXPECT_THROW(post(11), std::runtime_error);
   }
   expect_whole("after an invoice that failed");
-  post(7);
+  post(11);
   expect_whole("after an invoice that followed a failed one");
 
   book.reset();
   book = open();
-  post(8);
+  post(12);
   expect_whole("after opening");
   EXPECT_EQ(book->cget_invoices().size(), 7u);
 }
