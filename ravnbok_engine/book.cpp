@@ -56,11 +56,14 @@ void write_book_file(fs::path const& path, std::string_view failure, File_commit
 // the first rows as written, the new file begins with its bytes and only
 // the rows after them are written (write(out, from)); afterwards on_disk
 // tells of the new file, or of nothing when the write failed.
+// first_rows_kept tells that the first rows are still those written.
 template <typename Grown_file, typename Write>
 void write_grown_book_file(fs::path const& path, std::string_view failure, File_commit* change,
-                           std::optional<Grown_file>& on_disk, std::size_t rows, Write&& write)
+                           std::optional<Grown_file>& on_disk, std::size_t rows, Write&& write,
+                           bool first_rows_kept = true)
 {
-  bool const grown = on_disk && on_disk->rows > 0 && on_disk->rows <= rows && on_disk->file.is_at(path);
+  bool const grown =
+      first_rows_kept && on_disk && on_disk->rows > 0 && on_disk->rows <= rows && on_disk->file.is_at(path);
   try {
     std::optional<fingerprint_protected_ofile> out;
     if (grown)
@@ -113,14 +116,6 @@ void save_products(fs::path const& path, std::vector<Product> const& products, F
   write_book_file(path, "Fejl ved skrivning af vareregister til filen ", change,
                   [&](std::ostream& out) { out << products; });
   logging::Log_debug() << "products saved";
-}
-
-void save_invoices(fs::path const& path, std::map<Invoice_number, Invoice> const& invoices, File_commit* change)
-{
-  logging::Log_debug() << "saving invoices to " << path.native();
-  write_book_file(path, "Fejl ved skrivning af fakturaliste til filen ", change,
-                  [&](std::ostream& out) { out << invoices; });
-  logging::Log_debug() << "invoices saved";
 }
 
 void save_company_information(fs::path const& path, Company_information const& information, File_commit* change)
@@ -245,28 +240,48 @@ void Book::save_posted_in(Book_paths const& target, std::vector<Journaled_dayboo
   logging::Log_debug() << "journaled daybook entries saved to " << quoted_path(path);
 }
 
+void Book::save_invoices_in(fs::path const& path, std::map<Invoice_number, Invoice> const& value,
+                            File_commit* files) const
+{
+  logging::Log_debug() << "saving invoices to " << path.native();
+  // A change saves its copy of the book's records, which only ever gains
+  // records: the file still begins with the rows written when the last of
+  // them is where it was and every record after it is new.
+  bool const own = path == paths.invoices() && (&value == &invoices || change_in_progress != nullptr);
+  if (!own && path == paths.invoices()) invoices_on_disk.reset();
+  std::optional<Grown_file> other;
+  auto& on_disk = own ? invoices_on_disk : other;
+  auto after_written = value.begin();
+  bool kept = false;
+  if (on_disk) {
+    if (auto const last = value.find(last_invoice_on_disk); last != value.end()) {
+      after_written = std::next(last);
+      kept = value.size() - static_cast<std::size_t>(std::distance(after_written, value.end())) == on_disk->rows;
+    }
+  }
+  write_grown_book_file(
+      path, "Fejl ved skrivning af fakturaliste til filen ", files, on_disk, value.size(),
+      [&](std::ostream& out, std::size_t from) { write_invoices(out, value, from == 0 ? value.begin() : after_written); },
+      kept);
+  if (own && !value.empty()) last_invoice_on_disk = value.rbegin()->first;
+  logging::Log_debug() << "invoices saved";
+}
+
 void Book::note_files_on_disk() const
 {
   auto const note = [](std::optional<Grown_file>& grown, fs::path const& path) {
-    if (!grown) return;
-    struct stat status {};
-    auto& file = grown->file;
-    if (::stat(path.c_str(), &status) != 0 || static_cast<std::uint64_t>(status.st_dev) != file.device ||
-        static_cast<std::uint64_t>(status.st_ino) != file.inode || static_cast<std::uint64_t>(status.st_size) != file.size) {
-      grown.reset();
-      return;
-    }
-    file.modified_seconds = status.st_mtim.tv_sec;
-    file.modified_nanoseconds = status.st_mtim.tv_nsec;
+    if (grown && !grown->file.take_times_from(path)) grown.reset();
   };
   note(journal_on_disk, paths.journal());
   note(posted_on_disk, paths.journaled_daybook_entries());
+  note(invoices_on_disk, paths.invoices());
 }
 
 void Book::forget_files_on_disk() const
 {
   journal_on_disk.reset();
   posted_on_disk.reset();
+  invoices_on_disk.reset();
 }
 
 void Book::save(Layout const& value) const
@@ -310,7 +325,7 @@ void Book::save(std::vector<Daybook_entry> const& value, fs::path const& path) c
 void Book::save(std::map<Invoice_number, Invoice> const& value) const
 {
   oops::precondition(is_valid(), "save", "is_valid()");
-  save_invoices(paths.invoices(), value, change_in_progress);
+  save_invoices_in(paths.invoices(), value, change_in_progress);
 }
 
 void Book::save(Company_information const& value) const
@@ -344,7 +359,7 @@ void Book::save_all_in(Book_paths const& target, Daybook_vouchers const& target_
   save_daybook(target.post_close_daybook_entries(), post_close_daybook_entries, &files);
   save_customers(target.customers(), customers, &files);
   save_products(target.products(), products, &files);
-  save_invoices(target.invoices(), invoices, &files);
+  save_invoices_in(target.invoices(), invoices, &files);
   save_company_information(target.company_information(), company_information, &files);
   save_metadata_and_update_lineage_in(target, files);
   target_daybook_vouchers.save(files);

@@ -396,6 +396,10 @@ private:
   void save_journal_in(Book_paths const& target, Journal const& value, File_commit* files) const;
   void save_posted_in(Book_paths const& target, std::vector<Journaled_daybook_entry> const& value,
                       File_commit* files) const;
+  // The invoice list, which grows at its end as invoices get ever higher
+  // numbers.
+  void save_invoices_in(std::filesystem::path const& path, std::map<Invoice_number, Invoice> const& value,
+                        File_commit* files) const;
   // After a change that failed, nothing is known of the files on disk.
   void forget_files_on_disk() const;
   // After a change that was made: a file grown in place has a new time of
@@ -440,6 +444,9 @@ private:
   };
   mutable std::optional<Grown_file> journal_on_disk;
   mutable std::optional<Grown_file> posted_on_disk;
+  // And of the invoice list, with the number of its last row.
+  mutable std::optional<Grown_file> invoices_on_disk;
+  mutable Invoice_number last_invoice_on_disk;
 };
 
 }  // namespace quorix

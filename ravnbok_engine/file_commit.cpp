@@ -513,13 +513,18 @@ void File_commit::commit()
     apply();
     // Until the record goes, a crash puts the old files back: the new ones
     // need be on disk only by then, and so are synced together here.
-    sync_files();
+    auto const synced = sync_files();
     // Every new name is on disk before the record goes; files written in
-    // place have no new names.
+    // place have no new names, and a file system synced whole after the
+    // names changed holds them already.
     folders.clear();
     for (auto const& entry : entries_)
       if (!entry.append && !entry.overwrite) folders.insert(folder_of(entry.target));
-    for (auto const& folder : folders) sync_or_throw(folder, entries_.front().target);
+    for (auto const& folder : folders) {
+      struct stat status {};
+      if (synced && ::stat(folder.c_str(), &status) == 0 && status.st_dev == *synced) continue;
+      sync_or_throw(folder, entries_.front().target);
+    }
     if (record_in_place_) {
       if (int const error = mark_record(done_state, true))
         throw_step_error("Fejl ved skrivning af filen", entries_.front().target, error);
@@ -553,6 +558,31 @@ void File_commit::commit()
     if (!entry.kept.empty()) remove_path(entry.kept);
 }
 
+// A small file of a throw-away book written over where it lies: no second
+// name to make and rename, and no cut to nothing first, after which the
+// file system would write it out at its close. One of other names, or none
+// yet, is written whole.
+namespace {
+
+void write_over_in_scratch(fs::path const& target, std::string_view bytes)
+{
+  int const fd = system_calls::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+  struct stat status {};
+  if (fd < 0 || ::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_nlink != 1) {
+    if (fd >= 0) ::close(fd);
+    write_whole_file(target, bytes);
+    return;
+  }
+  bool const written = system_calls::pwrite_all(fd, bytes.data(), bytes.size(), 0) &&
+                       (static_cast<std::uint64_t>(status.st_size) <= bytes.size() ||
+                        system_calls::ftruncate(fd, static_cast<off_t>(bytes.size())) == 0);
+  int const error = errno;
+  if (system_calls::close(fd) != 0 || !written)
+    throw_step_error("Fejl ved skrivning af filen", target, written ? errno : error);
+}
+
+}  // namespace
+
 void File_commit::commit_in_scratch()
 {
   // A book that is thrown away need not outlive a crash: its new files take
@@ -568,7 +598,7 @@ void File_commit::commit_in_scratch()
       continue;
     }
     if (entry.overwrite) {
-      write_whole_file(entry.target, entry.bytes);
+      write_over_in_scratch(entry.target, entry.bytes);
       continue;
     }
     if (!remove_path(entry.target)) throw_step_error("Filen", entry.target, errno ? errno : EIO, " kunne ikke slettes");
@@ -895,24 +925,25 @@ bool File_commit::put_back(Entry const& entry, bool through_seam) noexcept
 // one; else writing out starts for every file before the first sync waits.
 // Only the data and what finds it (the length) need be on disk: the times of
 // change are no part of a book.
-void File_commit::sync_files()
+std::optional<dev_t> File_commit::sync_files()
 {
   struct Opened {
     fs::path const* path;
     int fd;
   };
   std::vector<Opened> opened;
-  // More than one file, all on one file system.
-  auto const one_file_system = [](std::vector<Opened> const& files) {
-    if (files.size() < 2) return false;
+  // The one file system of more than one file, if they are all on one.
+  auto const one_file_system = [](std::vector<Opened> const& files) -> std::optional<dev_t> {
+    if (files.size() < 2) return std::nullopt;
     std::optional<dev_t> device;
     for (auto const& file : files) {
       struct stat status {};
-      if (::fstat(file.fd, &status) != 0 || (device && *device != status.st_dev)) return false;
+      if (::fstat(file.fd, &status) != 0 || (device && *device != status.st_dev)) return std::nullopt;
       device = status.st_dev;
     }
-    return true;
+    return device;
   };
+  std::optional<dev_t> synced;
   auto const close_opened = [&] {
     bool closed = true;
     for (auto const& file : opened) closed = system_calls::close(file.fd) == 0 && closed;
@@ -928,9 +959,10 @@ void File_commit::sync_files()
       if (fd < 0) throw_step_error("Fejl ved skrivning af filen", entry.target, errno);
       opened.push_back({&entry.target, fd});
     }
-    if (one_file_system(opened)) {
+    if (auto const device = one_file_system(opened)) {
       if (system_calls::syncfs(opened.front().fd) != 0)
         throw_step_error("Fejl ved skrivning af filen", *opened.front().path, errno);
+      synced = device;
     } else {
       for (auto const& file : opened) ::sync_file_range(file.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
       for (auto const& file : opened)
@@ -943,6 +975,7 @@ void File_commit::sync_files()
   }
   if (!close_opened() || !close_files())
     throw_step_error("Fejl ved skrivning af filen", entries_.front().target, errno);
+  return synced;
 }
 
 bool File_commit::close_files() noexcept

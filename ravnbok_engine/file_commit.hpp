@@ -27,6 +27,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/types.h>
+
 #include "ravnbok_engine/known_file.hpp"
 
 namespace quorix {
@@ -169,7 +171,8 @@ private:
   // itself.
   int mark_record(char state, bool through_seam) noexcept;
   void apply();
-  void sync_files();
+  // The file system synced whole, if one was.
+  std::optional<dev_t> sync_files();
   // Closes the files held open; false when a close reported an error.
   bool close_files() noexcept;
   // Puts every target back as it was and removes the staged files; false

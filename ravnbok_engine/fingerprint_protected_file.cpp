@@ -165,6 +165,17 @@ void Known_file::set_identity(struct stat const& status)
   modified_nanoseconds = status.st_mtim.tv_nsec;
 }
 
+bool Known_file::take_times_from(std::filesystem::path const& path)
+{
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0 || static_cast<std::uint64_t>(status.st_dev) != device ||
+      static_cast<std::uint64_t>(status.st_ino) != inode || static_cast<std::uint64_t>(status.st_size) != size)
+    return false;
+  modified_seconds = status.st_mtim.tv_sec;
+  modified_nanoseconds = status.st_mtim.tv_nsec;
+  return true;
+}
+
 bool Known_file::is_at(std::filesystem::path const& path) const
 {
   struct stat status {};
@@ -181,20 +192,20 @@ public:
   // The staged file is made only once bytes go to it: a small file is held
   // whole and written over in place, and needs none. A folder it cannot be
   // made in fails now, as making it would.
-  explicit Buffer(std::filesystem::path const& target) : space_(64 * 1024), target_(target)
+  explicit Buffer(std::filesystem::path const& target) : target_(target)
   {
     if (::access(internal::folder_of(target).c_str(), W_OK | X_OK) != 0) {
       error_ = errno;
       return;
     }
     staging_ = true;
-    setp(space_.data(), space_.data() + space_.size());
+    setp(space_.get(), space_.get() + space_size);
     sum_.update(file_fingerprint::ravnbok_salt);
   }
 
   // The new version is the old file with bytes after its end: only those
   // are held, to be appended in place by the change that commits them.
-  Buffer(std::filesystem::path const& target, Known_file const& old) : space_(64 * 1024), old_(old)
+  Buffer(std::filesystem::path const& target, Known_file const& old) : old_(old)
   {
     sum_ = old.digest;
     // Another file there now, or a changed one: its bytes are not those
@@ -211,7 +222,7 @@ public:
       return;
     }
     appending_ = true;
-    setp(space_.data(), space_.data() + space_.size());
+    setp(space_.get(), space_.get() + space_size);
   }
   Buffer(Buffer const&) = delete;
   Buffer& operator=(Buffer const&) = delete;
@@ -236,7 +247,7 @@ public:
     if (!appending_ && !wrote_to_file_ && error_ == 0 && is_open() && pending <= largest_written_over) {
       held_.assign(pbase(), pending);
       sum_.update(held_);
-      setp(space_.data(), space_.data() + space_.size());
+      setp(space_.get(), space_.get() + space_size);
       holding_ = true;
       synced_ = true;
       // What the file will be once written over, if it is there now.
@@ -320,7 +331,7 @@ protected:
       return count;
     }
     if (!drain()) return 0;
-    if (n < space_.size()) {
+    if (n < space_size) {
       std::memcpy(pptr(), bytes, n);
       pbump(static_cast<int>(count));
       return count;
@@ -372,11 +383,14 @@ private:
       if (!write(std::string_view(pbase(), n))) return false;
       sum_.update(std::string_view(pbase(), n));
     }
-    setp(space_.data(), space_.data() + space_.size());
+    setp(space_.get(), space_.get() + space_size);
     return true;
   }
 
-  std::vector<char> space_;
+  // Filled before it is read: clearing it first would cost more than most
+  // files written through it.
+  static constexpr std::size_t space_size = 64 * 1024;
+  std::unique_ptr<char[]> space_ = std::make_unique_for_overwrite<char[]>(space_size);
   std::filesystem::path target_;
   // Bytes go to a staged file, made when the first of them are written.
   bool staging_ = false;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <string>
 
 #include "quorix/composer.hpp"
 #include "quorix/csv.hpp"
@@ -62,10 +63,31 @@ Invoice get_invoice(std::map<Invoice_number, Invoice> const& invoices, Invoice_n
 
 std::ostream& operator<<(std::ostream& out, std::map<Invoice_number, Invoice> const& invoices)
 {
-  csv::Writer writer(out, Invoice::heading(), csv::danish_traits());
-  for (auto const& [number, invoice] : invoices)
-    if (!writer.put(invoice.to_fields())) throw std::runtime_error("Skrivefejl");
+  write_invoices(out, invoices, invoices.begin());
   return out;
+}
+
+void write_invoices(std::ostream& out, std::map<Invoice_number, Invoice> const& invoices,
+                    std::map<Invoice_number, Invoice>::const_iterator from)
+{
+  if (from == invoices.begin()) {
+    csv::Writer writer(out, Invoice::heading(), csv::danish_traits());
+    for (; from != invoices.end(); ++from)
+      if (!writer.put(from->second.to_fields())) throw std::runtime_error("Skrivefejl");
+    return;
+  }
+  // Rows after the heading, as the writer puts them.
+  std::string row;
+  for (; from != invoices.end(); ++from) {
+    row.clear();
+    auto const fields = from->second.to_fields();
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      if (i > 0) row += ';';
+      csv::append_field(row, fields[i], csv::danish_traits());
+    }
+    row += '\n';
+    if (!out.write(row.data(), static_cast<std::streamsize>(row.size()))) throw std::runtime_error("Skrivefejl");
+  }
 }
 
 std::map<Invoice_number, Invoice> read_invoices(std::istream& in, int /*file_version*/)

@@ -45,6 +45,10 @@ Invoice add_invoice(std::map<Invoice_number, Invoice>& invoices, Invoice const& 
 Invoice get_invoice(std::map<Invoice_number, Invoice> const& invoices, Invoice_number const& number);
 
 std::ostream& operator<<(std::ostream& out, std::map<Invoice_number, Invoice> const& invoices);
+// The rows from `from` on as operator<< writes them, the heading only when
+// `from` is the first: what follows the rows before it in the file.
+void write_invoices(std::ostream& out, std::map<Invoice_number, Invoice> const& invoices,
+                    std::map<Invoice_number, Invoice>::const_iterator from);
 std::map<Invoice_number, Invoice> read_invoices(std::istream& in, int file_version);
 
 // One row of an invoice list: the record, its customer's current name and

@@ -24,6 +24,9 @@ struct Known_file {
   bool is_at(std::filesystem::path const& path) const;
   // Takes the identity (all but the digest) from the file's status.
   void set_identity(struct stat const& status);
+  // Once a change wrote to it in place: false when the path no longer names
+  // this file at its size, else its new time of change is taken.
+  bool take_times_from(std::filesystem::path const& path);
 };
 
 }  // namespace quorix

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <string_view>
 #include <vector>
 
 namespace quorix {
@@ -21,10 +22,20 @@ Registry& registry()
   return instance;
 }
 
+// Whether the text has a part that lexically_normal would change: an
+// empty one inside, ".", or "..".
+bool needs_normalising(std::string_view text)
+{
+  return text == "." || text == ".." || text.starts_with("./") || text.starts_with("../") ||
+         text.ends_with("/.") || text.ends_with("/..") || text.find("//") != text.npos ||
+         text.find("/./") != text.npos || text.find("/../") != text.npos;
+}
+
 // The folder's path with one "/" at its end, so that "/a/bc" is not below "/a/b".
 std::string as_prefix(std::filesystem::path const& folder)
 {
-  auto text = folder.lexically_normal().native();
+  // Asked of every file a change writes: most paths are normal already.
+  auto text = needs_normalising(folder.native()) ? folder.lexically_normal().native() : folder.native();
   if (text.empty() || text.back() != '/') text += '/';
   return text;
 }

@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <system_error>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include <gsl/narrow>
@@ -256,17 +257,43 @@ void Vouchers::save(File_commit& change) const
 {
   logging::Log_trace() << "Vouchers::save enter " << __FILE__ << ':' << __LINE__;
   make_folder(voucher_folder);
-  fingerprint_protected_ofile out(list_file, std::ios::out | std::ios::trunc);
+  // Records only come and go by posting and renaming, and a rename forgets
+  // the file: the rows written are still the first ones when their last is
+  // where it was and every record after it is new.
+  auto after_written = voucher_list.begin();
+  bool grown = false;
+  if (list_on_disk) {
+    if (auto const last = voucher_list.find(list_on_disk->last); last != voucher_list.end()) {
+      after_written = std::next(last);
+      grown = voucher_list.size() - static_cast<std::size_t>(std::distance(after_written, voucher_list.end())) ==
+                  list_on_disk->rows &&
+              list_on_disk->rows > 0 && list_on_disk->file.is_at(list_file);
+    }
+  }
+  auto const written = std::exchange(list_on_disk, std::nullopt);
+  std::optional<fingerprint_protected_ofile> out;
+  if (grown)
+    out.emplace(list_file, written->file);
+  else
+    out.emplace(list_file, std::ios::out | std::ios::trunc);
   // Reported by itself: an empty list would otherwise fail without a word.
-  out.require_open(composer() << "bilagsfil " << quoted_path(list_file) << " kunne ikke oprettes");
-  csv::Writer writer(out, {u8"bilagsnummer", u8"filnavn", u8"check"}, csv::danish_traits());
-  for (auto const& record : voucher_list) {
-    writer.put({record.transaction_number.to_u8string(), record.filename, string_to_u8string(record.check)});
+  out->require_open(composer() << "bilagsfil " << quoted_path(list_file) << " kunne ikke oprettes");
+  auto const heading = grown ? std::vector<std::u8string>{}
+                             : std::vector<std::u8string>{u8"bilagsnummer", u8"filnavn", u8"check"};
+  csv::Writer writer(*out, heading, csv::danish_traits());
+  for (auto record = grown ? after_written : voucher_list.begin(); record != voucher_list.end(); ++record) {
+    writer.put({record->transaction_number.to_u8string(), record->filename, string_to_u8string(record->check)});
     if (!writer) throw std::runtime_error("Skrivefejl ved opdatering af bilagsliste");
   }
   if (!writer) throw std::runtime_error("Skrivefejl ved opdatering af bilagsliste");
-  out.commit(change);
+  out->commit(change);
+  if (!voucher_list.empty()) list_on_disk = Written_list{voucher_list.size(), *voucher_list.rbegin(), out->written()};
   logging::Log_trace() << "Vouchers::save exit " << __FILE__ << ':' << __LINE__;
+}
+
+void Vouchers::note_list_on_disk() const
+{
+  if (list_on_disk && !list_on_disk->file.take_times_from(list_file)) list_on_disk.reset();
 }
 
 void Vouchers::copy(Voucher_record const& record, fs::path const& target, fs::copy_options options) const
@@ -355,6 +382,8 @@ bool Vouchers::rename_voucher(Book const& book, Journal& journal, Voucher_record
   // The bytes stay the same: the file keeps the fingerprint it was posted
   // with, so that a later change of it is still found at the next opening.
   auto const check = voucher_list.find(record)->check;
+  // A row before the end changes: the list is written whole.
+  list_on_disk.reset();
   voucher_list.erase(record);
   voucher_list.insert({record.transaction_number, name, check});
   journal.add_comment(book, u8"Omdøbt bilagsfil '" + record.filename + u8"'->'" + name + u8"'",

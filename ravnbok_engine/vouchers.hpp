@@ -7,10 +7,12 @@
 
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 
 #include "ravnbok_engine/daybook_vouchers.hpp"
+#include "ravnbok_engine/known_file.hpp"
 #include "ravnbok_engine/number_or_invoice.hpp"
 
 namespace quorix {
@@ -56,6 +58,9 @@ public:
   // with the caller's.
   void save() const;
   void save(File_commit& change) const;
+  // Once the change that wrote the list is made: the list grown in place
+  // has a new time of change, which the next save must know to append.
+  void note_list_on_disk() const;
   void copy(Voucher_record const& record, std::filesystem::path const& target,
             std::filesystem::copy_options options) const;
 
@@ -102,6 +107,14 @@ private:
   std::filesystem::path voucher_folder;
   std::set<Voucher_record> voucher_list;
   Voucher_counter counter;
+  // The list file as last written: how many rows, the last of them and the
+  // file, so that records which sort after all of them are appended.
+  struct Written_list {
+    std::size_t rows = 0;
+    Voucher_record last;
+    Known_file file;
+  };
+  mutable std::optional<Written_list> list_on_disk;
 };
 
 }  // namespace quorix

@@ -7,10 +7,10 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <unistd.h>
-#include <vector>
 
 #include "quorix/md5sum.hpp"
 #include "ravnbok_engine/internal/system_calls.hpp"
@@ -55,15 +55,17 @@ inline std::optional<Copy_failure> copy_to_new_file(std::filesystem::path const&
     ::unlink(target.c_str());
     return failure;
   };
-  std::vector<char> block(64 * 1024);
+  // Filled by each read before it is used: not cleared first.
+  constexpr std::size_t block_size = 64 * 1024;
+  auto const block = std::make_unique_for_overwrite<char[]>(block_size);
   for (;;) {
-    ssize_t const n = ::read(in, block.data(), block.size());
+    ssize_t const n = ::read(in, block.get(), block_size);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return failed({true, errno});
     if (n == 0) break;
     auto const count = static_cast<std::size_t>(n);
-    if (sum) sum->update(std::string_view(block.data(), count));
-    if (!system_calls::write_all(out, block.data(), count)) return failed({false, errno});
+    if (sum) sum->update(std::string_view(block.get(), count));
+    if (!system_calls::write_all(out, block.get(), count)) return failed({false, errno});
   }
   if (sync == Copy_sync::now && system_calls::fsync(out, target) != 0) return failed({false, errno});
   ::close(in);

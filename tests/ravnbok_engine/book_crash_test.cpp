@@ -503,6 +503,54 @@ TEST_P(Book_crash_test, AnInvoicePostingWithItsDocument)
   EXPECT_GT(stops, 35);
 }
 
+// Two invoices by one open book: the second appends its rows to the
+// invoice list and the posted files' list in place. Stopped anywhere, the
+// book holds neither, the first, or both, each whole.
+TEST_P(Book_crash_test, ASecondInvoiceThatAppendsToTheLists)
+{
+  auto const second_store = [](fs::path const& root, int version) {
+    return Daybook_vouchers(root / "faktura2.csv", root / "faktura2", version);
+  };
+  {
+    auto files = user_files(prepared_.path());
+    create(files);
+    invoice_store(prepared_.path(), 0).add(number("F1"), input("faktura.pdf", voucher_fixtures::pdf_bytes));
+    second_store(prepared_.path(), 0).add(number("F2"), input("faktura 2.pdf", voucher_fixtures::png_bytes));
+  }
+  auto const uuid = customers().get_all().front().internal_uuid;
+  Invoice const first(uuid, Invoice_number(1), Simple_date(2024, 3, 1), Simple_date(2024, 3, 15), Money("1.250,00"));
+  Invoice const second(uuid, Invoice_number(2), Simple_date(2024, 3, 2), Simple_date(2024, 3, 16), Money("500,00"));
+  std::vector<Daybook_entry> const second_lines = {
+      {u8"F2", u8"2024-03-02", u8"Faktura F2", u8"F2", u8"", u8"500,00", u8"", u8""},
+      {u8"F2", u8"2024-03-02", u8"Faktura F2", u8"1000", u8"S", u8"", u8"500,00", u8""}};
+  int const stops = stop_at_every_call(
+      [&](fs::path const& root, Ravnbok_user_files& files) {
+        auto book = std::make_shared<Book>(open(files));
+        auto stores = std::make_shared<std::pair<Daybook_vouchers, Daybook_vouchers>>(invoice_store(root, 4),
+                                                                                        second_store(root, 4));
+        return [book, stores, &first, &second, &second_lines] {
+          bool committed = false;
+          book->commit_invoice(first, invoice_lines, stores->first, true, committed);
+          book->commit_invoice(second, second_lines, stores->second, true, committed);
+        };
+      },
+      [this](fs::path const&, Ravnbok_user_files& files) {
+        auto const book = open(files);
+        auto const count = book.cget_invoices().size();
+        ASSERT_TRUE(count == 1 || count == 2) << count;
+        EXPECT_EQ(book.get_next_invoice_number(), Invoice_number(count == 2 ? 3 : 2));
+        EXPECT_EQ(book.cget_vouchers().get_list().size(), count);
+        EXPECT_EQ(book.get_balance(Invoice_number(1)), Money("1.250,00"));
+        if (count == 2) {
+          EXPECT_EQ(book.get_balance(Invoice_number(2)), Money("500,00"));
+        }
+        std::ostringstream whole;
+        whole << book.cget_invoices();
+        EXPECT_EQ(test_support::read_file(Book_paths(book.cget_owner().get_book_folder()).invoices()), whole.str());
+      });
+  EXPECT_GT(stops, 70);
+}
+
 TEST_P(Book_crash_test, AChartEdit)
 {
   {

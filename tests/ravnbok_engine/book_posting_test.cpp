@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "quorix/csv.hpp"
 #include "quorix/u8path.hpp"
 #include "quorix/u8string.hpp"
 #include "ravnbok_engine/daybook_check.hpp"
@@ -126,6 +127,13 @@ protected:
   Book open(std::u8string const& name = u8"Ravn ApS 2024") { return Book(user_files, general, temporary, name); }
 
   static fs::path folder_of(Book const& book) { return book.cget_owner().get_book_folder(); }
+
+  // The file holds what writing it whole makes, and its sibling agrees.
+  static void expect_written_whole(fs::path const& file, std::string const& whole)
+  {
+    EXPECT_EQ(read_file(file), whole) << file;
+    EXPECT_TRUE(file_fingerprint::validate_fingerprint(file, false)) << file;
+  }
 
   // A file the user picks, outside the book.
   fs::path input(std::string const& name, std::string_view bytes = voucher_fixtures::pdf_bytes)
@@ -367,10 +375,8 @@ TEST_F(Posting_test, TheGrowingFilesAreAlwaysWhatAWholeWriteWouldMake)
     journal << book->cget_journal();
     std::ostringstream posted;
     posted << book->cget_journaled_daybook_entries();
-    EXPECT_EQ(read_file(paths.journal()), journal.str());
-    EXPECT_EQ(read_file(paths.journaled_daybook_entries()), posted.str());
-    EXPECT_TRUE(file_fingerprint::validate_fingerprint(paths.journal(), false));
-    EXPECT_TRUE(file_fingerprint::validate_fingerprint(paths.journaled_daybook_entries(), false));
+    expect_written_whole(paths.journal(), journal.str());
+    expect_written_whole(paths.journaled_daybook_entries(), posted.str());
   };
 
   post();
@@ -414,6 +420,73 @@ TEST_F(Posting_test, TheGrowingFilesAreAlwaysWhatAWholeWriteWouldMake)
   auto const entries = book->cget_journal().get_all_entries();
   book.reset();
   EXPECT_EQ(open().cget_journal().get_all_entries(), entries);
+}
+
+// The invoice list and the posted files' list grow at their ends with each
+// invoice, and only what an invoice adds is written; whatever comes between,
+// each file is what writing it whole would make.
+TEST_F(Posting_test, TheInvoiceAndVoucherListsAreAlwaysWhatAWholeWriteWouldMake)
+{
+  std::optional<Book> book = create();
+  Book_paths const paths(folder_of(*book));
+  Scratch_folder const scratch(dir.path());
+  auto const post = [&](int n) {
+    auto const text = string_to_u8string("F" + std::to_string(n));
+    Daybook_vouchers files(dir / "faktura.csv", dir / "faktura", 0);
+    files.add(number(u8string_to_string(text)), input("Faktura " + std::to_string(n) + ".pdf"));
+    bool committed = false;
+    auto const date = Simple_date(2024, 3, n);
+    book->commit_invoice(invoice(n, date, "100,00"),
+                         invoice_lines(text, string_to_u8string(date.iso()), u8"100,00", false), files, true,
+                         committed);
+  };
+  auto const expect_whole = [&](std::string const& when) {
+    SCOPED_TRACE(when);
+    std::ostringstream invoices;
+    invoices << book->cget_invoices();
+    std::ostringstream vouchers;
+    csv::Writer writer(vouchers, {u8"bilagsnummer", u8"filnavn", u8"check"}, csv::danish_traits());
+    for (auto const& record : book->cget_vouchers().get_list())
+      writer.put({record.transaction_number.to_u8string(), record.filename, string_to_u8string(record.check)});
+    expect_written_whole(paths.invoices(), invoices.str());
+    expect_written_whole(paths.vouchers(), vouchers.str());
+  };
+
+  post(1);
+  expect_whole("after the first invoice");
+  post(2);
+  expect_whole("after an invoice that appended");
+
+  // A lower number comes between rows already written.
+  book->change_next_invoice_number(Invoice_number(9));
+  post(9);
+  book->change_next_invoice_number(Invoice_number(5));
+  post(5);
+  expect_whole("after an invoice numbered below the last");
+
+  // A renamed file changes a row before the end.
+  auto const first = *book->cget_vouchers().get_list().begin();
+  book->rename_voucher(first, u8"Faktura et");
+  expect_whole("after a rename");
+  book->change_next_invoice_number(Invoice_number(10));
+  post(10);
+  expect_whole("after an invoice that followed a rename");
+
+  {
+    system_calls::scoped_fault_hook hook([calls = 0](system_calls::call c) mutable {
+      return c == system_calls::call::fsync && ++calls == 2 ? EIO : 0;
+    });
+    EXPECT_THROW(post(11), std::runtime_error);
+  }
+  expect_whole("after an invoice that failed");
+  post(11);
+  expect_whole("after an invoice that followed a failed one");
+
+  book.reset();
+  book = open();
+  post(12);
+  expect_whole("after opening");
+  EXPECT_EQ(book->cget_invoices().size(), 7u);
 }
 
 // An invoice is one change as a posting is: its record armed and marked

@@ -48,6 +48,10 @@ TEST(Scratch_folder, OnlyWhatLiesBelowItWhileItLivesGoesUnsynced)
     EXPECT_TRUE(Scratch_folder::holds(dir / "skrald" / "bog" / "posteringer.csv"));
     EXPECT_FALSE(Scratch_folder::holds(dir / "skraldespand"));
     EXPECT_FALSE(Scratch_folder::holds(dir.path()));
+    // Told by where a path leads, however it is spelt.
+    EXPECT_TRUE(Scratch_folder::holds(dir / "skraldespand" / ".." / "skrald" / "x.csv"));
+    EXPECT_TRUE(Scratch_folder::holds(fs::path(dir.path().native() + "//skrald/./x.csv")));
+    EXPECT_FALSE(Scratch_folder::holds(dir / "skrald" / ".." / "skraldespand" / "x.csv"));
     EXPECT_EQ(syncs_writing_in(dir / "skrald"), 0);
     EXPECT_GT(syncs_writing_in(dir / "skraldespand"), 0);
     EXPECT_EQ(test_support::read_file(dir / "skrald" / "hel.csv"), "a;b\n");
