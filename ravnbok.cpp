@@ -1,6 +1,8 @@
 // Ravnbok: double-entry bookkeeping for small Danish businesses. main reads
 // its own command line, checks its core, opens the user's folder and runs
 // the main window until it is closed.
+#include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdlib>
 #include <exception>
@@ -9,6 +11,8 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include <FL/Fl.H>
@@ -60,6 +64,18 @@ void guarded(Work const& work)
 }
 
 std::string const process_tempdir_prefix = "ravnbok-temp-";
+
+// The end-to-end tests hold the self-test back for the milliseconds that
+// RAVNBOK_SELF_TEST_HOLD_MS names (at most a minute), to close the window
+// before it ends: it is otherwise over before any close can come.
+void hold_self_test_for_tests()
+{
+  auto const text = u8string_to_string(utf_convert::u8getenv("RAVNBOK_SELF_TEST_HOLD_MS"));
+  int milliseconds = 0;
+  auto const [end, error] = std::from_chars(text.data(), text.data() + text.size(), milliseconds);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size() || milliseconds <= 0) return;
+  std::this_thread::sleep_for(std::chrono::milliseconds(std::min(milliseconds, 60'000)));
+}
 
 void start_logging(Command_line const& command_line)
 {
@@ -206,6 +222,7 @@ int main(int argc, char** argv)
             [&] {
               // Keys typed meanwhile come first on a busy processor.
               give_way_to_other_threads();
+              hold_self_test_for_tests();
               check_core();
             },
             [&] { guarded(finish_core_check); });

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "tests/end_to_end/ravnbok_session.hpp"
+#include "tests/support/test_support.hpp"
 #include "tests/support/tls_test_server.hpp"
 
 namespace {
@@ -48,6 +49,8 @@ TEST(Start_up, AFreshHomeShowsTheBookSelectionAndLukEndsTheRun)
 // guarded nothing yet. The user's folder is let go as at every close.
 TEST(Start_up, TheCloseBoxAtOnceEndsTheRunWithoutWaitingForTheSelfTest)
 {
+  // The self-test is held back until long after the close.
+  test_support::Scoped_env const hold("RAVNBOK_SELF_TEST_HOLD_MS", "20000");
   Ravnbok_session session;
   auto const main_window = session.wait_for_window("Ravnbok - Vælg regnskab");
   ASSERT_TRUE(main_window) << session.log();
@@ -55,7 +58,6 @@ TEST(Start_up, TheCloseBoxAtOnceEndsTheRunWithoutWaitingForTheSelfTest)
   session.close_window(*main_window);
   EXPECT_EQ(session.wait_for_exit(), 0) << session.program().error_output();
   auto const log = session.log();
-  // The self-test of a sanitizer build takes seconds: the close comes first.
   EXPECT_NE(log.find("] closed before the self-test ended, returning from main, retval 0[$]"), std::string::npos)
       << log;
   EXPECT_EQ(log.find("] POST: all tests passed![$]"), std::string::npos) << log;
