@@ -220,9 +220,14 @@ std::vector<Invoice_balance> Book::get_invoice_balance_list() const
   std::vector<Invoice_balance> rows;
   if (!is_valid()) return rows;
   rows.reserve(invoices.size());
+  std::vector<Invoice_number> numbers;
+  numbers.reserve(invoices.size());
+  for (auto const& entry : invoices) numbers.push_back(entry.first);
+  auto const balances = journal.get_invoice_balances(numbers);
+  auto balance = balances.begin();
   for (auto const& [number, invoice] : invoices)
     rows.push_back({invoice.customer_uuid, customers.name_from_uuid(invoice.customer_uuid), number,
-                    invoice.invoice_date, invoice.due_date, invoice.total, journal.get_balance(*this, number)});
+                    invoice.invoice_date, invoice.due_date, invoice.total, *balance++});
   return rows;
 }
 

@@ -1228,13 +1228,17 @@ void Journal::for_each_entry(Book const& book, Account_or_invoice_number number,
 
 Money Journal::balance_of(std::uint32_t account, std::span<Position const> positions) const
 {
-  Money balance;
   auto const total = totals_read.find(account);
-  bool const totalled = total != totals_read.end();
-  if (totalled) balance = total->second;
+  return balance_from(total != totals_read.end() ? &total->second : nullptr, positions);
+}
+
+Money Journal::balance_from(Money const* total, std::span<Position const> positions) const
+{
+  Money balance;
+  if (total != nullptr) balance = *total;
   // The positions are few words in a row; the entries they name lie far apart.
   for (auto const position : positions)
-    if (!totalled || position >= entries_totalled) balance += amount_of(entries[position]);
+    if (total == nullptr || position >= entries_totalled) balance += amount_of(entries[position]);
   return balance;
 }
 
@@ -1296,6 +1300,36 @@ Money Journal::get_balance(Book const& book, Account_or_invoice_number number) c
     balance += balance_of(account, positions);
   });
   return balance;
+}
+
+std::vector<Money> Journal::get_invoice_balances(std::vector<Invoice_number> const& numbers) const
+{
+  std::vector<Money> balances;
+  balances.reserve(numbers.size());
+  // Both maps are ordered by the packed number: rising numbers walk them
+  // once; a number below the one before looks its place up.
+  auto account = entries_by_account.end();
+  auto total = totals_read.end();
+  std::optional<std::uint32_t> before;
+  for (auto const& number : numbers) {
+    Money balance;
+    if (number.is_valid()) {
+      auto const packed = pack(Account_or_invoice_number(number));
+      if (!before || packed < *before) {
+        account = entries_by_account.lower_bound(packed);
+        total = totals_read.lower_bound(packed);
+      }
+      before = packed;
+      while (account != entries_by_account.end() && account->first < packed) ++account;
+      while (total != totals_read.end() && total->first < packed) ++total;
+      if (account != entries_by_account.end() && account->first == packed) {
+        bool const totalled = total != totals_read.end() && total->first == packed;
+        balance += balance_from(totalled ? &total->second : nullptr, positions_of(account->second));
+      }
+    }
+    balances.push_back(balance);
+  }
+  return balances;
 }
 
 Money Journal::get_balance(Book const& book, Account_number number) const

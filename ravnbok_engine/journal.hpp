@@ -134,6 +134,9 @@ public:
   Money get_balance(Book const& book, Account_or_invoice_number number) const;
   Money get_balance(Book const& book, Account_number number) const;
   Money get_balance(Book const& book, Invoice_number number) const;
+  // Each invoice's balance as get_balance gives it, in one walk over the
+  // invoices' entries when the numbers rise, as an invoice list's do.
+  std::vector<Money> get_invoice_balances(std::vector<Invoice_number> const& numbers) const;
   // movement: the change from `from` to `to`, both included; balance: the
   // balance at the end of `to`.
   void get_account_movement_and_balance(Book const& book, Account_or_invoice_number number, Simple_date from,
@@ -279,6 +282,7 @@ private:
   // The sum of the account's entries, from its total at reading where there
   // is one.
   Money balance_of(std::uint32_t account, std::span<Position const> positions) const;
+  Money balance_from(Money const* total, std::span<Position const> positions) const;
 
   Sequence_number last_sequence_number;
   std::vector<Stored_entry, Large_allocator<Stored_entry>> entries;

@@ -409,6 +409,16 @@ TEST(Journal_file, AReadJournalAnswersAsTheJournalItWasWrittenFrom)
     EXPECT_EQ(journal.get_latest_transaction_number(), made.get_latest_transaction_number());
     EXPECT_EQ(journal.get_latest_date(), made.get_latest_date());
     EXPECT_EQ(journal.amount_range(), made.amount_range());
+    // Rising, as an invoice list asks, and then out of order.
+    for (auto const& numbers : {std::vector<long long>{15, 16, 17, 18, 19}, std::vector<long long>{18, 16, 19, 17}}) {
+      std::vector<Invoice_number> asked;
+      std::vector<Money> one_by_one;
+      for (auto const n : numbers) {
+        asked.emplace_back(n);
+        one_by_one.push_back(made.get_balance(book, Invoice_number(n)));
+      }
+      EXPECT_EQ(journal.get_invoice_balances(asked), one_by_one);
+    }
     for (auto const& number : {Transaction_or_invoice_number(), plain(1), plain(2), plain(3), plain(4),
                                invoice_number(16), invoice_number(17)}) {
       SCOPED_TRACE(number.to_string());
