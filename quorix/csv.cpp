@@ -536,13 +536,18 @@ Writer& Writer::put(std::vector<std::u8string> const& row)
   // this separator alone.
   if (first_row_ && traits_.quote() && !row.empty() && row.front().empty()) line_ += "\"\"";
   first_row_ = false;
-  for (std::size_t i = 0; i < row.size(); ++i) {
-    if (i > 0) line_ += static_cast<char>(traits_.separator());
-    append_field(line_, row[i], traits_);
-  }
-  line_ += '\n';
+  append_row(line_, row, traits_);
   out_.write(line_.data(), static_cast<std::streamsize>(line_.size()));
   return *this;
+}
+
+void append_row(std::string& out, std::vector<std::u8string> const& row, traits dialect)
+{
+  for (std::size_t i = 0; i < row.size(); ++i) {
+    if (i > 0) out += static_cast<char>(dialect.separator());
+    append_field(out, row[i], dialect);
+  }
+  out += '\n';
 }
 
 std::u8string get_field(std::vector<std::u8string> const& row, long index)

@@ -200,6 +200,9 @@ private:
 // quotes with each quote doubled. write_field puts it at out, which has room
 // for field_room(field) bytes, and returns where it ends.
 void append_field(std::string& out, std::u8string_view field, traits dialect);
+// A row that is not a file's first, as Writer::put writes it, line feed
+// included: rows appended after those already written.
+void append_row(std::string& out, std::vector<std::u8string> const& row, traits dialect);
 char* write_field(char* out, std::u8string_view field, traits dialect);
 constexpr std::size_t field_room(std::u8string_view field) { return 2 * field.size() + 2; }
 

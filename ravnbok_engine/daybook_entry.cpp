@@ -13,17 +13,6 @@ namespace {
 
 constexpr std::size_t daybook_columns = 8;
 
-// A line's row as the writer writes it, its fields being stored texts
-// already; line feed included.
-void append_row(std::string& out, std::vector<std::u8string> const& fields)
-{
-  for (std::size_t i = 0; i < fields.size(); ++i) {
-    if (i > 0) out += ';';
-    csv::append_field(out, fields[i], csv::danish_traits());
-  }
-  out += '\n';
-}
-
 template <typename Line>
 void write_lines(std::ostream& out, std::vector<Line> const& lines, std::size_t from = 0)
 {
@@ -31,7 +20,7 @@ void write_lines(std::ostream& out, std::vector<Line> const& lines, std::size_t 
   std::string row;
   for (auto line = lines.begin() + static_cast<std::ptrdiff_t>(from); line != lines.end(); ++line) {
     row.clear();
-    append_row(row, line->to_fields());
+    csv::append_row(row, line->to_fields(), csv::danish_traits());
     out.write(row.data(), static_cast<std::streamsize>(row.size()));
     if (!out) throw std::runtime_error("Skrivefejl");
   }
@@ -52,7 +41,7 @@ std::vector<Line> read_lines(std::istream& in, bool* as_written = nullptr)
   };
   bool written = as_written != nullptr;
   if (written) {
-    append_row(expected, Line::heading());
+    csv::append_row(expected, Line::heading(), csv::danish_traits());
     written = is_last_line();
   }
   int previous_line = 1;
@@ -60,7 +49,7 @@ std::vector<Line> read_lines(std::istream& in, bool* as_written = nullptr)
     lines.push_back(Line::from_fields(row.to_strings()));
     if (!written) return;
     expected.clear();
-    append_row(expected, lines.back().to_fields());
+    csv::append_row(expected, lines.back().to_fields(), csv::danish_traits());
     written = line == previous_line + 1 && is_last_line();
     previous_line = line;
   });

@@ -80,12 +80,7 @@ void write_invoices(std::ostream& out, std::map<Invoice_number, Invoice> const& 
   std::string row;
   for (; from != invoices.end(); ++from) {
     row.clear();
-    auto const fields = from->second.to_fields();
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-      if (i > 0) row += ';';
-      csv::append_field(row, fields[i], csv::danish_traits());
-    }
-    row += '\n';
+    csv::append_row(row, from->second.to_fields(), csv::danish_traits());
     if (!out.write(row.data(), static_cast<std::streamsize>(row.size()))) throw std::runtime_error("Skrivefejl");
   }
 }

@@ -637,7 +637,6 @@ void Expanding_input_table::draw_cell(TableContext context, int row, int column,
 void Expanding_input_table::startpage()
 {
   look_and_feel.font_select();
-  text_pass.reset();
   text_pass.emplace();
 }
 
