@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <exception>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include <FL/Fl.H>
 #include <FL/Fl_Scrollbar.H>
@@ -671,7 +674,9 @@ void Expanding_input_table::draw_non_edit_cell(long row, long column, int x, int
 void Expanding_input_table::draw_cell_text(int x, int y, int w, int h, Colour_set colours, int frame,
                                            std::u8string const& text, unsigned alignment)
 {
-  fl_draw_box(FL_FLAT_BOX, x, y, w, h, colours.background);
+  // A framed cell is drawn at once: a kept fill would cover its frame.
+  if (frame != FL_FLAT_BOX || !fill_cell(x, y, w, h, static_cast<Fl_Color>(colours.background)))
+    fl_draw_box(FL_FLAT_BOX, x, y, w, h, colours.background);
   if (frame != FL_FLAT_BOX) fl_draw_box(static_cast<Fl_Boxtype>(frame), x, y, w, h, colours.background);
   if (text.empty()) return;
   auto const* const chars = as_charptr(text.c_str());
@@ -687,6 +692,7 @@ void Expanding_input_table::draw_cell_text(int x, int y, int w, int h, Colour_se
   if (draw_text_line(std::string_view(chars, text.size()), width, x + margin, y + 2, w - 2 * margin, h - 4, align,
                      colour))
     return;
+  draw_kept_fills();
   fl_color(colour);
   // Without symbols: an "@" in a cell is text.
   fl_draw(chars, x + margin, y + 2, w - 2 * margin, h - 4, align, nullptr, 0);
@@ -694,13 +700,49 @@ void Expanding_input_table::draw_cell_text(int x, int y, int w, int h, Colour_se
 
 namespace {
 
+// The text goes a line at a time where fl_draw(text, x + 2, y, w - 4, h,
+// align) puts each of its lines, clipped to the header only when it does
+// not fit: texts without a clip are drawn together.
 void draw_header(int box, std::u8string const& text, Fl_Align align, int x, int y, int w, int h)
 {
   auto const& colours = look_and_feel.colours.window;
-  Expanding_input_table::Clip_region const clip(x, y, w, h);
+  if (!keeping_texts()) {
+    Expanding_input_table::Clip_region const clip(x, y, w, h);
+    fl_draw_box(static_cast<Fl_Boxtype>(box), x, y, w, h, colours.background);
+    Use_colour const text_colour(colours.foreground);
+    fl_draw(as_charptr(text.c_str()), x + 2, y, w - 4, h, align, nullptr, 0);
+    return;
+  }
   fl_draw_box(static_cast<Fl_Boxtype>(box), x, y, w, h, colours.background);
-  Use_colour const text_colour(colours.foreground);
-  fl_draw(as_charptr(text.c_str()), x + 2, y, w - 4, h, align, nullptr, 0);
+  std::vector<std::string_view> lines;
+  std::string_view rest(as_charptr(text.c_str()), text.size());
+  for (auto end = rest.find('\n'); end != std::string_view::npos; end = rest.find('\n')) {
+    lines.push_back(rest.substr(0, end));
+    rest.remove_prefix(end + 1);
+  }
+  lines.push_back(rest);
+  int const height = fl_height();
+  int const count = static_cast<int>(lines.size());
+  std::vector<double> widths;
+  bool fits = count * height <= h - 2;
+  for (auto const line : lines) {
+    widths.push_back(fl_width(line.data(), static_cast<int>(line.size())));
+    fits = fits && widths.back() <= w - 4;
+  }
+  std::optional<Expanding_input_table::Clip_region> clip;
+  if (!fits) clip.emplace(x, y, w, h);
+  auto const colour = static_cast<Fl_Color>(colours.foreground);
+  int const top = y + (h - count * height) / 2;
+  for (int i = 0; i < count; ++i) {
+    auto const line = lines[static_cast<std::size_t>(i)];
+    int const line_y = top + i * height;
+    if (line.empty() ||
+        draw_text_line(line, widths[static_cast<std::size_t>(i)], x + 2, line_y, w - 4, height, align, colour))
+      continue;
+    draw_kept_fills();
+    Use_colour const text_colour(colours.foreground);
+    fl_draw(std::string(line).c_str(), x + 2, line_y, w - 4, height, align, nullptr, 0);
+  }
 }
 
 }  // namespace

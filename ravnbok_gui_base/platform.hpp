@@ -115,8 +115,9 @@ void choose_file_chooser_from_environment();
 // table. While a pass lives, draw_text_line keeps the lines to be drawn into
 // what FLTK draws into (a window, a back buffer, an offscreen pixmap), and the
 // pass draws them as it ends, in one request for each line of one colour,
-// font and clip. Passes nest. While a print or an image surface draws, a
-// pass keeps nothing.
+// font and clip; fill_cell keeps the cells' plain fills, drawn before the
+// texts in one request for each colour. Passes nest. While a print or an
+// image surface draws, a pass keeps nothing.
 class Text_drawing_pass {
 public:
   Text_drawing_pass();
@@ -128,6 +129,9 @@ public:
 
 private:
   friend bool draw_text_line(std::string_view, double, int, int, int, int, Fl_Align, Fl_Color);
+  friend bool fill_cell(int, int, int, int, Fl_Color);
+  friend void draw_kept_fills();
+  friend bool keeping_texts();
   Text_drawing_pass* outer;
   unsigned long drawable = 0;
   std::unique_ptr<Kept_lines> kept;
@@ -152,5 +156,19 @@ private:
 // cannot (no pass for the window being drawn, a control character, text that
 // is not UTF-8): the caller then draws it with fl_draw.
 bool draw_text_line(std::string_view text, double width, int x, int y, int w, int h, Fl_Align align, Fl_Color colour);
+
+// Fills the rectangle as fl_rectf(x, y, w, h, colour) does, once the pass
+// ends and before its texts: only for a rectangle that nothing else drawn in
+// the pass overlaps, such as a cell's background. False when it cannot (no
+// pass for the window being drawn, a rectangle the clip cuts): the caller
+// then fills it itself.
+bool fill_cell(int x, int y, int w, int h, Fl_Color colour);
+
+// Whether a pass keeps what is drawn now.
+bool keeping_texts();
+
+// Draws the fills kept so far at once: before anything drawn at once covers
+// a kept fill's rectangle.
+void draw_kept_fills();
 
 }  // namespace quorix

@@ -1,6 +1,7 @@
 // A table's texts drawn with a few X requests.
 #include "ravnbok_gui_base/platform.hpp"
 
+#include <algorithm>
 #include <vector>
 
 #include <FL/Fl.H>
@@ -24,6 +25,12 @@ struct Text_drawing_pass::Kept_lines {
     std::vector<XftGlyphSpec> glyphs;
   };
   std::vector<Run> runs;
+
+  struct Fill {
+    unsigned long pixel = 0;
+    std::vector<XRectangle> rectangles;
+  };
+  std::vector<Fill> fills;
 
   Kept_lines() = default;
   Kept_lines(Kept_lines const&) = delete;
@@ -59,8 +66,25 @@ struct Text_drawing_pass::Kept_lines {
     return runs.back();
   }
 
+  // Every kept rectangle lay wholly inside the clip it was kept under, so
+  // none is clipped; FLTK's colour and clip are put back after.
+  void draw_fills(Drawable into)
+  {
+    if (fills.empty()) return;
+    XSetClipMask(fl_display, fl_gc, None);
+    for (auto const& fill : fills) {
+      XSetForeground(fl_display, fl_gc, fill.pixel);
+      XFillRectangles(fl_display, into, fl_gc, const_cast<XRectangle*>(fill.rectangles.data()),
+                      static_cast<int>(fill.rectangles.size()));
+    }
+    fills.clear();
+    fl_color(fl_color());
+    fl_restore_clip();
+  }
+
   void draw(Drawable into)
   {
+    draw_fills(into);
     if (runs.empty()) return;
     XftDraw* const xft = XftDrawCreate(fl_display, into, fl_visual->visual, fl_colormap);
     for (auto const& run : runs) {
@@ -129,6 +153,40 @@ Text_drawing_pass::~Text_drawing_pass()
   // Drawn only into what the lines were kept for: a pass that outlives its
   // drawing, as when the table is let go, draws nothing.
   if (kept != nullptr && drawable != 0 && drawable == x_drawable_being_drawn()) kept->draw(drawable);
+}
+
+bool fill_cell(int x, int y, int w, int h, Fl_Color colour)
+{
+  Text_drawing_pass* const pass = current_pass;
+  if (pass == nullptr || pass->drawable == 0 || pass->drawable != fl_window) return false;
+  if (w <= 0 || h <= 0) return true;
+  Region const clip = fl_clip_region();
+  if (clip != nullptr) {
+    int const inside = XRectInRegion(clip, x, y, static_cast<unsigned>(w), static_cast<unsigned>(h));
+    if (inside == RectangleOut) return true;
+    if (inside != RectangleIn) return false;
+  }
+  if (pass->kept == nullptr) pass->kept = std::make_unique<Text_drawing_pass::Kept_lines>();
+  auto& fills = pass->kept->fills;
+  unsigned long const pixel = fl_xpixel(colour);
+  auto fill = std::find_if(fills.begin(), fills.end(), [pixel](auto const& f) { return f.pixel == pixel; });
+  if (fill == fills.end()) fill = fills.insert(fills.end(), Text_drawing_pass::Kept_lines::Fill{pixel, {}});
+  fill->rectangles.push_back(
+      XRectangle{static_cast<short>(x), static_cast<short>(y), static_cast<unsigned short>(w), static_cast<unsigned short>(h)});
+  return true;
+}
+
+bool keeping_texts()
+{
+  Text_drawing_pass const* const pass = current_pass;
+  return pass != nullptr && pass->drawable != 0 && pass->drawable == fl_window && fl_xftfont != nullptr;
+}
+
+void draw_kept_fills()
+{
+  Text_drawing_pass* const pass = current_pass;
+  if (pass == nullptr || pass->kept == nullptr || pass->drawable == 0 || pass->drawable != fl_window) return;
+  pass->kept->draw_fills(pass->drawable);
 }
 
 bool draw_text_line(std::string_view text, double width, int x, int y, int w, int h, Fl_Align align, Fl_Color colour)

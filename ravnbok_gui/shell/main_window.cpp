@@ -54,7 +54,9 @@ void wait_until_drawn(Fl_Window& window)
 int find_menu_index(Fl_Menu_ const& menu, std::function<void()> const* handler)
 {
   auto const* const items = menu.menu();
-  for (int i = 0; items && i < menu.size(); ++i)
+  // FLTK counts the items afresh at each call of size().
+  int const count = items ? menu.size() : 0;
+  for (int i = 0; i < count; ++i)
     if (items[i].user_data() == handler) return i;
   internal_error("find_menu_index");
 }

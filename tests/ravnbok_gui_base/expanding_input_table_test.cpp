@@ -441,8 +441,8 @@ TEST_F(Table_drawing, CellsShowTheCursorTheSelectionAndRefusedTexts)
 
 TEST_F(Table_drawing, TextsShowAsFltkDrawsThem)
 {
-  // A table's texts go to the X server together as its drawing ends; FLTK
-  // would draw each itself. Both must show the same pixels.
+  // A table's texts and plain cell fills go to the X server together as its
+  // drawing ends; FLTK would draw each itself. Both must show the same pixels.
   auto& t = make_table(Expanding_input_table::expanding_input, 30);
   t.set_display_data(0, 0, u8"Ærø Købstad, Åbenrå");
   t.set_display_data(1, 1, u8"1.234.567.890.123,45 og en tekst for lang til cellen");
@@ -452,6 +452,9 @@ TEST_F(Table_drawing, TextsShowAsFltkDrawsThem)
   t.set_display_data(4, 3, u8"linje\nto");
   t.set_display_data(5, 1, u8"abc");
   t.set_selection(6, 0, 8, 2);
+  // Headings of two lines, and one wider than its column.
+  t.set_column_data(1, u8"Beløb i alt med moms og gebyrer", u8"", FL_ALIGN_RIGHT, 13, nullptr, 0);
+  t.set_column_data(3, u8"Note", u8"(intern)", FL_ALIGN_LEFT, 8, nullptr, 0);
   show_table();
   // The table drawn afresh into a pixmap of the window's size, read back:
   // other tests' windows may cover the window itself on the shared display.
