@@ -1,6 +1,7 @@
 #include "ravnbok_engine/journal.hpp"
 
 #include <algorithm>
+#include <functional>
 #include <array>
 #include <bit>
 #include <charconv>
@@ -895,6 +896,7 @@ void Journal::append_read(Stored_entry entry, std::int64_t hundredths, std::uint
     balance_date = entry.date;
     book_balance = balance;
     if (entry.date > latest_date) latest_date = entry.date;
+    if (entry.date < earliest_date) earliest_date = entry.date;
   }
   auto const position = static_cast<Position>(entries.size());
   // The last run reaches to the entry before.
@@ -999,6 +1001,7 @@ Journal::Mark Journal::mark() const
   mark.large_amounts = large_amounts.size();
   mark.last_sequence_number = last_sequence_number;
   mark.latest_date = latest_date;
+  mark.earliest_date = earliest_date;
   mark.balance_date = balance_date;
   mark.book_balance = book_balance;
   mark.has_invoice_entries = has_invoice_entries;
@@ -1038,6 +1041,7 @@ void Journal::roll_back(Mark const& mark)
   large_amounts.resize(mark.large_amounts);
   last_sequence_number = mark.last_sequence_number;
   latest_date = mark.latest_date;
+  earliest_date = mark.earliest_date;
   balance_date = mark.balance_date;
   book_balance = mark.book_balance;
   has_invoice_entries = mark.has_invoice_entries;
@@ -1234,6 +1238,11 @@ Money Journal::balance_of(std::uint32_t account, std::span<Position const> posit
 
 Money Journal::balance_from(Money const* total, std::span<Position const> positions) const
 {
+  // An account given no entry since the reading still has its read
+  // positions only, all of them in its total.
+  if (total != nullptr && !std::less<>()(positions.data(), read_by_account.data()) &&
+      !std::less<>()(read_by_account.data() + read_by_account.size(), positions.data() + positions.size()))
+    return *total;
   Money balance;
   if (total != nullptr) balance = *total;
   // The positions are few words in a row; the entries they name lie far apart.
@@ -1350,7 +1359,28 @@ void Journal::get_account_movement_and_balance(Book const& book, Account_or_invo
   *balance = Money();
   auto const first = pack(from);
   auto const last = pack(to);
+  // Over a period that holds every entry each account's balance and
+  // movement are its total, with no entry looked at.
+  bool const every_entry = first <= earliest_date && latest_date <= last;
+  // The accounts come in rising order, mostly each right after the one
+  // before among the totals: found by a step, not a search.
+  auto total_read = totals_read.end();
+  auto const balance_at = [&](std::uint32_t account, std::span<Position const> positions) {
+    bool const stepped = total_read != totals_read.end() && total_read->first < account &&
+                         (++total_read == totals_read.end() || total_read->first >= account);
+    if (!stepped && (total_read == totals_read.end() || total_read->first != account))
+      total_read = totals_read.lower_bound(account);
+    bool const totalled = total_read != totals_read.end() && total_read->first == account;
+    return balance_from(totalled ? &total_read->second : nullptr, positions);
+  };
   for_each_account(book, number, [&](std::uint32_t account, std::span<Position const> positions) {
+    if (every_entry) {
+      if (positions.empty()) return;
+      auto const total = balance_at(account, positions);
+      *balance += total;
+      *movement += total;
+      return;
+    }
     // An account's positions are in date order: the entries of the balance
     // and of the movement are two runs of them, found by search. Only the
     // shorter side of each is summed; the account's total gives the other.
@@ -1366,7 +1396,7 @@ void Journal::get_account_movement_and_balance(Book const& book, Account_or_invo
     if (begin == end) return;
     Money in_balance;
     if (positions.end() - end < end - begin)
-      in_balance = balance_of(account, positions) - sum(end, positions.end());
+      in_balance = balance_at(account, positions) - sum(end, positions.end());
     else
       in_balance = sum(begin, end);
     *balance += in_balance;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <limits>
 #include <map>
 #include <set>
 #include <span>
@@ -307,6 +308,9 @@ private:
   std::vector<Stamp_run> stamps;
   // Packed as in Stored_entry.
   std::uint32_t latest_date = 0;
+  // The earliest date of an entry of an account, as latest_date the latest:
+  // a period that holds both holds every entry.
+  std::uint32_t earliest_date = std::numeric_limits<std::uint32_t>::max();
   std::uint32_t balance_date = 0;
   Money book_balance = Money::nullvalue();
   bool has_invoice_entries = false;
@@ -338,6 +342,7 @@ private:
   std::size_t large_amounts = 0;
   Sequence_number last_sequence_number;
   std::uint32_t latest_date = 0;
+  std::uint32_t earliest_date = 0;
   std::uint32_t balance_date = 0;
   Money book_balance;
   bool has_invoice_entries = false;

@@ -432,12 +432,14 @@ TEST(Journal_file, AReadJournalAnswersAsTheJournalItWasWrittenFrom)
       EXPECT_EQ(journal.get_balance(book, number), made.get_balance(book, number));
       EXPECT_EQ(journal.account_has_transactions(book, number, Simple_date(2024, 1, 4)),
                 made.account_has_transactions(book, number, Simple_date(2024, 1, 4)));
-      Money movement, balance, made_movement, made_balance;
-      journal.get_account_movement_and_balance(book, number, Simple_date(2024, 1, 4), Simple_date(2024, 1, 7),
-                                               &movement, &balance);
-      made.get_account_movement_and_balance(book, number, Simple_date(2024, 1, 4), Simple_date(2024, 1, 7),
-                                            &made_movement, &made_balance);
-      EXPECT_EQ(std::pair(movement, balance), std::pair(made_movement, made_balance));
+      // A part of the period, and a period that holds every entry.
+      for (auto const& [from, to] : {std::pair{Simple_date(2024, 1, 4), Simple_date(2024, 1, 7)},
+                                     {Simple_date(2024, 1, 1), Simple_date(2024, 12, 31)}}) {
+        Money movement, balance, made_movement, made_balance;
+        journal.get_account_movement_and_balance(book, number, from, to, &movement, &balance);
+        made.get_account_movement_and_balance(book, number, from, to, &made_movement, &made_balance);
+        EXPECT_EQ(std::pair(movement, balance), std::pair(made_movement, made_balance)) << from.iso();
+      }
     }
   };
   for (auto const* written_from : {&in_order, &out_of_order}) {
@@ -695,7 +697,10 @@ TEST(Journal, PeriodsOfAReadJournalAgreeWithAPlainSum)
                                    {Simple_date(2024, 3, 2), Simple_date(2024, 3, 2)},
                                    {Simple_date(2024, 2, 10), Simple_date(2024, 9, 1)},
                                    {Simple_date(2024, 9, 1), Simple_date(2024, 12, 31)},
-                                   {Simple_date(2024, 12, 1), Simple_date(2024, 12, 31)}}) {
+                                   {Simple_date(2024, 12, 1), Simple_date(2024, 12, 31)},
+                                   // A day short of the first entry's and of the last one's.
+                                   {Simple_date(2024, 1, 2), Simple_date(2024, 12, 31)},
+                                   {Simple_date(2024, 1, 1), Simple_date(2024, 10, 27)}}) {
       SCOPED_TRACE(number.to_string() + " " + from.iso() + ".." + to.iso());
       Money movement, balance, before, expected_movement, expected_balance, expected_before;
       std::vector<Journal_entry> expected_sheet;
