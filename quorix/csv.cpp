@@ -550,6 +550,30 @@ void append_row(std::string& out, std::vector<std::u8string> const& row, traits 
   out += '\n';
 }
 
+Written_check::Written_check(Reader const& reader, std::vector<std::u8string> const& heading, traits dialect)
+    : reader_(reader), dialect_(dialect), previous_line_(reader.line())
+{
+  append_row(expected_, heading, dialect_);
+  holds_ = is_last_line();
+}
+
+bool Written_check::is_last_line() const
+{
+  auto const raw = reader_.raw_line();
+  return reader_.line_ended() && expected_.size() == raw.size() + 1 && expected_.compare(0, raw.size(), raw) == 0;
+}
+
+void Written_check::compare(int line, std::vector<std::u8string> const& fields)
+{
+  expected_.clear();
+  append_row(expected_, fields, dialect_);
+  // A blank line between rows is a line the writer never writes.
+  holds_ = line == previous_line_ + 1 && is_last_line();
+  previous_line_ = line;
+}
+
+bool Written_check::holds() const { return holds_ && reader_.line() == previous_line_; }
+
 std::u8string get_field(std::vector<std::u8string> const& row, long index)
 {
   if (index < 0 || static_cast<std::size_t>(index) >= row.size()) return {};

@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "quorix/memory_streambuf.hpp"
@@ -220,6 +221,40 @@ std::size_t written_field_size(std::string_view raw, std::u8string_view field, t
 // field may be. A reader that finds it takes the bytes as they are, found
 // and checked in one look at each.
 std::size_t written_quoted_field_size(std::string_view bytes);
+
+// Tells, while a Reader goes through its input, whether the input holds
+// exactly what a Writer of the dialect writes for the rows read: every
+// line, the heading's included, and nothing after the last. A store that
+// knows its file so may append to it. Each row is written once more, and
+// only until one differs. Holds the reader; used while it lives.
+class Written_check {
+public:
+  // Right after the reader has read its first line, the heading, whose
+  // first field is not empty.
+  Written_check(Reader const& reader, std::vector<std::u8string> const& heading, traits dialect);
+
+  // After the reader gave the row of `line`: fields() is what the writer
+  // writes for it, asked only while every line so far is as written.
+  template <typename Fields>
+  void row(int line, Fields&& fields)
+  {
+    if (holds_) compare(line, std::forward<Fields>(fields)());
+  }
+  // A reader that finds the rows in another order than its writer's.
+  void differs() { holds_ = false; }
+  // Once the reader has met the end of its input.
+  bool holds() const;
+
+private:
+  void compare(int line, std::vector<std::u8string> const& fields);
+  bool is_last_line() const;
+
+  Reader const& reader_;
+  traits dialect_;
+  std::string expected_;
+  int previous_line_;
+  bool holds_;
+};
 
 // The field at the index, or an empty text past either end of the row.
 std::u8string get_field(std::vector<std::u8string> const& row, long index);

@@ -282,6 +282,7 @@ void Book::forget_files_on_disk() const
   journal_on_disk.reset();
   posted_on_disk.reset();
   invoices_on_disk.reset();
+  vouchers.forget_list_on_disk();
 }
 
 void Book::save(Layout const& value) const

@@ -284,17 +284,24 @@ void Book::read()
                                           << std::u8string(debtor_shortcut_key) << " ikke fundet");
     debtor_accounting_info.debtor_account = debtor_account.get_account_number();
   });
+  // What the growing files hold as written lets a change that only appends
+  // to them write only the new rows, in place.
+  forget_files_on_disk();
   if (version >= current_file_version) {
     read_book_file(paths.customers(), "Fejl ved læsning af fil med kunderegister, ", "Customers read",
                    [&](std::istream& in) { customers = read_customers(in, version); });
     read_book_file(paths.products(), "Fejl ved læsning af fil med vareregister, ", "Products read",
                    [&](std::istream& in) { products = read_products(in, version); });
     read_book_file(paths.invoices(), "Fejl ved læsning af fil med fakturaer, ", "Invoices read",
-                   [&](std::istream& in) { invoices = read_invoices(in, version); });
+                   [&](fingerprint_protected_ifile& in) {
+                     bool as_written = false;
+                     invoices = read_invoices(in, version, &as_written);
+                     if (as_written && !invoices.empty()) {
+                       invoices_on_disk = Grown_file{invoices.size(), in.known()};
+                       last_invoice_on_disk = invoices.rbegin()->first;
+                     }
+                   });
   }
-  // What the two growing files hold as written lets a change that only
-  // appends to them write only the new rows, in place.
-  forget_files_on_disk();
   read_book_file(paths.journal(), "Fejl ved læsning af fil med posteringer, ", "Journal read",
                  [&](fingerprint_protected_ifile& in) {
                    bool as_written = false;

@@ -1,6 +1,7 @@
 #include "ravnbok_engine/daybook_entry.hpp"
 
 #include <fstream>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 
@@ -26,34 +27,19 @@ void write_lines(std::ostream& out, std::vector<Line> const& lines, std::size_t 
   }
 }
 
-// As written while every line, the heading's included, is the one the
-// writer writes for what was read from it.
 template <typename Line>
 std::vector<Line> read_lines(std::istream& in, bool* as_written = nullptr)
 {
   csv::Reader reader(in, true, csv::auto_traits());
   std::vector<Line> lines;
   lines.reserve(reader.lines_left());
-  std::string expected;
-  auto const is_last_line = [&reader, &expected] {
-    auto const raw = reader.raw_line();
-    return reader.line_ended() && expected.size() == raw.size() + 1 && expected.compare(0, raw.size(), raw) == 0;
-  };
-  bool written = as_written != nullptr;
-  if (written) {
-    csv::append_row(expected, Line::heading(), csv::danish_traits());
-    written = is_last_line();
-  }
-  int previous_line = 1;
+  std::optional<csv::Written_check> written;
+  if (as_written) written.emplace(reader, Line::heading(), csv::danish_traits());
   csv::for_each_row(reader, "Læsefejl", [&](csv::Row const& row, int line) {
     lines.push_back(Line::from_fields(row.to_strings()));
-    if (!written) return;
-    expected.clear();
-    csv::append_row(expected, lines.back().to_fields(), csv::danish_traits());
-    written = line == previous_line + 1 && is_last_line();
-    previous_line = line;
+    if (written) written->row(line, [&] { return lines.back().to_fields(); });
   });
-  if (as_written) *as_written = written && reader.line() == previous_line;
+  if (as_written) *as_written = written->holds();
   return lines;
 }
 

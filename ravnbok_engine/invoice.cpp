@@ -1,6 +1,7 @@
 #include "ravnbok_engine/invoice.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -85,11 +86,20 @@ void write_invoices(std::ostream& out, std::map<Invoice_number, Invoice> const& 
   }
 }
 
-std::map<Invoice_number, Invoice> read_invoices(std::istream& in, int /*file_version*/)
+std::map<Invoice_number, Invoice> read_invoices(std::istream& in, int /*file_version*/, bool* as_written)
 {
   std::map<Invoice_number, Invoice> invoices;
   csv::Reader reader(in, true, csv::auto_traits());
-  csv::for_each_row(reader, "Læsefejl", [&](csv::Row const& row, int) { add_invoice(invoices, Invoice(row.to_strings())); });
+  std::optional<csv::Written_check> written;
+  if (as_written) written.emplace(reader, Invoice::heading(), csv::danish_traits());
+  csv::for_each_row(reader, "Læsefejl", [&](csv::Row const& row, int line) {
+    auto const invoice = add_invoice(invoices, Invoice(row.to_strings()));
+    if (!written) return;
+    // The writer puts the rows in the order of their numbers.
+    if (invoices.rbegin()->first != invoice.invoice_number) written->differs();
+    written->row(line, [&] { return invoice.to_fields(); });
+  });
+  if (as_written) *as_written = written->holds();
   return invoices;
 }
 

@@ -49,7 +49,9 @@ std::ostream& operator<<(std::ostream& out, std::map<Invoice_number, Invoice> co
 // `from` is the first: what follows the rows before it in the file.
 void write_invoices(std::ostream& out, std::map<Invoice_number, Invoice> const& invoices,
                     std::map<Invoice_number, Invoice>::const_iterator from);
-std::map<Invoice_number, Invoice> read_invoices(std::istream& in, int file_version);
+// as_written, when given, tells whether the file holds exactly the bytes
+// that operator<< writes for the invoices read.
+std::map<Invoice_number, Invoice> read_invoices(std::istream& in, int file_version, bool* as_written = nullptr);
 
 // One row of an invoice list: the record, its customer's current name and
 // the balance the journal holds for its number.

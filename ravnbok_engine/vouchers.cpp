@@ -152,6 +152,13 @@ std::vector<Fingerprint> fingerprints_of(std::vector<fs::path> const& files)
   return fingerprints;
 }
 
+std::vector<std::u8string> list_heading() { return {u8"bilagsnummer", u8"filnavn", u8"check"}; }
+
+std::vector<std::u8string> list_row(Voucher_record const& record)
+{
+  return {record.transaction_number.to_u8string(), record.filename, string_to_u8string(record.check)};
+}
+
 void make_folder(fs::path const& folder)
 {
   if (int const error = internal::make_folder(folder))
@@ -198,6 +205,8 @@ Vouchers::Vouchers(fs::path list_file_path, fs::path voucher_folder_path, int fi
   std::vector<Row> rows;
   // A fault that ended the reading of the list before its end.
   std::exception_ptr stopped;
+  internal::Listed_as_written written;
+  written.heading = list_heading();
   try {
     auto const names = internal::folder_names(voucher_folder);
     internal::read_voucher_list(list_file, line_prefix, "Læsefejl, bilagsliste, fil ",
@@ -218,7 +227,8 @@ Vouchers::Vouchers(fs::path list_file_path, fs::path voucher_folder_path, int fi
         throw std::runtime_error(composer() << "Fil " << in_quotes(name) << " hørende til bilag " << number
                                             << " mangler.");
       rows.push_back({line, number, std::move(name), u8string_to_string(std::u8string(row.field(2)))});
-    });
+      written.check->row(line, [&] { return list_row({number, rows.back().name, rows.back().check}); });
+    }, &written);
   } catch (...) {
     stopped = std::current_exception();
   }
@@ -228,10 +238,14 @@ Vouchers::Vouchers(fs::path list_file_path, fs::path voucher_folder_path, int fi
   files.reserve(rows.size());
   for (auto const& row : rows) files.push_back(voucher_folder / row.name);
   auto const fingerprints = fingerprints_of(files);
+  // A row the writer would write otherwise: one of an older version, with
+  // its fingerprint left out, or one out of the list's order.
+  bool rewritten = false;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     auto& row = rows[i];
     try {
       auto const& fingerprint = fingerprints[i].get();
+      rewritten = rewritten || row.check.empty();
       if (row.check.empty())
         row.check = fingerprint;
       else if (row.check != fingerprint)
@@ -240,10 +254,15 @@ Vouchers::Vouchers(fs::path list_file_path, fs::path voucher_folder_path, int fi
     } catch (std::exception const& e) {
       throw std::runtime_error(composer() << line_prefix << row.line << ": " << e.what());
     }
-    voucher_list.insert({row.number, std::move(row.name), std::move(row.check)});
+    auto const [record, added] = voucher_list.insert({row.number, std::move(row.name), std::move(row.check)});
+    rewritten = rewritten || !added || std::next(record) != voucher_list.end();
     counter.addone(row.number);
   }
   if (stopped) std::rethrow_exception(stopped);
+  // Known as a whole write of this process would know it, so that the next
+  // posting appends.
+  if (written.holds && !rewritten && !voucher_list.empty())
+    list_on_disk = Written_list{voucher_list.size(), *voucher_list.rbegin(), written.file};
 }
 
 void Vouchers::save() const
@@ -278,11 +297,9 @@ void Vouchers::save(File_commit& change) const
     out.emplace(list_file, std::ios::out | std::ios::trunc);
   // Reported by itself: an empty list would otherwise fail without a word.
   out->require_open(composer() << "bilagsfil " << quoted_path(list_file) << " kunne ikke oprettes");
-  auto const heading = grown ? std::vector<std::u8string>{}
-                             : std::vector<std::u8string>{u8"bilagsnummer", u8"filnavn", u8"check"};
-  csv::Writer writer(*out, heading, csv::danish_traits());
+  csv::Writer writer(*out, grown ? std::vector<std::u8string>{} : list_heading(), csv::danish_traits());
   for (auto record = grown ? after_written : voucher_list.begin(); record != voucher_list.end(); ++record) {
-    writer.put({record->transaction_number.to_u8string(), record->filename, string_to_u8string(record->check)});
+    writer.put(list_row(*record));
     if (!writer) throw std::runtime_error("Skrivefejl ved opdatering af bilagsliste");
   }
   if (!writer) throw std::runtime_error("Skrivefejl ved opdatering af bilagsliste");
@@ -295,6 +312,8 @@ void Vouchers::note_list_on_disk() const
 {
   if (list_on_disk && !list_on_disk->file.take_times_from(list_file)) list_on_disk.reset();
 }
+
+void Vouchers::forget_list_on_disk() const { list_on_disk.reset(); }
 
 void Vouchers::copy(Voucher_record const& record, fs::path const& target, fs::copy_options options) const
 {

@@ -61,6 +61,8 @@ public:
   // Once the change that wrote the list is made: the list grown in place
   // has a new time of change, which the next save must know to append.
   void note_list_on_disk() const;
+  // After a change that failed, or a folder replaced.
+  void forget_list_on_disk() const;
   void copy(Voucher_record const& record, std::filesystem::path const& target,
             std::filesystem::copy_options options) const;
 

@@ -131,6 +131,21 @@ protected:
     return all;
   }
 
+  // The book holds invoices 1, 2, ... with these totals, at least `least` of
+  // them, each with its posted file; its list is what a whole write makes.
+  static void expect_invoices(Book const& book, std::size_t least, std::vector<std::string_view> const& totals)
+  {
+    auto const count = book.cget_invoices().size();
+    ASSERT_TRUE(count >= least && count <= totals.size()) << count;
+    EXPECT_EQ(book.get_next_invoice_number(), Invoice_number(static_cast<int>(count) + 1));
+    EXPECT_EQ(book.cget_vouchers().get_list().size(), count);
+    for (std::size_t n = 1; n <= count; ++n)
+      EXPECT_EQ(book.get_balance(Invoice_number(static_cast<int>(n))), Money(totals[n - 1])) << n;
+    std::ostringstream whole;
+    whole << book.cget_invoices();
+    EXPECT_EQ(test_support::read_file(Book_paths(book.cget_owner().get_book_folder()).invoices()), whole.str());
+  }
+
   // The invoice dialogue's store beside the user folder.
   static Daybook_vouchers invoice_store(fs::path const& root, int version)
   {
@@ -534,19 +549,58 @@ TEST_P(Book_crash_test, ASecondInvoiceThatAppendsToTheLists)
           book->commit_invoice(second, second_lines, stores->second, true, committed);
         };
       },
+      [this](fs::path const&, Ravnbok_user_files& files) { expect_invoices(open(files), 1, {"1.250,00", "500,00"}); });
+  EXPECT_GT(stops, 70);
+}
+
+// Two invoices by a book just opened, its lists holding one invoice as the
+// book writes them: the first appends its rows to the invoice list and the
+// posted files' list in place, as the second does. Stopped anywhere, the
+// book holds neither new one, the first, or both, each whole.
+TEST_P(Book_crash_test, TwoInvoicesThatAppendToTheListsOfABookJustOpened)
+{
+  auto const store = [](fs::path const& root, int n, int version) {
+    auto const name = "faktura" + std::to_string(n);
+    return Daybook_vouchers(root / (name + ".csv"), root / name, version);
+  };
+  auto const uuid = customers().get_all().front().internal_uuid;
+  auto const invoice = [&uuid](int n, std::string const& total) {
+    return Invoice(uuid, Invoice_number(n), Simple_date(2024, 3, n), Simple_date(2024, 3, n + 14), Money(total));
+  };
+  auto const lines = [](int n, std::u8string const& total) {
+    auto const number = u8"F" + string_to_u8string(std::to_string(n));
+    auto const date = u8"2024-03-0" + string_to_u8string(std::to_string(n));
+    return std::vector<Daybook_entry>{{number, date, u8"Faktura " + number, number, u8"", total, u8"", u8""},
+                                      {number, date, u8"Faktura " + number, u8"1000", u8"S", u8"", total, u8""}};
+  };
+  {
+    auto files = user_files(prepared_.path());
+    auto book = create(files);
+    auto first = store(prepared_.path(), 1, 0);
+    first.add(number("F1"), input("faktura.pdf", voucher_fixtures::pdf_bytes));
+    bool committed = false;
+    book.commit_invoice(invoice(1, "1.250,00"), invoice_lines, first, true, committed);
+    ASSERT_TRUE(committed);
+    store(prepared_.path(), 2, 0).add(number("F2"), input("faktura 2.pdf", voucher_fixtures::png_bytes));
+    store(prepared_.path(), 3, 0).add(number("F3"), input("faktura 3.pdf", voucher_fixtures::pdf_bytes));
+  }
+  Invoice const second = invoice(2, "500,00");
+  Invoice const third = invoice(3, "75,00");
+  auto const second_lines = lines(2, u8"500,00");
+  auto const third_lines = lines(3, u8"75,00");
+  int const stops = stop_at_every_call(
+      [&](fs::path const& root, Ravnbok_user_files& files) {
+        auto book = std::make_shared<Book>(open(files));
+        auto stores = std::make_shared<std::pair<Daybook_vouchers, Daybook_vouchers>>(store(root, 2, 4),
+                                                                                        store(root, 3, 4));
+        return [book, stores, &second, &third, &second_lines, &third_lines] {
+          bool committed = false;
+          book->commit_invoice(second, second_lines, stores->first, true, committed);
+          book->commit_invoice(third, third_lines, stores->second, true, committed);
+        };
+      },
       [this](fs::path const&, Ravnbok_user_files& files) {
-        auto const book = open(files);
-        auto const count = book.cget_invoices().size();
-        ASSERT_TRUE(count == 1 || count == 2) << count;
-        EXPECT_EQ(book.get_next_invoice_number(), Invoice_number(count == 2 ? 3 : 2));
-        EXPECT_EQ(book.cget_vouchers().get_list().size(), count);
-        EXPECT_EQ(book.get_balance(Invoice_number(1)), Money("1.250,00"));
-        if (count == 2) {
-          EXPECT_EQ(book.get_balance(Invoice_number(2)), Money("500,00"));
-        }
-        std::ostringstream whole;
-        whole << book.cget_invoices();
-        EXPECT_EQ(test_support::read_file(Book_paths(book.cget_owner().get_book_folder()).invoices()), whole.str());
+        expect_invoices(open(files), 1, {"1.250,00", "500,00", "75,00"});
       });
   EXPECT_GT(stops, 70);
 }

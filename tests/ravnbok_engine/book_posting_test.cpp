@@ -423,8 +423,9 @@ TEST_F(Posting_test, TheGrowingFilesAreAlwaysWhatAWholeWriteWouldMake)
 }
 
 // The invoice list and the posted files' list grow at their ends with each
-// invoice, and only what an invoice adds is written; whatever comes between,
-// each file is what writing it whole would make.
+// invoice, and only what an invoice adds is written, also by the first
+// invoice of a book just opened when its lists are as the book writes them;
+// whatever comes between, each file is what writing it whole would make.
 TEST_F(Posting_test, TheInvoiceAndVoucherListsAreAlwaysWhatAWholeWriteWouldMake)
 {
   std::optional<Book> book = create();
@@ -435,7 +436,7 @@ TEST_F(Posting_test, TheInvoiceAndVoucherListsAreAlwaysWhatAWholeWriteWouldMake)
     Daybook_vouchers files(dir / "faktura.csv", dir / "faktura", 0);
     files.add(number(u8string_to_string(text)), input("Faktura " + std::to_string(n) + ".pdf"));
     bool committed = false;
-    auto const date = Simple_date(2024, 3, n);
+    auto const date = Simple_date(2024, 3, 1) + Simple_date::Days(n - 1);
     book->commit_invoice(invoice(n, date, "100,00"),
                          invoice_lines(text, string_to_u8string(date.iso()), u8"100,00", false), files, true,
                          committed);
@@ -487,6 +488,61 @@ TEST_F(Posting_test, TheInvoiceAndVoucherListsAreAlwaysWhatAWholeWriteWouldMake)
   post(12);
   expect_whole("after opening");
   EXPECT_EQ(book->cget_invoices().size(), 7u);
+
+  // Lists longer than a file that is written over in place: writing one
+  // whole stages a second file, which the calls made tell.
+  for (int n = 13; n <= 70; ++n) post(n);
+  ASSERT_GT(fs::file_size(paths.invoices()), 4096u);
+  ASSERT_GT(fs::file_size(paths.vouchers()), 4096u);
+  auto const calls_of_invoice = [&](int n) {
+    std::map<system_calls::call, int> calls;
+    system_calls::scoped_fault_hook hook([&calls](system_calls::call c) {
+      ++calls[c];
+      return 0;
+    });
+    post(n);
+    return calls;
+  };
+
+  // Read as written, the lists are known as if this process had written
+  // them: the first invoice appends. (The first change of a book opened
+  // makes the record that later ones take up: another change goes first.)
+  book.reset();
+  book = open();
+  book->change_next_invoice_number(Invoice_number(80));
+  auto const first_after_opening = calls_of_invoice(80);
+  expect_whole("after opening lists as written");
+
+  // Read alike but not as the book writes them: a field without its
+  // quotes, rows out of their order. The first invoice writes both whole,
+  // the next one appends.
+  book.reset();
+  auto const edit_lines = [](fs::path const& file, std::function<void(std::vector<std::string>&)> const& edit) {
+    std::vector<std::string> lines;
+    std::istringstream in(read_file(file));
+    for (std::string line; std::getline(in, line);) lines.push_back(line + '\n');
+    edit(lines);
+    std::string text;
+    for (auto const& line : lines) text += line;
+    write_file(file, text);
+    file_fingerprint::update_fingerprint_file(file);
+  };
+  edit_lines(paths.invoices(), [](std::vector<std::string>& lines) {
+    auto& row = lines.at(1);
+    ASSERT_TRUE(row.starts_with('"')) << row;
+    row.erase(row.find('"', 1), 1);
+    row.erase(0, 1);
+  });
+  edit_lines(paths.vouchers(), [](std::vector<std::string>& lines) { std::swap(lines.at(1), lines.at(2)); });
+  book = open();
+  post(81);
+  expect_whole("after opening lists not as written");
+  auto const appended = calls_of_invoice(82);
+  expect_whole("after an invoice that followed a whole write");
+
+  // A whole write would have staged a file of each list besides.
+  EXPECT_EQ(first_after_opening, appended);
+  EXPECT_EQ(book->cget_invoices().size(), 68u);
 }
 
 // An invoice is one change as a posting is: its record armed and marked

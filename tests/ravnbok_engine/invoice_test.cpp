@@ -1,6 +1,8 @@
 #include "ravnbok_engine/invoice.hpp"
 
 #include <sstream>
+#include <string>
+#include <string_view>
 
 #include "tests/support/test_support.hpp"
 
@@ -66,6 +68,44 @@ TEST(Invoice, file_round_trip_and_format)
   std::ostringstream again;
   again << read;
   EXPECT_EQ(again.str(), out.str());
+}
+
+// A list read as exactly what the writer writes may be appended to; any
+// other bytes, read alike, must be written whole again.
+TEST(Invoice, only_the_writers_own_bytes_in_its_order_are_as_written)
+{
+  std::string const heading = "\"kunde uuid\";\"fakturanummer\";\"fakturadato\";\"forfaldsdato\";\"fakturatotal\"\n";
+  std::string const f7 = "\"c-1\";\"F7\";\"2024-01-31\";\"2024-02-14\";\"1.234,50\"\n";
+  std::string const f12 = "\"c-2\";\"F12\";\"2024-03-01\";;\"-250,50\"\n";
+  struct Case {
+    std::string_view what;
+    std::string text;
+    bool as_written;
+  };
+  Case const cases[] = {
+      {"as written", heading + f7 + f12, true},
+      {"the heading alone", heading, true},
+      {"a field without its quotes", heading + "c-1;\"F7\";\"2024-01-31\";\"2024-02-14\";\"1.234,50\"\n" + f12, false},
+      {"an amount written otherwise", heading + f7 + "\"c-2\";\"F12\";\"2024-03-01\";;\"-250,5\"\n", false},
+      {"a heading of other words", "\"kunde\";\"fakturanummer\";\"fakturadato\";\"forfaldsdato\";\"fakturatotal\"\n" + f7 + f12, false},
+      {"lines ended by CR LF", heading + f7.substr(0, f7.size() - 1) + "\r\n" + f12, false},
+      {"a blank line between rows", heading + f7 + "\n" + f12, false},
+      {"a blank line after the last", heading + f7 + f12 + "\n", false},
+      {"no line feed after the last", heading + f7 + f12.substr(0, f12.size() - 1), false},
+      {"rows out of their order", heading + f12 + f7, false},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::istringstream in(c.text);
+    bool as_written = !c.as_written;
+    auto const read = read_invoices(in, 4, &as_written);
+    EXPECT_EQ(as_written, c.as_written);
+    std::ostringstream out;
+    out << read;
+    if (as_written) {
+      EXPECT_EQ(out.str(), c.text);
+    }
+  }
 }
 
 TEST(Invoice, bad_rows_are_refused)
