@@ -267,10 +267,12 @@ void Book::save_invoices_in(fs::path const& path, std::map<Invoice_number, Invoi
   logging::Log_debug() << "invoices saved";
 }
 
-void Book::note_files_on_disk() const
+void Book::note_files_on_disk(File_commit const& files) const
 {
-  auto const note = [](std::optional<Grown_file>& grown, fs::path const& path) {
-    if (grown && !grown->file.take_times_from(path)) grown.reset();
+  auto const note = [&files](std::optional<Grown_file>& grown, fs::path const& path) {
+    if (!grown) return;
+    files.take_grown_identity(path, grown->file);
+    if (!grown->file.take_times_from(path)) grown.reset();
   };
   note(journal_on_disk, paths.journal());
   note(posted_on_disk, paths.journaled_daybook_entries());

@@ -403,8 +403,9 @@ private:
   // After a change that failed, nothing is known of the files on disk.
   void forget_files_on_disk() const;
   // After a change that was made: a file grown in place has a new time of
-  // change, which a later change must know to append to it again.
-  void note_files_on_disk() const;
+  // change, which a later change must know to append to it again; a file
+  // written whole that the change grew in place is that file.
+  void note_files_on_disk(File_commit const& files) const;
 
   Ravnbok_user_files* user_files = nullptr;
   General_settings const* general_settings = nullptr;

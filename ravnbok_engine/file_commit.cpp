@@ -492,6 +492,7 @@ void File_commit::commit()
     return marked && (!record_made_ || remove_path(record_));
   };
   try {
+    grown_.clear();
     grow_in_place();
     keep_old_files();
     // The record and every kept file are on disk before any target changes.
@@ -652,6 +653,8 @@ void File_commit::grow_in_place()
     ::close(old_fd);
     if (new_fd >= 0) ::close(new_fd);
     if (!grows) continue;
+    grown_.push_back({entry.target, static_cast<std::uint64_t>(new_status.st_dev),
+                      static_cast<std::uint64_t>(new_status.st_ino)});
     remove_path(entry.staged);
     entry.staged.clear();
     entry.sync_staged = false;
@@ -662,6 +665,18 @@ void File_commit::grow_in_place()
     entry.bytes = std::move(bytes);
     entry.device = static_cast<std::uint64_t>(old_status.st_dev);
     entry.inode = static_cast<std::uint64_t>(old_status.st_ino);
+  }
+}
+
+void File_commit::take_grown_identity(fs::path const& target, Known_file& file) const
+{
+  for (auto const& grown : grown_) {
+    if (grown.target != target || file.device != grown.staged_device || file.inode != grown.staged_inode) continue;
+    struct stat status {};
+    if (::stat(target.c_str(), &status) != 0) return;
+    file.device = static_cast<std::uint64_t>(status.st_dev);
+    file.inode = static_cast<std::uint64_t>(status.st_ino);
+    return;
   }
 }
 

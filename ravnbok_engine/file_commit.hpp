@@ -90,6 +90,11 @@ public:
   // file. A record left by a stopped change is undone first.
   void commit();
 
+  // Once the change is made: a file known as the staged version of a
+  // target that grew in place instead (its bytes those of the staged file)
+  // becomes known as the target, which it now is.
+  void take_grown_identity(std::filesystem::path const& target, Known_file& file) const;
+
   // Undoes the stopped change that the record describes, if there is one,
   // and logs it; a record kept in place and done goes, as does one never
   // armed whose files all hold their old bytes. The caller holds the lock
@@ -153,6 +158,14 @@ private:
     // Why it is not whole.
     std::string damage;
   };
+
+  // Of each target that grew in place: the staged file it did not take.
+  struct Grown {
+    std::filesystem::path target;
+    std::uint64_t staged_device = 0;
+    std::uint64_t staged_inode = 0;
+  };
+  std::vector<Grown> grown_;
 
   void commit_in_scratch();
   // A file replaced by a version that begins with all of its bytes grows

@@ -270,6 +270,7 @@ void Vouchers::save() const
   File_commit change(File_commit::record_beside(list_file));
   save(change);
   change.commit();
+  note_list_on_disk(change);
 }
 
 void Vouchers::save(File_commit& change) const
@@ -308,9 +309,11 @@ void Vouchers::save(File_commit& change) const
   logging::Log_trace() << "Vouchers::save exit " << __FILE__ << ':' << __LINE__;
 }
 
-void Vouchers::note_list_on_disk() const
+void Vouchers::note_list_on_disk(File_commit const& files) const
 {
-  if (list_on_disk && !list_on_disk->file.take_times_from(list_file)) list_on_disk.reset();
+  if (!list_on_disk) return;
+  files.take_grown_identity(list_file, list_on_disk->file);
+  if (!list_on_disk->file.take_times_from(list_file)) list_on_disk.reset();
 }
 
 void Vouchers::forget_list_on_disk() const { list_on_disk.reset(); }

@@ -60,7 +60,7 @@ public:
   void save(File_commit& change) const;
   // Once the change that wrote the list is made: the list grown in place
   // has a new time of change, which the next save must know to append.
-  void note_list_on_disk() const;
+  void note_list_on_disk(File_commit const& files) const;
   // After a change that failed, or a folder replaced.
   void forget_list_on_disk() const;
   void copy(Voucher_record const& record, std::filesystem::path const& target,

@@ -126,8 +126,8 @@ public:
     }
     files_.commit();
     settled_ = true;
-    book_.note_files_on_disk();
-    if (vouchers_) vouchers_->note_list_on_disk();
+    book_.note_files_on_disk(files_);
+    if (vouchers_) vouchers_->note_list_on_disk(files_);
     // The invoice's store is scratch outside the book: the book's posting
     // stands whatever becomes of it.
     if (store_files_) {

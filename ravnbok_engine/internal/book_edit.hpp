@@ -56,7 +56,7 @@ public:
       work();
       book_.change_in_progress = nullptr;
       files_->commit();
-      book_.note_files_on_disk();
+      book_.note_files_on_disk(*files_);
     } catch (...) {
       book_.change_in_progress = nullptr;
       for (auto undo = undo_.rbegin(); undo != undo_.rend(); ++undo) (*undo)();

@@ -542,7 +542,21 @@ TEST_F(Posting_test, TheInvoiceAndVoucherListsAreAlwaysWhatAWholeWriteWouldMake)
 
   // A whole write would have staged a file of each list besides.
   EXPECT_EQ(first_after_opening, appended);
-  EXPECT_EQ(book->cget_invoices().size(), 68u);
+
+  // After a failed invoice nothing is known of the lists: the next one
+  // writes both whole, which grow in place as the change is made, and is
+  // then known as the file it grew, so that the one after appends.
+  {
+    system_calls::scoped_fault_hook hook([calls = 0](system_calls::call c) mutable {
+      return c == system_calls::call::fsync && ++calls == 2 ? EIO : 0;
+    });
+    EXPECT_THROW(post(83), std::runtime_error);
+  }
+  post(83);
+  expect_whole("after an invoice written whole that grew in place");
+  EXPECT_EQ(calls_of_invoice(84), appended);
+  expect_whole("after an invoice that followed one grown in place");
+  EXPECT_EQ(book->cget_invoices().size(), 70u);
 }
 
 // An invoice is one change as a posting is: its record armed and marked
