@@ -204,6 +204,18 @@ void append_field(std::string& out, std::u8string_view field, traits dialect);
 // A row that is not a file's first, as Writer::put writes it, line feed
 // included: rows appended after those already written.
 void append_row(std::string& out, std::vector<std::u8string> const& row, traits dialect);
+// The rows from first to last as append_row writes them, fields(row) giving
+// each one's fields, put into the stream; a stream that fails throws.
+template <typename Iterator, typename Fields>
+void append_rows(std::ostream& out, Iterator first, Iterator last, Fields&& fields, traits dialect)
+{
+  std::string row;
+  for (; first != last; ++first) {
+    row.clear();
+    append_row(row, fields(*first), dialect);
+    if (!out.write(row.data(), static_cast<std::streamsize>(row.size()))) throw std::runtime_error("Skrivefejl");
+  }
+}
 char* write_field(char* out, std::u8string_view field, traits dialect);
 constexpr std::size_t field_room(std::u8string_view field) { return 2 * field.size() + 2; }
 

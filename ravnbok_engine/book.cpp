@@ -251,18 +251,11 @@ void Book::save_invoices_in(fs::path const& path, std::map<Invoice_number, Invoi
   if (!own && path == paths.invoices()) invoices_on_disk.reset();
   std::optional<Grown_file> other;
   auto& on_disk = own ? invoices_on_disk : other;
-  auto after_written = value.begin();
-  bool kept = false;
-  if (on_disk) {
-    if (auto const last = value.find(last_invoice_on_disk); last != value.end()) {
-      after_written = std::next(last);
-      kept = value.size() - static_cast<std::size_t>(std::distance(after_written, value.end())) == on_disk->rows;
-    }
-  }
+  auto const after_written = on_disk ? after_rows_written(value, last_invoice_on_disk, on_disk->rows) : std::nullopt;
   write_grown_book_file(
       path, "Fejl ved skrivning af fakturaliste til filen ", files, on_disk, value.size(),
-      [&](std::ostream& out, std::size_t from) { write_invoices(out, value, from == 0 ? value.begin() : after_written); },
-      kept);
+      [&](std::ostream& out, std::size_t from) { write_invoices(out, value, from == 0 ? value.begin() : *after_written); },
+      after_written.has_value());
   if (own && !value.empty()) last_invoice_on_disk = value.rbegin()->first;
   logging::Log_debug() << "invoices saved";
 }
@@ -270,9 +263,7 @@ void Book::save_invoices_in(fs::path const& path, std::map<Invoice_number, Invoi
 void Book::note_files_on_disk(File_commit const& files) const
 {
   auto const note = [&files](std::optional<Grown_file>& grown, fs::path const& path) {
-    if (!grown) return;
-    files.take_grown_identity(path, grown->file);
-    if (!grown->file.take_times_from(path)) grown.reset();
+    if (grown && !files.keeps_known(path, grown->file)) grown.reset();
   };
   note(journal_on_disk, paths.journal());
   note(posted_on_disk, paths.journaled_daybook_entries());

@@ -18,13 +18,8 @@ template <typename Line>
 void write_lines(std::ostream& out, std::vector<Line> const& lines, std::size_t from = 0)
 {
   if (from == 0) csv::Writer(out, Line::heading(), csv::danish_traits());
-  std::string row;
-  for (auto line = lines.begin() + static_cast<std::ptrdiff_t>(from); line != lines.end(); ++line) {
-    row.clear();
-    csv::append_row(row, line->to_fields(), csv::danish_traits());
-    out.write(row.data(), static_cast<std::streamsize>(row.size()));
-    if (!out) throw std::runtime_error("Skrivefejl");
-  }
+  csv::append_rows(out, lines.begin() + static_cast<std::ptrdiff_t>(from), lines.end(),
+                   [](Line const& line) { return line.to_fields(); }, csv::danish_traits());
 }
 
 template <typename Line>

@@ -668,16 +668,17 @@ void File_commit::grow_in_place()
   }
 }
 
-void File_commit::take_grown_identity(fs::path const& target, Known_file& file) const
+bool File_commit::keeps_known(fs::path const& target, Known_file& file) const
 {
   for (auto const& grown : grown_) {
     if (grown.target != target || file.device != grown.staged_device || file.inode != grown.staged_inode) continue;
     struct stat status {};
-    if (::stat(target.c_str(), &status) != 0) return;
+    if (::stat(target.c_str(), &status) != 0) return false;
     file.device = static_cast<std::uint64_t>(status.st_dev);
     file.inode = static_cast<std::uint64_t>(status.st_ino);
-    return;
+    break;
   }
+  return file.take_times_from(target);
 }
 
 void File_commit::keep_old_files()

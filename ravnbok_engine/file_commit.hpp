@@ -90,10 +90,11 @@ public:
   // file. A record left by a stopped change is undone first.
   void commit();
 
-  // Once the change is made: a file known as the staged version of a
-  // target that grew in place instead (its bytes those of the staged file)
-  // becomes known as the target, which it now is.
-  void take_grown_identity(std::filesystem::path const& target, Known_file& file) const;
+  // Once the change is made: whether `file`, known as last written to the
+  // target, is the file there now; its new time of change is taken. A
+  // staged version that the target grew in place instead of taking becomes
+  // the target: its bytes are the staged file's.
+  bool keeps_known(std::filesystem::path const& target, Known_file& file) const;
 
   // Undoes the stopped change that the record describes, if there is one,
   // and logs it; a record kept in place and done goes, as does one never

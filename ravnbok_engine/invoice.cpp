@@ -71,19 +71,9 @@ std::ostream& operator<<(std::ostream& out, std::map<Invoice_number, Invoice> co
 void write_invoices(std::ostream& out, std::map<Invoice_number, Invoice> const& invoices,
                     std::map<Invoice_number, Invoice>::const_iterator from)
 {
-  if (from == invoices.begin()) {
-    csv::Writer writer(out, Invoice::heading(), csv::danish_traits());
-    for (; from != invoices.end(); ++from)
-      if (!writer.put(from->second.to_fields())) throw std::runtime_error("Skrivefejl");
-    return;
-  }
-  // Rows after the heading, as the writer puts them.
-  std::string row;
-  for (; from != invoices.end(); ++from) {
-    row.clear();
-    csv::append_row(row, from->second.to_fields(), csv::danish_traits());
-    if (!out.write(row.data(), static_cast<std::streamsize>(row.size()))) throw std::runtime_error("Skrivefejl");
-  }
+  if (from == invoices.begin()) csv::Writer(out, Invoice::heading(), csv::danish_traits());
+  csv::append_rows(out, from, invoices.end(), [](auto const& entry) { return entry.second.to_fields(); },
+                   csv::danish_traits());
 }
 
 std::map<Invoice_number, Invoice> read_invoices(std::istream& in, int /*file_version*/, bool* as_written)

@@ -1,13 +1,13 @@
 #include "ravnbok_engine/journal.hpp"
 
 #include <algorithm>
-#include <functional>
 #include <array>
 #include <bit>
 #include <charconv>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <istream>
 #include <limits>
 #include <memory>
@@ -1232,8 +1232,16 @@ void Journal::for_each_entry(Book const& book, Account_or_invoice_number number,
 
 Money Journal::balance_of(std::uint32_t account, std::span<Position const> positions) const
 {
-  auto const total = totals_read.find(account);
-  return balance_from(total != totals_read.end() ? &total->second : nullptr, positions);
+  auto at = totals_read.end();
+  return balance_from(total_read_of(at, account), positions);
+}
+
+Money const* Journal::total_read_of(std::map<std::uint32_t, Money>::const_iterator& at, std::uint32_t account) const
+{
+  bool const stepped =
+      at != totals_read.end() && at->first < account && (++at == totals_read.end() || at->first >= account);
+  if (!stepped && (at == totals_read.end() || at->first != account)) at = totals_read.lower_bound(account);
+  return at != totals_read.end() && at->first == account ? &at->second : nullptr;
 }
 
 Money Journal::balance_from(Money const* total, std::span<Position const> positions) const
@@ -1324,17 +1332,11 @@ std::vector<Money> Journal::get_invoice_balances(std::vector<Invoice_number> con
     Money balance;
     if (number.is_valid()) {
       auto const packed = pack(Account_or_invoice_number(number));
-      if (!before || packed < *before) {
-        account = entries_by_account.lower_bound(packed);
-        total = totals_read.lower_bound(packed);
-      }
+      if (!before || packed < *before) account = entries_by_account.lower_bound(packed);
       before = packed;
       while (account != entries_by_account.end() && account->first < packed) ++account;
-      while (total != totals_read.end() && total->first < packed) ++total;
-      if (account != entries_by_account.end() && account->first == packed) {
-        bool const totalled = total != totals_read.end() && total->first == packed;
-        balance += balance_from(totalled ? &total->second : nullptr, positions_of(account->second));
-      }
+      if (account != entries_by_account.end() && account->first == packed)
+        balance += balance_from(total_read_of(total, packed), positions_of(account->second));
     }
     balances.push_back(balance);
   }
@@ -1362,16 +1364,10 @@ void Journal::get_account_movement_and_balance(Book const& book, Account_or_invo
   // Over a period that holds every entry each account's balance and
   // movement are its total, with no entry looked at.
   bool const every_entry = first <= earliest_date && latest_date <= last;
-  // The accounts come in rising order, mostly each right after the one
-  // before among the totals: found by a step, not a search.
+  // The accounts come in rising order.
   auto total_read = totals_read.end();
   auto const balance_at = [&](std::uint32_t account, std::span<Position const> positions) {
-    bool const stepped = total_read != totals_read.end() && total_read->first < account &&
-                         (++total_read == totals_read.end() || total_read->first >= account);
-    if (!stepped && (total_read == totals_read.end() || total_read->first != account))
-      total_read = totals_read.lower_bound(account);
-    bool const totalled = total_read != totals_read.end() && total_read->first == account;
-    return balance_from(totalled ? &total_read->second : nullptr, positions);
+    return balance_from(total_read_of(total_read, account), positions);
   };
   for_each_account(book, number, [&](std::uint32_t account, std::span<Position const> positions) {
     if (every_entry) {

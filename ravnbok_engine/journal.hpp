@@ -284,6 +284,10 @@ private:
   // is one.
   Money balance_of(std::uint32_t account, std::span<Position const> positions) const;
   Money balance_from(Money const* total, std::span<Position const> positions) const;
+  // The account's total at reading, looked up from `at` on, where it leaves
+  // `at`: a step when the accounts asked for rise one after another among
+  // the totals, else a search.
+  Money const* total_read_of(std::map<std::uint32_t, Money>::const_iterator& at, std::uint32_t account) const;
 
   Sequence_number last_sequence_number;
   std::vector<Stored_entry, Large_allocator<Stored_entry>> entries;

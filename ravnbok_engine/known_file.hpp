@@ -4,8 +4,11 @@
 // place and digesting only them (fingerprint_protected_file.hpp).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <iterator>
+#include <optional>
 #include <sys/stat.h>
 
 #include "quorix/md5sum.hpp"
@@ -28,5 +31,21 @@ struct Known_file {
   // this file at its size, else its new time of change is taken.
   bool take_times_from(std::filesystem::path const& path);
 };
+
+// Of ordered records that gain new ones after those written: the first
+// record after the rows written, when the last written is still there with
+// as many records before it as rows were written; else none, and the file
+// is to be written whole.
+template <typename Records>
+std::optional<typename Records::const_iterator> after_rows_written(Records const& records,
+                                                                   typename Records::key_type const& last,
+                                                                   std::size_t rows)
+{
+  auto const found = records.find(last);
+  if (found == records.end()) return std::nullopt;
+  auto const after = std::next(found);
+  if (static_cast<std::size_t>(std::distance(records.begin(), after)) != rows) return std::nullopt;
+  return after;
+}
 
 }  // namespace quorix

@@ -280,16 +280,10 @@ void Vouchers::save(File_commit& change) const
   // Records only come and go by posting and renaming, and a rename forgets
   // the file: the rows written are still the first ones when their last is
   // where it was and every record after it is new.
-  auto after_written = voucher_list.begin();
-  bool grown = false;
-  if (list_on_disk) {
-    if (auto const last = voucher_list.find(list_on_disk->last); last != voucher_list.end()) {
-      after_written = std::next(last);
-      grown = voucher_list.size() - static_cast<std::size_t>(std::distance(after_written, voucher_list.end())) ==
-                  list_on_disk->rows &&
-              list_on_disk->rows > 0 && list_on_disk->file.is_at(list_file);
-    }
-  }
+  auto const after_written = list_on_disk && list_on_disk->rows > 0 && list_on_disk->file.is_at(list_file)
+                                ? after_rows_written(voucher_list, list_on_disk->last, list_on_disk->rows)
+                                : std::nullopt;
+  bool const grown = after_written.has_value();
   auto const written = std::exchange(list_on_disk, std::nullopt);
   std::optional<fingerprint_protected_ofile> out;
   if (grown)
@@ -299,7 +293,7 @@ void Vouchers::save(File_commit& change) const
   // Reported by itself: an empty list would otherwise fail without a word.
   out->require_open(composer() << "bilagsfil " << quoted_path(list_file) << " kunne ikke oprettes");
   csv::Writer writer(*out, grown ? std::vector<std::u8string>{} : list_heading(), csv::danish_traits());
-  for (auto record = grown ? after_written : voucher_list.begin(); record != voucher_list.end(); ++record) {
+  for (auto record = after_written.value_or(voucher_list.begin()); record != voucher_list.end(); ++record) {
     writer.put(list_row(*record));
     if (!writer) throw std::runtime_error("Skrivefejl ved opdatering af bilagsliste");
   }
@@ -311,9 +305,7 @@ void Vouchers::save(File_commit& change) const
 
 void Vouchers::note_list_on_disk(File_commit const& files) const
 {
-  if (!list_on_disk) return;
-  files.take_grown_identity(list_file, list_on_disk->file);
-  if (!list_on_disk->file.take_times_from(list_file)) list_on_disk.reset();
+  if (list_on_disk && !files.keeps_known(list_file, list_on_disk->file)) list_on_disk.reset();
 }
 
 void Vouchers::forget_list_on_disk() const { list_on_disk.reset(); }

@@ -50,7 +50,7 @@ public:
       logging::Log_error() << "a change given up could not be taken back: " << e.what();
     }
     // Their files may have been written for a commit that was not made.
-    if (journal_mark_ || posted_size_ || invoices_) book_.forget_files_on_disk();
+    if (journal_mark_ || posted_size_ || invoices_ || vouchers_) book_.forget_files_on_disk();
   }
 
   Layout& layout() { return copied(layout_, book_.layout); }
