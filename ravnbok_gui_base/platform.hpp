@@ -132,6 +132,11 @@ private:
   friend bool fill_cell(int, int, int, int, Fl_Color);
   friend void draw_kept_fills();
   friend bool keeping_texts();
+  // The innermost pass, when it keeps what FLTK draws now.
+  static Text_drawing_pass* keeping();
+  // Whether the pass keeps what is drawn into the X drawable.
+  bool keeps_for(unsigned long into) const;
+  Kept_lines& kept_lines();
   Text_drawing_pass* outer;
   unsigned long drawable = 0;
   std::unique_ptr<Kept_lines> kept;

@@ -138,6 +138,20 @@ XftColor xft_colour(Fl_Color colour)
 
 }  // namespace
 
+bool Text_drawing_pass::keeps_for(unsigned long into) const { return drawable != 0 && drawable == into; }
+
+Text_drawing_pass* Text_drawing_pass::keeping()
+{
+  Text_drawing_pass* const pass = current_pass;
+  return pass != nullptr && pass->keeps_for(fl_window) ? pass : nullptr;
+}
+
+Text_drawing_pass::Kept_lines& Text_drawing_pass::kept_lines()
+{
+  if (kept == nullptr) kept = std::make_unique<Kept_lines>();
+  return *kept;
+}
+
 Texts_through_fltk::Texts_through_fltk() : before(through_fltk) { through_fltk = true; }
 
 Texts_through_fltk::~Texts_through_fltk() { through_fltk = before; }
@@ -152,13 +166,13 @@ Text_drawing_pass::~Text_drawing_pass()
   current_pass = outer;
   // Drawn only into what the lines were kept for: a pass that outlives its
   // drawing, as when the table is let go, draws nothing.
-  if (kept != nullptr && drawable != 0 && drawable == x_drawable_being_drawn()) kept->draw(drawable);
+  if (kept != nullptr && keeps_for(x_drawable_being_drawn())) kept->draw(drawable);
 }
 
 bool fill_cell(int x, int y, int w, int h, Fl_Color colour)
 {
-  Text_drawing_pass* const pass = current_pass;
-  if (pass == nullptr || pass->drawable == 0 || pass->drawable != fl_window) return false;
+  Text_drawing_pass* const pass = Text_drawing_pass::keeping();
+  if (pass == nullptr) return false;
   if (w <= 0 || h <= 0) return true;
   Region const clip = fl_clip_region();
   if (clip != nullptr) {
@@ -166,8 +180,7 @@ bool fill_cell(int x, int y, int w, int h, Fl_Color colour)
     if (inside == RectangleOut) return true;
     if (inside != RectangleIn) return false;
   }
-  if (pass->kept == nullptr) pass->kept = std::make_unique<Text_drawing_pass::Kept_lines>();
-  auto& fills = pass->kept->fills;
+  auto& fills = pass->kept_lines().fills;
   unsigned long const pixel = fl_xpixel(colour);
   auto fill = std::find_if(fills.begin(), fills.end(), [pixel](auto const& f) { return f.pixel == pixel; });
   if (fill == fills.end()) fill = fills.insert(fills.end(), Text_drawing_pass::Kept_lines::Fill{pixel, {}});
@@ -178,22 +191,20 @@ bool fill_cell(int x, int y, int w, int h, Fl_Color colour)
 
 bool keeping_texts()
 {
-  Text_drawing_pass const* const pass = current_pass;
-  return pass != nullptr && pass->drawable != 0 && pass->drawable == fl_window && fl_xftfont != nullptr;
+  return Text_drawing_pass::keeping() != nullptr && fl_xftfont != nullptr;
 }
 
 void draw_kept_fills()
 {
-  Text_drawing_pass* const pass = current_pass;
-  if (pass == nullptr || pass->kept == nullptr || pass->drawable == 0 || pass->drawable != fl_window) return;
-  pass->kept->draw_fills(pass->drawable);
+  Text_drawing_pass* const pass = Text_drawing_pass::keeping();
+  if (pass != nullptr && pass->kept != nullptr) pass->kept->draw_fills(pass->drawable);
 }
 
 bool draw_text_line(std::string_view text, double width, int x, int y, int w, int h, Fl_Align align, Fl_Color colour)
 {
-  Text_drawing_pass* const pass = current_pass;
+  Text_drawing_pass* const pass = Text_drawing_pass::keeping();
   auto* const font = static_cast<XftFont*>(fl_xftfont);
-  if (pass == nullptr || pass->drawable == 0 || pass->drawable != fl_window || font == nullptr) return false;
+  if (pass == nullptr || font == nullptr) return false;
   if (!plain_utf8_line(text)) return false;
   Region const clip = fl_clip_region();
   if (clip != nullptr && XEmptyRegion(clip)) return true;
@@ -204,8 +215,7 @@ bool draw_text_line(std::string_view text, double width, int x, int y, int w, in
   int const rounded = static_cast<int>(width + .5);
   int pen = (align & FL_ALIGN_LEFT) != 0 ? x : (align & FL_ALIGN_RIGHT) != 0 ? x + w - rounded : x + (w - rounded) / 2;
 
-  if (pass->kept == nullptr) pass->kept = std::make_unique<Text_drawing_pass::Kept_lines>();
-  auto& glyphs = pass->kept->run_for(clip, xft_colour(colour), font, baseline).glyphs;
+  auto& glyphs = pass->kept_lines().run_for(clip, xft_colour(colour), font, baseline).glyphs;
   auto const* next = reinterpret_cast<FcChar8 const*>(text.data());
   int left = static_cast<int>(text.size());
   while (left > 0) {
