@@ -53,6 +53,14 @@ Popup_menu_item menu_item(char8_t const* label, int key, std::function<void()>* 
 
 int to_int(long n) { return gsl::narrow<int>(n); }
 
+// A line's fl_width, from the glyphs a drawing pass keeps when it keeps the
+// line.
+double line_width(std::string_view line)
+{
+  double const kept = kept_text_width(line);
+  return kept >= 0 ? kept : fl_width(line.data(), static_cast<int>(line.size()));
+}
+
 }  // namespace
 
 Use_colour::Use_colour(Colour colour) : Use_colour(static_cast<unsigned>(colour)) {}
@@ -225,7 +233,7 @@ void Expanding_input_table::set_column_data(long column, std::u8string const& he
 {
   Printable_table_base::set_column_data(column, heading_top, heading_bottom, alignment, width, editor, editor_width);
   auto const& layout = get_column_layout(column);
-  col_width(to_int(column), layout.input_field_width_pixels);
+  set_column_width(column, layout.input_field_width_pixels);
   if (editor) {
     editor->color(look_and_feel.colours.normal.background);
     add(*editor);
@@ -258,6 +266,18 @@ int Expanding_input_table::cell_width_for(std::u8string const& text)
   return static_cast<int>(fl_width(as_charptr(text.c_str()))) + 2 * cell_text_margin() + 1;
 }
 
+void Expanding_input_table::set_column_width(long column, int pixels)
+{
+  int const c = to_int(column);
+  if (col_width(c) == pixels) return;
+  // FLTK's sum of the row heights starts from the top row's position it
+  // keeps; from the last row's end it adds none. Its table_resized finds
+  // the top row again.
+  toprow = Fl_Table::rows();
+  toprow_scrollpos = table_h;
+  col_width(c, pixels);
+}
+
 void Expanding_input_table::set_auto_fit_column(long column)
 {
   oops::precondition(0 <= column && column < columns(), "set_auto_fit_column", "0 <= column && column < columns()");
@@ -270,7 +290,7 @@ void Expanding_input_table::set_least_width(long column, int pixels)
   oops::precondition(0 <= column && column < columns(), "set_least_width", "0 <= column && column < columns()");
   if (content_widths.size() < static_cast<std::size_t>(columns())) content_widths.resize(static_cast<std::size_t>(columns()));
   content_widths[static_cast<std::size_t>(column)] = pixels;
-  if (!auto_fit_columns.contains(column)) col_width(to_int(column), pixels);
+  if (!auto_fit_columns.contains(column)) set_column_width(column, pixels);
   fit_columns();
 }
 
@@ -278,7 +298,7 @@ void Expanding_input_table::set_fixed_column(long column)
 {
   oops::precondition(0 <= column && column < columns(), "set_fixed_column", "0 <= column && column < columns()");
   auto_fit_columns.erase(column);
-  if (content_width(column) > 0) col_width(to_int(column), content_width(column));
+  if (content_width(column) > 0) set_column_width(column, content_width(column));
   fit_columns();
 }
 
@@ -311,7 +331,7 @@ void Expanding_input_table::fit_columns()
     if (!auto_fit_columns.contains(c)) fixed += col_width(to_int(c));
   int share = col_resize_min();
   if (fixed < tiw) share = std::max(to_int((tiw - fixed) / static_cast<long>(auto_fit_columns.size())), share);
-  for (long c : auto_fit_columns) col_width(to_int(c), std::max(share, content_width(c)));
+  for (long c : auto_fit_columns) set_column_width(c, std::max(share, content_width(c)));
 }
 
 // Cursor and selection.
@@ -683,7 +703,7 @@ void Expanding_input_table::draw_cell_text(int x, int y, int w, int h, Colour_se
   int const margin = cell_text_margin();
   // A text that fits is drawn without a clip: setting one and taking it
   // away again costs the X server more than the text itself.
-  double const width = fl_width(chars, static_cast<int>(text.size()));
+  double const width = line_width(std::string_view(chars, text.size()));
   bool const fits = width <= w - 2 * margin && fl_height() <= h - 4;
   std::optional<Clip_region> clip;
   if (!fits) clip.emplace(x + margin, y + 2, w - 2 * margin, h - 4);
@@ -726,7 +746,7 @@ void draw_header(int box, std::u8string const& text, Fl_Align align, int x, int 
   std::vector<double> widths;
   bool fits = count * height <= h - 2;
   for (auto const line : lines) {
-    widths.push_back(fl_width(line.data(), static_cast<int>(line.size())));
+    widths.push_back(line_width(line));
     fits = fits && widths.back() <= w - 4;
   }
   std::optional<Expanding_input_table::Clip_region> clip;

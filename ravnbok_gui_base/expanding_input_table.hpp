@@ -178,6 +178,10 @@ public:
   // The width a cell needs to show the text whole, in the cells' font.
   static int cell_width_for(std::u8string const& text);
   void set_auto_fit_column(long column);
+  // Sets the column's width on screen. FLTK would add up every row's
+  // height again for each column changed; the rows are as tall as when it
+  // last did, so their sum is the table's height it already holds.
+  void set_column_width(long column, int pixels);
   // An auto-fit column never narrower than this, so that its texts show
   // whole; the table scrolls sideways instead.
   void set_least_width(long column, int pixels);

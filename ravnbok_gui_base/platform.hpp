@@ -130,6 +130,7 @@ public:
 private:
   friend bool draw_text_line(std::string_view, double, int, int, int, int, Fl_Align, Fl_Color);
   friend bool fill_cell(int, int, int, int, Fl_Color);
+  friend double kept_text_width(std::string_view);
   friend void draw_kept_fills();
   friend bool keeping_texts();
   // The innermost pass, when it keeps what FLTK draws now.
@@ -161,6 +162,12 @@ private:
 // cannot (no pass for the window being drawn, a control character, text that
 // is not UTF-8): the caller then draws it with fl_draw.
 bool draw_text_line(std::string_view text, double width, int x, int y, int w, int h, Fl_Align align, Fl_Color colour);
+
+// The text's fl_width in the current font, from the glyphs the pass keeps
+// for its texts: fl_width looks up every glyph in Xft again. Negative when
+// the pass would not keep the text; the caller then measures it with
+// fl_width.
+double kept_text_width(std::string_view text);
 
 // Fills the rectangle as fl_rectf(x, y, w, h, colour) does, once the pass
 // ends and before its texts: only for a rectangle that nothing else drawn in

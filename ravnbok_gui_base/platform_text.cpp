@@ -2,6 +2,8 @@
 #include "ravnbok_gui_base/platform.hpp"
 
 #include <algorithm>
+#include <array>
+#include <bitset>
 #include <vector>
 
 #include <FL/Fl.H>
@@ -31,6 +33,40 @@ struct Text_drawing_pass::Kept_lines {
     std::vector<XRectangle> rectangles;
   };
   std::vector<Fill> fills;
+
+  // A character's glyph and advance in a font, looked up in Xft once a pass
+  // for the characters below 256: a table's texts use few of them.
+  struct Glyph {
+    FT_UInt glyph = 0;
+    int advance = 0;
+  };
+  struct Font_glyphs {
+    XftFont* font = nullptr;
+    std::array<Glyph, 256> glyphs{};
+    std::bitset<256> known;
+  };
+  std::vector<Font_glyphs> fonts;
+
+  Glyph glyph_of(XftFont* font, FcChar32 character)
+  {
+    if (character >= 256) return xft_glyph_of(font, character);
+    auto found = std::find_if(fonts.begin(), fonts.end(), [font](auto const& f) { return f.font == font; });
+    if (found == fonts.end()) found = fonts.insert(fonts.end(), Font_glyphs{font, {}, {}});
+    auto& known = *found;
+    if (!known.known[character]) {
+      known.glyphs[character] = xft_glyph_of(font, character);
+      known.known[character] = true;
+    }
+    return known.glyphs[character];
+  }
+
+  static Glyph xft_glyph_of(XftFont* font, FcChar32 character)
+  {
+    FT_UInt const glyph = XftCharIndex(fl_display, font, character);
+    XGlyphInfo extents{};
+    XftGlyphExtents(fl_display, font, &glyph, 1, &extents);
+    return {glyph, extents.xOff};
+  }
 
   Kept_lines() = default;
   Kept_lines(Kept_lines const&) = delete;
@@ -118,6 +154,22 @@ bool plain_utf8_line(std::string_view text)
   int widest = 0;
   return FcUtf8Len(reinterpret_cast<FcChar8 const*>(text.data()), static_cast<int>(text.size()), &characters,
                    &widest) != 0;
+}
+
+// A plain UTF-8 line's characters in turn.
+template <typename Use>
+void for_each_character(std::string_view text, Use const& use)
+{
+  auto const* next = reinterpret_cast<FcChar8 const*>(text.data());
+  int left = static_cast<int>(text.size());
+  while (left > 0) {
+    FcChar32 character = 0;
+    int const used = FcUtf8ToUcs4(next, &character, left);
+    if (used <= 0) break;
+    next += used;
+    left -= used;
+    use(character);
+  }
 }
 
 // The colour as FLTK hands it to Xft.
@@ -215,22 +267,25 @@ bool draw_text_line(std::string_view text, double width, int x, int y, int w, in
   int const rounded = static_cast<int>(width + .5);
   int pen = (align & FL_ALIGN_LEFT) != 0 ? x : (align & FL_ALIGN_RIGHT) != 0 ? x + w - rounded : x + (w - rounded) / 2;
 
-  auto& glyphs = pass->kept_lines().run_for(clip, xft_colour(colour), font, baseline).glyphs;
-  auto const* next = reinterpret_cast<FcChar8 const*>(text.data());
-  int left = static_cast<int>(text.size());
-  while (left > 0) {
-    FcChar32 character = 0;
-    int const used = FcUtf8ToUcs4(next, &character, left);
-    if (used <= 0) break;
-    next += used;
-    left -= used;
-    FT_UInt const glyph = XftCharIndex(fl_display, font, character);
-    XGlyphInfo extents{};
-    XftGlyphExtents(fl_display, font, &glyph, 1, &extents);
-    glyphs.push_back(XftGlyphSpec{glyph, static_cast<short>(pen), static_cast<short>(baseline)});
-    pen += extents.xOff;
-  }
+  auto& kept = pass->kept_lines();
+  auto& glyphs = kept.run_for(clip, xft_colour(colour), font, baseline).glyphs;
+  for_each_character(text, [&](FcChar32 character) {
+    auto const glyph = kept.glyph_of(font, character);
+    glyphs.push_back(XftGlyphSpec{glyph.glyph, static_cast<short>(pen), static_cast<short>(baseline)});
+    pen += glyph.advance;
+  });
   return true;
+}
+
+double kept_text_width(std::string_view text)
+{
+  Text_drawing_pass* const pass = Text_drawing_pass::keeping();
+  auto* const font = static_cast<XftFont*>(fl_xftfont);
+  if (pass == nullptr || font == nullptr || !plain_utf8_line(text)) return -1;
+  auto& kept = pass->kept_lines();
+  int width = 0;
+  for_each_character(text, [&](FcChar32 character) { width += kept.glyph_of(font, character).advance; });
+  return width;
 }
 
 }  // namespace quorix

@@ -218,7 +218,7 @@ void Daybook_table::fit_account_columns(bool afresh, Rows const& rows_to_measure
       widest = std::max(widest, cell_width_for(get_display_data(row, column, false).friendly));
     }
     if (widest != col_width(static_cast<int>(column))) {
-      col_width(static_cast<int>(column), widest);
+      set_column_width(column, widest);
       changed = true;
     }
   }

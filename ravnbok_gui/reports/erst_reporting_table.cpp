@@ -22,7 +22,7 @@ void ERST_reporting_table::show_names_whole()
     for (long row : all_rows()) width = std::max(width, cell_width_for(get_canonical(row, column, true)));
     return width;
   };
-  col_width(erst_name_column, widest(erst_name_column));
+  set_column_width(erst_name_column, widest(erst_name_column));
   set_least_width(account_name_column, widest(account_name_column));
 }
 

@@ -93,6 +93,50 @@ TEST_F(Table_structure, AutoFitColumnsShareTheWidthTheOthersLeave)
   EXPECT_EQ(t.col_width(3), narrowed);
 }
 
+TEST_F(Table_structure, ColumnsResizedInAScrolledTableKeepItsHeightAndTopRow)
+{
+  // FLTK sums the rows' heights from the top row it keeps; a column's new
+  // width must leave the sum, the top row and its place as they were.
+  struct Measured_table : Expanding_input_table {
+    using Expanding_input_table::Expanding_input_table;
+    int height() const { return table_h; }
+    int data_width() const { return tiw; }
+    int top_row_offset() { return row_top(toprow) - tiy; }
+    int last_row_gap() { return tiy + tih - row_top(rows() - 1) - row_height(rows() - 1); }
+    int row_top(int row)
+    {
+      int x = 0, y = 0, w = 0, h = 0;
+      find_cell(CONTEXT_CELL, row, 0, x, y, w, h);
+      return y;
+    }
+  };
+  window.begin();
+  Measured_table t(10, 10, 602, 200, 4, Expanding_input_table::display_only);
+  t.col_resize_min(20);
+  t.set_auto_fit_column(3);
+  window.end();
+  t.rows(1000);
+  t.row_position(600);
+  auto const unchanged = [&t] {
+    EXPECT_EQ(t.height(), 1000 * t.row_height(0));
+    EXPECT_EQ(t.row_position(), 600);
+    EXPECT_EQ(t.top_row_offset(), 0);
+  };
+  for (int width : {120, 90, 90}) {
+    SCOPED_TRACE(width);
+    t.set_column_width(0, width);
+    EXPECT_EQ(t.col_width(0), width);
+    unchanged();
+  }
+  // The auto-fit column follows the table's new width.
+  t.resize(10, 10, 502, 200);
+  EXPECT_EQ(t.col_width(0) + t.col_width(1) + t.col_width(2) + t.col_width(3), t.data_width());
+  unchanged();
+  // The last row scrolls to the bottom, and no further.
+  t.row_position(999);
+  EXPECT_EQ(t.last_row_gap(), 0);
+}
+
 // Columns described after the flexible one once kept FLTK's default width
 // in its share, and the last column was pushed out of view.
 TEST_F(Table_structure, AFlexibleColumnDescribedFirstSharesWhatTheLaterOnesLeave)
@@ -451,6 +495,7 @@ TEST_F(Table_drawing, TextsShowAsFltkDrawsThem)
   t.set_display_data(3, 0, u8"@C@-> uden symboler");
   t.set_display_data(4, 3, u8"linje\nto");
   t.set_display_data(5, 1, u8"abc");
+  t.set_display_data(6, 0, u8"€ 1.000 – “pris”");
   t.set_selection(6, 0, 8, 2);
   // Headings of two lines, and one wider than its column.
   t.set_column_data(1, u8"Beløb i alt med moms og gebyrer", u8"", FL_ALIGN_RIGHT, 13, nullptr, 0);
