@@ -3,6 +3,8 @@
 // registers change; the invoice list with what the journal holds on each.
 
 #include <stdexcept>
+#include <string_view>
+#include <unordered_map>
 
 #include "quorix/composer.hpp"
 #include "quorix/oops.hpp"
@@ -225,9 +227,15 @@ std::vector<Invoice_balance> Book::get_invoice_balance_list() const
   for (auto const& entry : invoices) numbers.push_back(entry.first);
   auto const balances = journal.get_invoice_balances(numbers);
   auto balance = balances.begin();
-  for (auto const& [number, invoice] : invoices)
-    rows.push_back({invoice.customer_uuid, customers.name_from_uuid(invoice.customer_uuid), number,
-                    invoice.invoice_date, invoice.due_date, invoice.total, *balance++});
+  // Each customer's name is looked up once: a customer has many invoices.
+  std::unordered_map<std::string_view, std::u8string> names;
+  for (auto const& [number, invoice] : invoices) {
+    auto name = names.find(invoice.customer_uuid);
+    if (name == names.end())
+      name = names.emplace(invoice.customer_uuid, customers.name_from_uuid(invoice.customer_uuid)).first;
+    rows.push_back({invoice.customer_uuid, name->second, number, invoice.invoice_date, invoice.due_date, invoice.total,
+                    *balance++});
+  }
   return rows;
 }
 
