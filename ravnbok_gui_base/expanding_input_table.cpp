@@ -310,17 +310,21 @@ int Expanding_input_table::content_width(long column) const
 
 void Expanding_input_table::size_column_to(long column, std::vector<std::u8string> const& texts)
 {
-  int widest = 0;
-  auto const measure = [&widest](std::u8string_view text) {
+  look_and_feel.font_select();
+  Text_widths width_of;
+  double widest_text = 0;
+  auto const measure = [&](std::u8string_view text) {
     for (std::size_t start = 0; start <= text.size();) {
       auto const end = std::min(text.find(u8'\n', start), text.size());
-      widest = std::max(widest, cell_width_for(std::u8string(text.substr(start, end - start))));
+      auto const line = text.substr(start, end - start);
+      widest_text = std::max(widest_text, width_of(std::string_view(as_charptr(line.data()), line.size())));
       start = end + 1;
     }
   };
   measure(get_column_layout(column).heading);
   for (auto const& text : texts) measure(text);
-  set_least_width(column, widest);
+  // As cell_width_for the widest line.
+  set_least_width(column, static_cast<int>(widest_text) + 2 * cell_text_margin() + 1);
 }
 
 void Expanding_input_table::fit_columns()

@@ -17,6 +17,43 @@ extern void* fl_xftfont;
 
 namespace quorix {
 
+// Each character's glyph and advance in a font, looked up in Xft once for
+// the characters below 256: a table's texts use few of them.
+struct Font_glyphs {
+  struct Glyph {
+    FT_UInt glyph = 0;
+    int advance = 0;
+  };
+
+  Glyph of(XftFont* font, FcChar32 character)
+  {
+    if (character >= 256) return from_xft(font, character);
+    auto found = std::find_if(fonts.begin(), fonts.end(), [font](auto const& f) { return f.font == font; });
+    if (found == fonts.end()) found = fonts.insert(fonts.end(), Known{font, {}, {}});
+    if (!found->known[character]) {
+      found->glyphs[character] = from_xft(font, character);
+      found->known[character] = true;
+    }
+    return found->glyphs[character];
+  }
+
+private:
+  static Glyph from_xft(XftFont* font, FcChar32 character)
+  {
+    FT_UInt const glyph = XftCharIndex(fl_display, font, character);
+    XGlyphInfo extents{};
+    XftGlyphExtents(fl_display, font, &glyph, 1, &extents);
+    return {glyph, extents.xOff};
+  }
+
+  struct Known {
+    XftFont* font = nullptr;
+    std::array<Glyph, 256> glyphs{};
+    std::bitset<256> known;
+  };
+  std::vector<Known> fonts;
+};
+
 // Lines drawn together share their colour, font and clip.
 struct Text_drawing_pass::Kept_lines {
   struct Run {
@@ -34,39 +71,7 @@ struct Text_drawing_pass::Kept_lines {
   };
   std::vector<Fill> fills;
 
-  // A character's glyph and advance in a font, looked up in Xft once a pass
-  // for the characters below 256: a table's texts use few of them.
-  struct Glyph {
-    FT_UInt glyph = 0;
-    int advance = 0;
-  };
-  struct Font_glyphs {
-    XftFont* font = nullptr;
-    std::array<Glyph, 256> glyphs{};
-    std::bitset<256> known;
-  };
-  std::vector<Font_glyphs> fonts;
-
-  Glyph glyph_of(XftFont* font, FcChar32 character)
-  {
-    if (character >= 256) return xft_glyph_of(font, character);
-    auto found = std::find_if(fonts.begin(), fonts.end(), [font](auto const& f) { return f.font == font; });
-    if (found == fonts.end()) found = fonts.insert(fonts.end(), Font_glyphs{font, {}, {}});
-    auto& known = *found;
-    if (!known.known[character]) {
-      known.glyphs[character] = xft_glyph_of(font, character);
-      known.known[character] = true;
-    }
-    return known.glyphs[character];
-  }
-
-  static Glyph xft_glyph_of(XftFont* font, FcChar32 character)
-  {
-    FT_UInt const glyph = XftCharIndex(fl_display, font, character);
-    XGlyphInfo extents{};
-    XftGlyphExtents(fl_display, font, &glyph, 1, &extents);
-    return {glyph, extents.xOff};
-  }
+  Font_glyphs glyphs;
 
   Kept_lines() = default;
   Kept_lines(Kept_lines const&) = delete;
@@ -172,6 +177,14 @@ void for_each_character(std::string_view text, Use const& use)
   }
 }
 
+// A plain line's fl_width: the sum of its glyphs' advances.
+int line_width(Font_glyphs& glyphs, XftFont* font, std::string_view text)
+{
+  int width = 0;
+  for_each_character(text, [&](FcChar32 character) { width += glyphs.of(font, character).advance; });
+  return width;
+}
+
 // The colour as FLTK hands it to Xft.
 XftColor xft_colour(Fl_Color colour)
 {
@@ -270,7 +283,7 @@ bool draw_text_line(std::string_view text, double width, int x, int y, int w, in
   auto& kept = pass->kept_lines();
   auto& glyphs = kept.run_for(clip, xft_colour(colour), font, baseline).glyphs;
   for_each_character(text, [&](FcChar32 character) {
-    auto const glyph = kept.glyph_of(font, character);
+    auto const glyph = kept.glyphs.of(font, character);
     glyphs.push_back(XftGlyphSpec{glyph.glyph, static_cast<short>(pen), static_cast<short>(baseline)});
     pen += glyph.advance;
   });
@@ -282,10 +295,18 @@ double kept_text_width(std::string_view text)
   Text_drawing_pass* const pass = Text_drawing_pass::keeping();
   auto* const font = static_cast<XftFont*>(fl_xftfont);
   if (pass == nullptr || font == nullptr || !plain_utf8_line(text)) return -1;
-  auto& kept = pass->kept_lines();
-  int width = 0;
-  for_each_character(text, [&](FcChar32 character) { width += kept.glyph_of(font, character).advance; });
-  return width;
+  return line_width(pass->kept_lines().glyphs, font, text);
+}
+
+Text_widths::Text_widths() : font(fl_xftfont), glyphs(std::make_unique<Font_glyphs>()) {}
+
+Text_widths::~Text_widths() = default;
+
+double Text_widths::operator()(std::string_view text)
+{
+  if (font == nullptr || font != fl_xftfont || !plain_utf8_line(text))
+    return fl_width(text.data(), static_cast<int>(text.size()));
+  return line_width(*glyphs, static_cast<XftFont*>(font), text);
 }
 
 }  // namespace quorix

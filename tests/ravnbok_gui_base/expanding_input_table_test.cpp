@@ -137,6 +137,26 @@ TEST_F(Table_structure, ColumnsResizedInAScrolledTableKeepItsHeightAndTopRow)
   EXPECT_EQ(t.last_row_gap(), 0);
 }
 
+TEST_F(Table_structure, AColumnSizedToItsTextsIsAsWideAsTheWidestLineNeeds)
+{
+  // A column of fixed width takes the width its texts need.
+  auto& t = make_table(Expanding_input_table::display_only, 0);
+  std::vector<std::u8string> const texts = {u8"Æblegården ApS", u8"kort\nen meget længere anden linje", u8"€ 1.000 – “pris”",
+                                            u8"tab\tmellem", u8"WWWWWWWWWWWW", u8""};
+  t.size_column_to(3, texts);
+  int widest = t.cell_width_for(t.get_column_layout(3).heading);
+  for (auto const* line : {u8"Æblegården ApS", u8"kort", u8"en meget længere anden linje", u8"€ 1.000 – “pris”",
+                           u8"tab\tmellem", u8"WWWWWWWWWWWW"})
+    widest = std::max(widest, t.cell_width_for(line));
+  EXPECT_EQ(t.col_width(3), widest);
+  // Each text alone, the widest line of it.
+  for (auto const* text : {u8"WWWWWWWWWWWW", u8"€ 1.000 – “pris”", u8"tab\tmellem"}) {
+    SCOPED_TRACE(as_charptr(text));
+    t.size_column_to(3, {text});
+    EXPECT_EQ(t.col_width(3), std::max(t.cell_width_for(text), t.cell_width_for(t.get_column_layout(3).heading)));
+  }
+}
+
 // Columns described after the flexible one once kept FLTK's default width
 // in its share, and the last column was pushed out of view.
 TEST_F(Table_structure, AFlexibleColumnDescribedFirstSharesWhatTheLaterOnesLeave)
