@@ -28,16 +28,24 @@ struct Font_glyphs {
   Glyph of(XftFont* font, FcChar32 character)
   {
     if (character >= 256) return from_xft(font, character);
-    auto found = std::find_if(fonts.begin(), fonts.end(), [font](auto const& f) { return f.font == font; });
-    if (found == fonts.end()) found = fonts.insert(fonts.end(), Known{font, {}, {}});
-    if (!found->known[character]) {
-      found->glyphs[character] = from_xft(font, character);
-      found->known[character] = true;
+    if (fonts.empty() || fonts[last].font != font) find(font);
+    auto& found = fonts[last];
+    if (!found.known[character]) {
+      found.glyphs[character] = from_xft(font, character);
+      found.known[character] = true;
     }
-    return found->glyphs[character];
+    return found.glyphs[character];
   }
 
 private:
+  // Makes the font's glyphs the last used, known or new.
+  [[gnu::noinline]] void find(XftFont* font)
+  {
+    auto found = std::find_if(fonts.begin(), fonts.end(), [font](auto const& f) { return f.font == font; });
+    if (found == fonts.end()) found = fonts.insert(fonts.end(), Known{font, {}, {}});
+    last = static_cast<std::size_t>(found - fonts.begin());
+  }
+
   static Glyph from_xft(XftFont* font, FcChar32 character)
   {
     FT_UInt const glyph = XftCharIndex(fl_display, font, character);
@@ -52,6 +60,7 @@ private:
     std::bitset<256> known;
   };
   std::vector<Known> fonts;
+  std::size_t last = 0;
 };
 
 // Lines drawn together share their colour, font and clip.
@@ -153,8 +162,12 @@ unsigned long x_drawable_being_drawn()
 
 bool plain_utf8_line(std::string_view text)
 {
-  for (char const c : text)
+  bool ascii = true;
+  for (char const c : text) {
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return false;
+    ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+  }
+  if (ascii) return true;
   int characters = 0;
   int widest = 0;
   return FcUtf8Len(reinterpret_cast<FcChar8 const*>(text.data()), static_cast<int>(text.size()), &characters,
@@ -168,6 +181,12 @@ void for_each_character(std::string_view text, Use const& use)
   auto const* next = reinterpret_cast<FcChar8 const*>(text.data());
   int left = static_cast<int>(text.size());
   while (left > 0) {
+    if (*next < 0x80) {
+      use(FcChar32{*next});
+      ++next;
+      --left;
+      continue;
+    }
     FcChar32 character = 0;
     int const used = FcUtf8ToUcs4(next, &character, left);
     if (used <= 0) break;
