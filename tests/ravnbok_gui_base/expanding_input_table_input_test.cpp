@@ -52,17 +52,24 @@ TEST_F(Table_keys, ACommitRedrawsTheEditedCellAndTheCursorsOnly)
   show_table();
   for (auto const& c : {Case{FL_Enter, 0, "\r", 2}, Case{FL_Tab, 0, "\t", 2}, Case{FL_Tab, FL_SHIFT, "\t", 0}}) {
     SCOPED_TRACE(c.next_column);
-    t.cursor_to(3, 1);
-    type("7");
-    pump();
-    t.drawn.clear();
-    key(c.key, c.state, c.typed);
-    ASSERT_FALSE(t.editing());
-    pump();
     // The edited cell is drawn anew where the editor stood, and so is the
-    // one the cursor went to; the rest of the grid is left as it was.
+    // one the cursor went to; the rest of the grid is left as it was. A
+    // round that another test's window exposed draws it all: it is taken
+    // again.
     std::set<std::pair<long, long>> drawn;
-    for (auto const& cell : t.drawn) drawn.insert({cell.row, cell.column});
+    for (int round = 0; round < 5; ++round) {
+      t.cursor_to(3, 1);
+      type("7");
+      pump();
+      Exposes_seen const exposes;
+      t.drawn.clear();
+      key(c.key, c.state, c.typed);
+      ASSERT_FALSE(t.editing());
+      pump();
+      drawn.clear();
+      for (auto const& cell : t.drawn) drawn.insert({cell.row, cell.column});
+      if (exposes.count() == 0) break;
+    }
     EXPECT_EQ(drawn, (std::set<std::pair<long, long>>{{3, 1}, {3, c.next_column}}));
     EXPECT_EQ(stored(3, 1), "7,00");
   }

@@ -583,6 +583,7 @@ TEST_F(Table_drawing, TheFirstCursorMoveRedrawsTheCellShownAsTheCursorBefore)
     // Read off the screen: that draws the whole window again.
     ASSERT_EQ(cell_colour(0, 0), look_and_feel.colours.cursor.background);
     pump();
+    Exposes_seen const exposes;
     t.drawn.clear();
     t.cursor_to(3, 2);
     pump();
@@ -590,7 +591,9 @@ TEST_F(Table_drawing, TheFirstCursorMoveRedrawsTheCellShownAsTheCursorBefore)
     for (auto const& cell : t.drawn) drawn.insert({cell.row, cell.column});
     for (auto const& cell : c.left) EXPECT_TRUE(drawn.contains(cell)) << cell.first << ", " << cell.second;
     for (auto const& cell : c.reached) EXPECT_TRUE(drawn.contains(cell)) << cell.first << ", " << cell.second;
-    EXPECT_TRUE(std::ranges::none_of(drawn, [](auto const& cell) { return cell.first > 3; }));
+    // Another test's window that moved away from ours has it drawn whole.
+    if (exposes.count() == 0)
+      EXPECT_TRUE(std::ranges::none_of(drawn, [](auto const& cell) { return cell.first > 3; }));
   }
 }
 

@@ -185,6 +185,17 @@ void Gui_test::show(Fl_Window& window)
   pump();
 }
 
+Gui_test::Exposes_seen::Exposes_seen() { Fl::add_system_handler(note, this); }
+
+Gui_test::Exposes_seen::~Exposes_seen() { Fl::remove_system_handler(note); }
+
+int Gui_test::Exposes_seen::note(void* event, void* self)
+{
+  int const type = static_cast<XEvent*>(event)->type;
+  if (type == Expose || type == GraphicsExpose) ++static_cast<Exposes_seen*>(self)->seen;
+  return 0;
+}
+
 void Gui_test::pump()
 {
   fl_open_display();

@@ -101,6 +101,21 @@ public:
   // A left click in the middle of the widget: push, then release.
   static void click(Fl_Widget& widget);
 
+  // Counts the X server's expose events while it lives: a window of another
+  // test on the shared display that moves away makes ours draw all again.
+  class Exposes_seen {
+  public:
+    Exposes_seen();
+    ~Exposes_seen();
+    Exposes_seen(Exposes_seen const&) = delete;
+    Exposes_seen& operator=(Exposes_seen const&) = delete;
+    int count() const { return seen; }
+
+  private:
+    static int note(void* event, void* self);
+    int seen = 0;
+  };
+
   // Runs the step on the first shown window with this title once it is
   // up, from inside whatever event loop runs then (a dialogue's own, say).
   // A window that does not come within the seconds fails the test, and
