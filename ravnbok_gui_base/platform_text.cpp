@@ -317,7 +317,12 @@ double kept_text_width(std::string_view text)
   return line_width(pass->kept_lines().glyphs, font, text);
 }
 
-Text_widths::Text_widths() : font(fl_xftfont), glyphs(std::make_unique<Font_glyphs>()) {}
+// Only the screen's driver measures with Xft; a print's measures its own way.
+Text_widths::Text_widths()
+    : font(fl_graphics_driver->class_name() == Fl_Xlib_Graphics_Driver::class_id ? fl_xftfont : nullptr),
+      glyphs(std::make_unique<Font_glyphs>())
+{
+}
 
 Text_widths::~Text_widths() = default;
 
