@@ -145,6 +145,13 @@ void Expanding_input_table::sync_fltk_rows()
     Fl_Table::rows(1);
     Fl_Table::row_height(0, row_height());
   }
+  int const before = Fl_Table::rows();
+  if (count > before && before > 0) {
+    // FLTK then adds up every row's height again; the sum is the height it
+    // holds and the new rows' (see set_column_width).
+    toprow = count;
+    toprow_scrollpos = table_h + (count - before) * Fl_Table::row_height(before - 1);
+  }
   Fl_Table::rows(count);
   if (tiw != old_width) fit_columns();
 }

@@ -93,10 +93,11 @@ TEST_F(Table_structure, AutoFitColumnsShareTheWidthTheOthersLeave)
   EXPECT_EQ(t.col_width(3), narrowed);
 }
 
-TEST_F(Table_structure, ColumnsResizedInAScrolledTableKeepItsHeightAndTopRow)
+TEST_F(Table_structure, ColumnsResizedAndRowsAddedInAScrolledTableKeepItsHeightAndTopRow)
 {
   // FLTK sums the rows' heights from the top row it keeps; a column's new
-  // width must leave the sum, the top row and its place as they were.
+  // width or added rows must leave the sum right, and the top row and its
+  // place as they were.
   struct Measured_table : Expanding_input_table {
     using Expanding_input_table::Expanding_input_table;
     int height() const { return table_h; }
@@ -135,6 +136,22 @@ TEST_F(Table_structure, ColumnsResizedInAScrolledTableKeepItsHeightAndTopRow)
   // The last row scrolls to the bottom, and no further.
   t.row_position(999);
   EXPECT_EQ(t.last_row_gap(), 0);
+
+  // Rows added to a scrolled table, and rows added to an empty one.
+  t.row_position(600);
+  t.rows(1500);
+  EXPECT_EQ(t.height(), 1500 * t.row_height(0));
+  EXPECT_EQ(t.row_position(), 600);
+  EXPECT_EQ(t.top_row_offset(), 0);
+  t.add_rows(500);
+  EXPECT_EQ(t.height(), 2000 * t.row_height(0));
+  t.row_position(1999);
+  EXPECT_EQ(t.last_row_gap(), 0);
+  t.rows(0);
+  EXPECT_EQ(t.height(), 0);
+  t.rows(700);
+  EXPECT_EQ(t.height(), 700 * t.row_height(0));
+  EXPECT_EQ(t.row_height(699), t.row_height(0));
 }
 
 TEST_F(Table_structure, AColumnSizedToItsTextsIsAsWideAsTheWidestLineNeeds)
