@@ -145,15 +145,18 @@ void Expanding_input_table::sync_fltk_rows()
     Fl_Table::rows(1);
     Fl_Table::row_height(0, row_height());
   }
+  // FLTK gives the new rows the last one's height.
   int const before = Fl_Table::rows();
-  if (count > before && before > 0) {
-    // FLTK then adds up every row's height again; the sum is the height it
-    // holds and the new rows' (see set_column_width).
-    toprow = count;
-    toprow_scrollpos = table_h + (count - before) * Fl_Table::row_height(before - 1);
-  }
+  if (count > before && before > 0)
+    rows_before_come_to(count, table_h + (count - before) * Fl_Table::row_height(before - 1));
   Fl_Table::rows(count);
   if (tiw != old_width) fit_columns();
+}
+
+void Expanding_input_table::rows_before_come_to(int end_row, int height)
+{
+  toprow = end_row;
+  toprow_scrollpos = height;
 }
 
 void Expanding_input_table::rows(long n)
@@ -269,19 +272,21 @@ int Expanding_input_table::cell_text_margin()
 int Expanding_input_table::cell_width_for(std::u8string const& text)
 {
   look_and_feel.font_select();
+  return cell_width_for_width(fl_width(as_charptr(text.c_str())));
+}
+
+int Expanding_input_table::cell_width_for_width(double text_width)
+{
   // fl_width rounds down: one pixel more keeps the last letter whole.
-  return static_cast<int>(fl_width(as_charptr(text.c_str()))) + 2 * cell_text_margin() + 1;
+  return static_cast<int>(text_width) + 2 * cell_text_margin() + 1;
 }
 
 void Expanding_input_table::set_column_width(long column, int pixels)
 {
   int const c = to_int(column);
   if (col_width(c) == pixels) return;
-  // FLTK's sum of the row heights starts from the top row's position it
-  // keeps; from the last row's end it adds none. Its table_resized finds
-  // the top row again.
-  toprow = Fl_Table::rows();
-  toprow_scrollpos = table_h;
+  // The rows are as tall as when FLTK last added them up.
+  rows_before_come_to(Fl_Table::rows(), table_h);
   col_width(c, pixels);
 }
 
@@ -330,8 +335,7 @@ void Expanding_input_table::size_column_to(long column, std::vector<std::u8strin
   };
   measure(get_column_layout(column).heading);
   for (auto const& text : texts) measure(text);
-  // As cell_width_for the widest line.
-  set_least_width(column, static_cast<int>(widest_text) + 2 * cell_text_margin() + 1);
+  set_least_width(column, cell_width_for_width(widest_text));
 }
 
 void Expanding_input_table::fit_columns()

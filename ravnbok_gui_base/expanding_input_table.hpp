@@ -178,9 +178,8 @@ public:
   // The width a cell needs to show the text whole, in the cells' font.
   static int cell_width_for(std::u8string const& text);
   void set_auto_fit_column(long column);
-  // Sets the column's width on screen. FLTK would add up every row's
-  // height again for each column changed; the rows are as tall as when it
-  // last did, so their sum is the table's height it already holds.
+  // Sets the column's width on screen, without FLTK adding up the rows'
+  // heights again.
   void set_column_width(long column, int pixels);
   // An auto-fit column never narrower than this, so that its texts show
   // whole; the table scrolls sideways instead.
@@ -289,6 +288,13 @@ private:
 
   int content_width(long column) const;
   void sync_fltk_rows();
+  // FLTK adds up the heights of all rows at each change of a column's
+  // width or of the number of rows, from the top row whose position it
+  // keeps. Told that the rows before end_row come to height, it adds only
+  // those after; it finds its top row again as it ends.
+  void rows_before_come_to(int end_row, int height);
+  // The width a cell needs for a line of the text width, in pixels.
+  static int cell_width_for_width(double text_width);
   void move_cursor_by(int rows_down, int columns_right);
   void damage_shown_selection();
   void scroll_to_show_end();

@@ -151,12 +151,15 @@ Text_drawing_pass* current_pass = nullptr;
 
 bool through_fltk = false;
 
+// Whether FLTK draws through X itself: not a print, nor an image surface.
+bool screen_driver_draws() { return fl_graphics_driver->class_name() == Fl_Xlib_Graphics_Driver::class_id; }
+
 // What FLTK draws into now, when it draws through X itself without moving
 // what it draws: a window, a double-buffered window's back buffer or an
 // offscreen pixmap; not a print, nor an image surface, which moves it.
 unsigned long x_drawable_being_drawn()
 {
-  if (through_fltk || fl_graphics_driver->class_name() != Fl_Xlib_Graphics_Driver::class_id) return 0;
+  if (through_fltk || !screen_driver_draws()) return 0;
   return fl_window;
 }
 
@@ -319,8 +322,7 @@ double kept_text_width(std::string_view text)
 
 // Only the screen's driver measures with Xft; a print's measures its own way.
 Text_widths::Text_widths()
-    : font(fl_graphics_driver->class_name() == Fl_Xlib_Graphics_Driver::class_id ? fl_xftfont : nullptr),
-      glyphs(std::make_unique<Font_glyphs>())
+    : font(screen_driver_draws() ? fl_xftfont : nullptr), glyphs(std::make_unique<Font_glyphs>())
 {
 }
 
