@@ -11,6 +11,7 @@
 #include <FL/fl_draw.H>
 #include <FL/x.H>
 #include <X11/Xft/Xft.h>
+#include <X11/extensions/Xrender.h>
 
 // FLTK's current Xft font: exported, but declared only for FLTK's own build.
 extern void* fl_xftfont;
@@ -62,6 +63,222 @@ private:
   std::vector<Known> fonts;
   std::size_t last = 0;
 };
+
+// A font's glyphs kept once more in a glyph set of our own, their images
+// read back as Xft draws them. Xft composites every request through a mask
+// as large as all its glyphs together, which the X server allocates,
+// clears and composites again; glyphs whose boxes do not touch need no
+// mask, and the X server then composites each glyph's box alone, to the
+// same pixels. Only for a font whose glyphs are plain coverage: subpixel
+// and colour glyphs stay with Xft.
+class Own_glyphs {
+public:
+  // The font's own glyphs, made when first asked for.
+  static Own_glyphs& of(XftFont* font);
+
+  // Notes the glyphs not yet kept, for the next fetch.
+  void want(std::vector<XftGlyphSpec> const& glyphs);
+  // Reads back the glyphs wanted: one round trip to the X server.
+  void fetch();
+  // False once the font's glyphs turned out not to be plain coverage.
+  bool plain() const { return set != 0; }
+  // Draws the glyphs, fetched before, as XftGlyphSpecRender does.
+  void draw(Picture source, Picture into, std::vector<XftGlyphSpec> const& glyphs);
+
+  Own_glyphs(Display* display, XftFont* font);
+  Own_glyphs(Own_glyphs const&) = delete;
+  Own_glyphs& operator=(Own_glyphs const&) = delete;
+
+private:
+  struct Placed {
+    unsigned glyph;
+    int x, y, left, right;
+  };
+  void composite(XRenderPictFormat const* mask, Picture source, Picture into, Placed const* first, std::size_t count);
+  struct Known {
+    XGlyphInfo info{};
+    bool kept = false;
+    bool wanted = false;
+  };
+
+  Display* display;
+  XftFont* font;
+  GlyphSet set = 0;  // goes with the display's connection
+  std::vector<Known> known;  // by glyph
+  std::vector<FT_UInt> wanted;
+  std::vector<Placed> placed;
+  std::vector<unsigned> ids;
+  std::vector<XGlyphElt32> elements;
+};
+
+namespace {
+std::vector<std::unique_ptr<Own_glyphs>> own_glyphs;
+}
+
+Own_glyphs& Own_glyphs::of(XftFont* font)
+{
+  for (auto& own : own_glyphs)
+    if (own->font == font && own->display == fl_display) return *own;
+  return *own_glyphs.emplace_back(std::make_unique<Own_glyphs>(fl_display, font));
+}
+
+// The font is held open, so that no other font can take its address.
+Own_glyphs::Own_glyphs(Display* display, XftFont* font) : display(display), font(XftFontCopy(display, font))
+{
+  if (XRenderPictFormat const* const a8 = XRenderFindStandardFormat(display, PictStandardA8))
+    set = XRenderCreateGlyphSet(display, a8);
+}
+
+void Own_glyphs::want(std::vector<XftGlyphSpec> const& glyphs)
+{
+  if (set == 0) return;
+  for (auto const& g : glyphs) {
+    if (g.glyph >= known.size()) known.resize(g.glyph + 1);
+    auto& k = known[g.glyph];
+    if (k.kept || k.wanted) continue;
+    k.wanted = true;
+    wanted.push_back(g.glyph);
+  }
+}
+
+void Own_glyphs::fetch()
+{
+  if (set == 0 || wanted.empty()) return;
+  // Laid out in rows, a pixel apart, in a picture cleared to nothing.
+  constexpr int row_width = 1024;
+  struct Slot {
+    FT_UInt glyph;
+    XGlyphInfo info;
+    int x, y;
+  };
+  std::vector<Slot> slots;
+  int x = 0, y = 0, row_height = 0, width = 0;
+  for (FT_UInt const glyph : wanted) {
+    XGlyphInfo info{};
+    XftGlyphExtents(display, font, &glyph, 1, &info);
+    known[glyph] = {info, true, false};
+    if (info.width == 0 || info.height == 0) continue;
+    if (x > 0 && x + info.width > row_width) {
+      y += row_height + 1;
+      x = row_height = 0;
+    }
+    slots.push_back({glyph, info, x, y});
+    x += info.width + 1;
+    width = std::max(width, x);
+    row_height = std::max<int>(row_height, info.height);
+  }
+  wanted.clear();
+  int const height = y + row_height;
+  if (slots.empty()) return;
+
+  XRenderPictFormat const* const argb = XRenderFindStandardFormat(display, PictStandardARGB32);
+  Pixmap const pixmap = XCreatePixmap(display, RootWindow(display, DefaultScreen(display)),
+                                      static_cast<unsigned>(width), static_cast<unsigned>(height), 32);
+  Picture const picture = XRenderCreatePicture(display, pixmap, argb, 0, nullptr);
+  XRenderColor const none{0, 0, 0, 0};
+  XRenderFillRectangle(display, PictOpSrc, picture, &none, 0, 0, static_cast<unsigned>(width),
+                       static_cast<unsigned>(height));
+  XRenderColor const white{0xffff, 0xffff, 0xffff, 0xffff};
+  Picture const source = XRenderCreateSolidFill(display, &white);
+  std::vector<XftGlyphSpec> specs;
+  for (auto const& s : slots)
+    specs.push_back({s.glyph, static_cast<short>(s.x + s.info.x), static_cast<short>(s.y + s.info.y)});
+  XftGlyphSpecRender(display, PictOpOver, source, font, picture, 0, 0, specs.data(), static_cast<int>(specs.size()));
+  XImage* const image = XGetImage(display, pixmap, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height),
+                                  AllPlanes, ZPixmap);
+  XRenderFreePicture(display, source);
+  XRenderFreePicture(display, picture);
+  XFreePixmap(display, pixmap);
+
+  // White drawn through a plain coverage mask leaves the coverage in all
+  // four bytes of a pixel; anything else is not ours to draw.
+  std::vector<Glyph> glyph_ids;
+  std::vector<XGlyphInfo> glyph_infos;
+  std::vector<char> images;
+  bool plain_coverage = image != nullptr && image->bits_per_pixel == 32;
+  for (auto const& s : slots) {
+    if (!plain_coverage) break;
+    int const pitch = (s.info.width + 3) & ~3;
+    std::size_t const at = images.size();
+    images.resize(at + static_cast<std::size_t>(pitch) * s.info.height);
+    for (int row = 0; row < s.info.height && plain_coverage; ++row) {
+      auto const* const pixels = reinterpret_cast<unsigned char const*>(image->data) +
+                                 static_cast<std::size_t>(s.y + row) * static_cast<std::size_t>(image->bytes_per_line) +
+                                 4 * static_cast<std::size_t>(s.x);
+      for (int column = 0; column < s.info.width; ++column) {
+        unsigned char const* const p = pixels + 4 * column;
+        if (p[0] != p[1] || p[0] != p[2] || p[0] != p[3]) {
+          plain_coverage = false;
+          break;
+        }
+        images[at + static_cast<std::size_t>(row) * pitch + column] = static_cast<char>(p[0]);
+      }
+    }
+    glyph_ids.push_back(s.glyph);
+    glyph_infos.push_back(s.info);
+  }
+  if (image != nullptr) XDestroyImage(image);
+  if (!plain_coverage) {
+    XRenderFreeGlyphSet(display, set);
+    set = 0;
+    return;
+  }
+  XRenderAddGlyphs(display, set, glyph_ids.data(), glyph_infos.data(), static_cast<int>(glyph_ids.size()),
+                   images.data(), static_cast<int>(images.size()));
+}
+
+// Glyphs whose boxes touch go through a mask of their own, as Xft would
+// draw them; the rest without.
+void Own_glyphs::draw(Picture source, Picture into, std::vector<XftGlyphSpec> const& glyphs)
+{
+  placed.clear();
+  for (auto const& g : glyphs) {
+    XGlyphInfo const& info = known[g.glyph].info;
+    if (info.width == 0 || info.height == 0) continue;
+    int const left = g.x - info.x;
+    placed.push_back({g.glyph, g.x, g.y, left, left + info.width});
+  }
+  auto const by_left = [](Placed const& a, Placed const& b) { return a.left < b.left; };
+  if (!std::is_sorted(placed.begin(), placed.end(), by_left)) std::stable_sort(placed.begin(), placed.end(), by_left);
+
+  XRenderPictFormat const* const a8 = XRenderFindStandardFormat(display, PictStandardA8);
+  std::size_t alone = 0;  // placed[0, alone) touch nothing
+  std::size_t i = 0;
+  while (i < placed.size()) {
+    std::size_t end = i + 1;
+    int right = placed[i].right;
+    while (end < placed.size() && placed[end].left < right) right = std::max(right, placed[end++].right);
+    if (end - i == 1)
+      placed[alone++] = placed[i];
+    else
+      composite(a8, source, into, placed.data() + i, end - i);
+    i = end;
+  }
+  composite(nullptr, source, into, placed.data(), alone);
+}
+
+void Own_glyphs::composite(XRenderPictFormat const* mask, Picture source, Picture into, Placed const* first,
+                           std::size_t count)
+{
+  if (count == 0) return;
+  ids.clear();
+  ids.reserve(count);  // the elements point into it
+  elements.clear();
+  // Each element starts where the pen stands after the one before.
+  int pen_x = 0, pen_y = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    Placed const& p = first[i];
+    if (i == 0 || p.x != pen_x || p.y != pen_y)
+      elements.push_back({set, ids.data() + ids.size(), 0, p.x - pen_x, p.y - pen_y});
+    ++elements.back().nchars;
+    ids.push_back(p.glyph);
+    XGlyphInfo const& info = known[p.glyph].info;
+    pen_x = p.x + info.xOff;
+    pen_y = p.y + info.yOff;
+  }
+  XRenderCompositeText32(display, PictOpOver, source, into, mask, 0, 0, first->x, first->y, elements.data(),
+                         static_cast<int>(elements.size()));
+}
 
 // Lines drawn together share their colour, font and clip.
 struct Text_drawing_pass::Kept_lines {
@@ -136,10 +353,21 @@ struct Text_drawing_pass::Kept_lines {
   {
     draw_fills(into);
     if (runs.empty()) return;
-    XftDraw* const xft = XftDrawCreate(fl_display, into, fl_visual->visual, fl_colormap);
+    std::vector<Own_glyphs*> own;
     for (auto const& run : runs) {
+      own.push_back(&Own_glyphs::of(run.font));
+      own.back()->want(run.glyphs);
+    }
+    for (auto* o : own) o->fetch();
+    XftDraw* const xft = XftDrawCreate(fl_display, into, fl_visual->visual, fl_colormap);
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+      auto const& run = runs[i];
       XftDrawSetClip(xft, run.clip);
-      XftDrawGlyphSpec(xft, &run.colour, run.font, run.glyphs.data(), static_cast<int>(run.glyphs.size()));
+      Picture const picture = own[i]->plain() ? XftDrawPicture(xft) : 0;
+      if (picture != 0)
+        own[i]->draw(XftDrawSrcPicture(xft, &run.colour), picture, run.glyphs);
+      else
+        XftDrawGlyphSpec(xft, &run.colour, run.font, run.glyphs.data(), static_cast<int>(run.glyphs.size()));
     }
     XftDrawDestroy(xft);
   }

@@ -14,6 +14,7 @@
 // After GoogleTest: X11's macros would break it.
 #include <FL/fl_draw.H>
 #include <FL/x.H>
+#include <X11/Xft/Xft.h>
 
 using namespace quorix;
 using test_support::Table_test;
@@ -520,49 +521,82 @@ TEST_F(Table_drawing, CellsShowTheCursorTheSelectionAndRefusedTexts)
   screenshot(window, "colours");
 }
 
-TEST_F(Table_drawing, TextsShowAsFltkDrawsThem)
-{
-  // A table's texts and plain cell fills go to the X server together as its
-  // drawing ends; FLTK would draw each itself. Both must show the same pixels.
-  auto& t = make_table(Expanding_input_table::expanding_input, 30);
-  t.set_display_data(0, 0, u8"Ærø Købstad, Åbenrå");
-  t.set_display_data(1, 1, u8"1.234.567.890.123,45 og en tekst for lang til cellen");
-  t.set_display_data(2, 0, u8"faneblad\tog\u00e6nde");
-  t.set_display_data(2, 3, u8"info@firma.dk");
-  t.set_display_data(3, 0, u8"@C@-> uden symboler");
-  t.set_display_data(4, 3, u8"linje\nto");
-  t.set_display_data(5, 1, u8"abc");
-  t.set_display_data(6, 0, u8"€ 1.000 – “pris”");
-  t.set_selection(6, 0, 8, 2);
-  // Headings of two lines, and one wider than its column.
-  t.set_column_data(1, u8"Beløb i alt med moms og gebyrer", u8"", FL_ALIGN_RIGHT, 13, nullptr, 0);
-  t.set_column_data(3, u8"Note", u8"(intern)", FL_ALIGN_LEFT, 8, nullptr, 0);
-  show_table();
+// A table's texts and plain cell fills go to the X server together as its
+// drawing ends, with glyphs of our own; FLTK would draw each itself through
+// Xft. Both must show the same pixels.
+class Table_texts : public Table_drawing {
+protected:
+  void fill_with_texts(test_support::Recording_table& t)
+  {
+    t.set_display_data(0, 0, u8"Ærø Købstad, Åbenrå");
+    t.set_display_data(1, 1, u8"1.234.567.890.123,45 og en tekst for lang til cellen");
+    t.set_display_data(2, 0, u8"faneblad\tog\u00e6nde");
+    t.set_display_data(2, 3, u8"info@firma.dk");
+    t.set_display_data(3, 0, u8"@C@-> uden symboler");
+    t.set_display_data(4, 3, u8"linje\nto");
+    t.set_display_data(5, 1, u8"abc");
+    t.set_display_data(6, 0, u8"€ 1.000 – “pris”");
+    // Glyphs whose images overlap their neighbours'.
+    t.set_display_data(7, 0, u8"fjord ffj Tj /// y,j _¯_ AVAWAY ry Wy");
+    t.set_display_data(7, 1, u8"kr. 1.234,50 fj");
+    t.set_selection(6, 0, 8, 2);
+    // Headings of two lines, and one wider than its column.
+    t.set_column_data(1, u8"Beløb i alt med moms og gebyrer", u8"", FL_ALIGN_RIGHT, 13, nullptr, 0);
+    t.set_column_data(3, u8"Note", u8"(intern)", FL_ALIGN_LEFT, 8, nullptr, 0);
+  }
+
   // The table drawn afresh into a pixmap of the window's size, read back:
   // other tests' windows may cover the window itself on the shared display.
-  auto const drawn = [&] {
-    window.make_current();
-    Fl_Offscreen const pixmap = fl_create_offscreen(window.w(), window.h());
-    fl_begin_offscreen(pixmap);
-    t.draw_whole();
-    std::unique_ptr<unsigned char[]> const rgb(fl_read_image(nullptr, 0, 0, window.w(), window.h()));
-    std::vector<unsigned char> pixels(rgb.get(), rgb.get() + 3 * window.w() * window.h());
-    fl_end_offscreen();
-    fl_delete_offscreen(pixmap);
-    return pixels;
-  };
-  auto const shown = drawn();
-  std::vector<unsigned char> drawn_by_fltk;
+  long pixels_unlike_fltks(test_support::Recording_table& t)
   {
-    Texts_through_fltk const fltk;
-    drawn_by_fltk = drawn();
+    auto const drawn = [&] {
+      window.make_current();
+      Fl_Offscreen const pixmap = fl_create_offscreen(window.w(), window.h());
+      fl_begin_offscreen(pixmap);
+      t.draw_whole();
+      std::unique_ptr<unsigned char[]> const rgb(fl_read_image(nullptr, 0, 0, window.w(), window.h()));
+      std::vector<unsigned char> pixels(rgb.get(), rgb.get() + 3 * window.w() * window.h());
+      fl_end_offscreen();
+      fl_delete_offscreen(pixmap);
+      return pixels;
+    };
+    auto const shown = drawn();
+    std::vector<unsigned char> drawn_by_fltk;
+    {
+      Texts_through_fltk const fltk;
+      drawn_by_fltk = drawn();
+    }
+    EXPECT_EQ(shown.size(), drawn_by_fltk.size());
+    long differing = 0;
+    for (std::size_t i = 0; i < std::min(shown.size(), drawn_by_fltk.size()); ++i)
+      if (shown[i] != drawn_by_fltk[i]) ++differing;
+    return differing;
   }
-  ASSERT_EQ(shown.size(), drawn_by_fltk.size());
-  long differing = 0;
-  for (std::size_t i = 0; i < shown.size(); ++i)
-    if (shown[i] != drawn_by_fltk[i]) ++differing;
-  EXPECT_EQ(differing, 0);
+};
+
+TEST_F(Table_texts, ShowAsFltkDrawsThem)
+{
+  auto& t = make_table(Expanding_input_table::expanding_input, 30);
+  fill_with_texts(t);
+  show_table();
+  EXPECT_EQ(pixels_unlike_fltks(t), 0);
   screenshot(window, "texts");
+}
+
+TEST_F(Table_texts, InSubpixelGlyphsShowAsFltkDrawsThem)
+{
+  // Glyphs with a coverage for each colour are Xft's to draw. Every font
+  // this process opens from now on has them, as the larger one does.
+  fl_open_display();
+  FcPattern* const subpixel = FcPatternCreate();
+  FcPatternAddInteger(subpixel, FC_RGBA, FC_RGBA_RGB);
+  ASSERT_TRUE(XftDefaultSet(fl_display, subpixel));
+  test_support::use_program_look_and_feel(1.3);
+  auto& t = make_table(Expanding_input_table::expanding_input, 30);
+  fill_with_texts(t);
+  show_table();
+  EXPECT_EQ(pixels_unlike_fltks(t), 0);
+  screenshot(window, "subpixel-texts");
 }
 
 TEST_F(Table_drawing, RowSelectionTablesColourTheWholeRowWithoutAFrame)
