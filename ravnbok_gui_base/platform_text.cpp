@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <bitset>
+#include <tuple>
 #include <vector>
 
 #include <FL/Fl.H>
@@ -333,13 +334,43 @@ struct Text_drawing_pass::Kept_lines {
     return runs.back();
   }
 
+  // Rectangles that make one rectangle together, as a row's cells of one
+  // colour do, and then such rows: the X server fills a few large ones
+  // much faster than many small ones, and the pixels are the same.
+  static void join_touching(std::vector<XRectangle>& rectangles)
+  {
+    auto const join = [&](auto const& lines_up, auto const& touches, auto const& grow) {
+      std::sort(rectangles.begin(), rectangles.end(), lines_up);
+      std::size_t kept = 0;
+      for (std::size_t i = 1; i < rectangles.size(); ++i) {
+        if (touches(rectangles[kept], rectangles[i]))
+          grow(rectangles[kept], rectangles[i]);
+        else
+          rectangles[++kept] = rectangles[i];
+      }
+      if (!rectangles.empty()) rectangles.resize(kept + 1);
+    };
+    constexpr int most = 0x7fff;
+    join([](XRectangle const& a, XRectangle const& b) { return std::tie(a.y, a.height, a.x) < std::tie(b.y, b.height, b.x); },
+         [](XRectangle const& a, XRectangle const& b) {
+           return a.y == b.y && a.height == b.height && a.x + a.width == b.x && a.width + b.width <= most;
+         },
+         [](XRectangle& a, XRectangle const& b) { a.width = static_cast<unsigned short>(a.width + b.width); });
+    join([](XRectangle const& a, XRectangle const& b) { return std::tie(a.x, a.width, a.y) < std::tie(b.x, b.width, b.y); },
+         [](XRectangle const& a, XRectangle const& b) {
+           return a.x == b.x && a.width == b.width && a.y + a.height == b.y && a.height + b.height <= most;
+         },
+         [](XRectangle& a, XRectangle const& b) { a.height = static_cast<unsigned short>(a.height + b.height); });
+  }
+
   // Every kept rectangle lay wholly inside the clip it was kept under, so
   // none is clipped; FLTK's colour and clip are put back after.
   void draw_fills(Drawable into)
   {
     if (fills.empty()) return;
     XSetClipMask(fl_display, fl_gc, None);
-    for (auto const& fill : fills) {
+    for (auto& fill : fills) {
+      join_touching(fill.rectangles);
       XSetForeground(fl_display, fl_gc, fill.pixel);
       XFillRectangles(fl_display, into, fl_gc, const_cast<XRectangle*>(fill.rectangles.data()),
                       static_cast<int>(fill.rectangles.size()));
