@@ -286,8 +286,9 @@ public:
   void delete_product(Product const& product);
   void delete_products(std::vector<Product> const& list);
   // One row per invoice in number order, with what the journal holds on it;
-  // empty for the empty book.
-  std::vector<Invoice_balance> get_invoice_balance_list() const;
+  // empty for the empty book. Without settled_too, the settled invoices get
+  // no row: most of a book's invoices are paid.
+  std::vector<Invoice_balance> get_invoice_balance_list(bool settled_too = true) const;
   // What the customer owes on all invoices and credit notes: a valid zero
   // when there are none.
   Money get_balance_for_customer(std::string const& customer_uuid) const;

@@ -217,7 +217,7 @@ void Book::delete_products(std::vector<Product> const& list)
   change.commit();
 }
 
-std::vector<Invoice_balance> Book::get_invoice_balance_list() const
+std::vector<Invoice_balance> Book::get_invoice_balance_list(bool settled_too) const
 {
   std::vector<Invoice_balance> rows;
   if (!is_valid()) return rows;
@@ -230,11 +230,13 @@ std::vector<Invoice_balance> Book::get_invoice_balance_list() const
   // Each customer's name is looked up once: a customer has many invoices.
   std::unordered_map<std::string_view, std::u8string> names;
   for (auto const& [number, invoice] : invoices) {
+    Money const open = *balance++;
+    if (!settled_too && Invoice_balance::settled(open)) continue;
     auto name = names.find(invoice.customer_uuid);
     if (name == names.end())
       name = names.emplace(invoice.customer_uuid, customers.name_from_uuid(invoice.customer_uuid)).first;
     rows.push_back({invoice.customer_uuid, name->second, number, invoice.invoice_date, invoice.due_date, invoice.total,
-                    *balance++});
+                    open});
   }
   return rows;
 }

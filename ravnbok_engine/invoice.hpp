@@ -56,7 +56,8 @@ std::map<Invoice_number, Invoice> read_invoices(std::istream& in, int file_versi
 // One row of an invoice list: the record, its customer's current name and
 // the balance the journal holds for its number.
 struct Invoice_balance {
-  bool is_settled() const { return balance.is_null(); }
+  bool is_settled() const { return settled(balance); }
+  static bool settled(Money balance) { return balance.is_null(); }
   // On or after the due date; a row without one is always due.
   bool is_due() const;
 

@@ -29,8 +29,7 @@ std::u8string invoice_order_heading(Sort_order order)
 
 std::vector<Invoice_balance> invoice_rows(Book const& book, Sort_order order, bool show_settled)
 {
-  auto rows = book.get_invoice_balance_list();
-  if (!show_settled) std::erase_if(rows, [](Invoice_balance const& row) { return row.is_settled(); });
+  auto rows = book.get_invoice_balance_list(show_settled);
   switch (order) {
   case Sort_order::number_order: sort_by_invoice_number(rows); break;
   case Sort_order::customer_order: sort_by_customer_name(rows); break;

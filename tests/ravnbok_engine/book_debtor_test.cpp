@@ -238,6 +238,12 @@ TEST_F(Book_debtor_test, InvoiceBalancesComeFromTheJournal)
   EXPECT_EQ(rows[2].customer_name, u8"");
   EXPECT_EQ(rows[2].total, Money(100));
   EXPECT_FALSE(rows[2].balance.is_valid()) << "nothing posted on it";
+  // Without the settled ones: invoice 3 has nothing open.
+  auto const open = book.get_invoice_balance_list(false);
+  ASSERT_EQ(open.size(), 2u);
+  EXPECT_EQ(open[0].customer_name, u8"Ravn & Søn ApS");
+  EXPECT_EQ(open[1].invoice_number, Invoice_number(2));
+  EXPECT_EQ(open[1].balance, Money(-250));
 
   EXPECT_EQ(book.get_balance_for_customer(customer_uuid), Money(1000));
   EXPECT_EQ(book.get_balance_for_customer("ingen"), Money::nullvalue());
