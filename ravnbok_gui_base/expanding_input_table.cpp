@@ -748,7 +748,8 @@ void draw_header(int box, std::u8string const& text, Fl_Align align, int x, int 
     fl_draw(as_charptr(text.c_str()), x + 2, y, w - 4, h, align, nullptr, 0);
     return;
   }
-  fl_draw_box(static_cast<Fl_Boxtype>(box), x, y, w, h, colours.background);
+  if (box != FL_ENGRAVED_BOX || !draw_engraved_box(x, y, w, h, colours.background))
+    fl_draw_box(static_cast<Fl_Boxtype>(box), x, y, w, h, colours.background);
   std::vector<std::string_view> lines;
   std::string_view rest(as_charptr(text.c_str()), text.size());
   for (auto end = rest.find('\n'); end != std::string_view::npos; end = rest.find('\n')) {

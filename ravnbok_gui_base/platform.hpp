@@ -130,6 +130,7 @@ public:
 private:
   friend bool draw_text_line(std::string_view, double, int, int, int, int, Fl_Align, Fl_Color);
   friend bool fill_cell(int, int, int, int, Fl_Color);
+  friend bool draw_engraved_box(int, int, int, int, Fl_Color);
   friend double kept_text_width(std::string_view);
   friend void draw_kept_fills();
   friend bool keeping_texts();
@@ -193,6 +194,13 @@ private:
 // pass for the window being drawn, a rectangle the clip cuts): the caller
 // then fills it itself.
 bool fill_cell(int x, int y, int w, int h, Fl_Color colour);
+
+// Draws FLTK's engraved box as fl_draw_box(FL_ENGRAVED_BOX, x, y, w, h,
+// colour) does, with the kept fills: its frame's lines go with all other
+// kept lines of their gray in one request, where FLTK sends two for each.
+// False when it cannot (as fill_cell), or when the box type is drawn
+// another way.
+bool draw_engraved_box(int x, int y, int w, int h, Fl_Color colour);
 
 // Whether a pass keeps what is drawn now.
 bool keeping_texts();

@@ -16,6 +16,10 @@
 
 // FLTK's current Xft font: exported, but declared only for FLTK's own build.
 extern void* fl_xftfont;
+// FLTK's own engraved box, and the grays its frames are drawn in: exported,
+// but declared only for FLTK's own build.
+void fl_engraved_box(int x, int y, int w, int h, Fl_Color colour);
+uchar* fl_gray_ramp();
 
 namespace quorix {
 
@@ -297,6 +301,19 @@ struct Text_drawing_pass::Kept_lines {
     std::vector<XRectangle> rectangles;
   };
   std::vector<Fill> fills;
+  struct Lines {
+    unsigned long pixel = 0;
+    std::vector<XSegment> segments;
+  };
+  std::vector<Lines> lines;
+
+  template <typename Kept>
+  static Kept& of_pixel(std::vector<Kept>& kept, unsigned long pixel)
+  {
+    auto found = std::find_if(kept.begin(), kept.end(), [pixel](auto const& k) { return k.pixel == pixel; });
+    if (found == kept.end()) found = kept.insert(kept.end(), Kept{pixel, {}});
+    return *found;
+  }
 
   Font_glyphs glyphs;
 
@@ -367,7 +384,7 @@ struct Text_drawing_pass::Kept_lines {
   // none is clipped; FLTK's colour and clip are put back after.
   void draw_fills(Drawable into)
   {
-    if (fills.empty()) return;
+    if (fills.empty() && lines.empty()) return;
     XSetClipMask(fl_display, fl_gc, None);
     for (auto& fill : fills) {
       join_touching(fill.rectangles);
@@ -376,6 +393,11 @@ struct Text_drawing_pass::Kept_lines {
                       static_cast<int>(fill.rectangles.size()));
     }
     fills.clear();
+    for (auto& line : lines) {
+      XSetForeground(fl_display, fl_gc, line.pixel);
+      XDrawSegments(fl_display, into, fl_gc, line.segments.data(), static_cast<int>(line.segments.size()));
+    }
+    lines.clear();
     fl_color(fl_color());
     fl_restore_clip();
   }
@@ -515,23 +537,75 @@ Text_drawing_pass::~Text_drawing_pass()
   if (kept != nullptr && keeps_for(x_drawable_being_drawn())) kept->draw(drawable);
 }
 
+namespace {
+
+// Where a rectangle lies against the clip: drawn later without a clip, it
+// must lie wholly inside, or wholly outside and not be drawn at all.
+int against_clip(int x, int y, int w, int h)
+{
+  if (w <= 0 || h <= 0) return RectangleOut;
+  Region const clip = fl_clip_region();
+  if (clip == nullptr) return RectangleIn;
+  return XRectInRegion(clip, x, y, static_cast<unsigned>(w), static_cast<unsigned>(h));
+}
+
+void keep_fill(Text_drawing_pass::Kept_lines& kept, int x, int y, int w, int h, Fl_Color colour)
+{
+  if (w <= 0 || h <= 0) return;
+  Text_drawing_pass::Kept_lines::of_pixel(kept.fills, fl_xpixel(colour))
+      .rectangles.push_back(XRectangle{static_cast<short>(x), static_cast<short>(y), static_cast<unsigned short>(w),
+                                       static_cast<unsigned short>(h)});
+}
+
+void keep_line(Text_drawing_pass::Kept_lines& kept, Fl_Color colour, int x, int y, int x1, int y1)
+{
+  Text_drawing_pass::Kept_lines::of_pixel(kept.lines, fl_xpixel(colour))
+      .segments.push_back(
+          XSegment{static_cast<short>(x), static_cast<short>(y), static_cast<short>(x1), static_cast<short>(y1)});
+}
+
+// The lines fl_frame draws, each in its gray.
+void keep_frame(Text_drawing_pass::Kept_lines& kept, char const* grays, int x, int y, int w, int h)
+{
+  uchar const* const g = fl_gray_ramp();
+  auto const gray = [&] { return static_cast<Fl_Color>(g[static_cast<int>(*grays++)]); };
+  while (*grays != 0) {
+    keep_line(kept, gray(), x, y, x + w - 1, y);
+    ++y;
+    if (--h <= 0) break;
+    keep_line(kept, gray(), x, y + h - 1, x, y);
+    ++x;
+    if (--w <= 0) break;
+    keep_line(kept, gray(), x, y + h - 1, x + w - 1, y + h - 1);
+    if (--h <= 0) break;
+    keep_line(kept, gray(), x + w - 1, y + h - 1, x + w - 1, y);
+    if (--w <= 0) break;
+  }
+}
+
+}  // namespace
+
 bool fill_cell(int x, int y, int w, int h, Fl_Color colour)
 {
   Text_drawing_pass* const pass = Text_drawing_pass::keeping();
   if (pass == nullptr) return false;
-  if (w <= 0 || h <= 0) return true;
-  Region const clip = fl_clip_region();
-  if (clip != nullptr) {
-    int const inside = XRectInRegion(clip, x, y, static_cast<unsigned>(w), static_cast<unsigned>(h));
-    if (inside == RectangleOut) return true;
-    if (inside != RectangleIn) return false;
-  }
-  auto& fills = pass->kept_lines().fills;
-  unsigned long const pixel = fl_xpixel(colour);
-  auto fill = std::find_if(fills.begin(), fills.end(), [pixel](auto const& f) { return f.pixel == pixel; });
-  if (fill == fills.end()) fill = fills.insert(fills.end(), Text_drawing_pass::Kept_lines::Fill{pixel, {}});
-  fill->rectangles.push_back(
-      XRectangle{static_cast<short>(x), static_cast<short>(y), static_cast<unsigned short>(w), static_cast<unsigned short>(h)});
+  int const inside = against_clip(x, y, w, h);
+  if (inside == RectangleOut) return true;
+  if (inside != RectangleIn) return false;
+  keep_fill(pass->kept_lines(), x, y, w, h, colour);
+  return true;
+}
+
+bool draw_engraved_box(int x, int y, int w, int h, Fl_Color colour)
+{
+  Text_drawing_pass* const pass = Text_drawing_pass::keeping();
+  if (pass == nullptr || Fl::get_boxtype(FL_ENGRAVED_BOX) != &fl_engraved_box) return false;
+  int const inside = against_clip(x, y, w, h);
+  if (inside == RectangleOut) return true;
+  if (inside != RectangleIn) return false;
+  auto& kept = pass->kept_lines();
+  keep_frame(kept, "HHWWWWHH", x, y, w, h);
+  keep_fill(kept, x + 2, y + 2, w - 4, h - 4, Fl::draw_box_active() != 0 ? colour : fl_inactive(colour));
   return true;
 }
 

@@ -521,9 +521,9 @@ TEST_F(Table_drawing, CellsShowTheCursorTheSelectionAndRefusedTexts)
   screenshot(window, "colours");
 }
 
-// A table's texts and plain cell fills go to the X server together as its
-// drawing ends, with glyphs of our own; FLTK would draw each itself through
-// Xft. Both must show the same pixels.
+// A table's texts, plain cell fills and header boxes go to the X server
+// together as its drawing ends, the texts with glyphs of our own; FLTK
+// would draw each itself. Both must show the same pixels.
 class Table_texts : public Table_drawing {
 protected:
   void fill_with_texts(test_support::Recording_table& t)
