@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <array>
 #include <bitset>
+#include <climits>
+#include <numeric>
 #include <tuple>
 #include <vector>
 
@@ -29,6 +31,9 @@ struct Font_glyphs {
   struct Glyph {
     FT_UInt glyph = 0;
     int advance = 0;
+    // The box of its image, from the pen on the baseline.
+    short left = 0, top = 0;
+    unsigned short width = 0, height = 0;
   };
 
   Glyph of(XftFont* font, FcChar32 character)
@@ -57,7 +62,8 @@ private:
     FT_UInt const glyph = XftCharIndex(fl_display, font, character);
     XGlyphInfo extents{};
     XftGlyphExtents(fl_display, font, &glyph, 1, &extents);
-    return {glyph, extents.xOff};
+    return {glyph, extents.xOff, static_cast<short>(-extents.x), static_cast<short>(-extents.y), extents.width,
+            extents.height};
   }
 
   struct Known {
@@ -87,8 +93,11 @@ public:
   void fetch();
   // False once the font's glyphs turned out not to be plain coverage.
   bool plain() const { return set != 0; }
-  // Draws the glyphs, fetched before, as XftGlyphSpecRender does.
+  // Draws the glyphs, fetched before, as XftGlyphSpecRender does: those
+  // that share a pixel with another at once, the rest at the next flush,
+  // which must come before anything else is drawn where they lie.
   void draw(Picture source, Picture into, std::vector<XftGlyphSpec> const& glyphs);
+  void flush(Picture source, Picture into);
 
   Own_glyphs(Display* display, XftFont* font);
   Own_glyphs(Own_glyphs const&) = delete;
@@ -104,7 +113,10 @@ private:
     XGlyphInfo info{};
     bool kept = false;
     bool wanted = false;
+    std::vector<unsigned char> image;  // a byte of coverage per pixel, row after row
   };
+  // Whether the two glyphs both cover some pixel.
+  bool share_a_pixel(Placed const& a, Placed const& b) const;
 
   Display* display;
   XftFont* font;
@@ -112,6 +124,10 @@ private:
   std::vector<Known> known;  // by glyph
   std::vector<FT_UInt> wanted;
   std::vector<Placed> placed;
+  std::vector<Placed> alone;  // for the next flush
+  std::vector<Placed> touching;
+  std::vector<std::size_t> joined;
+  std::vector<Placed> group;
   std::vector<unsigned> ids;
   std::vector<XGlyphElt32> elements;
 };
@@ -219,6 +235,11 @@ void Own_glyphs::fetch()
         images[at + static_cast<std::size_t>(row) * pitch + column] = static_cast<char>(p[0]);
       }
     }
+    auto& image_kept = known[s.glyph].image;
+    image_kept.resize(static_cast<std::size_t>(s.info.width) * s.info.height);
+    for (int row = 0; row < s.info.height; ++row)
+      std::copy_n(images.begin() + static_cast<std::ptrdiff_t>(at + static_cast<std::size_t>(row) * pitch),
+                  s.info.width, image_kept.begin() + static_cast<std::ptrdiff_t>(row) * s.info.width);
     glyph_ids.push_back(s.glyph);
     glyph_infos.push_back(s.info);
   }
@@ -232,8 +253,26 @@ void Own_glyphs::fetch()
                    images.data(), static_cast<int>(images.size()));
 }
 
-// Glyphs whose boxes touch go through a mask of their own, as Xft would
-// draw them; the rest without.
+bool Own_glyphs::share_a_pixel(Placed const& a, Placed const& b) const
+{
+  auto const& ka = known[a.glyph];
+  auto const& kb = known[b.glyph];
+  int const a_top = a.y - ka.info.y;
+  int const b_top = b.y - kb.info.y;
+  int const top = std::max(a_top, b_top);
+  int const bottom = std::min(a_top + ka.info.height, b_top + kb.info.height);
+  int const left = std::max(a.left, b.left);
+  int const right = std::min(a.right, b.right);
+  for (int y = top; y < bottom; ++y)
+    for (int x = left; x < right; ++x)
+      if (ka.image[static_cast<std::size_t>((y - a_top) * ka.info.width + x - a.left)] != 0 &&
+          kb.image[static_cast<std::size_t>((y - b_top) * kb.info.width + x - b.left)] != 0)
+        return true;
+  return false;
+}
+
+// Glyphs that cover a pixel together go through a mask of their own, as
+// Xft would draw them; the rest, most of them, without.
 void Own_glyphs::draw(Picture source, Picture into, std::vector<XftGlyphSpec> const& glyphs)
 {
   placed.clear();
@@ -247,19 +286,45 @@ void Own_glyphs::draw(Picture source, Picture into, std::vector<XftGlyphSpec> co
   if (!std::is_sorted(placed.begin(), placed.end(), by_left)) std::stable_sort(placed.begin(), placed.end(), by_left);
 
   XRenderPictFormat const* const a8 = XRenderFindStandardFormat(display, PictStandardA8);
-  std::size_t alone = 0;  // placed[0, alone) touch nothing
   std::size_t i = 0;
   while (i < placed.size()) {
     std::size_t end = i + 1;
     int right = placed[i].right;
     while (end < placed.size() && placed[end].left < right) right = std::max(right, placed[end++].right);
-    if (end - i == 1)
-      placed[alone++] = placed[i];
-    else
-      composite(a8, source, into, placed.data() + i, end - i);
+    if (end - i == 1) {
+      alone.push_back(placed[i++]);
+      continue;
+    }
+    // Boxes that touch: the glyphs that share pixels are joined.
+    touching.assign(placed.begin() + static_cast<std::ptrdiff_t>(i), placed.begin() + static_cast<std::ptrdiff_t>(end));
     i = end;
+    std::size_t const n = touching.size();
+    joined.resize(n);
+    std::iota(joined.begin(), joined.end(), std::size_t{0});
+    auto const root = [&](std::size_t k) {
+      while (joined[k] != k) k = joined[k];
+      return k;
+    };
+    for (std::size_t a = 0; a < n; ++a)
+      for (std::size_t b = a + 1; b < n; ++b)
+        if (root(a) != root(b) && share_a_pixel(touching[a], touching[b])) joined[root(b)] = root(a);
+    for (std::size_t a = 0; a < n; ++a) {
+      if (joined[a] != a) continue;
+      group.clear();
+      for (std::size_t b = 0; b < n; ++b)
+        if (root(b) == a) group.push_back(touching[b]);
+      if (group.size() == 1)
+        alone.push_back(group.front());
+      else
+        composite(a8, source, into, group.data(), group.size());
+    }
   }
-  composite(nullptr, source, into, placed.data(), alone);
+}
+
+void Own_glyphs::flush(Picture source, Picture into)
+{
+  composite(nullptr, source, into, alone.data(), alone.size());
+  alone.clear();
 }
 
 void Own_glyphs::composite(XRenderPictFormat const* mask, Picture source, Picture into, Placed const* first,
@@ -293,6 +358,16 @@ struct Text_drawing_pass::Kept_lines {
     XftFont* font = nullptr;
     int baseline = 0;
     std::vector<XftGlyphSpec> glyphs;
+    // Where its glyphs' images lie, up and down.
+    int top = INT_MAX, bottom = INT_MIN;
+
+    bool looks_as(Region other_clip, XftColor const& other_colour, XftFont* other_font) const
+    {
+      if (font != other_font || colour.pixel != other_colour.pixel || colour.color.red != other_colour.color.red ||
+          colour.color.green != other_colour.color.green || colour.color.blue != other_colour.color.blue)
+        return false;
+      return other_clip == nullptr ? clip == nullptr : clip != nullptr && XEqualRegion(other_clip, clip) != 0;
+    }
   };
   std::vector<Run> runs;
 
@@ -316,6 +391,7 @@ struct Text_drawing_pass::Kept_lines {
   }
 
   Font_glyphs glyphs;
+  std::vector<XftGlyphSpec> line;  // the line being kept
 
   Kept_lines() = default;
   Kept_lines(Kept_lines const&) = delete;
@@ -330,15 +406,8 @@ struct Text_drawing_pass::Kept_lines {
   // together: a run for each line of text keeps it to the lines.
   Run& run_for(Region clip, XftColor const& colour, XftFont* font, int baseline)
   {
-    for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
-      if (run->baseline != baseline || run->font != font || run->colour.pixel != colour.pixel ||
-          run->colour.color.red != colour.color.red || run->colour.color.green != colour.color.green ||
-          run->colour.color.blue != colour.color.blue)
-        continue;
-      bool const same_clip =
-          clip == nullptr ? run->clip == nullptr : run->clip != nullptr && XEqualRegion(clip, run->clip) != 0;
-      if (same_clip) return *run;
-    }
+    for (auto run = runs.rbegin(); run != runs.rend(); ++run)
+      if (run->baseline == baseline && run->looks_as(clip, colour, font)) return *run;
     Run run;
     if (clip != nullptr) {
       run.clip = XCreateRegion();
@@ -413,15 +482,32 @@ struct Text_drawing_pass::Kept_lines {
     }
     for (auto* o : own) o->fetch();
     XftDraw* const xft = XftDrawCreate(fl_display, into, fl_visual->visual, fl_colormap);
+    // Runs of one look, each wholly below the ones before, have their
+    // glyphs that share no pixel sent in one request.
+    Run const* batch = nullptr;
+    int batch_bottom = INT_MIN;
+    auto const flush = [&] {
+      if (batch != nullptr) Own_glyphs::of(batch->font).flush(XftDrawSrcPicture(xft, &batch->colour), XftDrawPicture(xft));
+      batch = nullptr;
+    };
     for (std::size_t i = 0; i < runs.size(); ++i) {
       auto const& run = runs[i];
-      XftDrawSetClip(xft, run.clip);
+      bool const joins =
+          batch != nullptr && run.top >= batch_bottom && run.looks_as(batch->clip, batch->colour, batch->font);
+      if (!joins) {
+        flush();
+        XftDrawSetClip(xft, run.clip);
+      }
       Picture const picture = own[i]->plain() ? XftDrawPicture(xft) : 0;
-      if (picture != 0)
-        own[i]->draw(XftDrawSrcPicture(xft, &run.colour), picture, run.glyphs);
-      else
+      if (picture == 0) {
         XftDrawGlyphSpec(xft, &run.colour, run.font, run.glyphs.data(), static_cast<int>(run.glyphs.size()));
+        continue;
+      }
+      own[i]->draw(XftDrawSrcPicture(xft, &run.colour), picture, run.glyphs);
+      if (!joins) batch = &run;
+      batch_bottom = joins ? std::max(batch_bottom, run.bottom) : run.bottom;
     }
+    flush();
     XftDrawDestroy(xft);
   }
 };
@@ -626,7 +712,7 @@ bool draw_text_line(std::string_view text, double width, int x, int y, int w, in
   auto* const font = static_cast<XftFont*>(fl_xftfont);
   if (pass == nullptr || font == nullptr) return false;
   if (!plain_utf8_line(text)) return false;
-  Region const clip = fl_clip_region();
+  Region clip = fl_clip_region();
   if (clip != nullptr && XEmptyRegion(clip)) return true;
 
   // Where fl_draw puts a single line.
@@ -636,12 +722,30 @@ bool draw_text_line(std::string_view text, double width, int x, int y, int w, in
   int pen = (align & FL_ALIGN_LEFT) != 0 ? x : (align & FL_ALIGN_RIGHT) != 0 ? x + w - rounded : x + (w - rounded) / 2;
 
   auto& kept = pass->kept_lines();
-  auto& glyphs = kept.run_for(clip, xft_colour(colour), font, baseline).glyphs;
+  auto& line = kept.line;
+  line.clear();
+  int left = INT_MAX, top = INT_MAX, right = INT_MIN, bottom = INT_MIN;
   for_each_character(text, [&](FcChar32 character) {
     auto const glyph = kept.glyphs.of(font, character);
-    glyphs.push_back(XftGlyphSpec{glyph.glyph, static_cast<short>(pen), static_cast<short>(baseline)});
+    line.push_back(XftGlyphSpec{glyph.glyph, static_cast<short>(pen), static_cast<short>(baseline)});
+    if (glyph.width != 0 && glyph.height != 0) {
+      left = std::min(left, pen + glyph.left);
+      right = std::max(right, pen + glyph.left + glyph.width);
+      top = std::min(top, baseline + glyph.top);
+      bottom = std::max(bottom, baseline + glyph.top + glyph.height);
+    }
     pen += glyph.advance;
   });
+  // A line the clip does not cut goes with the other lines on its baseline
+  // whatever their clips, as a row's header and cells do.
+  if (clip != nullptr && left < right &&
+      XRectInRegion(clip, left, top, static_cast<unsigned>(right - left), static_cast<unsigned>(bottom - top)) ==
+          RectangleIn)
+    clip = nullptr;
+  auto& run = kept.run_for(clip, xft_colour(colour), font, baseline);
+  run.glyphs.insert(run.glyphs.end(), line.begin(), line.end());
+  run.top = std::min(run.top, top);
+  run.bottom = std::max(run.bottom, bottom);
   return true;
 }
 

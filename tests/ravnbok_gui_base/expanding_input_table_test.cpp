@@ -643,8 +643,9 @@ TEST_F(Table_drawing, TheFirstCursorMoveRedrawsTheCellShownAsTheCursorBefore)
     for (auto const& cell : c.left) EXPECT_TRUE(drawn.contains(cell)) << cell.first << ", " << cell.second;
     for (auto const& cell : c.reached) EXPECT_TRUE(drawn.contains(cell)) << cell.first << ", " << cell.second;
     // Another test's window that moved away from ours has it drawn whole.
-    if (exposes.count() == 0)
+    if (exposes.count() == 0) {
       EXPECT_TRUE(std::ranges::none_of(drawn, [](auto const& cell) { return cell.first > 3; }));
+    }
   }
 }
 
