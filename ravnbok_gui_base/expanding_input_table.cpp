@@ -720,13 +720,14 @@ void Expanding_input_table::draw_cell_text(int x, int y, int w, int h, Colour_se
   // away again costs the X server more than the text itself.
   double const width = line_width(std::string_view(chars, text.size()));
   bool const fits = width <= w - 2 * margin && fl_height() <= h - 4;
-  std::optional<Clip_region> clip;
-  if (!fits) clip.emplace(x + margin, y + 2, w - 2 * margin, h - 4);
   auto const colour = static_cast<Fl_Color>(colours.foreground);
   auto const align = static_cast<Fl_Align>(alignment);
-  if (draw_text_line(std::string_view(chars, text.size()), width, x + margin, y + 2, w - 2 * margin, h - 4, align,
-                     colour))
+  std::string_view const line(chars, text.size());
+  if (fits ? draw_text_line(line, width, x + margin, y + 2, w - 2 * margin, h - 4, align, colour)
+           : draw_clipped_text_line(line, width, x + margin, y + 2, w - 2 * margin, h - 4, align, colour))
     return;
+  std::optional<Clip_region> clip;
+  if (!fits) clip.emplace(x + margin, y + 2, w - 2 * margin, h - 4);
   draw_kept_fills();
   fl_color(colour);
   // Without symbols: an "@" in a cell is text.

@@ -129,6 +129,9 @@ public:
 
 private:
   friend bool draw_text_line(std::string_view, double, int, int, int, int, Fl_Align, Fl_Color);
+  friend bool draw_clipped_text_line(std::string_view, double, int, int, int, int, Fl_Align, Fl_Color);
+  static bool keep_text_line(std::string_view text, double width, int x, int y, int w, int h, Fl_Align align,
+                             Fl_Color colour, bool clipped_to_box);
   friend bool fill_cell(int, int, int, int, Fl_Color);
   friend bool draw_engraved_box(int, int, int, int, Fl_Color);
   friend double kept_text_width(std::string_view);
@@ -163,6 +166,10 @@ private:
 // cannot (no pass for the window being drawn, a control character, text that
 // is not UTF-8): the caller then draws it with fl_draw.
 bool draw_text_line(std::string_view text, double width, int x, int y, int w, int h, Fl_Align align, Fl_Color colour);
+// The same, cut to the rectangle (x, y, w, h) as well, as with
+// fl_push_clip(x, y, w, h) around it, without changing FLTK's clip.
+bool draw_clipped_text_line(std::string_view text, double width, int x, int y, int w, int h, Fl_Align align,
+                            Fl_Color colour);
 
 // The text's fl_width in the current font, from the glyphs the pass keeps
 // for its texts: fl_width looks up every glyph in Xft again. Negative when

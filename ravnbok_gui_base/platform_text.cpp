@@ -7,6 +7,7 @@
 #include <climits>
 #include <numeric>
 #include <tuple>
+#include <type_traits>
 #include <vector>
 
 #include <FL/Fl.H>
@@ -360,6 +361,10 @@ struct Text_drawing_pass::Kept_lines {
     std::vector<XftGlyphSpec> glyphs;
     // Where its glyphs' images lie, up and down.
     int top = INT_MAX, bottom = INT_MIN;
+    // Glyphs of cut lines, each line's within the rows of its rectangle of
+    // the clip, whose rectangles lie in rows apart.
+    bool cut = false;
+    std::vector<std::pair<int, int>> cut_rows;
 
     bool looks_as(Region other_clip, XftColor const& other_colour, XftFont* other_font) const
     {
@@ -391,7 +396,89 @@ struct Text_drawing_pass::Kept_lines {
   }
 
   Font_glyphs glyphs;
-  std::vector<XftGlyphSpec> line;  // the line being kept
+  // The line being kept, and its glyphs' boxes.
+  std::vector<XftGlyphSpec> line;
+  struct Box {
+    int left, top, right, bottom;
+    bool empty() const { return right <= left; }
+    bool meets(Box const& o) const { return left < o.right && o.left < right && top < o.bottom && o.top < bottom; }
+  };
+  std::vector<Box> boxes;
+  std::vector<char> marks;
+
+  void keep(Run& run, XftGlyphSpec const& glyph, Box const& box)
+  {
+    run.glyphs.push_back(glyph);
+    if (box.empty()) return;
+    run.top = std::min(run.top, box.top);
+    run.bottom = std::max(run.bottom, box.bottom);
+  }
+
+  // A line cut by a clip that is one rectangle: its glyphs wholly inside go
+  // with the uncut lines; those the rectangle cuts, with every glyph whose
+  // box meets theirs, go with the cut glyphs of other rows under one clip
+  // made of all their rectangles, which cuts each as its own did; those
+  // wholly outside show nothing. False when the line cannot be kept so.
+  bool keep_cut(Region clip, XftColor const& colour, XftFont* font, int baseline)
+  {
+    XRectangle r{};
+    XClipBox(clip, &r);
+    if (XRectInRegion(clip, r.x, r.y, r.width, r.height) != RectangleIn) return false;
+    Box const inside{r.x, r.y, r.x + r.width, r.y + r.height};
+    std::size_t const n = line.size();
+    enum : char { nothing, whole, cut_glyph };
+    marks.assign(n, nothing);
+    for (std::size_t i = 0; i < n; ++i) {
+      auto const& b = boxes[i];
+      if (b.empty() || !b.meets(inside)) continue;
+      bool const within = inside.left <= b.left && b.right <= inside.right && inside.top <= b.top && b.bottom <= inside.bottom;
+      marks[i] = within ? whole : cut_glyph;
+    }
+    for (bool more = true; more;) {
+      more = false;
+      for (std::size_t i = 0; i < n; ++i)
+        if (marks[i] == cut_glyph)
+          for (std::size_t j = 0; j < n; ++j)
+            if (marks[j] == whole && boxes[j].meets(boxes[i])) {
+              marks[j] = cut_glyph;
+              more = true;
+            }
+    }
+    for (std::size_t i = 0; i < n; ++i)
+      if (marks[i] == cut_glyph && (boxes[i].top < inside.top || boxes[i].bottom > inside.bottom)) return false;
+    auto const apart = [&](Run const& run) {
+      return std::ranges::all_of(run.cut_rows,
+                                 [&](auto const& rows) { return rows.second <= inside.top || inside.bottom <= rows.first; });
+    };
+    auto found = std::find_if(runs.begin(), runs.end(), [&](Run const& run) {
+      return run.cut && run.font == font && run.looks_as(run.clip, colour, font) && apart(run);
+    });
+    if (found == runs.end()) {
+      Run run;
+      run.cut = true;
+      run.clip = XCreateRegion();
+      run.colour = colour;
+      run.font = font;
+      runs.push_back(std::move(run));
+      found = runs.end() - 1;
+    }
+    Run& cut_run = *found;
+    XUnionRectWithRegion(&r, cut_run.clip, cut_run.clip);
+    cut_run.cut_rows.emplace_back(inside.top, inside.bottom);
+    Run* uncut = nullptr;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (marks[i] == cut_glyph) keep(*found, line[i], boxes[i]);
+      if (marks[i] != whole) continue;
+      // run_for may move the runs: the cut run is found again after.
+      if (uncut == nullptr) {
+        auto const at = found - runs.begin();
+        uncut = &run_for(nullptr, colour, font, baseline);
+        found = runs.begin() + at;
+      }
+      keep(*uncut, line[i], boxes[i]);
+    }
+    return true;
+  }
 
   Kept_lines() = default;
   Kept_lines(Kept_lines const&) = delete;
@@ -407,7 +494,7 @@ struct Text_drawing_pass::Kept_lines {
   Run& run_for(Region clip, XftColor const& colour, XftFont* font, int baseline)
   {
     for (auto run = runs.rbegin(); run != runs.rend(); ++run)
-      if (run->baseline == baseline && run->looks_as(clip, colour, font)) return *run;
+      if (!run->cut && run->baseline == baseline && run->looks_as(clip, colour, font)) return *run;
     Run run;
     if (clip != nullptr) {
       run.clip = XCreateRegion();
@@ -706,13 +793,23 @@ void draw_kept_fills()
   if (pass != nullptr && pass->kept != nullptr) pass->kept->draw_fills(pass->drawable);
 }
 
-bool draw_text_line(std::string_view text, double width, int x, int y, int w, int h, Fl_Align align, Fl_Color colour)
+bool Text_drawing_pass::keep_text_line(std::string_view text, double width, int x, int y, int w, int h,
+                                       Fl_Align align, Fl_Color colour, bool clipped_to_box)
 {
-  Text_drawing_pass* const pass = Text_drawing_pass::keeping();
+  Text_drawing_pass* const pass = keeping();
   auto* const font = static_cast<XftFont*>(fl_xftfont);
   if (pass == nullptr || font == nullptr) return false;
   if (!plain_utf8_line(text)) return false;
   Region clip = fl_clip_region();
+  std::unique_ptr<std::remove_pointer_t<Region>, decltype(&XDestroyRegion)> box_clip(nullptr, &XDestroyRegion);
+  if (clipped_to_box) {
+    if (w <= 0 || h <= 0) return true;
+    box_clip.reset(XCreateRegion());
+    XRectangle box{static_cast<short>(x), static_cast<short>(y), static_cast<unsigned short>(w), static_cast<unsigned short>(h)};
+    XUnionRectWithRegion(&box, box_clip.get(), box_clip.get());
+    if (clip != nullptr) XIntersectRegion(box_clip.get(), clip, box_clip.get());
+    clip = box_clip.get();
+  }
   if (clip != nullptr && XEmptyRegion(clip)) return true;
 
   // Where fl_draw puts a single line.
@@ -723,30 +820,46 @@ bool draw_text_line(std::string_view text, double width, int x, int y, int w, in
 
   auto& kept = pass->kept_lines();
   auto& line = kept.line;
+  auto& boxes = kept.boxes;
   line.clear();
-  int left = INT_MAX, top = INT_MAX, right = INT_MIN, bottom = INT_MIN;
+  boxes.clear();
+  Text_drawing_pass::Kept_lines::Box ink{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
   for_each_character(text, [&](FcChar32 character) {
     auto const glyph = kept.glyphs.of(font, character);
     line.push_back(XftGlyphSpec{glyph.glyph, static_cast<short>(pen), static_cast<short>(baseline)});
-    if (glyph.width != 0 && glyph.height != 0) {
-      left = std::min(left, pen + glyph.left);
-      right = std::max(right, pen + glyph.left + glyph.width);
-      top = std::min(top, baseline + glyph.top);
-      bottom = std::max(bottom, baseline + glyph.top + glyph.height);
+    Text_drawing_pass::Kept_lines::Box box{pen + glyph.left, baseline + glyph.top, pen + glyph.left + glyph.width,
+                                           baseline + glyph.top + glyph.height};
+    if (glyph.width == 0 || glyph.height == 0) box.right = box.left;
+    boxes.push_back(box);
+    if (!box.empty()) {
+      ink.left = std::min(ink.left, box.left);
+      ink.top = std::min(ink.top, box.top);
+      ink.right = std::max(ink.right, box.right);
+      ink.bottom = std::max(ink.bottom, box.bottom);
     }
     pen += glyph.advance;
   });
   // A line the clip does not cut goes with the other lines on its baseline
   // whatever their clips, as a row's header and cells do.
-  if (clip != nullptr && left < right &&
-      XRectInRegion(clip, left, top, static_cast<unsigned>(right - left), static_cast<unsigned>(bottom - top)) ==
-          RectangleIn)
+  if (clip != nullptr && (ink.empty() || XRectInRegion(clip, ink.left, ink.top, static_cast<unsigned>(ink.right - ink.left),
+                                                         static_cast<unsigned>(ink.bottom - ink.top)) == RectangleIn))
     clip = nullptr;
-  auto& run = kept.run_for(clip, xft_colour(colour), font, baseline);
-  run.glyphs.insert(run.glyphs.end(), line.begin(), line.end());
-  run.top = std::min(run.top, top);
-  run.bottom = std::max(run.bottom, bottom);
+  auto const xft = xft_colour(colour);
+  if (clip != nullptr && kept.keep_cut(clip, xft, font, baseline)) return true;
+  auto& run = kept.run_for(clip, xft, font, baseline);
+  for (std::size_t i = 0; i < line.size(); ++i) kept.keep(run, line[i], boxes[i]);
   return true;
+}
+
+bool draw_text_line(std::string_view text, double width, int x, int y, int w, int h, Fl_Align align, Fl_Color colour)
+{
+  return Text_drawing_pass::keep_text_line(text, width, x, y, w, h, align, colour, false);
+}
+
+bool draw_clipped_text_line(std::string_view text, double width, int x, int y, int w, int h, Fl_Align align,
+                            Fl_Color colour)
+{
+  return Text_drawing_pass::keep_text_line(text, width, x, y, w, h, align, colour, true);
 }
 
 double kept_text_width(std::string_view text)

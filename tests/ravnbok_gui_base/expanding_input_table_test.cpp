@@ -539,6 +539,10 @@ protected:
     // Glyphs whose images overlap their neighbours'.
     t.set_display_data(7, 0, u8"fjord ffj Tj /// y,j _¯_ AVAWAY ry Wy");
     t.set_display_data(7, 1, u8"kr. 1.234,50 fj");
+    // Cut where such glyphs meet, in rows one under the other.
+    t.set_display_data(9, 3, u8"////////////////////////////////");
+    t.set_display_data(10, 3, u8"ffffffffffffffffffffffffffffffff");
+    t.set_display_data(11, 3, u8"AVAVAVAVAVAVAVAVAVAVAVAVAVAVAVAV");
     t.set_selection(6, 0, 8, 2);
     // Headings of two lines, and one wider than its column.
     t.set_column_data(1, u8"Beløb i alt med moms og gebyrer", u8"", FL_ALIGN_RIGHT, 13, nullptr, 0);
