@@ -111,13 +111,15 @@ void danish_file_chooser_texts();
 void choose_file_chooser_from_environment();
 
 // FLTK 1.3 makes and frees an X picture, and sets its clip, for every text it
-// draws: four requests to the X server where one draws a whole line of a
+// draws: four requests to the X server where one draws many lines of a
 // table. While a pass lives, draw_text_line keeps the lines to be drawn into
 // what FLTK draws into (a window, a back buffer, an offscreen pixmap), and the
-// pass draws them as it ends, in one request for each line of one colour,
-// font and clip; fill_cell keeps the cells' plain fills, drawn before the
-// texts in one request for each colour. Passes nest. While a print or an
-// image surface draws, a pass keeps nothing.
+// pass draws them as it ends, in a few requests: lines of one colour and font
+// below each other go together, and a line the clip cuts goes with other
+// rows' cut lines. fill_cell keeps the cells' plain fills and
+// draw_engraved_box the headers' boxes, drawn before the texts in one
+// request for each colour. Passes nest. While a print or an image surface
+// draws, a pass keeps nothing.
 class Text_drawing_pass {
 public:
   Text_drawing_pass();

@@ -79,10 +79,10 @@ private:
 // A font's glyphs kept once more in a glyph set of our own, their images
 // read back as Xft draws them. Xft composites every request through a mask
 // as large as all its glyphs together, which the X server allocates,
-// clears and composites again; glyphs whose boxes do not touch need no
-// mask, and the X server then composites each glyph's box alone, to the
-// same pixels. Only for a font whose glyphs are plain coverage: subpixel
-// and colour glyphs stay with Xft.
+// clears and composites again; glyphs that share no pixel need no mask,
+// and the X server then composites each glyph's box alone, to the same
+// pixels. Only for a font whose glyphs are plain coverage: subpixel and
+// colour glyphs stay with Xft.
 class Own_glyphs {
 public:
   // The font's own glyphs, made when first asked for.
@@ -121,6 +121,7 @@ private:
 
   Display* display;
   XftFont* font;
+  XRenderPictFormat const* a8;
   GlyphSet set = 0;  // goes with the display's connection
   std::vector<Known> known;  // by glyph
   std::vector<FT_UInt> wanted;
@@ -145,10 +146,10 @@ Own_glyphs& Own_glyphs::of(XftFont* font)
 }
 
 // The font is held open, so that no other font can take its address.
-Own_glyphs::Own_glyphs(Display* display, XftFont* font) : display(display), font(XftFontCopy(display, font))
+Own_glyphs::Own_glyphs(Display* display, XftFont* font)
+    : display(display), font(XftFontCopy(display, font)), a8(XRenderFindStandardFormat(display, PictStandardA8))
 {
-  if (XRenderPictFormat const* const a8 = XRenderFindStandardFormat(display, PictStandardA8))
-    set = XRenderCreateGlyphSet(display, a8);
+  if (a8 != nullptr) set = XRenderCreateGlyphSet(display, a8);
 }
 
 void Own_glyphs::want(std::vector<XftGlyphSpec> const& glyphs)
@@ -286,7 +287,6 @@ void Own_glyphs::draw(Picture source, Picture into, std::vector<XftGlyphSpec> co
   auto const by_left = [](Placed const& a, Placed const& b) { return a.left < b.left; };
   if (!std::is_sorted(placed.begin(), placed.end(), by_left)) std::stable_sort(placed.begin(), placed.end(), by_left);
 
-  XRenderPictFormat const* const a8 = XRenderFindStandardFormat(display, PictStandardA8);
   std::size_t i = 0;
   while (i < placed.size()) {
     std::size_t end = i + 1;
@@ -405,8 +405,9 @@ struct Text_drawing_pass::Kept_lines {
   };
   std::vector<Box> boxes;
   std::vector<char> marks;
+  std::vector<std::size_t> shown, cut_glyphs;
 
-  void keep(Run& run, XftGlyphSpec const& glyph, Box const& box)
+  static void keep(Run& run, XftGlyphSpec const& glyph, Box const& box)
   {
     run.glyphs.push_back(glyph);
     if (box.empty()) return;
@@ -428,24 +429,27 @@ struct Text_drawing_pass::Kept_lines {
     std::size_t const n = line.size();
     enum : char { nothing, whole, cut_glyph };
     marks.assign(n, nothing);
+    shown.clear();
+    cut_glyphs.clear();
     for (std::size_t i = 0; i < n; ++i) {
       auto const& b = boxes[i];
       if (b.empty() || !b.meets(inside)) continue;
+      shown.push_back(i);
       bool const within = inside.left <= b.left && b.right <= inside.right && inside.top <= b.top && b.bottom <= inside.bottom;
       marks[i] = within ? whole : cut_glyph;
+      if (!within) cut_glyphs.push_back(i);
     }
-    for (bool more = true; more;) {
-      more = false;
-      for (std::size_t i = 0; i < n; ++i)
-        if (marks[i] == cut_glyph)
-          for (std::size_t j = 0; j < n; ++j)
-            if (marks[j] == whole && boxes[j].meets(boxes[i])) {
-              marks[j] = cut_glyph;
-              more = true;
-            }
+    // Each glyph the cut meets takes along the shown glyphs its box meets,
+    // and those theirs.
+    for (std::size_t next = 0; next < cut_glyphs.size(); ++next) {
+      auto const& b = boxes[cut_glyphs[next]];
+      if (b.top < inside.top || b.bottom > inside.bottom) return false;
+      for (auto const j : shown)
+        if (marks[j] == whole && boxes[j].meets(b)) {
+          marks[j] = cut_glyph;
+          cut_glyphs.push_back(j);
+        }
     }
-    for (std::size_t i = 0; i < n; ++i)
-      if (marks[i] == cut_glyph && (boxes[i].top < inside.top || boxes[i].bottom > inside.bottom)) return false;
     auto const apart = [&](Run const& run) {
       return std::ranges::all_of(run.cut_rows,
                                  [&](auto const& rows) { return rows.second <= inside.top || inside.bottom <= rows.first; });
@@ -818,20 +822,20 @@ bool Text_drawing_pass::keep_text_line(std::string_view text, double width, int 
   int const rounded = static_cast<int>(width + .5);
   int pen = (align & FL_ALIGN_LEFT) != 0 ? x : (align & FL_ALIGN_RIGHT) != 0 ? x + w - rounded : x + (w - rounded) / 2;
 
+  using Box = Kept_lines::Box;
   auto& kept = pass->kept_lines();
   auto& line = kept.line;
-  auto& boxes = kept.boxes;
   line.clear();
-  boxes.clear();
-  Text_drawing_pass::Kept_lines::Box ink{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
+  Box ink{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
+  auto const box_of = [&](Font_glyphs::Glyph const& glyph, int at) {
+    if (glyph.width == 0 || glyph.height == 0) return Box{at, baseline, at, baseline};
+    return Box{at + glyph.left, baseline + glyph.top, at + glyph.left + glyph.width, baseline + glyph.top + glyph.height};
+  };
+  int const start = pen;
   for_each_character(text, [&](FcChar32 character) {
     auto const glyph = kept.glyphs.of(font, character);
     line.push_back(XftGlyphSpec{glyph.glyph, static_cast<short>(pen), static_cast<short>(baseline)});
-    Text_drawing_pass::Kept_lines::Box box{pen + glyph.left, baseline + glyph.top, pen + glyph.left + glyph.width,
-                                           baseline + glyph.top + glyph.height};
-    if (glyph.width == 0 || glyph.height == 0) box.right = box.left;
-    boxes.push_back(box);
-    if (!box.empty()) {
+    if (Box const box = box_of(glyph, pen); !box.empty()) {
       ink.left = std::min(ink.left, box.left);
       ink.top = std::min(ink.top, box.top);
       ink.right = std::max(ink.right, box.right);
@@ -845,9 +849,24 @@ bool Text_drawing_pass::keep_text_line(std::string_view text, double width, int 
                                                          static_cast<unsigned>(ink.bottom - ink.top)) == RectangleIn))
     clip = nullptr;
   auto const xft = xft_colour(colour);
-  if (clip != nullptr && kept.keep_cut(clip, xft, font, baseline)) return true;
+  if (clip != nullptr) {
+    // Each glyph's box, for the cut.
+    auto& boxes = kept.boxes;
+    boxes.clear();
+    pen = start;
+    for_each_character(text, [&](FcChar32 character) {
+      auto const glyph = kept.glyphs.of(font, character);
+      boxes.push_back(box_of(glyph, pen));
+      pen += glyph.advance;
+    });
+    if (kept.keep_cut(clip, xft, font, baseline)) return true;
+  }
   auto& run = kept.run_for(clip, xft, font, baseline);
-  for (std::size_t i = 0; i < line.size(); ++i) kept.keep(run, line[i], boxes[i]);
+  run.glyphs.insert(run.glyphs.end(), line.begin(), line.end());
+  if (!ink.empty()) {
+    run.top = std::min(run.top, ink.top);
+    run.bottom = std::max(run.bottom, ink.bottom);
+  }
   return true;
 }
 
