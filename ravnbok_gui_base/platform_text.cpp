@@ -366,11 +366,14 @@ struct Text_drawing_pass::Kept_lines {
     bool cut = false;
     std::vector<std::pair<int, int>> cut_rows;
 
+    bool drawn_as(XftColor const& other_colour, XftFont* other_font) const
+    {
+      return font == other_font && colour.pixel == other_colour.pixel && colour.color.red == other_colour.color.red &&
+             colour.color.green == other_colour.color.green && colour.color.blue == other_colour.color.blue;
+    }
     bool looks_as(Region other_clip, XftColor const& other_colour, XftFont* other_font) const
     {
-      if (font != other_font || colour.pixel != other_colour.pixel || colour.color.red != other_colour.color.red ||
-          colour.color.green != other_colour.color.green || colour.color.blue != other_colour.color.blue)
-        return false;
+      if (!drawn_as(other_colour, other_font)) return false;
       return other_clip == nullptr ? clip == nullptr : clip != nullptr && XEqualRegion(other_clip, clip) != 0;
     }
   };
@@ -454,9 +457,8 @@ struct Text_drawing_pass::Kept_lines {
       return std::ranges::all_of(run.cut_rows,
                                  [&](auto const& rows) { return rows.second <= inside.top || inside.bottom <= rows.first; });
     };
-    auto found = std::find_if(runs.begin(), runs.end(), [&](Run const& run) {
-      return run.cut && run.font == font && run.looks_as(run.clip, colour, font) && apart(run);
-    });
+    auto found = std::find_if(runs.begin(), runs.end(),
+                              [&](Run const& run) { return run.cut && run.drawn_as(colour, font) && apart(run); });
     if (found == runs.end()) {
       Run run;
       run.cut = true;
@@ -466,21 +468,14 @@ struct Text_drawing_pass::Kept_lines {
       runs.push_back(std::move(run));
       found = runs.end() - 1;
     }
-    Run& cut_run = *found;
+    // Both runs are found before either is kept in: a new run moves them.
+    auto const at = static_cast<std::size_t>(found - runs.begin());
+    bool const any_whole = std::ranges::any_of(shown, [&](std::size_t i) { return marks[i] == whole; });
+    Run* const uncut = any_whole ? &run_for(nullptr, colour, font, baseline) : nullptr;
+    Run& cut_run = runs[at];
     XUnionRectWithRegion(&r, cut_run.clip, cut_run.clip);
     cut_run.cut_rows.emplace_back(inside.top, inside.bottom);
-    Run* uncut = nullptr;
-    for (std::size_t i = 0; i < n; ++i) {
-      if (marks[i] == cut_glyph) keep(*found, line[i], boxes[i]);
-      if (marks[i] != whole) continue;
-      // run_for may move the runs: the cut run is found again after.
-      if (uncut == nullptr) {
-        auto const at = found - runs.begin();
-        uncut = &run_for(nullptr, colour, font, baseline);
-        found = runs.begin() + at;
-      }
-      keep(*uncut, line[i], boxes[i]);
-    }
+    for (auto const i : shown) keep(marks[i] == whole ? *uncut : cut_run, line[i], boxes[i]);
     return true;
   }
 
