@@ -718,11 +718,11 @@ void Expanding_input_table::draw_cell_text(int x, int y, int w, int h, Colour_se
   int const margin = cell_text_margin();
   // A text that fits is drawn without a clip: setting one and taking it
   // away again costs the X server more than the text itself.
-  double const width = line_width(std::string_view(chars, text.size()));
+  std::string_view const line(chars, text.size());
+  double const width = line_width(line);
   bool const fits = width <= w - 2 * margin && fl_height() <= h - 4;
   auto const colour = static_cast<Fl_Color>(colours.foreground);
   auto const align = static_cast<Fl_Align>(alignment);
-  std::string_view const line(chars, text.size());
   if (fits ? draw_text_line(line, width, x + margin, y + 2, w - 2 * margin, h - 4, align, colour)
            : draw_clipped_text_line(line, width, x + margin, y + 2, w - 2 * margin, h - 4, align, colour))
     return;

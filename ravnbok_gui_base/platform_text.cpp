@@ -221,27 +221,26 @@ void Own_glyphs::fetch()
   bool plain_coverage = image != nullptr && image->bits_per_pixel == 32;
   for (auto const& s : slots) {
     if (!plain_coverage) break;
-    int const pitch = (s.info.width + 3) & ~3;
-    std::size_t const at = images.size();
-    images.resize(at + static_cast<std::size_t>(pitch) * s.info.height);
+    std::size_t const width = s.info.width;
+    auto& coverage = known[s.glyph].image;
+    coverage.resize(width * s.info.height);
     for (int row = 0; row < s.info.height && plain_coverage; ++row) {
       auto const* const pixels = reinterpret_cast<unsigned char const*>(image->data) +
                                  static_cast<std::size_t>(s.y + row) * static_cast<std::size_t>(image->bytes_per_line) +
                                  4 * static_cast<std::size_t>(s.x);
-      for (int column = 0; column < s.info.width; ++column) {
+      for (std::size_t column = 0; column < width; ++column) {
         unsigned char const* const p = pixels + 4 * column;
         if (p[0] != p[1] || p[0] != p[2] || p[0] != p[3]) {
           plain_coverage = false;
           break;
         }
-        images[at + static_cast<std::size_t>(row) * pitch + column] = static_cast<char>(p[0]);
+        coverage[static_cast<std::size_t>(row) * width + column] = p[0];
       }
+      // The X server takes each row padded to four bytes.
+      images.insert(images.end(), coverage.begin() + static_cast<std::ptrdiff_t>(row * width),
+                    coverage.begin() + static_cast<std::ptrdiff_t>((row + 1) * width));
+      images.resize(images.size() + (4 - width % 4) % 4);
     }
-    auto& image_kept = known[s.glyph].image;
-    image_kept.resize(static_cast<std::size_t>(s.info.width) * s.info.height);
-    for (int row = 0; row < s.info.height; ++row)
-      std::copy_n(images.begin() + static_cast<std::ptrdiff_t>(at + static_cast<std::size_t>(row) * pitch),
-                  s.info.width, image_kept.begin() + static_cast<std::ptrdiff_t>(row) * s.info.width);
     glyph_ids.push_back(s.glyph);
     glyph_infos.push_back(s.info);
   }
@@ -571,9 +570,10 @@ struct Text_drawing_pass::Kept_lines {
     // Runs of one look, each wholly below the ones before, have their
     // glyphs that share no pixel sent in one request.
     Run const* batch = nullptr;
+    Own_glyphs* batch_glyphs = nullptr;
     int batch_bottom = INT_MIN;
     auto const flush = [&] {
-      if (batch != nullptr) Own_glyphs::of(batch->font).flush(XftDrawSrcPicture(xft, &batch->colour), XftDrawPicture(xft));
+      if (batch != nullptr) batch_glyphs->flush(XftDrawSrcPicture(xft, &batch->colour), XftDrawPicture(xft));
       batch = nullptr;
     };
     for (std::size_t i = 0; i < runs.size(); ++i) {
@@ -590,7 +590,10 @@ struct Text_drawing_pass::Kept_lines {
         continue;
       }
       own[i]->draw(XftDrawSrcPicture(xft, &run.colour), picture, run.glyphs);
-      if (!joins) batch = &run;
+      if (!joins) {
+        batch = &run;
+        batch_glyphs = own[i];
+      }
       batch_bottom = joins ? std::max(batch_bottom, run.bottom) : run.bottom;
     }
     flush();
