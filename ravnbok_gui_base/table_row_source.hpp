@@ -54,6 +54,27 @@ std::unique_ptr<Table_row_source> formatted_rows(std::vector<Row> rows, Format f
   return std::make_unique<Formatted_rows<Row, Format>>(std::move(rows), std::move(format));
 }
 
+// Rows 0 to count - 1, each made into cells by format(row, cells): for a
+// model whose own order is the list's, which so needs no index per row.
+template <typename Format>
+class Counted_rows final : public Table_row_source {
+public:
+  Counted_rows(long count_, Format format_) : count(count_), format(std::move(format_)) {}
+
+  long size() const override { return count; }
+  void format_row(long row, std::vector<Plain_text_cell>& cells) const override { format(row, cells); }
+
+private:
+  long count;
+  Format format;
+};
+
+template <typename Format>
+std::unique_ptr<Table_row_source> counted_rows(long count, Format format)
+{
+  return std::make_unique<Counted_rows<Format>>(count, std::move(format));
+}
+
 // The owner's rows, referred to and not copied: the owner keeps them while
 // they are shown and shows them again after a change. A row the owner has
 // taken away before that shows empty.

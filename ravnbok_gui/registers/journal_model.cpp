@@ -100,7 +100,7 @@ Journal_columns::Journal_columns(bool signed_amounts)
 Journal_view_rows journal_view_rows(Journal const& journal, Journal_panel_context& context)
 {
   using Order = Journal::Order;
-  Order order = Order::file;
+  std::optional<Order> order;
   switch (context.sort_order) {
   case Sort_order::voucher_order: order = Order::transaction_number; break;
   case Sort_order::date_order: order = Order::date; break;
@@ -108,10 +108,10 @@ Journal_view_rows journal_view_rows(Journal const& journal, Journal_panel_contex
   case Sort_order::account_order: order = Order::account; break;
   case Sort_order::posting_order: break;
   }
-  Journal_view_rows rows{journal.positions(order), {}};
+  Journal_view_rows rows{order ? std::optional(journal.positions(*order)) : std::nullopt, {}};
   bool const by_voucher = context.transaction_number.is_valid();
-  for (std::size_t row = 0; row < rows.positions.size(); ++row) {
-    auto const position = rows.positions[row];
+  for (std::size_t row = 0; row < journal.size(); ++row) {
+    auto const position = rows.positions ? (*rows.positions)[row] : static_cast<std::uint32_t>(row);
     if (by_voucher ? journal.transaction_number_at(position) == context.transaction_number
                    : journal.sequence_number_at(position) == context.post_number) {
       rows.cursor.row = static_cast<long>(row);
@@ -124,12 +124,16 @@ Journal_view_rows journal_view_rows(Journal const& journal, Journal_panel_contex
 
 std::unique_ptr<Table_row_source> journal_row_source(Journal const& journal, Layout const& layout,
                                                      Vouchers const& vouchers, Journal_columns const& columns,
-                                                     std::vector<std::uint32_t> positions)
+                                                     std::optional<std::vector<std::uint32_t>> positions)
 {
-  return formatted_rows(std::move(positions),
-                        [&journal, &layout, &vouchers, columns](std::uint32_t position, Table_row& row) {
-                          journal_row(journal.entry_at(position), layout, vouchers, columns, row);
-                        });
+  auto format = [&journal, &layout, &vouchers, columns](std::uint32_t position, Table_row& row) {
+    journal_row(journal.entry_at(position), layout, vouchers, columns, row);
+  };
+  if (positions) return formatted_rows(std::move(*positions), std::move(format));
+  return counted_rows(static_cast<long>(journal.size()),
+                      [format = std::move(format)](long row, Table_row& cells) {
+                        format(static_cast<std::uint32_t>(row), cells);
+                      });
 }
 
 std::vector<std::vector<std::u8string>> journal_column_bounds(Journal const& journal, Layout const& layout,

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,9 +68,11 @@ struct Journal_columns {
 // The view's rows: every entry of the journal by its position in the
 // journal, in the context's order, and where the cursor goes: the first
 // row of the requested voucher, else the row of the remembered entry, else
-// row 0, always in column 0. Consumes the context's voucher request.
+// row 0, always in column 0. Consumes the context's voucher request. In
+// posting order, the journal's own, no positions are made: row r is the
+// entry at position r.
 struct Journal_view_rows {
-  std::vector<std::uint32_t> positions;
+  std::optional<std::vector<std::uint32_t>> positions;
   Cell_position cursor;
 };
 Journal_view_rows journal_view_rows(Journal const& journal, Journal_panel_context& context);
@@ -79,7 +82,7 @@ Journal_view_rows journal_view_rows(Journal const& journal, Journal_panel_contex
 // out. The journal, chart and vouchers must outlive the source.
 std::unique_ptr<Table_row_source> journal_row_source(Journal const& journal, Layout const& layout,
                                                      Vouchers const& vouchers, Journal_columns const& columns,
-                                                     std::vector<std::uint32_t> positions);
+                                                     std::optional<std::vector<std::uint32_t>> positions);
 
 // Per column, the texts that bound its content, so that the grid sizes its
 // columns without formatting every row: the chart's numbers and names, the
