@@ -204,6 +204,14 @@ private:
 // then fills it itself.
 bool fill_cell(int x, int y, int w, int h, Fl_Color colour);
 
+// Fills each rectangle as fl_rectf(x, y, w, h, colour) does, all in one
+// request. False when FLTK does not draw through X itself now (a print, an
+// image surface): the caller then fills them as FLTK does.
+struct Fill_rectangle {
+  int x = 0, y = 0, w = 0, h = 0;
+};
+bool fill_rectangles(std::vector<Fill_rectangle> const& rectangles, Fl_Color colour);
+
 // Draws FLTK's engraved box as fl_draw_box(FL_ENGRAVED_BOX, x, y, w, h,
 // colour) does, with the kept fills: its frame's lines go with all other
 // kept lines of their gray in one request, where FLTK sends two for each.

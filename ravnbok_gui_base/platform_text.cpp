@@ -771,6 +771,19 @@ bool fill_cell(int x, int y, int w, int h, Fl_Color colour)
   return true;
 }
 
+bool fill_rectangles(std::vector<Fill_rectangle> const& rectangles, Fl_Color colour)
+{
+  if (!screen_driver_draws()) return false;
+  std::vector<XRectangle> filled;
+  for (auto const& r : rectangles)
+    if (r.w > 0 && r.h > 0)
+      filled.push_back(XRectangle{static_cast<short>(r.x), static_cast<short>(r.y), static_cast<unsigned short>(r.w),
+                                  static_cast<unsigned short>(r.h)});
+  fl_color(colour);
+  if (!filled.empty()) XFillRectangles(fl_display, fl_window, fl_gc, filled.data(), static_cast<int>(filled.size()));
+  return true;
+}
+
 bool draw_engraved_box(int x, int y, int w, int h, Fl_Color colour)
 {
   Text_drawing_pass* const pass = Text_drawing_pass::keeping();

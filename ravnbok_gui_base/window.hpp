@@ -21,6 +21,11 @@ public:
   void set_window_title(std::u8string_view title);
   void set_window_title(char8_t const* title);
   void set_window_title(std::u8string const& title);
+
+protected:
+  // As FLTK draws a window, but without its background under the tables it
+  // shows: a table paints every pixel of its box itself.
+  void draw() override;
 };
 
 class Timed_modal_window : public Window {
