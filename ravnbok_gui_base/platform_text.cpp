@@ -361,9 +361,12 @@ struct Text_drawing_pass::Kept_lines {
     // Where its glyphs' images lie, up and down.
     int top = INT_MAX, bottom = INT_MIN;
     // Glyphs of cut lines, each line's within the rows of its rectangle of
-    // the clip, whose rectangles lie in rows apart.
+    // the clip, whose rectangles lie in rows apart. Such a run's clip is
+    // the list of those rectangles, not a region: a region grows at a cost
+    // that rises with each rectangle added.
     bool cut = false;
     std::vector<std::pair<int, int>> cut_rows;
+    std::vector<XRectangle> cut_rectangles;
 
     bool drawn_as(XftColor const& other_colour, XftFont* other_font) const
     {
@@ -461,7 +464,6 @@ struct Text_drawing_pass::Kept_lines {
     if (found == runs.end()) {
       Run run;
       run.cut = true;
-      run.clip = XCreateRegion();
       run.colour = colour;
       run.font = font;
       runs.push_back(std::move(run));
@@ -472,7 +474,7 @@ struct Text_drawing_pass::Kept_lines {
     bool const any_whole = std::ranges::any_of(shown, [&](std::size_t i) { return marks[i] == whole; });
     Run* const uncut = any_whole ? &run_for(nullptr, colour, font, baseline) : nullptr;
     Run& cut_run = runs[at];
-    XUnionRectWithRegion(&r, cut_run.clip, cut_run.clip);
+    cut_run.cut_rectangles.push_back(r);
     cut_run.cut_rows.emplace_back(inside.top, inside.bottom);
     for (auto const i : shown) keep(marks[i] == whole ? *uncut : cut_run, line[i], boxes[i]);
     return true;
@@ -578,11 +580,14 @@ struct Text_drawing_pass::Kept_lines {
     };
     for (std::size_t i = 0; i < runs.size(); ++i) {
       auto const& run = runs[i];
-      bool const joins =
-          batch != nullptr && run.top >= batch_bottom && run.looks_as(batch->clip, batch->colour, batch->font);
+      bool const joins = batch != nullptr && !run.cut && !batch->cut && run.top >= batch_bottom &&
+                         run.looks_as(batch->clip, batch->colour, batch->font);
       if (!joins) {
         flush();
-        XftDrawSetClip(xft, run.clip);
+        if (run.cut)
+          XftDrawSetClipRectangles(xft, 0, 0, run.cut_rectangles.data(), static_cast<int>(run.cut_rectangles.size()));
+        else
+          XftDrawSetClip(xft, run.clip);
       }
       Picture const picture = own[i]->plain() ? XftDrawPicture(xft) : 0;
       if (picture == 0) {
