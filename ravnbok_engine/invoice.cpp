@@ -16,6 +16,23 @@ namespace {
 
 bool larger_balance(Invoice_balance const& a, Invoice_balance const& b) { return b.balance < a.balance; }
 
+// Sorts as std::sort(rows, less) does, into the same order, but moves each
+// row once: a row holds texts, and the sort moves what it sorts many times
+// over. The sort sees the same comparisons of the same order either way.
+template <typename Less>
+void sort_rows(std::vector<Invoice_balance>& rows, Less const& less)
+{
+  std::vector<Invoice_balance*> order;
+  order.reserve(rows.size());
+  for (auto& row : rows) order.push_back(&row);
+  std::sort(order.begin(), order.end(),
+            [&](Invoice_balance const* a, Invoice_balance const* b) { return less(*a, *b); });
+  std::vector<Invoice_balance> sorted;
+  sorted.reserve(rows.size());
+  for (auto* row : order) sorted.push_back(std::move(*row));
+  rows = std::move(sorted);
+}
+
 }  // namespace
 
 Invoice::Invoice(std::string const& customer_uuid, Invoice_number invoice_number, Simple_date invoice_date,
@@ -97,24 +114,23 @@ bool Invoice_balance::is_due() const { return Simple_date::today() >= due_date; 
 
 void sort_by_invoice_number(std::vector<Invoice_balance>& rows)
 {
-  std::sort(rows.begin(), rows.end(),
-            [](auto const& a, auto const& b) { return a.invoice_number < b.invoice_number; });
+  sort_rows(rows, [](auto const& a, auto const& b) { return a.invoice_number < b.invoice_number; });
 }
 
 void sort_by_due_date(std::vector<Invoice_balance>& rows)
 {
-  std::sort(rows.begin(), rows.end(), [](auto const& a, auto const& b) {
+  sort_rows(rows, [](auto const& a, auto const& b) {
     if (a.due_date != b.due_date) return a.due_date < b.due_date;
     return larger_balance(a, b);
   });
 }
 
-void sort_by_balance(std::vector<Invoice_balance>& rows) { std::sort(rows.begin(), rows.end(), larger_balance); }
+void sort_by_balance(std::vector<Invoice_balance>& rows) { sort_rows(rows, larger_balance); }
 
 void sort_by_customer_name(std::vector<Invoice_balance>& rows)
 {
   danish_locale::u8comparator const before;
-  std::sort(rows.begin(), rows.end(), [&](auto const& a, auto const& b) {
+  sort_rows(rows, [&](auto const& a, auto const& b) {
     if (before(a.customer_name, b.customer_name)) return true;
     if (before(b.customer_name, a.customer_name)) return false;
     return larger_balance(a, b);
@@ -127,7 +143,7 @@ void sort_by_priority(std::vector<Invoice_balance>& rows)
   // give the sort an inconsistent order.
   auto const today = Simple_date::today();
   auto const due = [&](Invoice_balance const& row) { return today >= row.due_date; };
-  std::sort(rows.begin(), rows.end(), [&](auto const& a, auto const& b) {
+  sort_rows(rows, [&](auto const& a, auto const& b) {
     if (a.is_settled() != b.is_settled()) return !a.is_settled();
     if (due(a) != due(b)) return due(a);
     if (a.due_date != b.due_date) return a.due_date < b.due_date;
