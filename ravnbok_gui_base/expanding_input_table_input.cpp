@@ -76,7 +76,21 @@ int Expanding_input_table::handle(int event)
       break;
     }
 
-    if (result == 0) result = Fl_Table::handle(event);
+    if (result == 0) {
+      // Events the table takes no interest in but to set the pointer back,
+      // and that reach it many times at each key, each X event FLTK does not
+      // know, each window shown: FLTK would find the cell under the pointer
+      // for each, and not look at it.
+      if (event == FL_NO_EVENT || event == FL_KEYUP || event == FL_SHORTCUT) {
+        result = Fl_Group::handle(event);
+        bool const a_child_took_it =
+            result != 0 && (Fl::event_inside(hscrollbar) != 0 || Fl::event_inside(vscrollbar) != 0 ||
+                            (Fl::focus() != this && contains(Fl::focus()) != 0));
+        if (!a_child_took_it) change_cursor(FL_CURSOR_DEFAULT);
+      } else {
+        result = Fl_Table::handle(event);
+      }
+    }
     // FLTK takes no interest in a right button on a row header, and only the
     // widget that took the press is told of the release that opens the menu.
     if (result == 0 && event == FL_PUSH && Fl::event_button() == FL_RIGHT_MOUSE && mouse_where().is_row_header())
