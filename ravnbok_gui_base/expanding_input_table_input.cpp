@@ -77,10 +77,10 @@ int Expanding_input_table::handle(int event)
     }
 
     if (result == 0) {
-      // Events the table takes no interest in but to set the pointer back,
-      // and that reach it many times at each key, each X event FLTK does not
-      // know, each window shown: FLTK would find the cell under the pointer
-      // for each, and not look at it.
+      // Events the table takes no interest in but to set the pointer back: a
+      // key's release and shortcut, which pass the table again for each group
+      // around it, and each X event FLTK does not know. FLTK would find the
+      // cell under the pointer for each, and not look at it.
       if (event == FL_NO_EVENT || event == FL_KEYUP || event == FL_SHORTCUT) {
         result = Fl_Group::handle(event);
         bool const a_child_took_it =
