@@ -553,17 +553,7 @@ protected:
   // other tests' windows may cover the window itself on the shared display.
   long pixels_unlike_fltks(test_support::Recording_table& t)
   {
-    auto const drawn = [&] {
-      window.make_current();
-      Fl_Offscreen const pixmap = fl_create_offscreen(window.w(), window.h());
-      fl_begin_offscreen(pixmap);
-      t.draw_whole();
-      std::unique_ptr<unsigned char[]> const rgb(fl_read_image(nullptr, 0, 0, window.w(), window.h()));
-      std::vector<unsigned char> pixels(rgb.get(), rgb.get() + 3 * window.w() * window.h());
-      fl_end_offscreen();
-      fl_delete_offscreen(pixmap);
-      return pixels;
-    };
+    auto const drawn = [&] { return test_support::drawn_offscreen(window, [&] { t.draw_whole(); }); };
     auto const shown = drawn();
     std::vector<unsigned char> drawn_by_fltk;
     {

@@ -1,6 +1,5 @@
 #include "ravnbok_gui_base/window.hpp"
 
-#include <memory>
 #include <vector>
 
 #include "tests/ravnbok_gui_base/table_fixture.hpp"
@@ -8,7 +7,6 @@
 // After GoogleTest: X11's macros would break it.
 #include <FL/Fl_Group.H>
 #include <FL/fl_draw.H>
-#include <FL/x.H>
 
 namespace {
 
@@ -25,20 +23,13 @@ public:
   }
 };
 
-// The whole window drawn into a pixmap filled with a colour the window does
-// not use, read back.
+// The whole window drawn over a colour the window does not use.
 std::vector<unsigned char> drawn_over_magenta(Window_with_a_table& window, bool as_fltk)
 {
-  window.make_current();
-  Fl_Offscreen const pixmap = fl_create_offscreen(window.w(), window.h());
-  fl_begin_offscreen(pixmap);
-  fl_rectf(0, 0, window.w(), window.h(), fl_rgb_color(255, 0, 255));
-  window.draw_whole(as_fltk);
-  std::unique_ptr<unsigned char[]> const rgb(fl_read_image(nullptr, 0, 0, window.w(), window.h()));
-  std::vector<unsigned char> pixels(rgb.get(), rgb.get() + 3 * window.w() * window.h());
-  fl_end_offscreen();
-  fl_delete_offscreen(pixmap);
-  return pixels;
+  return test_support::drawn_offscreen(window, [&] {
+    fl_rectf(0, 0, window.w(), window.h(), fl_rgb_color(255, 0, 255));
+    window.draw_whole(as_fltk);
+  });
 }
 
 using Window_drawing = test_support::Gui_test;

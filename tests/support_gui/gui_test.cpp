@@ -12,6 +12,7 @@
 #include <FL/Fl_Device.H>
 #include <FL/Fl_Image.H>
 #include <FL/Fl_Image_Surface.H>
+#include <FL/fl_draw.H>
 #include <FL/x.H>
 
 #include "quorix/non_negative_double.hpp"
@@ -138,6 +139,19 @@ std::array<unsigned char, 3> Shown_image::pixel(int x, int y) const
 }
 
 std::array<unsigned char, 3> shown_pixel(Fl_Window& window, int x, int y) { return Shown_image(window).pixel(x, y); }
+
+std::vector<unsigned char> drawn_offscreen(Fl_Window& window, std::function<void()> const& draw)
+{
+  window.make_current();
+  Fl_Offscreen const pixmap = fl_create_offscreen(window.w(), window.h());
+  fl_begin_offscreen(pixmap);
+  draw();
+  std::unique_ptr<unsigned char[]> const rgb(fl_read_image(nullptr, 0, 0, window.w(), window.h()));
+  std::vector<unsigned char> pixels(rgb.get(), rgb.get() + 3 * window.w() * window.h());
+  fl_end_offscreen();
+  fl_delete_offscreen(pixmap);
+  return pixels;
+}
 
 // A virtual display busy with many test programs at once can refuse a
 // connection for a moment, and one that resets when its last client leaves

@@ -47,6 +47,12 @@ private:
 // The colour of one pixel of a shown window as it draws itself.
 std::array<unsigned char, 3> shown_pixel(Fl_Window& window, int x, int y);
 
+// The window's pixels, three bytes each, as the drawing leaves them in a
+// pixmap of the window's size: off the screen, as Shown_image draws, but
+// into an X pixmap, so that what draws through X itself draws as it does
+// on the screen.
+std::vector<unsigned char> drawn_offscreen(Fl_Window& window, std::function<void()> const& draw);
+
 // Connects FLTK to the display, trying again for a few seconds when the
 // server refuses; nothing when connected already.
 void open_display_patiently();
