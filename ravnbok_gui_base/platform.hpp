@@ -179,7 +179,6 @@ bool draw_clipped_text_line(std::string_view text, double width, int x, int y, i
 // fl_width.
 double kept_text_width(std::string_view text);
 
-struct Font_glyphs;
 
 // Widths of texts in the font current when it was made, as fl_width gives
 // them, each character's glyph looked up once for all of them: for sizing a
@@ -187,14 +186,10 @@ struct Font_glyphs;
 class Text_widths {
 public:
   Text_widths();
-  ~Text_widths();
-  Text_widths(Text_widths const&) = delete;
-  Text_widths& operator=(Text_widths const&) = delete;
   double operator()(std::string_view text);
 
 private:
   void* font;
-  std::unique_ptr<Font_glyphs> glyphs;
 };
 
 // Fills the rectangle as fl_rectf(x, y, w, h, colour) does, once the pass

@@ -26,54 +26,65 @@ uchar* fl_gray_ramp();
 
 namespace quorix {
 
-// Each character's glyph and advance in a font, looked up in Xft once for
-// the characters below 256: a table's texts use few of them.
-struct Font_glyphs {
+// A font's glyph and advance for each character, looked up in Xft once for
+// the characters below 256: a table's texts use few of them. Kept while the
+// program runs; the font is held open, so that no other font can take its
+// address.
+class Font_glyphs {
+public:
   struct Glyph {
     FT_UInt glyph = 0;
     int advance = 0;
     // The box of its image, from the pen on the baseline.
     short left = 0, top = 0;
     unsigned short width = 0, height = 0;
+    bool known = false;
   };
 
-  Glyph of(XftFont* font, FcChar32 character)
+  static Font_glyphs& of(XftFont* font)
   {
-    if (character >= 256) return from_xft(font, character);
-    if (fonts.empty() || fonts[last].font != font) find(font);
-    auto& found = fonts[last];
-    if (!found.known[character]) {
-      found.glyphs[character] = from_xft(font, character);
-      found.known[character] = true;
-    }
-    return found.glyphs[character];
+    if (last == nullptr || last->font != font || last->display != fl_display) find(font);
+    return *last;
   }
+
+  // Valid until the next look-up of a character from 256 on.
+  Glyph const& operator()(FcChar32 character)
+  {
+    if (character >= 256) return other = from_xft(character);
+    Glyph& glyph = glyphs[character];
+    if (!glyph.known) glyph = from_xft(character);
+    return glyph;
+  }
+
+  Font_glyphs(Display* display, XftFont* font) : display(display), font(XftFontCopy(display, font)) {}
+  Font_glyphs(Font_glyphs const&) = delete;
+  Font_glyphs& operator=(Font_glyphs const&) = delete;
 
 private:
-  // Makes the font's glyphs the last used, known or new.
-  [[gnu::noinline]] void find(XftFont* font)
+  [[gnu::noinline]] static void find(XftFont* font)
   {
-    auto found = std::find_if(fonts.begin(), fonts.end(), [font](auto const& f) { return f.font == font; });
-    if (found == fonts.end()) found = fonts.insert(fonts.end(), Known{font, {}, {}});
-    last = static_cast<std::size_t>(found - fonts.begin());
+    auto found = std::find_if(all.begin(), all.end(),
+                              [font](auto const& f) { return f->font == font && f->display == fl_display; });
+    if (found == all.end()) found = all.insert(all.end(), std::make_unique<Font_glyphs>(fl_display, font));
+    last = found->get();
   }
 
-  static Glyph from_xft(XftFont* font, FcChar32 character)
+  Glyph from_xft(FcChar32 character) const
   {
-    FT_UInt const glyph = XftCharIndex(fl_display, font, character);
+    FT_UInt const glyph = XftCharIndex(display, font, character);
     XGlyphInfo extents{};
-    XftGlyphExtents(fl_display, font, &glyph, 1, &extents);
-    return {glyph, extents.xOff, static_cast<short>(-extents.x), static_cast<short>(-extents.y), extents.width,
-            extents.height};
+    XftGlyphExtents(display, font, &glyph, 1, &extents);
+    return {glyph,          extents.xOff,  static_cast<short>(-extents.x), static_cast<short>(-extents.y),
+            extents.width, extents.height, true};
   }
 
-  struct Known {
-    XftFont* font = nullptr;
-    std::array<Glyph, 256> glyphs{};
-    std::bitset<256> known;
-  };
-  std::vector<Known> fonts;
-  std::size_t last = 0;
+  Display* const display;
+  XftFont* const font;
+  std::array<Glyph, 256> glyphs{};
+  Glyph other;
+
+  static inline std::vector<std::unique_ptr<Font_glyphs>> all;
+  static inline Font_glyphs* last = nullptr;
 };
 
 // A font's glyphs kept once more in a glyph set of our own, their images
@@ -179,7 +190,7 @@ void Own_glyphs::fetch()
   for (FT_UInt const glyph : wanted) {
     XGlyphInfo info{};
     XftGlyphExtents(display, font, &glyph, 1, &info);
-    known[glyph] = {info, true, false};
+    known[glyph] = {info, true, false, {}};
     if (info.width == 0 || info.height == 0) continue;
     if (x > 0 && x + info.width > row_width) {
       y += row_height + 1;
@@ -350,6 +361,46 @@ void Own_glyphs::composite(XRenderPictFormat const* mask, Picture source, Pictur
                          static_cast<int>(elements.size()));
 }
 
+namespace {
+
+bool plain_utf8_line(std::string_view text)
+{
+  bool ascii = true;
+  for (char const c : text) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return false;
+    ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+  }
+  if (ascii) return true;
+  int characters = 0;
+  int widest = 0;
+  return FcUtf8Len(reinterpret_cast<FcChar8 const*>(text.data()), static_cast<int>(text.size()), &characters,
+                   &widest) != 0;
+}
+
+// A plain UTF-8 line's characters in turn.
+template <typename Use>
+void for_each_character(std::string_view text, Use const& use)
+{
+  auto const* next = reinterpret_cast<FcChar8 const*>(text.data());
+  int left = static_cast<int>(text.size());
+  while (left > 0) {
+    if (*next < 0x80) {
+      use(FcChar32{*next});
+      ++next;
+      --left;
+      continue;
+    }
+    FcChar32 character = 0;
+    int const used = FcUtf8ToUcs4(next, &character, left);
+    if (used <= 0) break;
+    next += used;
+    left -= used;
+    use(character);
+  }
+}
+
+}  // namespace
+
 // Lines drawn together share their colour, font and clip.
 struct Text_drawing_pass::Kept_lines {
   struct Run {
@@ -400,15 +451,60 @@ struct Text_drawing_pass::Kept_lines {
     return *found;
   }
 
-  Font_glyphs glyphs;
   // The line being kept, and its glyphs' boxes.
   std::vector<XftGlyphSpec> line;
   struct Box {
     int left, top, right, bottom;
     bool empty() const { return right <= left; }
     bool meets(Box const& o) const { return left < o.right && o.left < right && top < o.bottom && o.top < bottom; }
+    Box moved(int x, int y) const { return {left + x, top + y, right + x, bottom + y}; }
   };
   std::vector<Box> boxes;
+
+  // A line's glyphs laid out from a pen at 0 on the baseline at 0. A cell's
+  // line is measured and then kept: the last one laid out is kept for that.
+  struct Laid_out_glyph {
+    FT_UInt glyph;
+    int x;
+    Box box;  // empty for a glyph without an image
+  };
+  struct Laid_out {
+    XftFont* font = nullptr;
+    std::string text;
+    int width = 0;
+    Box ink{INT_MAX, INT_MAX, INT_MIN, INT_MIN};  // empty for a line without images
+    std::vector<Laid_out_glyph> glyphs;
+  };
+  Laid_out laid_out;
+
+  // Null for a line that is not plain UTF-8 text.
+  Laid_out const* lay_out(XftFont* font, std::string_view text)
+  {
+    if (laid_out.font == font && laid_out.text == text) return &laid_out;
+    if (!plain_utf8_line(text)) return nullptr;
+    laid_out.font = font;
+    laid_out.text.assign(text);
+    laid_out.glyphs.clear();
+    Box ink{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
+    auto& of = Font_glyphs::of(font);
+    int pen = 0;
+    for_each_character(text, [&](FcChar32 character) {
+      auto const& glyph = of(character);
+      Box box{pen, 0, pen, 0};
+      if (glyph.width != 0 && glyph.height != 0) {
+        box = {pen + glyph.left, glyph.top, pen + glyph.left + glyph.width, glyph.top + glyph.height};
+        ink.left = std::min(ink.left, box.left);
+        ink.top = std::min(ink.top, box.top);
+        ink.right = std::max(ink.right, box.right);
+        ink.bottom = std::max(ink.bottom, box.bottom);
+      }
+      laid_out.glyphs.push_back({glyph.glyph, pen, box});
+      pen += glyph.advance;
+    });
+    laid_out.width = pen;
+    laid_out.ink = ink;
+    return &laid_out;
+  }
   std::vector<char> marks;
   std::vector<std::size_t> shown, cut_glyphs;
 
@@ -624,47 +720,13 @@ unsigned long x_drawable_being_drawn()
   return fl_window;
 }
 
-bool plain_utf8_line(std::string_view text)
-{
-  bool ascii = true;
-  for (char const c : text) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return false;
-    ascii = ascii && static_cast<unsigned char>(c) < 0x80;
-  }
-  if (ascii) return true;
-  int characters = 0;
-  int widest = 0;
-  return FcUtf8Len(reinterpret_cast<FcChar8 const*>(text.data()), static_cast<int>(text.size()), &characters,
-                   &widest) != 0;
-}
-
-// A plain UTF-8 line's characters in turn.
-template <typename Use>
-void for_each_character(std::string_view text, Use const& use)
-{
-  auto const* next = reinterpret_cast<FcChar8 const*>(text.data());
-  int left = static_cast<int>(text.size());
-  while (left > 0) {
-    if (*next < 0x80) {
-      use(FcChar32{*next});
-      ++next;
-      --left;
-      continue;
-    }
-    FcChar32 character = 0;
-    int const used = FcUtf8ToUcs4(next, &character, left);
-    if (used <= 0) break;
-    next += used;
-    left -= used;
-    use(character);
-  }
-}
 
 // A plain line's fl_width: the sum of its glyphs' advances.
-int line_width(Font_glyphs& glyphs, XftFont* font, std::string_view text)
+int line_width(XftFont* font, std::string_view text)
 {
+  auto& of = Font_glyphs::of(font);
   int width = 0;
-  for_each_character(text, [&](FcChar32 character) { width += glyphs.of(font, character).advance; });
+  for_each_character(text, [&](FcChar32 character) { width += of(character).advance; });
   return width;
 }
 
@@ -819,7 +881,9 @@ bool Text_drawing_pass::keep_text_line(std::string_view text, double width, int 
   Text_drawing_pass* const pass = keeping();
   auto* const font = static_cast<XftFont*>(fl_xftfont);
   if (pass == nullptr || font == nullptr) return false;
-  if (!plain_utf8_line(text)) return false;
+  auto& kept = pass->kept_lines();
+  auto const* const laid_out = kept.lay_out(font, text);
+  if (laid_out == nullptr) return false;
   Region clip = fl_clip_region();
   std::unique_ptr<std::remove_pointer_t<Region>, decltype(&XDestroyRegion)> box_clip(nullptr, &XDestroyRegion);
   if (clipped_to_box) {
@@ -836,29 +900,14 @@ bool Text_drawing_pass::keep_text_line(std::string_view text, double width, int 
   int const height = fl_height();
   int const baseline = y + (h - height) / 2 + height - fl_descent();
   int const rounded = static_cast<int>(width + .5);
-  int pen = (align & FL_ALIGN_LEFT) != 0 ? x : (align & FL_ALIGN_RIGHT) != 0 ? x + w - rounded : x + (w - rounded) / 2;
+  int const start =
+      (align & FL_ALIGN_LEFT) != 0 ? x : (align & FL_ALIGN_RIGHT) != 0 ? x + w - rounded : x + (w - rounded) / 2;
 
-  using Box = Kept_lines::Box;
-  auto& kept = pass->kept_lines();
   auto& line = kept.line;
   line.clear();
-  Box ink{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
-  auto const box_of = [&](Font_glyphs::Glyph const& glyph, int at) {
-    if (glyph.width == 0 || glyph.height == 0) return Box{at, baseline, at, baseline};
-    return Box{at + glyph.left, baseline + glyph.top, at + glyph.left + glyph.width, baseline + glyph.top + glyph.height};
-  };
-  int const start = pen;
-  for_each_character(text, [&](FcChar32 character) {
-    auto const glyph = kept.glyphs.of(font, character);
-    line.push_back(XftGlyphSpec{glyph.glyph, static_cast<short>(pen), static_cast<short>(baseline)});
-    if (Box const box = box_of(glyph, pen); !box.empty()) {
-      ink.left = std::min(ink.left, box.left);
-      ink.top = std::min(ink.top, box.top);
-      ink.right = std::max(ink.right, box.right);
-      ink.bottom = std::max(ink.bottom, box.bottom);
-    }
-    pen += glyph.advance;
-  });
+  for (auto const& glyph : laid_out->glyphs)
+    line.push_back(XftGlyphSpec{glyph.glyph, static_cast<short>(start + glyph.x), static_cast<short>(baseline)});
+  auto const ink = laid_out->ink.empty() ? laid_out->ink : laid_out->ink.moved(start, baseline);
   // A line the clip does not cut goes with the other lines on its baseline
   // whatever their clips, as a row's header and cells do.
   if (clip != nullptr && (ink.empty() || XRectInRegion(clip, ink.left, ink.top, static_cast<unsigned>(ink.right - ink.left),
@@ -869,12 +918,7 @@ bool Text_drawing_pass::keep_text_line(std::string_view text, double width, int 
     // Each glyph's box, for the cut.
     auto& boxes = kept.boxes;
     boxes.clear();
-    pen = start;
-    for_each_character(text, [&](FcChar32 character) {
-      auto const glyph = kept.glyphs.of(font, character);
-      boxes.push_back(box_of(glyph, pen));
-      pen += glyph.advance;
-    });
+    for (auto const& glyph : laid_out->glyphs) boxes.push_back(glyph.box.moved(start, baseline));
     if (kept.keep_cut(clip, xft, font, baseline)) return true;
   }
   auto& run = kept.run_for(clip, xft, font, baseline);
@@ -901,23 +945,19 @@ double kept_text_width(std::string_view text)
 {
   Text_drawing_pass* const pass = Text_drawing_pass::keeping();
   auto* const font = static_cast<XftFont*>(fl_xftfont);
-  if (pass == nullptr || font == nullptr || !plain_utf8_line(text)) return -1;
-  return line_width(pass->kept_lines().glyphs, font, text);
+  if (pass == nullptr || font == nullptr) return -1;
+  auto const* const laid_out = pass->kept_lines().lay_out(font, text);
+  return laid_out == nullptr ? -1 : laid_out->width;
 }
 
 // Only the screen's driver measures with Xft; a print's measures its own way.
-Text_widths::Text_widths()
-    : font(screen_driver_draws() ? fl_xftfont : nullptr), glyphs(std::make_unique<Font_glyphs>())
-{
-}
-
-Text_widths::~Text_widths() = default;
+Text_widths::Text_widths() : font(screen_driver_draws() ? fl_xftfont : nullptr) {}
 
 double Text_widths::operator()(std::string_view text)
 {
   if (font == nullptr || font != fl_xftfont || !plain_utf8_line(text))
     return fl_width(text.data(), static_cast<int>(text.size()));
-  return line_width(*glyphs, static_cast<XftFont*>(font), text);
+  return line_width(static_cast<XftFont*>(font), text);
 }
 
 }  // namespace quorix
