@@ -228,15 +228,18 @@ std::vector<Invoice_balance> Book::get_invoice_balance_list(bool settled_too) co
   auto const balances = journal.get_invoice_balances(numbers);
   auto balance = balances.begin();
   // Each customer's name is looked up once: a customer has many invoices.
-  std::unordered_map<std::string_view, std::u8string> names;
+  std::unordered_map<std::string_view, std::u8string const*> names;
+  std::u8string const no_name;
   for (auto const& [number, invoice] : invoices) {
     Money const open = *balance++;
     if (!settled_too && Invoice_balance::settled(open)) continue;
     auto name = names.find(invoice.customer_uuid);
-    if (name == names.end())
-      name = names.emplace(invoice.customer_uuid, customers.name_from_uuid(invoice.customer_uuid)).first;
-    rows.push_back({invoice.customer_uuid, name->second, number, invoice.invoice_date, invoice.due_date, invoice.total,
-                    open});
+    if (name == names.end()) {
+      auto const* const found = customers.name_of_uuid(invoice.customer_uuid);
+      name = names.emplace(invoice.customer_uuid, found == nullptr ? &no_name : found).first;
+    }
+    rows.push_back({invoice.customer_uuid, *name->second, number, invoice.invoice_date, invoice.due_date,
+                    invoice.total, open});
   }
   return rows;
 }

@@ -144,8 +144,14 @@ Customer Customers::from_uuid(std::string const& uuid) const
 
 std::u8string Customers::name_from_uuid(std::string const& uuid) const
 {
+  auto const* const name = name_of_uuid(uuid);
+  return name == nullptr ? std::u8string() : *name;
+}
+
+std::u8string const* Customers::name_of_uuid(std::string const& uuid) const
+{
   auto const found = uuid_to_customer.find(uuid);
-  return found == uuid_to_customer.end() ? std::u8string() : found->second.name;
+  return found == uuid_to_customer.end() ? nullptr : &found->second.name;
 }
 
 std::vector<Customer> Customers::get_all() const

@@ -66,6 +66,9 @@ public:
   Customer from_name_or_shortcut(std::u8string const& text) const;
   Customer from_uuid(std::string const& uuid) const;
   std::u8string name_from_uuid(std::string const& uuid) const;
+  // The name itself, null for no such customer: for a list that copies each
+  // name many times over.
+  std::u8string const* name_of_uuid(std::string const& uuid) const;
 
   // In uuid order, the register's order everywhere.
   std::vector<Customer> get_all() const;

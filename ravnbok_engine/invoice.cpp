@@ -1,9 +1,11 @@
 #include "ravnbok_engine/invoice.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "quorix/composer.hpp"
 #include "quorix/csv.hpp"
@@ -31,6 +33,39 @@ void sort_rows(std::vector<Invoice_balance>& rows, Less const& less)
   sorted.reserve(rows.size());
   for (auto* row : order) sorted.push_back(std::move(*row));
   rows = std::move(sorted);
+}
+
+// A key per row whose order is the rows' order, made once: the sort then
+// compares two numbers where a less would look at dates and amounts again.
+// The same comparisons come out, so the order is the same, ties included.
+using Row_key = std::pair<std::uint64_t, std::uint64_t>;
+
+template <typename Key_of>
+void sort_rows_by_key(std::vector<Invoice_balance>& rows, Key_of const& key_of)
+{
+  std::vector<std::pair<Row_key, Invoice_balance*>> order;
+  order.reserve(rows.size());
+  for (auto& row : rows) order.emplace_back(key_of(row), &row);
+  std::sort(order.begin(), order.end(), [](auto const& a, auto const& b) { return a.first < b.first; });
+  std::vector<Invoice_balance> sorted;
+  sorted.reserve(rows.size());
+  for (auto const& [key, row] : order) sorted.push_back(std::move(*row));
+  rows = std::move(sorted);
+}
+
+// Year, month and day in rising order; the empty date 0-0-0 is 0.
+std::uint64_t date_key(Simple_date const& date)
+{
+  return (static_cast<std::uint64_t>(date.year()) << 9) | (static_cast<std::uint64_t>(date.month()) << 5) |
+         static_cast<std::uint64_t>(date.day());
+}
+
+// The larger balance first, as larger_balance orders: an empty amount is the
+// least of all, empty amounts by their hundredths.
+Row_key larger_balance_key(Money const& balance)
+{
+  auto const order = static_cast<std::uint64_t>(balance.hundredths()) ^ (std::uint64_t{1} << 63);
+  return {balance.is_valid() ? 0 : 1, ~order};
 }
 
 }  // namespace
@@ -119,13 +154,16 @@ void sort_by_invoice_number(std::vector<Invoice_balance>& rows)
 
 void sort_by_due_date(std::vector<Invoice_balance>& rows)
 {
-  sort_rows(rows, [](auto const& a, auto const& b) {
-    if (a.due_date != b.due_date) return a.due_date < b.due_date;
-    return larger_balance(a, b);
+  sort_rows_by_key(rows, [](Invoice_balance const& row) {
+    auto const [empty, order] = larger_balance_key(row.balance);
+    return Row_key{date_key(row.due_date) << 1 | empty, order};
   });
 }
 
-void sort_by_balance(std::vector<Invoice_balance>& rows) { sort_rows(rows, larger_balance); }
+void sort_by_balance(std::vector<Invoice_balance>& rows)
+{
+  sort_rows_by_key(rows, [](Invoice_balance const& row) { return larger_balance_key(row.balance); });
+}
 
 void sort_by_customer_name(std::vector<Invoice_balance>& rows)
 {
@@ -142,12 +180,12 @@ void sort_by_priority(std::vector<Invoice_balance>& rows)
   // One today for the whole sort: a clock passing midnight halfway would
   // give the sort an inconsistent order.
   auto const today = Simple_date::today();
-  auto const due = [&](Invoice_balance const& row) { return today >= row.due_date; };
-  sort_rows(rows, [&](auto const& a, auto const& b) {
-    if (a.is_settled() != b.is_settled()) return !a.is_settled();
-    if (due(a) != due(b)) return due(a);
-    if (a.due_date != b.due_date) return a.due_date < b.due_date;
-    return larger_balance(a, b);
+  // Open before settled, due before not due, then as sort_by_due_date.
+  sort_rows_by_key(rows, [&](Invoice_balance const& row) {
+    auto const [empty, order] = larger_balance_key(row.balance);
+    std::uint64_t const settled = row.is_settled() ? 1 : 0;
+    std::uint64_t const not_due = today >= row.due_date ? 0 : 1;
+    return Row_key{settled << 40 | not_due << 39 | date_key(row.due_date) << 1 | empty, order};
   });
 }
 

@@ -1,5 +1,8 @@
 #include "ravnbok_engine/invoice.hpp"
 
+#include <algorithm>
+#include <climits>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -141,6 +144,61 @@ TEST(Invoice_balance, sorting)
   EXPECT_TRUE(rows[1].is_due());
   EXPECT_FALSE(rows[0].is_due());
   EXPECT_TRUE(Invoice_balance().is_due());
+}
+
+// Many rows with equal dates and balances, empty and negative ones among
+// them: each sort must give the rows in exactly the order std::sort gives
+// them under the order's plain comparison, ties included.
+TEST(Invoice_balance, each_sort_orders_ties_as_the_plain_comparison_does)
+{
+  Simple_date const today = Simple_date::today();
+  std::vector<Simple_date> const dates = {Simple_date(), Simple_date(2020, 1, 1), Simple_date(2020, 1, 2),
+                                          Simple_date(2020, 2, 1), today, today + Simple_date::Days(1),
+                                          Simple_date(2099, 12, 31)};
+  std::vector<Money> const balances = {Money(),       Money::nullvalue(), Money(1),
+                                       Money(-1),     Money(250.5),       Money::of_hundredths(INT64_MAX),
+                                       Money::of_hundredths(INT64_MIN + 1)};
+  std::vector<Invoice_balance> rows;
+  unsigned seed = 7;
+  for (int number = 1; number <= 400; ++number) {
+    seed = seed * 1103515245 + 12345;
+    auto r = row("u", u8"N", number, dates[(seed >> 8) % dates.size()], 0);
+    r.balance = balances[(seed >> 16) % balances.size()];
+    rows.push_back(r);
+  }
+  auto const larger_balance = [](Invoice_balance const& a, Invoice_balance const& b) { return b.balance < a.balance; };
+  auto const due = [&](Invoice_balance const& r) { return today >= r.due_date; };
+  struct Case {
+    char const* what;
+    void (*sort)(std::vector<Invoice_balance>&);
+    std::function<bool(Invoice_balance const&, Invoice_balance const&)> less;
+  };
+  Case const cases[] = {
+      {"priority", sort_by_priority,
+       [&](auto const& a, auto const& b) {
+         if (a.is_settled() != b.is_settled()) return !a.is_settled();
+         if (due(a) != due(b)) return due(a);
+         if (a.due_date != b.due_date) return a.due_date < b.due_date;
+         return larger_balance(a, b);
+       }},
+      {"due date", sort_by_due_date,
+       [&](auto const& a, auto const& b) {
+         if (a.due_date != b.due_date) return a.due_date < b.due_date;
+         return larger_balance(a, b);
+       }},
+      {"balance", sort_by_balance, larger_balance},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<Invoice_balance const*> expected;
+    for (auto const& r : rows) expected.push_back(&r);
+    std::sort(expected.begin(), expected.end(), [&](auto const* a, auto const* b) { return c.less(*a, *b); });
+    std::vector<long long> expected_numbers;
+    for (auto const* r : expected) expected_numbers.push_back(r->invoice_number.get_value());
+    auto sorted = rows;
+    c.sort(sorted);
+    EXPECT_EQ(numbers(sorted), expected_numbers);
+  }
 }
 
 TEST(Invoice_balance, first_open_invoice_for_customer)
