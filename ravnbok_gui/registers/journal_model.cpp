@@ -143,11 +143,10 @@ std::vector<std::vector<std::u8string>> journal_column_bounds(Journal const& jou
   auto const add = [&bounds](long column, std::u8string text) {
     if (column >= 0) bounds[static_cast<std::size_t>(column)].push_back(std::move(text));
   };
-  for (auto const& [number, account] : layout.cget_account_descriptions()) {
-    add(columns.account_column, number.to_u8string());
-    add(columns.account_name_column, account.get_account_name());
-  }
   // Digits are as wide as each other: the largest numbers are the widest.
+  auto const& accounts = layout.cget_account_descriptions();
+  if (!accounts.empty()) add(columns.account_column, accounts.rbegin()->first.to_u8string());
+  for (auto const& [number, account] : accounts) add(columns.account_name_column, account.get_account_name());
   auto const largest = journal.largest_numbers();
   add(columns.voucher_column, largest.voucher.to_u8string());
   add(columns.voucher_column, largest.invoice.to_u8string());
