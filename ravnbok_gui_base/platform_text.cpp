@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bitset>
 #include <climits>
 #include <numeric>
 #include <tuple>
@@ -505,6 +504,7 @@ struct Text_drawing_pass::Kept_lines {
     laid_out.ink = ink;
     return &laid_out;
   }
+
   std::vector<char> marks;
   std::vector<std::size_t> shown, cut_glyphs;
 
