@@ -18,9 +18,21 @@ namespace {
 
 bool larger_balance(Invoice_balance const& a, Invoice_balance const& b) { return b.balance < a.balance; }
 
-// Sorts as std::sort(rows, less) does, into the same order, but moves each
-// row once: a row holds texts, and the sort moves what it sorts many times
-// over. The sort sees the same comparisons of the same order either way.
+// Moves each row once, into the order of the sorted entries, each of which
+// names its row: a row holds texts, and a sort moves what it sorts many
+// times over.
+template <typename Entries, typename Row_of>
+void move_into_order(std::vector<Invoice_balance>& rows, Entries const& order, Row_of const& row_of)
+{
+  std::vector<Invoice_balance> sorted;
+  sorted.reserve(rows.size());
+  for (auto const& entry : order) sorted.push_back(std::move(*row_of(entry)));
+  rows = std::move(sorted);
+}
+
+// Sorts as std::sort(rows, less) does, into the same order, sorting pointers
+// to the rows. The sort sees the same comparisons of the same order either
+// way.
 template <typename Less>
 void sort_rows(std::vector<Invoice_balance>& rows, Less const& less)
 {
@@ -29,10 +41,7 @@ void sort_rows(std::vector<Invoice_balance>& rows, Less const& less)
   for (auto& row : rows) order.push_back(&row);
   std::sort(order.begin(), order.end(),
             [&](Invoice_balance const* a, Invoice_balance const* b) { return less(*a, *b); });
-  std::vector<Invoice_balance> sorted;
-  sorted.reserve(rows.size());
-  for (auto* row : order) sorted.push_back(std::move(*row));
-  rows = std::move(sorted);
+  move_into_order(rows, order, [](Invoice_balance* row) { return row; });
 }
 
 // A key per row whose order is the rows' order, made once: the sort then
@@ -47,10 +56,7 @@ void sort_rows_by_key(std::vector<Invoice_balance>& rows, Key_of const& key_of)
   order.reserve(rows.size());
   for (auto& row : rows) order.emplace_back(key_of(row), &row);
   std::sort(order.begin(), order.end(), [](auto const& a, auto const& b) { return a.first < b.first; });
-  std::vector<Invoice_balance> sorted;
-  sorted.reserve(rows.size());
-  for (auto const& [key, row] : order) sorted.push_back(std::move(*row));
-  rows = std::move(sorted);
+  move_into_order(rows, order, [](auto const& entry) { return entry.second; });
 }
 
 // Year, month and day in rising order; the empty date 0-0-0 is 0.

@@ -179,7 +179,6 @@ bool draw_clipped_text_line(std::string_view text, double width, int x, int y, i
 // fl_width.
 double kept_text_width(std::string_view text);
 
-
 // Widths of texts in the font current when it was made, as fl_width gives
 // them, each character's glyph looked up once for all of them: for sizing a
 // column to many texts.

@@ -1,7 +1,7 @@
 #include "ravnbok_engine/invoice.hpp"
 
 #include <algorithm>
-#include <climits>
+#include <cstdint>
 #include <functional>
 #include <sstream>
 #include <string>
