@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
-#include <cstdio>
 #include <ostream>
 
 #include "quorix/date_forms.hpp"
@@ -106,11 +105,15 @@ Simple_date moved_by_days(Simple_date const& date, long long n)
                      static_cast<int>(static_cast<unsigned>(ymd.day())));
 }
 
-std::string format(char const* pattern, int a, int b, int c)
+// A date's fields as digits, its year always four by the bounds above.
+// Tables format dates in every row they draw: snprintf, which reads its
+// pattern each time, cost more than the rest of such a cell.
+void put_digits(char* at, int value, int width)
 {
-  char text[32];
-  int const n = std::snprintf(text, sizeof text, pattern, a, b, c);
-  return std::string(text, static_cast<std::size_t>(n));
+  for (int i = width - 1; i >= 0; --i) {
+    at[i] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  }
 }
 
 }  // namespace
@@ -226,13 +229,26 @@ Simple_date& Simple_date::operator-=(Years n) { return *this = moved_by_years(*t
 Simple_date& Simple_date::operator-=(Months n) { return *this = moved_by_months(*this, -static_cast<long long>(n.count)); }
 Simple_date& Simple_date::operator-=(Days n) { return *this = moved_by_days(*this, -static_cast<long long>(n.count)); }
 
-std::string Simple_date::iso() const { return empty() ? std::string() : format("%04d-%02d-%02d", year_, month_, day_); }
+std::string Simple_date::iso() const
+{
+  if (empty()) return {};
+  std::string text = "0000-00-00";
+  put_digits(text.data(), year_, 4);
+  put_digits(text.data() + 5, month_, 2);
+  put_digits(text.data() + 8, day_, 2);
+  return text;
+}
 
 std::u8string Simple_date::iso_u8string() const { return string_to_u8string(iso()); }
 
 std::string Simple_date::dabank() const
 {
-  return empty() ? std::string() : format("%02d.%02d.%04d", day_, month_, year_);
+  if (empty()) return {};
+  std::string text = "00.00.0000";
+  put_digits(text.data(), day_, 2);
+  put_digits(text.data() + 3, month_, 2);
+  put_digits(text.data() + 6, year_, 4);
+  return text;
 }
 
 std::u8string Simple_date::dabank_u8string() const { return string_to_u8string(dabank()); }
