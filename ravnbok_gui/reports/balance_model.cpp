@@ -1,6 +1,8 @@
 #include "ravnbok_gui/reports/balance_model.hpp"
 
+#include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "quorix/composer.hpp"
 #include "ravnbok_engine/book.hpp"
@@ -109,6 +111,16 @@ Balance_fill balance_rows(Book const& book, Balance_table_context const& context
   bool const headings_and_totals = !context.hide_text_and_sum_accounts;
   Report_builder builder(context, columns);
   Removable_tracker tracker;
+  // Each proper account's amounts in chart order. A sum account adds up
+  // those of its range, which is what the journal adds up for it: the same
+  // amounts, without walking the accounts' entries again for each sum (the
+  // debtor account's are every invoice's).
+  struct Amounts {
+    Account_number number;
+    Money movement;
+    Money balance;
+  };
+  std::vector<Amounts> proper;
 
   for (auto const& [number, account] : layout.cget_account_descriptions()) {
     Money movement;
@@ -116,6 +128,7 @@ Balance_fill balance_rows(Book const& book, Balance_table_context const& context
     if (account.is_proper_account()) {
       journal.get_account_movement_and_balance(book, Account_or_invoice_number(number), context.date_from,
                                                context.date_to, &movement, &balance);
+      proper.push_back({number, movement, balance});
       if (balance.is_valid() || context.show_all_accounts) builder.add(Row_kind::account, account, movement, balance);
     } else if (account.is_text_account()) {
       if (headings_and_totals) builder.add(Row_kind::heading, account, movement, balance);
@@ -123,8 +136,14 @@ Balance_fill balance_rows(Book const& book, Balance_table_context const& context
       auto const start = account.get_sum_from();
       auto const start_account = layout.get_account_description(start);
       bool const starts_at_heading = !start_account.is_valid() || start_account.is_text_account();
-      journal.get_account_movement_and_balance(book, Account_or_invoice_number(number), context.date_from,
-                                               context.date_to, &movement, &balance);
+      // The chart is walked in rising numbers, and a sum's range lies below
+      // its own number: every account of it is already in.
+      auto member = std::partition_point(proper.begin(), proper.end(),
+                                         [start](Amounts const& amounts) { return amounts.number < start; });
+      for (; member != proper.end(); ++member) {
+        movement += member->movement;
+        balance += member->balance;
+      }
       if (balance.is_valid() || context.show_all_accounts) {
         builder.add(Row_kind::total, account, movement, balance);
         if (context.blank_line_after_sum_accounts) builder.add_blank();

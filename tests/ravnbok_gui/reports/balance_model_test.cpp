@@ -216,3 +216,67 @@ TEST(Balance_rows, CursorReturnsToTheAccountOrTheNextShown)
     EXPECT_EQ(fill(context).cursor, c.expected);
   }
 }
+
+// A total is what the journal gives for its sum account: its range can hold
+// other totals, headings and accounts without entries, and the debtor
+// account's amounts are those of its invoices.
+TEST(Balance_rows, EachTotalIsTheJournalsAmountsForItsSumAccount)
+{
+  Book::Debtor_accounting_info debtor;
+  debtor.used = true;
+  debtor.debtor_account = Account(5810);
+  debtor.next_invoice_number = Invoice_number(u8"F4");
+  Book const b = report_test::book_of(
+      report_test::chart("1000;RESULTAT;t\n"
+                         "1010;Salg;i\n"
+                         "1020;Renter;i\n"
+                         "1100;Varekøb;o\n"
+                         "1190;Dækningsbidrag;si;;;1000\n"
+                         "1290;Resultat;si;;;1000\n"
+                         "5000;AKTIVER;t\n"
+                         "5810;Debitorer;a\n"
+                         "5820;Bank;a\n"
+                         "5900;Aktiver i alt;sa;;;5000\n"
+                         "6000;Moms;p\n"
+                         "6900;Passiver i alt;sp;;;6000\n"
+                         "9000;Kontrol;sa;;;1000\n"),
+      {
+          posting("1", "2023-12-20", "F1", "500,00"), posting("1", "2023-12-20", "1010", "-400,00"),
+          posting("1", "2023-12-20", "6000", "-100,00"),
+          posting("2", "2024-02-01", "F2", "1.250,00"), posting("2", "2024-02-01", "1010", "-1.000,00"),
+          posting("2", "2024-02-01", "6000", "-250,00"),
+          posting("3", "2024-03-05", "5820", "500,00"), posting("3", "2024-03-05", "F1", "-500,00"),
+          posting("4", "2024-07-01", "1100", "80,00"), posting("4", "2024-07-01", "5820", "-80,00"),
+          posting("5", "2025-01-10", "F3", "125,00"), posting("5", "2025-01-10", "1010", "-100,00"),
+          posting("5", "2025-01-10", "6000", "-25,00"),
+      },
+      debtor);
+  std::vector<std::pair<std::u8string, int>> const sums = {
+      {u8"Dækningsbidrag", 1190}, {u8"Resultat", 1290}, {u8"Aktiver i alt", 5900},
+      {u8"Passiver i alt", 6900}, {u8"Kontrol", 9000}};
+  struct Period {
+    char const* from;
+    char const* to;
+  };
+  // Every entry, some before and after, and none.
+  for (auto const p : {Period{"2023-01-01", "2025-12-31"}, Period{"2024-01-01", "2024-12-31"},
+                       Period{"2024-03-01", "2024-06-30"}, Period{"2026-01-01", "2026-12-31"}}) {
+    auto context = period(p.from, p.to);
+    context.show_all_accounts = true;
+    context.signed_amounts = true;
+    Balance_columns const columns(context);
+    auto const report = balance_rows(b, context, columns);
+    for (auto const& [name, number] : sums) {
+      SCOPED_TRACE(std::string(p.from) + " " + as_charptr(name.c_str()));
+      auto const row = std::find_if(report.rows.begin(), report.rows.end(), [&name](Table_row const& r) {
+        return r[1].text == name;
+      });
+      ASSERT_NE(row, report.rows.end());
+      Money movement, balance;
+      b.cget_journal().get_account_movement_and_balance(b, Account_or_invoice_number(Account(number)),
+                                                        context.date_from, context.date_to, &movement, &balance);
+      EXPECT_EQ((*row)[static_cast<std::size_t>(columns.signed_movement_column)].text, movement.to_u8string(true));
+      EXPECT_EQ((*row)[static_cast<std::size_t>(columns.signed_balance_column)].text, balance.to_u8string(true));
+    }
+  }
+}
