@@ -720,7 +720,6 @@ unsigned long x_drawable_being_drawn()
   return fl_window;
 }
 
-
 // A plain line's fl_width: the sum of its glyphs' advances.
 int line_width(XftFont* font, std::string_view text)
 {
