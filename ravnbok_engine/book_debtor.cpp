@@ -2,9 +2,12 @@
 // company's own data, and the only road by which the customer and product
 // registers change; the invoice list with what the journal holds on each.
 
+#include <cstdint>
+#include <cstring>
 #include <stdexcept>
 #include <string_view>
-#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "quorix/composer.hpp"
 #include "quorix/oops.hpp"
@@ -17,6 +20,75 @@ namespace quorix {
 namespace {
 
 Transaction_or_invoice_number no_voucher() { return Transaction_or_invoice_number(); }
+
+// The customers' names by uuid for one invoice list, each looked up in the
+// register once: a customer has many invoices. One array with open
+// addressing, where a hash map's node per customer and its hash of every
+// byte cost more than the lookups they saved.
+class Names_by_uuid {
+public:
+  explicit Names_by_uuid(Customers const& customers) : customers(customers), slots(64) {}
+
+  // The uuid must outlive the table: its slot keeps a view of it.
+  std::u8string const& operator[](std::string const& uuid)
+  {
+    auto& slot = slots[slot_of(uuid)];
+    if (slot.name != nullptr) return *slot.name;
+    auto const* const found = customers.name_of_uuid(uuid);
+    auto const& name = found == nullptr ? no_name : *found;
+    slot = {uuid, &name};
+    if (++used * 2 > slots.size()) grow();
+    return name;
+  }
+
+private:
+  struct Slot {
+    std::string_view uuid;
+    std::u8string const* name = nullptr;
+  };
+
+  // Eight bytes at a time; the last word may overlap the one before.
+  static std::uint64_t hash(std::string_view text)
+  {
+    constexpr std::uint64_t odd = 0x9e3779b97f4a7c15;
+    auto const mix = [&](std::uint64_t h, std::uint64_t word) {
+      h = (h ^ word) * odd;
+      return h ^ (h >> 32);
+    };
+    std::uint64_t h = text.size();
+    std::uint64_t word = 0;
+    if (text.size() < sizeof word) {
+      std::memcpy(&word, text.data(), text.size());
+      return mix(h, word);
+    }
+    for (std::size_t at = 0; at + sizeof word < text.size(); at += sizeof word) {
+      std::memcpy(&word, text.data() + at, sizeof word);
+      h = mix(h, word);
+    }
+    std::memcpy(&word, text.data() + text.size() - sizeof word, sizeof word);
+    return mix(h, word);
+  }
+
+  std::size_t slot_of(std::string_view uuid) const
+  {
+    auto const mask = slots.size() - 1;
+    auto at = hash(uuid) & mask;
+    while (slots[at].name != nullptr && slots[at].uuid != uuid) at = (at + 1) & mask;
+    return at;
+  }
+
+  void grow()
+  {
+    auto old = std::exchange(slots, std::vector<Slot>(slots.size() * 2));
+    for (auto const& slot : old)
+      if (slot.name != nullptr) slots[slot_of(slot.uuid)] = slot;
+  }
+
+  Customers const& customers;
+  std::vector<Slot> slots;  // a power of two, at most half of them used
+  std::size_t used = 0;
+  std::u8string const no_name;
+};
 
 }  // namespace
 
@@ -222,24 +294,14 @@ std::vector<Invoice_balance> Book::get_invoice_balance_list(bool settled_too) co
   std::vector<Invoice_balance> rows;
   if (!is_valid()) return rows;
   rows.reserve(invoices.size());
-  std::vector<Invoice_number> numbers;
-  numbers.reserve(invoices.size());
-  for (auto const& entry : invoices) numbers.push_back(entry.first);
-  auto const balances = journal.get_invoice_balances(numbers);
+  auto const balances = journal.get_invoice_balances(invoices);
   auto balance = balances.begin();
-  // Each customer's name is looked up once: a customer has many invoices.
-  std::unordered_map<std::string_view, std::u8string const*> names;
-  std::u8string const no_name;
+  Names_by_uuid names(customers);
   for (auto const& [number, invoice] : invoices) {
     Money const open = *balance++;
     if (!settled_too && Invoice_balance::settled(open)) continue;
-    auto name = names.find(invoice.customer_uuid);
-    if (name == names.end()) {
-      auto const* const found = customers.name_of_uuid(invoice.customer_uuid);
-      name = names.emplace(invoice.customer_uuid, found == nullptr ? &no_name : found).first;
-    }
-    rows.push_back({invoice.customer_uuid, *name->second, number, invoice.invoice_date, invoice.due_date,
-                    invoice.total, open});
+    rows.emplace_back(invoice.customer_uuid, names[invoice.customer_uuid], number, invoice.invoice_date,
+                      invoice.due_date, invoice.total, open);
   }
   return rows;
 }

@@ -1319,24 +1319,25 @@ Money Journal::get_balance(Book const& book, Account_or_invoice_number number) c
   return balance;
 }
 
-std::vector<Money> Journal::get_invoice_balances(std::vector<Invoice_number> const& numbers) const
+std::vector<Money> Journal::get_invoice_balances(std::map<Invoice_number, Invoice> const& invoices) const
 {
   std::vector<Money> balances;
-  balances.reserve(numbers.size());
-  // Both maps are ordered by the packed number: rising numbers walk them
-  // once; a number below the one before looks its place up.
+  balances.reserve(invoices.size());
+  // Both maps are ordered by the packed number, which rises with the
+  // invoice number.
   auto account = entries_by_account.end();
   auto total = totals_read.end();
-  std::optional<std::uint32_t> before;
-  for (auto const& number : numbers) {
+  bool placed = false;
+  for (auto const& [number, invoice] : invoices) {
     Money balance;
     if (number.is_valid()) {
       auto const packed = pack(Account_or_invoice_number(number));
-      if (!before || packed < *before) account = entries_by_account.lower_bound(packed);
-      before = packed;
+      // The first looks its place up past the ordinary accounts; the rest step on.
+      if (!placed) account = entries_by_account.lower_bound(packed);
+      placed = true;
       while (account != entries_by_account.end() && account->first < packed) ++account;
       if (account != entries_by_account.end() && account->first == packed)
-        balance += balance_from(total_read_of(total, packed), positions_of(account->second));
+        balance = balance_from(total_read_of(total, packed), positions_of(account->second));
     }
     balances.push_back(balance);
   }

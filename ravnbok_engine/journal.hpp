@@ -135,9 +135,9 @@ public:
   Money get_balance(Book const& book, Account_or_invoice_number number) const;
   Money get_balance(Book const& book, Account_number number) const;
   Money get_balance(Book const& book, Invoice_number number) const;
-  // Each invoice's balance as get_balance gives it, in one walk over the
-  // invoices' entries when the numbers rise, as an invoice list's do.
-  std::vector<Money> get_invoice_balances(std::vector<Invoice_number> const& numbers) const;
+  // Each invoice's balance as get_balance gives it, in the map's order: one
+  // walk over both, as both rise.
+  std::vector<Money> get_invoice_balances(std::map<Invoice_number, Invoice> const& invoices) const;
   // movement: the change from `from` to `to`, both included; balance: the
   // balance at the end of `to`.
   void get_account_movement_and_balance(Book const& book, Account_or_invoice_number number, Simple_date from,

@@ -252,6 +252,44 @@ TEST_F(Book_debtor_test, InvoiceBalancesComeFromTheJournal)
   EXPECT_TRUE(Book().get_invoice_balance_list().empty());
 }
 
+// The list looks each customer's name up once and keeps it by uuid: every
+// row must still carry its own customer's name, whatever the uuids look like
+// and however many customers there are.
+TEST_F(Book_debtor_test, EveryInvoiceRowNamesItsOwnCustomer)
+{
+  std::vector<Customer> customers;
+  for (int i = 0; i < 150; ++i)
+    customers.push_back(customer(u8"k" + to_u8string(std::to_string(i)), u8"Kunde " + to_u8string(std::to_string(i))));
+  // Alike but for one character, first or last, and shorter than a word.
+  for (auto const* uuid : {"00000000-0000-0000-0000-000000000001", "10000000-0000-0000-0000-000000000000", "k", "k2"}) {
+    auto c = customer(u8"u" + to_u8string(uuid), u8"Kunde " + to_u8string(uuid));
+    c.internal_uuid = uuid;
+    customers.push_back(c);
+  }
+
+  std::map<Invoice_number, Invoice> invoices;
+  long long number = 0;
+  // Each customer twice, far apart; and uuids of no customer.
+  for (int round = 0; round < 2; ++round)
+    for (auto const& c : customers)
+      add_invoice(invoices, Invoice(c.internal_uuid, Invoice_number(++number), Simple_date(2024, 3, 1), Simple_date(),
+                                    Money(100)));
+  for (auto const* unknown : {"ukendt", "00000000-0000-0000-0000-000000000002", ""})
+    add_invoice(invoices,
+                Invoice(unknown, Invoice_number(++number), Simple_date(2024, 3, 1), Simple_date(), Money(100)));
+  auto book = create(u8"Ravn ApS 2024", true, invoices);
+  book.add_customers(customers);
+
+  auto const rows = book.get_invoice_balance_list();
+  ASSERT_EQ(rows.size(), invoices.size());
+  for (auto const& row : rows) {
+    SCOPED_TRACE(row.customer_uuid);
+    EXPECT_EQ(row.customer_name, book.cget_customers().name_from_uuid(row.customer_uuid));
+  }
+  EXPECT_EQ(rows.front().customer_name, customers.front().name);
+  EXPECT_EQ(rows.back().customer_name, u8"");
+}
+
 TEST_F(Book_debtor_test, ActivationAndNextNumberAreAllOrNothing)
 {
   expect_all_or_nothing([this](Ravnbok_user_files& files) { return create(files); },

@@ -409,16 +409,14 @@ TEST(Journal_file, AReadJournalAnswersAsTheJournalItWasWrittenFrom)
     EXPECT_EQ(journal.get_latest_transaction_number(), made.get_latest_transaction_number());
     EXPECT_EQ(journal.get_latest_date(), made.get_latest_date());
     EXPECT_EQ(journal.amount_range(), made.amount_range());
-    // Rising, as an invoice list asks, and then out of order.
-    for (auto const& numbers : {std::vector<long long>{15, 16, 17, 18, 19}, std::vector<long long>{18, 16, 19, 17}}) {
-      std::vector<Invoice_number> asked;
-      std::vector<Money> one_by_one;
-      for (auto const n : numbers) {
-        asked.emplace_back(n);
-        one_by_one.push_back(made.get_balance(book, Invoice_number(n)));
-      }
-      EXPECT_EQ(journal.get_invoice_balances(asked), one_by_one);
+    // Invoices with and without entries, below, among and above the posted ones.
+    std::map<Invoice_number, Invoice> asked;
+    std::vector<Money> one_by_one;
+    for (long long const n : {13, 15, 16, 17, 18, 19}) {
+      add_invoice(asked, Invoice("kunde", Invoice_number(n), Simple_date(2024, 1, 1), Simple_date(), Money(1)));
+      one_by_one.push_back(made.get_balance(book, Invoice_number(n)));
     }
+    EXPECT_EQ(journal.get_invoice_balances(asked), one_by_one);
     for (auto const& number : {Transaction_or_invoice_number(), plain(1), plain(2), plain(3), plain(4),
                                invoice_number(16), invoice_number(17)}) {
       SCOPED_TRACE(number.to_string());
