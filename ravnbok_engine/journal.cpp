@@ -691,12 +691,11 @@ public:
         auto const begin = journal.read_by_account.begin() + account.first;
         std::stable_sort(begin, begin + account.count, earlier);
       }
-      journal.entries_by_account.emplace_hint(journal.entries_by_account.end(), account.number,
-                                              Account_entries{account.first, account.count, false, {}});
       // An account whose total does not fit is summed when asked, as it was.
-      if (!account.overflowed)
-        journal.totals_read.emplace_hint(journal.totals_read.end(), account.number,
-                                         account.valid ? Money::of_hundredths(account.total) : Money());
+      journal.entries_by_account.emplace_hint(
+          journal.entries_by_account.end(), account.number,
+          Account_entries{account.first, account.count, false, {}, !account.overflowed,
+                          account.valid && !account.overflowed ? Money::of_hundredths(account.total) : Money()});
     }
     if (numbers_unordered_)
       std::stable_sort(journal.entries_by_transaction.begin(), journal.entries_by_transaction.end(),
@@ -1016,7 +1015,7 @@ void Journal::roll_back(Mark const& mark)
   oops::precondition(mark.entries <= entries.size(), "roll_back", "mark.entries <= entries.size()");
   // Totals over entries that go are no totals.
   if (mark.entries < entries_totalled) {
-    totals_read.clear();
+    for (auto& [number, account] : entries_by_account) account.has_total_read = false;
     entries_totalled = 0;
   }
   auto const first = static_cast<Position>(mark.entries);
@@ -1187,11 +1186,11 @@ void Journal::for_each_own_account(Book const& book, Account_or_invoice_number n
   if (!number.is_valid()) return;
   if (is_debtor_control_account(book, number)) {
     for (auto account = entries_by_account.lower_bound(invoice_bit); account != entries_by_account.end(); ++account)
-      f(account->first, positions_of(account->second));
+      f(account->second);
     return;
   }
   if (auto const account = entries_by_account.find(pack(number)); account != entries_by_account.end())
-    f(account->first, positions_of(account->second));
+    f(account->second);
 }
 
 template <typename F>
@@ -1217,45 +1216,29 @@ void Journal::for_each_account(Book const& book, Account_or_invoice_number numbe
 template <typename F>
 void Journal::for_each_own_entry(Book const& book, Account_or_invoice_number number, F&& f) const
 {
-  for_each_own_account(book, number, [&](std::uint32_t, std::span<Position const> positions) {
-    for (auto const position : positions) f(position);
+  for_each_own_account(book, number, [&](Account_entries const& account) {
+    for (auto const position : positions_of(account)) f(position);
   });
 }
 
 template <typename F>
 void Journal::for_each_entry(Book const& book, Account_or_invoice_number number, F&& f) const
 {
-  for_each_account(book, number, [&](std::uint32_t, std::span<Position const> positions) {
-    for (auto const position : positions) f(position);
+  for_each_account(book, number, [&](Account_entries const& account) {
+    for (auto const position : positions_of(account)) f(position);
   });
 }
 
-Money Journal::balance_of(std::uint32_t account, std::span<Position const> positions) const
-{
-  auto at = totals_read.end();
-  return balance_from(total_read_of(at, account), positions);
-}
-
-Money const* Journal::total_read_of(std::map<std::uint32_t, Money>::const_iterator& at, std::uint32_t account) const
-{
-  bool const stepped =
-      at != totals_read.end() && at->first < account && (++at == totals_read.end() || at->first >= account);
-  if (!stepped && (at == totals_read.end() || at->first != account)) at = totals_read.lower_bound(account);
-  return at != totals_read.end() && at->first == account ? &at->second : nullptr;
-}
-
-Money Journal::balance_from(Money const* total, std::span<Position const> positions) const
+Money Journal::balance_of(Account_entries const& account) const
 {
   // An account given no entry since the reading still has its read
   // positions only, all of them in its total.
-  if (total != nullptr && !std::less<>()(positions.data(), read_by_account.data()) &&
-      !std::less<>()(read_by_account.data() + read_by_account.size(), positions.data() + positions.size()))
-    return *total;
+  if (account.has_total_read && !account.owns) return account.total_read;
   Money balance;
-  if (total != nullptr) balance = *total;
+  if (account.has_total_read) balance = account.total_read;
   // The positions are few words in a row; the entries they name lie far apart.
-  for (auto const position : positions)
-    if (total == nullptr || position >= entries_totalled) balance += amount_of(entries[position]);
+  for (auto const position : positions_of(account))
+    if (!account.has_total_read || position >= entries_totalled) balance += amount_of(entries[position]);
   return balance;
 }
 
@@ -1313,9 +1296,7 @@ bool Journal::account_has_transactions(Book const& book, Account_number number, 
 Money Journal::get_balance(Book const& book, Account_or_invoice_number number) const
 {
   Money balance;
-  for_each_account(book, number, [&](std::uint32_t account, std::span<Position const> positions) {
-    balance += balance_of(account, positions);
-  });
+  for_each_account(book, number, [&](Account_entries const& account) { balance += balance_of(account); });
   return balance;
 }
 
@@ -1326,7 +1307,6 @@ std::vector<Money> Journal::get_invoice_balances(std::map<Invoice_number, Invoic
   // Both maps are ordered by the packed number, which rises with the
   // invoice number.
   auto account = entries_by_account.end();
-  auto total = totals_read.end();
   bool placed = false;
   for (auto const& [number, invoice] : invoices) {
     Money balance;
@@ -1337,7 +1317,7 @@ std::vector<Money> Journal::get_invoice_balances(std::map<Invoice_number, Invoic
       placed = true;
       while (account != entries_by_account.end() && account->first < packed) ++account;
       if (account != entries_by_account.end() && account->first == packed)
-        balance = balance_from(total_read_of(total, packed), positions_of(account->second));
+        balance = balance_of(account->second);
     }
     balances.push_back(balance);
   }
@@ -1365,15 +1345,11 @@ void Journal::get_account_movement_and_balance(Book const& book, Account_or_invo
   // Over a period that holds every entry each account's balance and
   // movement are its total, with no entry looked at.
   bool const every_entry = first <= earliest_date && latest_date <= last;
-  // The accounts come in rising order.
-  auto total_read = totals_read.end();
-  auto const balance_at = [&](std::uint32_t account, std::span<Position const> positions) {
-    return balance_from(total_read_of(total_read, account), positions);
-  };
-  for_each_account(book, number, [&](std::uint32_t account, std::span<Position const> positions) {
+  for_each_account(book, number, [&](Account_entries const& account) {
+    auto const positions = positions_of(account);
     if (every_entry) {
       if (positions.empty()) return;
-      auto const total = balance_at(account, positions);
+      auto const total = balance_of(account);
       *balance += total;
       *movement += total;
       return;
@@ -1393,7 +1369,7 @@ void Journal::get_account_movement_and_balance(Book const& book, Account_or_invo
     if (begin == end) return;
     Money in_balance;
     if (positions.end() - end < end - begin)
-      in_balance = balance_at(account, positions) - sum(end, positions.end());
+      in_balance = balance_of(account) - sum(end, positions.end());
     else
       in_balance = sum(begin, end);
     *balance += in_balance;
@@ -1454,7 +1430,8 @@ std::vector<std::uint32_t> Journal::account_positions(Book const& book, Account_
 {
   std::vector<std::uint32_t> result;
   int accounts = 0;
-  for_each_own_account(book, number, [&](std::uint32_t, std::span<Position const> positions) {
+  for_each_own_account(book, number, [&](Account_entries const& account) {
+    auto const positions = positions_of(account);
     result.insert(result.end(), positions.begin(), positions.end());
     ++accounts;
   });

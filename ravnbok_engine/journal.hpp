@@ -261,6 +261,12 @@ private:
     std::uint32_t read_count = 0;
     bool owns = false;
     std::vector<Position> own;
+    // The account's total over the first entries_totalled entries, summed
+    // while the file was read: a balance then reads only the entries after.
+    // Kept beside the positions, so that a walk over the accounts finds it
+    // without walking a second map.
+    bool has_total_read = false;
+    Money total_read;
   };
   std::span<Position const> positions_of(Account_entries const& account) const;
   std::vector<Position>& own_positions(Account_entries& account);
@@ -275,19 +281,14 @@ private:
   void for_each_entry(Book const& book, Account_or_invoice_number number, F&& f) const;
   template <typename F>
   void for_each_own_entry(Book const& book, Account_or_invoice_number number, F&& f) const;
-  // The same by account: f(packed number, its positions as a span).
+  // The same by account: f(the account's entries).
   template <typename F>
   void for_each_account(Book const& book, Account_or_invoice_number number, F&& f) const;
   template <typename F>
   void for_each_own_account(Book const& book, Account_or_invoice_number number, F&& f) const;
   // The sum of the account's entries, from its total at reading where there
   // is one.
-  Money balance_of(std::uint32_t account, std::span<Position const> positions) const;
-  Money balance_from(Money const* total, std::span<Position const> positions) const;
-  // The account's total at reading, looked up from `at` on, where it leaves
-  // `at`: a step when the accounts asked for rise one after another among
-  // the totals, else a search.
-  Money const* total_read_of(std::map<std::uint32_t, Money>::const_iterator& at, std::uint32_t account) const;
+  Money balance_of(Account_entries const& account) const;
 
   Sequence_number last_sequence_number;
   std::vector<Stored_entry, Large_allocator<Stored_entry>> entries;
@@ -331,9 +332,7 @@ private:
   // position, ordered by the number and, within one number, as appended:
   // the lines of a voucher, one after the other, take one place.
   Positions entries_by_transaction;
-  // Each account's total over the first entries_totalled entries, summed
-  // while the file was read: a balance then reads only the entries after.
-  std::map<std::uint32_t, Money> totals_read;
+  // The entries the accounts' totals at reading hold.
   std::size_t entries_totalled = 0;
 };
 
