@@ -279,10 +279,14 @@ char* Money::write_to(char* out, bool with_sign) const
   char* first = buffer + 2;
   while (end - first < 3) *--first = '0';
   auto const whole_digits = static_cast<std::size_t>(end - first) - 2;
-  std::size_t const lead = whole_digits % 3;
   if (amount_ < 0 && with_sign) *out++ = '-';
-  for (std::size_t i = 0; i < whole_digits; ++i) {
-    if (i > 0 && i >= lead && (i - lead) % 3 == 0) *out++ = '.';
+  // The digits left before the next "."; the first group may be short.
+  std::size_t group = whole_digits % 3 == 0 ? 3 : whole_digits % 3;
+  for (std::size_t i = 0; i < whole_digits; ++i, --group) {
+    if (group == 0) {
+      *out++ = '.';
+      group = 3;
+    }
     *out++ = first[i];
   }
   *out++ = ',';
@@ -304,7 +308,7 @@ std::u8string Money::to_u8string(bool with_sign) const
   char const* const end = write_to(text, with_sign);
   return {reinterpret_cast<char8_t const*>(text), static_cast<std::size_t>(end - text)};
 }
-std::u8string Money::to_u8string_unsigned() const { return string_to_u8string(to_string_unsigned()); }
+std::u8string Money::to_u8string_unsigned() const { return to_u8string(false); }
 std::u8string Money::to_DK_u8string() const { return string_to_u8string(to_DK_string()); }
 
 std::ostream& operator<<(std::ostream& out, Money const& money) { return out << money.to_string(true); }
