@@ -697,6 +697,7 @@ public:
           Account_entries{account.first, account.count, false, {}, !account.overflowed,
                           account.valid && !account.overflowed ? Money::of_hundredths(account.total) : Money()});
     }
+    journal.invoices_total_read = invoices_total(by_number);
     if (numbers_unordered_)
       std::stable_sort(journal.entries_by_transaction.begin(), journal.entries_by_transaction.end(),
                        [&journal](Position a, Position b) {
@@ -706,6 +707,23 @@ public:
   }
 
 private:
+  // In the order a walk over the invoices adds them, so that a sum that does
+  // not fit is left to the walk, which reports it.
+  std::optional<Money> invoices_total(std::vector<std::uint32_t> const& by_number) const
+  {
+    Money sum;
+    for (auto const slot : by_number) {
+      auto const& account = accounts_[slot];
+      if ((account.number & invoice_bit) == 0) continue;
+      if (account.overflowed) return std::nullopt;
+      if (!account.valid) continue;
+      std::int64_t added;
+      if (__builtin_add_overflow(sum.hundredths(), account.total, &added)) return std::nullopt;
+      sum = Money::of_hundredths(added);
+    }
+    return sum;
+  }
+
   // Plain account numbers, and 0 for comments.
   static std::size_t plain_accounts() { return static_cast<std::size_t>(Account_number::highest_valid().get_value()) + 1; }
   static constexpr std::size_t kinds = 3;
@@ -939,6 +957,7 @@ void Journal::append(Stored_entry entry, std::int64_t hundredths, std::uint32_t 
 {
   append_read(entry, hundredths, sequence_number, stamp, false, text, false);
   auto const position = static_cast<Position>(entries.size() - 1);
+  if ((entries.back().account & invoice_bit) != 0) invoices_total_read.reset();
   auto& by_account = own_positions(entries_by_account[entries.back().account]);
   auto const earlier_entry = [this](Position a, Position b) { return earlier(a, b); };
   if (!by_account.empty() && earlier(position, by_account.back())) {
@@ -1017,6 +1036,7 @@ void Journal::roll_back(Mark const& mark)
   if (mark.entries < entries_totalled) {
     for (auto& [number, account] : entries_by_account) account.has_total_read = false;
     entries_totalled = 0;
+    invoices_total_read.reset();
   }
   auto const first = static_cast<Position>(mark.entries);
   auto const appended = [first](Position position) { return position >= first; };
@@ -1178,6 +1198,15 @@ std::vector<Journal_entry> Journal::get_entries_for_transaction(Transaction_or_i
 bool Journal::is_debtor_control_account(Book const& book, Account_or_invoice_number number) const
 {
   return book.is_debtor_account(number);
+}
+
+bool Journal::stands_for_the_invoices(Book const& book, Account_or_invoice_number number) const
+{
+  // As for_each_account reaches the invoices: a proper account of the chart.
+  if (!number.is_valid() || number.is_invoice() || !is_debtor_control_account(book, number)) return false;
+  auto const& accounts = book.cget_layout().cget_account_descriptions();
+  auto const account = accounts.find(account_number(number));
+  return account != accounts.end() && account->second.is_proper_account();
 }
 
 template <typename F>
@@ -1345,6 +1374,11 @@ void Journal::get_account_movement_and_balance(Book const& book, Account_or_invo
   // Over a period that holds every entry each account's balance and
   // movement are its total, with no entry looked at.
   bool const every_entry = first <= earliest_date && latest_date <= last;
+  if (every_entry && invoices_total_read && stands_for_the_invoices(book, number)) {
+    *balance = *invoices_total_read;
+    *movement = *invoices_total_read;
+    return;
+  }
   for_each_account(book, number, [&](Account_entries const& account) {
     auto const positions = positions_of(account);
     if (every_entry) {

@@ -8,6 +8,7 @@
 #include <iosfwd>
 #include <limits>
 #include <map>
+#include <optional>
 #include <set>
 #include <span>
 #include <string>
@@ -289,6 +290,8 @@ private:
   // The sum of the account's entries, from its total at reading where there
   // is one.
   Money balance_of(Account_entries const& account) const;
+  // The number is the debtor account, whose entries are all the invoices'.
+  bool stands_for_the_invoices(Book const& book, Account_or_invoice_number number) const;
 
   Sequence_number last_sequence_number;
   std::vector<Stored_entry, Large_allocator<Stored_entry>> entries;
@@ -334,6 +337,11 @@ private:
   Positions entries_by_transaction;
   // The entries the accounts' totals at reading hold.
   std::size_t entries_totalled = 0;
+  // The sum of the invoices' totals at reading, added in number order, while
+  // no invoice has been given an entry since; none where a total or the sum
+  // does not fit. The debtor account's balance over every entry is then
+  // this, with thousands of invoices not walked.
+  std::optional<Money> invoices_total_read;
 };
 
 class Journal::Mark {

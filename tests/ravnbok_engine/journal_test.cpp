@@ -649,6 +649,23 @@ TEST(Journal, AReadJournalBalancesAsItsEntriesThroughAppendsAndRollBack)
   EXPECT_EQ(read.get_balance(book, account(5600)), Money(210));
 }
 
+// Over every entry the debtor account's balance comes from the invoices'
+// totals at reading. Totals whose sum does not fit must be refused as the
+// walk over the invoices refuses them, not wrap round.
+TEST(Journal_file, InvoiceTotalsWhoseSumDoesNotFitAreRefusedAsAWalkRefusesThem)
+{
+  auto const book = book_with(Journal());
+  std::string const half = "50000000000000000";
+  auto const journal = read(row(1, "F17", "2024-01-06", "F17", half) + row(2, "F17", "2024-01-06", "1000", "-" + half) +
+                            row(3, "F18", "2024-01-07", "F18", half) + row(4, "F18", "2024-01-07", "1000", "-" + half));
+  EXPECT_EQ(journal.get_balance(book, invoice(18)), Money(50000000000000000LL));
+  Money movement, balance;
+  EXPECT_THROW(journal.get_account_movement_and_balance(book, account(5600), Simple_date(2024, 1, 1),
+                                                        Simple_date(2024, 12, 31), &movement, &balance),
+               std::range_error);
+  EXPECT_THROW(journal.get_balance(book, account(5600)), std::range_error);
+}
+
 TEST(Journal, MovementAndBalanceOfAPeriod)
 {
   Journal journal;
