@@ -300,8 +300,8 @@ std::vector<Invoice_balance> Book::get_invoice_balance_list(bool settled_too) co
   for (auto const& [number, invoice] : invoices) {
     Money const open = *balance++;
     if (!settled_too && Invoice_balance::settled(open)) continue;
-    rows.emplace_back(invoice.customer_uuid, names[invoice.customer_uuid], number, invoice.invoice_date,
-                      invoice.due_date, invoice.total, open);
+    rows.push_back({invoice.customer_uuid, names[invoice.customer_uuid], number, invoice.invoice_date,
+                    invoice.due_date, invoice.total, open});
   }
   return rows;
 }
