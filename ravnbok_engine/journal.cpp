@@ -1148,9 +1148,20 @@ std::set<Transaction_or_invoice_number> Journal::get_used_transaction_numbers() 
 
 std::set<Invoice_number> Journal::get_used_invoice_numbers() const
 {
+  // Invoice numbers sort after every voucher number: only the index's tail
+  // is read, where the set of all numbers took a node for every voucher.
+  auto const first = std::partition_point(entries_by_transaction.begin(), entries_by_transaction.end(),
+                                          [this](Position position) {
+                                            return entries[position].transaction_number <= invoice_bit;
+                                          });
   std::set<Invoice_number> invoices;
-  for (auto const& number : get_used_transaction_numbers())
-    if (number.is_invoice()) invoices.insert(static_cast<Invoice_number>(number));
+  std::uint32_t previous = 0;
+  for (auto position = first; position != entries_by_transaction.end(); ++position) {
+    auto const packed = entries[*position].transaction_number;
+    if (packed == previous) continue;
+    invoices.insert(invoices.end(), Invoice_number(static_cast<long long>(packed & ~invoice_bit)));
+    previous = packed;
+  }
   return invoices;
 }
 

@@ -406,6 +406,10 @@ TEST(Journal_file, AReadJournalAnswersAsTheJournalItWasWrittenFrom)
   auto const expect_alike = [&](Journal const& journal, Journal const& made) {
     EXPECT_EQ(journal.get_all_entries(), made.get_all_entries());
     EXPECT_EQ(journal.get_used_transaction_numbers(), made.get_used_transaction_numbers());
+    std::set<Invoice_number> invoices;
+    for (auto const& number : made.get_used_transaction_numbers())
+      if (number.is_invoice()) invoices.insert(static_cast<Invoice_number>(number));
+    EXPECT_EQ(journal.get_used_invoice_numbers(), invoices);
     EXPECT_EQ(journal.get_latest_transaction_number(), made.get_latest_transaction_number());
     EXPECT_EQ(journal.get_latest_date(), made.get_latest_date());
     EXPECT_EQ(journal.amount_range(), made.amount_range());
