@@ -89,6 +89,15 @@ std::vector<std::filesystem::path> dropped_files(std::string_view lines);
 // one thread, as it changes the environment for a moment.
 void open_display_with_input_method_later();
 
+// FLTK 1.3 takes the destruction of any window it no longer knows for a
+// sign that the input method's server has died, and opens the method again
+// to see: libX11 reads the whole compose table, tens of milliseconds, each
+// time one of FLTK's own menus, tooltips or dialogues closes. From now on
+// the destruction of a window FLTK mapped and has let go goes no further,
+// as FLTK 1.4 does it; any other window's still gets the test.
+// open_display_with_input_method_later calls it.
+void spare_own_windows_the_input_method_test();
+
 // Opens the input method left for later, unless a focus or key has opened
 // it already; true when it opened it. libX11 reads the compose table a
 // character at a time, each under a lock once the process has had a second

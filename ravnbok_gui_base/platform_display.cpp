@@ -3,9 +3,11 @@
 // file, which needs nothing of the program's own libraries.
 #include "ravnbok_gui_base/platform.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <FL/Fl.H>
 #include <FL/x.H>
@@ -44,7 +46,38 @@ int open_input_method_at_first_focus_or_key(void* event, void*)
   return 0;
 }
 
+// FLTK's windows that were mapped and are not yet destroyed. X numbers a
+// client's windows from its own range, so another program's never shows here.
+std::vector<Window> own_windows;
+
+int spare_own_windows_the_test(void* event, void*)
+{
+  auto const& x = *static_cast<XEvent const*>(event);
+  // FLTK's own number for the window the event concerns.
+  auto const window = x.xany.window;
+  if (x.type == MapNotify) {
+    if (fl_find(window) && std::find(own_windows.begin(), own_windows.end(), window) == own_windows.end())
+      own_windows.push_back(window);
+    return 0;
+  }
+  if (x.type != DestroyNotify) return 0;
+  auto const own = std::find(own_windows.begin(), own_windows.end(), window);
+  if (own == own_windows.end()) return 0;
+  own_windows.erase(own);
+  // One FLTK still holds was destroyed from outside: FLTK closes it.
+  return fl_find(window) ? 0 : 1;
+}
+
 }  // namespace
+
+void spare_own_windows_the_input_method_test()
+{
+  static bool const installed = [] {
+    Fl::add_system_handler(spare_own_windows_the_test, nullptr);
+    return true;
+  }();
+  (void)installed;
+}
 
 void open_display_with_input_method_later()
 {
@@ -66,6 +99,7 @@ void open_display_with_input_method_later()
     ::unsetenv("XMODIFIERS");
   input_method_left = true;
   Fl::add_system_handler(open_input_method_at_first_focus_or_key, nullptr);
+  spare_own_windows_the_input_method_test();
 }
 
 bool open_left_input_method_now()

@@ -1,14 +1,38 @@
 #include "ravnbok_gui_base/platform.hpp"
 
+#include <dlfcn.h>
+
 #include <gtest/gtest.h>
 
 #include "quorix/u8path.hpp"
 #include "tests/support/log_capture.hpp"
 #include "tests/support/test_support.hpp"
+#include "tests/support_gui/gui_test.hpp"
 // After gtest: X's None is a macro.
+#include <FL/Fl_Menu_Window.H>
 #include <FL/fl_draw.H>
+#include <FL/x.H>
 
 using namespace quorix;
+
+// FLTK keeps its input context here; it names it in no header.
+extern XIC fl_xim_ic;
+
+namespace {
+
+int input_methods_opened = 0;
+
+}  // namespace
+
+// Counts every opening of an input method in this test program, FLTK's
+// included, before libX11 opens it.
+extern "C" XIM XOpenIM(Display* display, _XrmHashBucketRec* database, char* name, char* class_name)
+{
+  using Open = XIM (*)(Display*, _XrmHashBucketRec*, char*, char*);
+  static auto const open = reinterpret_cast<Open>(dlsym(RTLD_NEXT, "XOpenIM"));
+  ++input_methods_opened;
+  return open(display, database, name, class_name);
+}
 
 TEST(Platform, CommandKeysAreWrittenWithCtrl)
 {
@@ -110,4 +134,35 @@ TEST(Platform, DroppedLinesBecomeExistingFiles)
   EXPECT_EQ(skipped.size(), 7u);
   EXPECT_TRUE(log.contains("dropped item skipped, not an existing file: file://" + encoded_folder + "/mangler.pdf"));
   EXPECT_TRUE(log.contains("dropped item skipped, not a local path: file://fjern.example/etc/passwd"));
+}
+
+using Platform_display_test = test_support::Gui_test;
+
+TEST_F(Platform_display_test, FltksOwnWindowsCloseWithoutOpeningTheInputMethodAgain)
+{
+  if (!fl_xim_ic) GTEST_SKIP() << "FLTK opened no input method on this display";
+  spare_own_windows_the_input_method_test();
+  auto& window = make_window<Fl_Window>(200, 100, "Vindue");
+  window.end();
+  show(window);
+  Fl_Menu_Window menu(10, 10, 80, 40);
+  menu.end();
+  menu.set_override();
+  show(menu);
+  int const before = input_methods_opened;
+  menu.hide();
+  window.hide();
+  pump();
+  EXPECT_EQ(input_methods_opened, before);
+
+  // A window FLTK never made, as a server's, still makes it look for a
+  // server that died.
+  auto* const display = fl_display;
+  Window const foreign = XCreateSimpleWindow(display, RootWindow(display, fl_screen), 0, 0, 10, 10, 0, 0, 0);
+  XSelectInput(display, foreign, StructureNotifyMask);
+  XMapWindow(display, foreign);
+  pump();
+  XDestroyWindow(display, foreign);
+  pump();
+  EXPECT_EQ(input_methods_opened, before + 1);
 }
