@@ -11,6 +11,7 @@
 #include <optional>
 #include <set>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -161,6 +162,11 @@ public:
   Transaction_or_invoice_number transaction_number_at(std::size_t position) const;
   Simple_date date_at(std::size_t position) const;
   Money amount_at(std::size_t position) const;
+  // Calls f(position, balance) for the positions in turn, with the balance
+  // after the position's amount, counted on from `balance`: a sheet's
+  // running balance in one walk, without a call per entry.
+  template <typename F>
+  void for_each_running_balance(std::span<std::uint32_t const> positions, Money balance, F&& f) const;
   // What bounds the texts of a view without formatting every entry: the
   // smallest and the largest amount (empty without amounts), the n longest
   // audit stamps, longest first, and the largest numbers.
@@ -343,6 +349,34 @@ private:
   // this, with thousands of invoices not walked.
   std::optional<Money> invoices_total_read;
 };
+
+template <typename F>
+void Journal::for_each_running_balance(std::span<std::uint32_t const> positions, Money balance, F&& f) const
+{
+  std::int64_t hundredths = balance.hundredths();
+  bool valid = balance.is_valid();
+  // Held here: what f writes might be the journal's, as far as the compiler
+  // knows, and it would read them again for every entry.
+  auto const* const stored = entries.data();
+  auto const stored_size = entries.size();
+  auto const* const large = large_amounts.data();
+  for (auto const position : positions) {
+    if (position >= stored_size) throw std::out_of_range("Journal::for_each_running_balance");
+    auto const& entry = stored[position];
+    if (entry.amount_valid) {
+      auto const amount = entry.amount_large ? large[static_cast<std::size_t>(entry.amount)] : entry.amount;
+      std::int64_t sum;
+      if (__builtin_add_overflow(hundredths, amount, &sum)) {
+        // Refused as every sum of amounts is: Money's own sum throws.
+        auto refused = Money::of_hundredths(hundredths);
+        refused += Money::of_hundredths(amount);
+      }
+      hundredths = sum;
+      valid = true;
+    }
+    f(position, valid ? Money::of_hundredths(hundredths) : Money());
+  }
+}
 
 class Journal::Mark {
 private:

@@ -187,15 +187,18 @@ Account_sheet_lines account_sheet_lines(Book const& book, Account_sheet_panel_co
   if (context.use_compare_account)
     matcher.emplace(journal, sheet, journal.account_positions(book, Account_or_invoice_number(context.compare_account)));
   lines.reserve(lines.size() + sheet.size() + (matcher ? matcher->compare_entries() : 0));
-  for (auto const position : sheet) {
-    balance += journal.amount_at(position);
-    if (!matcher) {
-      lines.push_back({Line::Kind::entry, position, Line::none, balance});
-      continue;
-    }
-    auto const [beside, own_rows] = matcher->take(position);
-    lines.push_back({Line::Kind::entry, position, beside, balance});
-    for (auto const match : own_rows) lines.push_back({Line::Kind::compare, match, Line::none, Money()});
+  // A sheet without a compare account is one short loop: its entries may be
+  // a third of the book.
+  if (!matcher) {
+    journal.for_each_running_balance(sheet, balance, [&lines](std::uint32_t position, Money after) {
+      lines.push_back({Line::Kind::entry, position, Line::none, after});
+    });
+  } else {
+    journal.for_each_running_balance(sheet, balance, [&](std::uint32_t position, Money after) {
+      auto const [beside, own_rows] = matcher->take(position);
+      lines.push_back({Line::Kind::entry, position, beside, after});
+      for (auto const match : own_rows) lines.push_back({Line::Kind::compare, match, Line::none, Money()});
+    });
   }
 
   result.cursor = inside_or_home({static_cast<long>(context.row), static_cast<long>(context.column)},

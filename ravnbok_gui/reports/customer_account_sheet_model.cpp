@@ -32,12 +32,10 @@ std::vector<Customer_account_sheet_line> customer_account_sheet_lines(Book const
     return std::pair(journal.date_at(a), journal.sequence_number_at(a)) <
            std::pair(journal.date_at(b), journal.sequence_number_at(b));
   });
-  Money balance = Money::nullvalue();
   lines.reserve(positions.size());
-  for (auto const position : positions) {
-    balance += journal.amount_at(position);
-    lines.push_back({position, balance});
-  }
+  journal.for_each_running_balance(positions, Money::nullvalue(), [&lines](std::uint32_t position, Money after) {
+    lines.push_back({position, after});
+  });
   return lines;
 }
 

@@ -1,9 +1,13 @@
 #include "ravnbok_engine/journal.hpp"
 
+#include <cstdint>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -508,6 +512,33 @@ TEST(Journal, RunsAndLatestDate)
   EXPECT_EQ(journal.get_latest_date(), Simple_date(2024, 1, 5));
   EXPECT_EQ(journal.date_of_latest_transaction(), Simple_date::today());
   EXPECT_EQ(journal.number_non_comment_entries(), 4);
+}
+
+// The one walk a sheet's balances come from: the amounts as amount_at gives
+// them, one beyond 32 bits among them, summed as Money sums them.
+TEST(Journal, RunningBalancesCountOnAsMoneyDoes)
+{
+  auto const journal = journal_of({{account(1000), Simple_date(2024, 1, 5), 5},
+                                   {account(1000), Simple_date(2024, 1, 6), 30'000'000},
+                                   {account(1000), Simple_date(2024, 1, 7), -2}});
+  auto const book = book_with(Journal());
+  auto const positions = journal.account_positions(book, account(1000));
+  ASSERT_EQ(positions.size(), 3u);
+  for (auto const before : {Money(), Money(-7)}) {
+    SCOPED_TRACE(before.to_string(true));
+    std::vector<std::pair<std::uint32_t, Money>> walked, expected;
+    auto sum = before;
+    for (auto const position : positions) expected.emplace_back(position, sum += journal.amount_at(position));
+    journal.for_each_running_balance(positions, before,
+                                     [&](std::uint32_t position, Money after) { walked.emplace_back(position, after); });
+    EXPECT_EQ(walked, expected);
+  }
+  auto const ignore = [](std::uint32_t, Money) {};
+  EXPECT_THROW(journal.for_each_running_balance(
+                   positions, Money::of_hundredths(std::numeric_limits<std::int64_t>::max() - 100), ignore),
+               std::range_error);
+  std::vector<std::uint32_t> const beyond{static_cast<std::uint32_t>(journal.get_all_entries().size())};
+  EXPECT_THROW(journal.for_each_running_balance(beyond, Money(), ignore), std::out_of_range);
 }
 
 TEST(Journal, NumberingAndComments)
