@@ -1,8 +1,11 @@
 #include "ravnbok_gui/reports/account_sheet_model.hpp"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <map>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <utility>
 
@@ -18,7 +21,21 @@ namespace {
 using Entries = std::set<Journal_entry>;
 using Positions = std::vector<std::uint32_t>;
 using Voucher_day = std::pair<Simple_date, Transaction_or_invoice_number>;
-using Line = Account_sheet_line;
+
+// One row of a sheet with a compare account as the model keeps it.
+struct Line {
+  enum class Kind : std::uint8_t { opening, entry, compare };
+  static constexpr std::uint32_t none = 0xFFFF'FFFFu;
+
+  Kind kind = Kind::entry;
+  // The journal position of the row's entry: the sheet's own, or on a
+  // compare row the compare account's.
+  std::uint32_t position = none;
+  // On an entry row, the compare entry shown beside it.
+  std::uint32_t beside = none;
+  // After the row's entry; on the opening row, the balance before the period.
+  Money balance;
+};
 
 // Calls f for each entry of the day with the voucher number; the set is
 // ordered by date, so the day is found by search instead of a walk from
@@ -160,8 +177,145 @@ Account_sheet_columns::Account_sheet_columns(Account_sheet_panel_context const& 
   add(posting_time_column, u8"post-", u8"dato", left, -23);
 }
 
-Account_sheet_lines account_sheet_lines(Book const& book, Account_sheet_panel_context const& context,
-                                        Account_sheet_columns const& columns)
+namespace {
+
+// A row's cells from the journal.
+class Sheet_cells {
+public:
+  Sheet_cells(Book const& book, Account_sheet_panel_context const& context, Account_sheet_columns const& columns)
+      : journal_(book.cget_journal()),
+        columns_(columns),
+        account_(book.cget_layout().get_account_description(context.account)),
+        date_from_(context.date_from),
+        signed_amounts_(context.signed_amounts)
+  {
+  }
+
+  void opening(Money before, Table_row& row) const
+  {
+    put(row, columns_.date_column, date_from_.iso_u8string());
+    balance(before, row);
+  }
+
+  void entry(std::uint32_t position, Money after, std::uint32_t beside, Table_row& row) const
+  {
+    auto const entry = journal_.entry_at(position);
+    put_identity(row, columns_, entry);
+    if (signed_amounts_)
+      put(row, columns_.signed_amount_column, entry.amount.to_u8string(true));
+    else
+      put_split(row, columns_.amount_to_column, columns_.amount_from_column, DK(account_, entry.amount));
+    balance(after, row);
+    if (beside != Line::none)
+      put(row, columns_.compare_account_column, journal_.amount_at(beside).to_u8string(true));
+  }
+
+  void compare(std::uint32_t position, Table_row& row) const
+  {
+    auto const entry = journal_.entry_at(position);
+    put_identity(row, columns_, entry);
+    put(row, columns_.compare_account_column, entry.amount.to_u8string(true));
+  }
+
+private:
+  void balance(Money amount, Table_row& row) const
+  {
+    if (signed_amounts_)
+      put(row, columns_.signed_balance_column, amount.to_u8string(true));
+    else
+      put_split(row, columns_.balance_debit_column, columns_.balance_credit_column, DK(account_, amount));
+  }
+
+  Journal const& journal_;
+  Account_sheet_columns columns_;
+  Account_description account_;
+  Simple_date date_from_;
+  bool signed_amounts_;
+};
+
+// The rows of a sheet without a compare account: its entries' positions,
+// each row's running balance summed when the row is shown, from the nearest
+// balance kept above it. Showing the rows in view then sums the rows above
+// them once, where the whole sheet was summed first: an account's entries
+// may be a third of the book. Rows asked for in turn, as printing and
+// copying ask, cost one sum each.
+class Entry_rows final : public Table_row_source {
+public:
+  Entry_rows(Sheet_cells cells, Journal const& journal, std::vector<std::uint32_t> positions, Money before)
+      : cells_(std::move(cells)),
+        journal_(journal),
+        positions_(std::move(positions)),
+        before_(before),
+        opening_(before.is_valid() ? 1 : 0),
+        kept_{before}
+  {
+  }
+
+  long size() const override { return opening_ + static_cast<long>(positions_.size()); }
+
+  void format_row(long row, Table_row& cells) const override
+  {
+    if (row < opening_) {
+      cells_.opening(before_, cells);
+      return;
+    }
+    auto const index = static_cast<std::size_t>(row - opening_);
+    cells_.entry(positions_[index], balance_after(index), Line::none, cells);
+  }
+
+private:
+  // A balance is kept before every step-th entry.
+  static constexpr std::size_t step = 256;
+
+  Money balance_after(std::size_t index) const
+  {
+    std::span<std::uint32_t const> const all(positions_);
+    auto const sum = [this](std::span<std::uint32_t const> run, Money balance) {
+      journal_.for_each_running_balance(run, balance, [&balance](std::uint32_t, Money after) { balance = after; });
+      return balance;
+    };
+    if (last_ && last_->first + 1 == index) {
+      last_ = {index, sum(all.subspan(index, 1), last_->second)};
+      return last_->second;
+    }
+    while (kept_.size() <= index / step) {
+      auto const from = (kept_.size() - 1) * step;
+      kept_.push_back(sum(all.subspan(from, step), kept_.back()));
+    }
+    auto const from = index / step * step;
+    last_ = {index, sum(all.subspan(from, index - from + 1), kept_[index / step])};
+    return last_->second;
+  }
+
+  Sheet_cells cells_;
+  Journal const& journal_;
+  std::vector<std::uint32_t> positions_;
+  Money before_;
+  long opening_;
+  // kept_[k]: the balance before entry k * step.
+  mutable std::vector<Money> kept_;
+  // The row shown last and its balance.
+  mutable std::optional<std::pair<std::size_t, Money>> last_;
+};
+
+// No running balance of the entries can leave 64 bits: the balance before
+// them and as many of the journal's largest amount fit. Else the sheet is
+// summed whole before it is shown, which refuses it as every sum does.
+bool running_balances_fit(Journal const& journal, std::size_t entries, Money before)
+{
+  auto const [least, most] = journal.amount_range();
+  auto const magnitude = [](Money amount) {
+    return amount.hundredths() < 0 ? -static_cast<__int128>(amount.hundredths())
+                                   : static_cast<__int128>(amount.hundredths());
+  };
+  auto const largest = std::max(magnitude(least), magnitude(most));
+  return magnitude(before) + largest * static_cast<__int128>(entries) <= std::numeric_limits<std::int64_t>::max();
+}
+
+}  // namespace
+
+Account_sheet_rows account_sheet_rows(Book const& book, Account_sheet_panel_context const& context,
+                                      Account_sheet_columns const& columns)
 {
   oops::precondition(context.signed_amounts ? columns.amount_to_column == -1 : columns.signed_amount_column == -1,
                      "account_sheet_rows",
@@ -170,85 +324,47 @@ Account_sheet_lines account_sheet_lines(Book const& book, Account_sheet_panel_co
                      "context.use_compare_account || compare_account_column == -1");
 
   auto const& journal = book.cget_journal();
+  Sheet_cells cells(book, context, columns);
+  auto const cursor = [&](std::size_t rows) {
+    return inside_or_home({static_cast<long>(context.row), static_cast<long>(context.column)},
+                          static_cast<long>(rows), static_cast<long>(columns.formats.size()));
+  };
   // The period's entries; the balance starts from those before it.
   Money balance;
-  auto const sheet = journal.account_positions(book, Account_or_invoice_number(context.account), context.date_from,
-                                               context.date_to, &balance);
-  Account_sheet_lines result;
+  auto sheet = journal.account_positions(book, Account_or_invoice_number(context.account), context.date_from,
+                                         context.date_to, &balance);
   if (sheet.empty() && !balance.is_valid()) {
     logging::Log_trace() << "no entries!";
-    return result;
+    return {counted_rows(0, [](long, Table_row&) {}), cursor(0)};
+  }
+  std::size_t const opening = balance.is_valid() ? 1 : 0;
+
+  if (!context.use_compare_account) {
+    if (!running_balances_fit(journal, sheet.size(), balance))
+      journal.for_each_running_balance(sheet, balance, [](std::uint32_t, Money) {});
+    auto const rows = opening + sheet.size();
+    return {std::make_unique<Entry_rows>(std::move(cells), journal, std::move(sheet), balance), cursor(rows)};
   }
 
-  auto& lines = result.lines;
-  if (balance.is_valid()) lines.push_back({Line::Kind::opening, Line::none, Line::none, balance});
-
-  std::optional<Compare_matcher> matcher;
-  if (context.use_compare_account)
-    matcher.emplace(journal, sheet, journal.account_positions(book, Account_or_invoice_number(context.compare_account)));
-  lines.reserve(lines.size() + sheet.size() + (matcher ? matcher->compare_entries() : 0));
-  // A sheet without a compare account is one short loop: its entries may be
-  // a third of the book.
-  if (!matcher) {
-    journal.for_each_running_balance(sheet, balance, [&lines](std::uint32_t position, Money after) {
-      lines.push_back({Line::Kind::entry, position, Line::none, after});
-    });
-  } else {
-    journal.for_each_running_balance(sheet, balance, [&](std::uint32_t position, Money after) {
-      auto const [beside, own_rows] = matcher->take(position);
-      lines.push_back({Line::Kind::entry, position, beside, after});
-      for (auto const match : own_rows) lines.push_back({Line::Kind::compare, match, Line::none, Money()});
-    });
-  }
-
-  result.cursor = inside_or_home({static_cast<long>(context.row), static_cast<long>(context.column)},
-                                 static_cast<long>(lines.size()), static_cast<long>(columns.formats.size()));
-  return result;
-}
-
-std::unique_ptr<Table_row_source> account_sheet_row_source(Book const& book,
-                                                           Account_sheet_panel_context const& context,
-                                                           Account_sheet_columns const& columns,
-                                                           std::vector<Account_sheet_line> lines)
-{
-  auto const& journal = book.cget_journal();
-  auto format = [&journal, columns, account = book.cget_layout().get_account_description(context.account),
-                 date_from = context.date_from, signed_amounts = context.signed_amounts](Line const& line,
-                                                                                         Table_row& row) {
-    auto const amounts = [&](Money amount) {
-      if (signed_amounts) {
-        put(row, columns.signed_amount_column, amount.to_u8string(true));
-        put(row, columns.signed_balance_column, line.balance.to_u8string(true));
-      } else {
-        put_split(row, columns.amount_to_column, columns.amount_from_column, DK(account, amount));
-        put_split(row, columns.balance_debit_column, columns.balance_credit_column, DK(account, line.balance));
-      }
-    };
+  std::vector<Line> lines;
+  if (opening) lines.push_back({Line::Kind::opening, Line::none, Line::none, balance});
+  Compare_matcher matcher(journal, sheet,
+                          journal.account_positions(book, Account_or_invoice_number(context.compare_account)));
+  lines.reserve(lines.size() + sheet.size() + matcher.compare_entries());
+  journal.for_each_running_balance(sheet, balance, [&](std::uint32_t position, Money after) {
+    auto const [beside, own_rows] = matcher.take(position);
+    lines.push_back({Line::Kind::entry, position, beside, after});
+    for (auto const match : own_rows) lines.push_back({Line::Kind::compare, match, Line::none, Money()});
+  });
+  auto const rows = lines.size();
+  auto source = formatted_rows(std::move(lines), [cells = std::move(cells)](Line const& line, Table_row& row) {
     switch (line.kind) {
-    case Line::Kind::opening:
-      put(row, columns.date_column, date_from.iso_u8string());
-      if (signed_amounts)
-        put(row, columns.signed_balance_column, line.balance.to_u8string(true));
-      else
-        put_split(row, columns.balance_debit_column, columns.balance_credit_column, DK(account, line.balance));
-      break;
-    case Line::Kind::entry: {
-      auto const entry = journal.entry_at(line.position);
-      put_identity(row, columns, entry);
-      amounts(entry.amount);
-      if (line.beside != Line::none)
-        put(row, columns.compare_account_column, journal.amount_at(line.beside).to_u8string(true));
-      break;
+    case Line::Kind::opening: cells.opening(line.balance, row); break;
+    case Line::Kind::entry: cells.entry(line.position, line.balance, line.beside, row); break;
+    case Line::Kind::compare: cells.compare(line.position, row); break;
     }
-    case Line::Kind::compare: {
-      auto const entry = journal.entry_at(line.position);
-      put_identity(row, columns, entry);
-      put(row, columns.compare_account_column, entry.amount.to_u8string(true));
-      break;
-    }
-    }
-  };
-  return formatted_rows(std::move(lines), std::move(format));
+  });
+  return {std::move(source), cursor(rows)};
 }
 
 std::set<Journal_entry> entries_for_date_and_transaction_number(std::set<Journal_entry> const& entries,

@@ -66,27 +66,11 @@ struct Account_sheet_columns {
   friend bool operator==(Account_sheet_columns const&, Account_sheet_columns const&) = default;
 };
 
-// One row of a sheet as the model keeps it; its texts are made when it is
-// shown, printed or copied.
-struct Account_sheet_line {
-  enum class Kind : std::uint8_t { opening, entry, compare };
-  static constexpr std::uint32_t none = 0xFFFF'FFFFu;
-
-  Kind kind = Kind::entry;
-  // The journal position of the row's entry: the sheet's own, or on a
-  // compare row the compare account's.
-  std::uint32_t position = none;
-  // On an entry row, the compare entry shown beside it.
-  std::uint32_t beside = none;
-  // After the row's entry; on the opening row, the balance before the period.
-  Money balance;
-
-  friend bool operator==(Account_sheet_line const&, Account_sheet_line const&) = default;
-};
-
-struct Account_sheet_lines {
-  std::vector<Account_sheet_line> lines;
-  // The context's cell when it still exists, else home.
+// A sheet's rows for its grid, their texts made when they are shown,
+// printed or copied, and where the cursor goes: the context's cell when it
+// still exists, else home. The book must outlive the rows.
+struct Account_sheet_rows {
+  std::unique_ptr<Table_row_source> rows;
   Cell_position cursor;
 };
 
@@ -96,14 +80,8 @@ struct Account_sheet_lines {
 // the first unmatched posting of its date and voucher, or, when the
 // postings of that date and voucher have run out, in a row of its own after
 // the last of them.
-Account_sheet_lines account_sheet_lines(Book const& book, Account_sheet_panel_context const& context,
-                                        Account_sheet_columns const& columns);
-// The lines' cells, made from the journal when they are shown. The book must
-// outlive the source.
-std::unique_ptr<Table_row_source> account_sheet_row_source(Book const& book,
-                                                           Account_sheet_panel_context const& context,
-                                                           Account_sheet_columns const& columns,
-                                                           std::vector<Account_sheet_line> lines);
+Account_sheet_rows account_sheet_rows(Book const& book, Account_sheet_panel_context const& context,
+                                      Account_sheet_columns const& columns);
 
 // The entries of the set (ordered by date) dated on the day and carrying the
 // voucher number, kind and value alike.

@@ -28,8 +28,8 @@ Account_sheet_table::~Account_sheet_table() = default;
 
 void Account_sheet_table::display()
 {
-  auto sheet = account_sheet_lines(book, context, sheet_columns);
-  show_rows(account_sheet_row_source(book, context, sheet_columns, std::move(sheet.lines)));
+  auto sheet = account_sheet_rows(book, context, sheet_columns);
+  show_rows(std::move(sheet.rows));
   fit_columns();
   if (rows() == 0)
     cursor_home();

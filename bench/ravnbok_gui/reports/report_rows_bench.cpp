@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include <benchmark/benchmark.h>
 
 #include "bench/ravnbok_gui/report_bench_book.hpp"
@@ -31,13 +33,31 @@ Account_sheet_panel_context sheet_context(int account)
   return context;
 }
 
+// A sheet's rows made, and the first `shown` of them made into cells as a
+// view of the sheet shows them; every row as printing does, when shown is
+// negative.
+void show_sheet(Book const& book, Account_sheet_panel_context const& context, Account_sheet_columns const& columns,
+                long shown)
+{
+  auto const sheet = account_sheet_rows(book, context, columns);
+  auto const count = shown < 0 ? sheet.rows->size() : std::min(shown, sheet.rows->size());
+  Table_row row(columns.formats.size());
+  for (long r = 0; r < count; ++r) {
+    for (auto& cell : row) cell = {};
+    sheet.rows->format_row(r, row);
+  }
+  benchmark::DoNotOptimize(row);
+}
+
+constexpr long rows_in_view = 30;
+
 // The bank: half of all entries.
 void BankAccountSheet(benchmark::State& state)
 {
   auto const& book = bench::report_book();
   auto const context = sheet_context(bench::bank_account());
   Account_sheet_columns const columns(context);
-  for (auto _ : state) benchmark::DoNotOptimize(account_sheet_lines(book, context, columns));
+  for (auto _ : state) show_sheet(book, context, columns, rows_in_view);
 }
 BENCHMARK(BankAccountSheet)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -50,11 +70,12 @@ void BankAccountSheetWithCompareAccount(benchmark::State& state)
   context.use_compare_account = true;
   context.compare_account = Account(bench::account_number(7));
   Account_sheet_columns const columns(context);
-  for (auto _ : state) benchmark::DoNotOptimize(account_sheet_lines(book, context, columns));
+  for (auto _ : state) show_sheet(book, context, columns, rows_in_view);
 }
 BENCHMARK(BankAccountSheetWithCompareAccount)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Every account's sheet, as printing the whole range fills them.
+// Every account's sheet, every row made into cells, as printing the whole
+// range does.
 void AllAccountSheets(benchmark::State& state)
 {
   auto const& book = bench::report_book();
@@ -63,7 +84,7 @@ void AllAccountSheets(benchmark::State& state)
   for (auto _ : state) {
     for (auto const& [number, account] : book.cget_layout().cget_account_descriptions()) {
       context.account = number;
-      benchmark::DoNotOptimize(account_sheet_lines(book, context, columns));
+      show_sheet(book, context, columns, -1);
     }
   }
 }

@@ -72,9 +72,8 @@ struct Account_sheet_fill {
 Account_sheet_fill fill(Account_sheet_panel_context const& context)
 {
   Account_sheet_columns const columns(context);
-  auto sheet = account_sheet_lines(book(), context, columns);
-  auto const source = account_sheet_row_source(book(), context, columns, std::move(sheet.lines));
-  return {report_test::rows_of(*source, columns.formats.size()), sheet.cursor};
+  auto const sheet = account_sheet_rows(book(), context, columns);
+  return {report_test::rows_of(*sheet.rows, columns.formats.size()), sheet.cursor};
 }
 
 std::vector<std::u8string> column(Account_sheet_fill const& sheet, long index)
@@ -159,6 +158,42 @@ TEST(Account_sheet_rows, DebitAndCreditTextsFollowTheAccount)
 
   // An invoice as voucher shows as "F" and its number.
   EXPECT_EQ(column(fill(context_for(1000, "", "", false)), 0), (Texts{u8"1", u8"F12"}));
+}
+
+// A sheet's balances are summed as its rows are shown. A long sheet shown in
+// turn (as printed and copied) and out of turn (as scrolled), across the
+// balances kept between, shows the same rows, each balance the one above
+// plus the row's amount.
+TEST(Account_sheet_rows, ALongSheetShowsTheSameBalancesInAnyOrder)
+{
+  std::vector<Accounting_entry> postings;
+  for (int i = 1; i <= 700; ++i) {
+    auto const voucher = std::to_string(i);
+    auto const date = "2024-" + std::string(i % 12 < 9 ? "0" : "") + std::to_string(i % 12 + 1) + "-" +
+                      std::string(i % 28 < 9 ? "0" : "") + std::to_string(i % 28 + 1);
+    auto const amount = Money::of_hundredths(((i * 37) % 2001 - 1000) * 100 + 25);
+    postings.push_back(posting(voucher, date, "5820", amount.to_string(true)));
+    postings.push_back(posting(voucher, date, "1000", (-amount).to_string(true)));
+  }
+  auto const long_book = report_test::book_of(sheet_chart(), postings);
+  auto const context = context_for(5820, "2024-02-01", "2024-12-31");
+  Account_sheet_columns const columns(context);
+  auto const rows = [&] { return account_sheet_rows(long_book, context, columns).rows; };
+
+  auto const in_turn = report_test::rows_of(*rows(), columns.formats.size());
+  ASSERT_GT(in_turn.size(), 600u);
+  EXPECT_EQ(in_turn[0][1].text, u8"2024-02-01");
+  for (std::size_t r = 1; r < in_turn.size(); ++r)
+    ASSERT_EQ(Money(in_turn[r][4].text), Money(in_turn[r - 1][4].text) + Money(in_turn[r][3].text)) << r;
+  EXPECT_EQ(Money(in_turn.back()[4].text), long_book.get_balance(Account(5820)));
+
+  auto const scrolled = rows();
+  auto const last = static_cast<long>(in_turn.size()) - 1;
+  for (long const r : {last, 0L, 1L, 300L, 257L, 256L, 255L, 511L, 512L, 513L, 2L, last - 1, 100L, 101L}) {
+    Table_row row(columns.formats.size());
+    scrolled->format_row(r, row);
+    EXPECT_EQ(texts(row), texts(in_turn[static_cast<std::size_t>(r)])) << r;
+  }
 }
 
 TEST(Account_sheet_rows, CompareEntriesBesideTheirPostingAndAfterTheLast)
