@@ -245,7 +245,6 @@ public:
       : cells_(std::move(cells)),
         journal_(journal),
         positions_(std::move(positions)),
-        before_(before),
         opening_(before.is_valid() ? 1 : 0),
         kept_{before}
   {
@@ -256,7 +255,7 @@ public:
   void format_row(long row, Table_row& cells) const override
   {
     if (row < opening_) {
-      cells_.opening(before_, cells);
+      cells_.opening(kept_.front(), cells);
       return;
     }
     auto const index = static_cast<std::size_t>(row - opening_);
@@ -290,9 +289,8 @@ private:
   Sheet_cells cells_;
   Journal const& journal_;
   std::vector<std::uint32_t> positions_;
-  Money before_;
   long opening_;
-  // kept_[k]: the balance before entry k * step.
+  // kept_[k]: the balance before entry k * step; kept_[0] is the opening's.
   mutable std::vector<Money> kept_;
   // The row shown last and its balance.
   mutable std::optional<std::pair<std::size_t, Money>> last_;
@@ -325,9 +323,10 @@ Account_sheet_rows account_sheet_rows(Book const& book, Account_sheet_panel_cont
 
   auto const& journal = book.cget_journal();
   Sheet_cells cells(book, context, columns);
-  auto const cursor = [&](std::size_t rows) {
-    return inside_or_home({static_cast<long>(context.row), static_cast<long>(context.column)},
-                          static_cast<long>(rows), static_cast<long>(columns.formats.size()));
+  auto const with_cursor = [&](std::unique_ptr<Table_row_source> rows) {
+    auto const cursor = inside_or_home({static_cast<long>(context.row), static_cast<long>(context.column)},
+                                       rows->size(), static_cast<long>(columns.formats.size()));
+    return Account_sheet_rows{std::move(rows), cursor};
   };
   // The period's entries; the balance starts from those before it.
   Money balance;
@@ -335,19 +334,17 @@ Account_sheet_rows account_sheet_rows(Book const& book, Account_sheet_panel_cont
                                          context.date_to, &balance);
   if (sheet.empty() && !balance.is_valid()) {
     logging::Log_trace() << "no entries!";
-    return {counted_rows(0, [](long, Table_row&) {}), cursor(0)};
+    return with_cursor(counted_rows(0, [](long, Table_row&) {}));
   }
-  std::size_t const opening = balance.is_valid() ? 1 : 0;
 
   if (!context.use_compare_account) {
     if (!running_balances_fit(journal, sheet.size(), balance))
       journal.for_each_running_balance(sheet, balance, [](std::uint32_t, Money) {});
-    auto const rows = opening + sheet.size();
-    return {std::make_unique<Entry_rows>(std::move(cells), journal, std::move(sheet), balance), cursor(rows)};
+    return with_cursor(std::make_unique<Entry_rows>(std::move(cells), journal, std::move(sheet), balance));
   }
 
   std::vector<Line> lines;
-  if (opening) lines.push_back({Line::Kind::opening, Line::none, Line::none, balance});
+  if (balance.is_valid()) lines.push_back({Line::Kind::opening, Line::none, Line::none, balance});
   Compare_matcher matcher(journal, sheet,
                           journal.account_positions(book, Account_or_invoice_number(context.compare_account)));
   lines.reserve(lines.size() + sheet.size() + matcher.compare_entries());
@@ -356,15 +353,13 @@ Account_sheet_rows account_sheet_rows(Book const& book, Account_sheet_panel_cont
     lines.push_back({Line::Kind::entry, position, beside, after});
     for (auto const match : own_rows) lines.push_back({Line::Kind::compare, match, Line::none, Money()});
   });
-  auto const rows = lines.size();
-  auto source = formatted_rows(std::move(lines), [cells = std::move(cells)](Line const& line, Table_row& row) {
+  return with_cursor(formatted_rows(std::move(lines), [cells = std::move(cells)](Line const& line, Table_row& row) {
     switch (line.kind) {
     case Line::Kind::opening: cells.opening(line.balance, row); break;
     case Line::Kind::entry: cells.entry(line.position, line.balance, line.beside, row); break;
     case Line::Kind::compare: cells.compare(line.position, row); break;
     }
-  });
-  return {std::move(source), cursor(rows)};
+  }));
 }
 
 std::set<Journal_entry> entries_for_date_and_transaction_number(std::set<Journal_entry> const& entries,
