@@ -36,7 +36,7 @@ constexpr internal::Code_pair cp1252_pairs[] = {
 
 std::string utf8_to_cp1252(std::u8string_view text)
 {
-  static auto const table = internal::make_single_byte_table(cp1252_pairs);
+  static internal::Single_byte_table const table(cp1252_pairs);
   return internal::to_single_byte(text, table);
 }
 

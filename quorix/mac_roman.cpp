@@ -37,7 +37,7 @@ constexpr internal::Code_pair mac_roman_pairs[] = {
 
 std::string utf8_to_mac_roman(std::u8string_view text)
 {
-  static auto const table = internal::make_single_byte_table(mac_roman_pairs);
+  static internal::Single_byte_table const table(mac_roman_pairs);
   return internal::to_single_byte(text, table);
 }
 

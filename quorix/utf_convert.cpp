@@ -154,43 +154,8 @@ std::string utf16_bom(endianness order) { return order == endianness::little ? u
 std::u32string utf8_to_utf32_converter::operator()(char8_t const* begin, char8_t const* end)
 {
   std::u32string out;
-  for (auto p = begin; p != end; ++p) {
-    char8_t const b = *p;
-    if (is_ascii(b)) {
-      if (expected_ != 0) {
-        out += replacement;
-        expected_ = 0;
-      }
-      out += b;
-    } else if (is_continuation(b)) {
-      if (expected_ == 0) {
-        out += replacement;
-        continue;
-      }
-      value_ = (value_ << 6) | (b & 0x3F);
-      if (--expected_ != 0) continue;
-      static constexpr char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-      bool const bad = value_ < smallest[length_] || is_surrogate(value_) || value_ > 0x10FFFF;
-      out += bad ? replacement : value_;
-    } else {
-      if (expected_ != 0) {
-        out += replacement;
-        expected_ = 0;
-      }
-      int const more = continuations_after(b);
-      if (more == 0) {
-        out += replacement;
-        continue;
-      }
-      expected_ = more;
-      length_ = more + 1;
-      value_ = b & (0x7F >> length_);
-    }
-  }
-  if (drop_mark_ && !out.empty()) {
-    if (out.front() == byte_order_mark) out.erase(0, 1);
-    drop_mark_ = false;
-  }
+  out.reserve(static_cast<std::size_t>(end - begin));
+  decode(begin, end, [&](char32_t c) { out += c; });
   return out;
 }
 
@@ -202,15 +167,18 @@ std::u32string utf8_to_utf32_converter::operator()(char const* begin, char const
 std::u16string utf8_to_utf16_converter::operator()(char8_t const* begin, char8_t const* end)
 {
   std::u16string out;
-  for (char32_t c : decoder_(begin, end)) append_utf16(out, c, bmp_only_, "utf8_to_utf16_converter");
+  out.reserve(static_cast<std::size_t>(end - begin));
+  decoder_.decode(begin, end, [&](char32_t c) { append_utf16(out, c, bmp_only_, "utf8_to_utf16_converter"); });
   return out;
 }
 
 std::string utf8_to_utf16_octets_converter::operator()(char8_t const* begin, char8_t const* end)
 {
   std::u16string units;
-  for (char32_t c : decoder_(begin, end)) append_utf16(units, c, false, "utf16_encoder");
+  units.reserve(static_cast<std::size_t>(end - begin));
+  decoder_.decode(begin, end, [&](char32_t c) { append_utf16(units, c, false, "utf16_encoder"); });
   std::string out;
+  out.reserve(2 * units.size() + 2);
   for (char16_t unit : units) append_octets(out, unit, order_);
   if (put_mark_ && !out.empty()) {
     auto const mark = utf16_bom(order_);
@@ -228,6 +196,7 @@ std::string utf8_to_utf16_octets_converter::operator()(char const* begin, char c
 std::u8string utf16_to_utf8_converter::operator()(char16_t const* begin, char16_t const* end)
 {
   std::u8string out;
+  out.reserve(static_cast<std::size_t>(end - begin));
   for (auto p = begin; p != end; ++p) {
     char16_t const unit = *p;
     if (unit < 0xD800 || unit > 0xDFFF) {

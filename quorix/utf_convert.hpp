@@ -44,12 +44,64 @@ public:
   std::u32string operator()(char const* begin, char const* end);
   bool dirty() const { return expected_ != 0; }
 
+  // Hands the piece's code points to f one by one, as operator() returns
+  // them, for callers that need no string of them.
+  template <typename F>
+  void decode(char8_t const* begin, char8_t const* end, F&& f);
+
 private:
   int expected_ = 0;
   int length_ = 0;
   char32_t value_ = 0;
   bool drop_mark_;
 };
+
+template <typename F>
+void utf8_to_utf32_converter::decode(char8_t const* begin, char8_t const* end, F&& f)
+{
+  constexpr char32_t replacement = 0xFFFD;
+  // Only the text's first code point can be the mark that goes.
+  auto const put = [&](char32_t c) {
+    if (drop_mark_) {
+      drop_mark_ = false;
+      if (c == 0xFEFF) return;
+    }
+    f(c);
+  };
+  for (auto p = begin; p != end; ++p) {
+    char8_t const b = *p;
+    if (b < 0x80) {
+      if (expected_ != 0) {
+        put(replacement);
+        expected_ = 0;
+      }
+      put(b);
+    } else if ((b & 0xC0) == 0x80) {
+      if (expected_ == 0) {
+        put(replacement);
+        continue;
+      }
+      value_ = (value_ << 6) | (b & 0x3F);
+      if (--expected_ != 0) continue;
+      static constexpr char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+      bool const bad = value_ < smallest[length_] || (value_ >= 0xD800 && value_ <= 0xDFFF) || value_ > 0x10FFFF;
+      put(bad ? replacement : value_);
+    } else {
+      if (expected_ != 0) {
+        put(replacement);
+        expected_ = 0;
+      }
+      int const more = (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : (b & 0xF8) == 0xF0 ? 3 : 0;
+      if (more == 0) {
+        put(replacement);
+        continue;
+      }
+      expected_ = more;
+      length_ = more + 1;
+      value_ = b & (0x7F >> length_);
+    }
+  }
+}
 
 class utf8_to_utf16_converter {
 public:

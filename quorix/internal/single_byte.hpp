@@ -2,10 +2,13 @@
 // set's byte, and the encoding through it.
 #pragma once
 
-#include <map>
+#include <algorithm>
+#include <array>
+#include <bitset>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "quorix/utf_convert.hpp"
 
@@ -16,27 +19,53 @@ struct Code_pair {
   unsigned char byte;
 };
 
-using Single_byte_table = std::map<char16_t, char>;
+// The units below 0x100 by index, the few above in the order of their unit;
+// what the set cannot show is "?".
+class Single_byte_table {
+public:
+  explicit Single_byte_table(std::span<Code_pair const> pairs)
+  {
+    low_.fill('?');
+    std::bitset<0x100> taken;
+    // Printable ASCII is itself in every set; the pairs give the rest, the
+    // first pair of a unit holding.
+    for (char16_t c = 0x20; c < 0x7F; ++c) {
+      low_[c] = static_cast<char>(c);
+      taken.set(c);
+    }
+    for (auto const& p : pairs) {
+      if (p.unit < 0x100) {
+        if (!taken.test(p.unit)) low_[p.unit] = static_cast<char>(p.byte);
+        taken.set(p.unit);
+      } else if (std::none_of(high_.begin(), high_.end(), [&](Code_pair const& h) { return h.unit == p.unit; })) {
+        high_.push_back(p);
+      }
+    }
+    std::sort(high_.begin(), high_.end(), [](Code_pair const& a, Code_pair const& b) { return a.unit < b.unit; });
+  }
 
-// Printable ASCII is itself in every set; the pairs give the rest.
-inline Single_byte_table make_single_byte_table(std::span<Code_pair const> pairs)
-{
-  Single_byte_table table;
-  for (char16_t c = 0x20; c < 0x7F; ++c) table.emplace(c, static_cast<char>(c));
-  for (auto const& p : pairs) table.emplace(p.unit, static_cast<char>(p.byte));
-  return table;
-}
+  char byte(char32_t c) const
+  {
+    if (c < 0x100) return low_[c];
+    auto const found = std::lower_bound(high_.begin(), high_.end(), c,
+                                        [](Code_pair const& h, char32_t unit) { return h.unit < unit; });
+    return found != high_.end() && found->unit == c ? static_cast<char>(found->byte) : '?';
+  }
 
-// One byte per UTF-16 unit; what the set cannot show becomes "?".
+private:
+  std::array<char, 0x100> low_;
+  std::vector<Code_pair> high_;
+};
+
+// One byte per character of the BMP, as its UTF-16 unit maps; a malformed
+// piece and a character beyond the BMP are "?", as the replacement is.
 inline std::string to_single_byte(std::u8string_view text, Single_byte_table const& table)
 {
-  auto const units = utf_convert::utf8_to_utf16_bmp(text);
   std::string out;
-  out.reserve(units.size());
-  for (char16_t unit : units) {
-    auto const found = table.find(unit);
-    out += found == table.end() ? '?' : found->second;
-  }
+  out.reserve(text.size());
+  utf_convert::utf8_to_utf32_converter decoder(true);
+  decoder.decode(text.data(), text.data() + text.size(), [&](char32_t c) { out += table.byte(c); });
+  if (decoder.dirty()) out += '?';
   return out;
 }
 
