@@ -21,7 +21,8 @@ Daybook_vouchers new_invoice_posting_store(Invoice_number number, fs::path const
   auto const folder = Process_tempdir::make_subdir();
   Daybook_vouchers store(folder / UUID_generator::generate(), folder, 0);
   store.add(Transaction_or_invoice_number(number), pdf);
-  store.add(attached);
+  // The list was just written; without attached files it stays as it is.
+  if (!attached.get_list().empty()) store.add(attached);
   return store;
 }
 
