@@ -14,58 +14,61 @@ namespace {
 
 enum class Row_kind { account, heading, total, blank };
 
-// A row as the walk of the chart makes it; the account travels with the
-// row, so that nothing has to be read back from the cells.
+// A row as the walk of the chart makes it: what its cells are made of when
+// it is shown, the account's number and name copied, so that nothing is
+// read back from the cells or from a chart that may change meanwhile.
 struct Report_row {
   Row_kind kind;
-  Account_description const* account;
-  Table_row cells;
+  Account_number account;
+  bool zero_is_debit = true;
+  std::u8string name;
+  Money movement;
+  Money balance;
 };
 
-class Report_builder {
+void put(Table_row& cells, long column, std::u8string text)
+{
+  if (column >= 0) cells[static_cast<std::size_t>(column)].text = std::move(text);
+}
+
+// The cells of a row in the report's columns.
+class Report_cells {
 public:
-  Report_builder(Balance_table_context const& context, Balance_columns const& columns)
-      : context_(context), columns_(columns)
+  Report_cells(Balance_table_context const& context, Balance_columns const& columns)
+      : signed_amounts_(context.signed_amounts), columns_(columns)
   {
   }
 
-  void add(Row_kind kind, Account_description const& account, Money movement, Money balance)
+  void operator()(Report_row const& row, Table_row& cells) const
   {
-    auto& row = rows_.emplace_back(Report_row{kind, &account, Table_row(columns_.formats.size())});
-    put(row.cells, columns_.account_column, account.get_account_number().to_u8string());
-    put(row.cells, columns_.account_name_column, account.get_account_name());
-    if (kind == Row_kind::heading) return;
-    if (context_.signed_amounts) {
-      put(row.cells, columns_.signed_movement_column, movement.to_u8string(true));
-      put(row.cells, columns_.signed_balance_column, balance.to_u8string(true));
+    if (row.kind == Row_kind::blank) return;
+    // A heading's number cell is empty and a total's "*": neither is an
+    // account.
+    put(cells, columns_.account_column,
+        row.kind == Row_kind::account ? row.account.to_u8string() : row.kind == Row_kind::total ? u8"*" : u8"");
+    put(cells, columns_.account_name_column, row.name);
+    if (row.kind == Row_kind::heading) return;
+    if (signed_amounts_) {
+      put(cells, columns_.signed_movement_column, row.movement.to_u8string(true));
+      put(cells, columns_.signed_balance_column, row.balance.to_u8string(true));
       return;
     }
-    auto movement_split = DK(account, movement);
-    auto balance_split = DK(account, balance);
-    put(row.cells, columns_.movement_debit_column, std::move(movement_split.debit));
-    put(row.cells, columns_.movement_credit_column, std::move(movement_split.credit));
-    put(row.cells, columns_.balance_debit_column, std::move(balance_split.debit));
-    put(row.cells, columns_.balance_credit_column, std::move(balance_split.credit));
-  }
-
-  void add_blank() { rows_.push_back(Report_row{Row_kind::blank, nullptr, Table_row(columns_.formats.size())}); }
-
-  std::vector<Report_row>& rows() { return rows_; }
-
-  static void put(Table_row& row, long column, std::u8string text)
-  {
-    if (column >= 0) row[static_cast<std::size_t>(column)].text = std::move(text);
+    auto movement = DK(row.zero_is_debit, row.movement);
+    auto balance = DK(row.zero_is_debit, row.balance);
+    put(cells, columns_.movement_debit_column, std::move(movement.debit));
+    put(cells, columns_.movement_credit_column, std::move(movement.credit));
+    put(cells, columns_.balance_debit_column, std::move(balance.debit));
+    put(cells, columns_.balance_credit_column, std::move(balance.credit));
   }
 
 private:
-  Balance_table_context const& context_;
-  Balance_columns const& columns_;
-  std::vector<Report_row> rows_;
+  bool signed_amounts_;
+  Balance_columns columns_;
 };
 
 Cell_position place_cursor(Balance_fill const& fill, Balance_table_context const& context, long column_count)
 {
-  auto const row_count = static_cast<long>(fill.rows.size());
+  auto const row_count = fill.rows->size();
   long const column = 1 <= context.cursor_column && context.cursor_column < column_count
                           ? static_cast<long>(context.cursor_column)
                           : 0;
@@ -109,7 +112,11 @@ Balance_fill balance_rows(Book const& book, Balance_table_context const& context
   auto const& layout = book.cget_layout();
   auto const& journal = book.cget_journal();
   bool const headings_and_totals = !context.hide_text_and_sum_accounts;
-  Report_builder builder(context, columns);
+  std::vector<Report_row> rows;
+  auto const add = [&rows](Row_kind kind, Account_description const& account, Money movement, Money balance) {
+    rows.push_back({kind, account.get_account_number(), account.is_debit_account(), account.get_account_name(),
+                    movement, balance});
+  };
   Removable_tracker tracker;
   // Each proper account's amounts in chart order. A sum account adds up
   // those of its range, which is what the journal adds up for it: the same
@@ -129,9 +136,9 @@ Balance_fill balance_rows(Book const& book, Balance_table_context const& context
       journal.get_account_movement_and_balance(book, Account_or_invoice_number(number), context.date_from,
                                                context.date_to, &movement, &balance);
       proper.push_back({number, movement, balance});
-      if (balance.is_valid() || context.show_all_accounts) builder.add(Row_kind::account, account, movement, balance);
+      if (balance.is_valid() || context.show_all_accounts) add(Row_kind::account, account, movement, balance);
     } else if (account.is_text_account()) {
-      if (headings_and_totals) builder.add(Row_kind::heading, account, movement, balance);
+      if (headings_and_totals) add(Row_kind::heading, account, movement, balance);
     } else if (account.is_sum_account() && headings_and_totals) {
       auto const start = account.get_sum_from();
       auto const start_account = layout.get_account_description(start);
@@ -145,8 +152,8 @@ Balance_fill balance_rows(Book const& book, Balance_table_context const& context
         balance += member->balance;
       }
       if (balance.is_valid() || context.show_all_accounts) {
-        builder.add(Row_kind::total, account, movement, balance);
-        if (context.blank_line_after_sum_accounts) builder.add_blank();
+        add(Row_kind::total, account, movement, balance);
+        if (context.blank_line_after_sum_accounts) rows.push_back({Row_kind::blank, Account_number()});
         if (starts_at_heading) tracker.not_removable(start);
       } else if (starts_at_heading) {
         tracker.maybe_removable(start);
@@ -155,16 +162,13 @@ Balance_fill balance_rows(Book const& book, Balance_table_context const& context
   }
 
   Balance_fill fill;
-  auto& rows = builder.rows();
-  fill.rows.reserve(rows.size());
+  std::erase_if(rows, [&tracker](Report_row const& row) {
+    return row.kind == Row_kind::heading && tracker.is_removable(row.account);
+  });
   fill.accounts.reserve(rows.size());
-  for (auto& row : rows) {
-    if (row.kind == Row_kind::heading && tracker.is_removable(row.account->get_account_number())) continue;
-    if (row.kind == Row_kind::heading) Report_builder::put(row.cells, columns.account_column, u8"");
-    if (row.kind == Row_kind::total) Report_builder::put(row.cells, columns.account_column, u8"*");
-    fill.accounts.push_back(row.kind == Row_kind::account ? row.account->get_account_number() : Account_number());
-    fill.rows.push_back(std::move(row.cells));
-  }
+  for (auto const& row : rows)
+    fill.accounts.push_back(row.kind == Row_kind::account ? row.account : Account_number());
+  fill.rows = formatted_rows(std::move(rows), Report_cells(context, columns));
   fill.cursor = place_cursor(fill, context, static_cast<long>(columns.formats.size()));
   return fill;
 }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -72,7 +73,9 @@ private:
 };
 
 struct Balance_fill {
-  std::vector<Table_row> rows;
+  // Each row's amounts; its cells are made when it is shown, printed or
+  // copied.
+  std::unique_ptr<Table_row_source> rows;
   // Per row, the account its account cell names: valid on the rows of
   // proper accounts only, never on a heading, total or blank row.
   std::vector<Account_number> accounts;

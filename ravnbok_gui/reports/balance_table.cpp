@@ -29,7 +29,7 @@ Balance_table::~Balance_table() = default;
 void Balance_table::populate_table()
 {
   auto fill = balance_rows(book, context, report_columns);
-  show_report_rows(*this, std::move(fill.rows));
+  show_rows(std::move(fill.rows));
   fit_columns();
   cursor_home();
   if (rows() == 0) return;

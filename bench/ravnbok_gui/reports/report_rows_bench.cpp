@@ -12,18 +12,6 @@ namespace {
 
 using Account = Account_number;
 
-void BalanceRows(benchmark::State& state)
-{
-  auto const& book = bench::report_book();
-  Balance_table_context context;
-  context.date_from = Simple_date(2024, 4, 1);
-  context.date_to = Simple_date(2024, 9, 30);
-  context.show_all_accounts = true;
-  Balance_columns const columns(context);
-  for (auto _ : state) benchmark::DoNotOptimize(balance_rows(book, context, columns));
-}
-BENCHMARK(BalanceRows)->Unit(benchmark::kMillisecond)->UseRealTime();
-
 Account_sheet_panel_context sheet_context(int account)
 {
   Account_sheet_panel_context context;
@@ -33,23 +21,41 @@ Account_sheet_panel_context sheet_context(int account)
   return context;
 }
 
-// A sheet's rows made, and the first `shown` of them made into cells as a
-// view of the sheet shows them; every row as printing does, when shown is
-// negative.
-void show_sheet(Book const& book, Account_sheet_panel_context const& context, Account_sheet_columns const& columns,
-                long shown)
+constexpr long rows_in_view = 30;
+
+// The first `shown` rows made into cells as a view shows them; every row as
+// printing does, when shown is negative.
+void show(Table_row_source const& rows, std::size_t columns, long shown)
 {
-  auto const sheet = account_sheet_rows(book, context, columns);
-  auto const count = shown < 0 ? sheet.rows->size() : std::min(shown, sheet.rows->size());
-  Table_row row(columns.formats.size());
+  auto const count = shown < 0 ? rows.size() : std::min(shown, rows.size());
+  Table_row row(columns);
   for (long r = 0; r < count; ++r) {
     for (auto& cell : row) cell = {};
-    sheet.rows->format_row(r, row);
+    rows.format_row(r, row);
   }
   benchmark::DoNotOptimize(row);
 }
 
-constexpr long rows_in_view = 30;
+// Result and balance over every account of the chart, the rows a view
+// shows made into cells.
+void BalanceRows(benchmark::State& state)
+{
+  auto const& book = bench::report_book();
+  Balance_table_context context;
+  context.date_from = Simple_date(2024, 4, 1);
+  context.date_to = Simple_date(2024, 9, 30);
+  context.show_all_accounts = true;
+  Balance_columns const columns(context);
+  for (auto _ : state) show(*balance_rows(book, context, columns).rows, columns.formats.size(), rows_in_view);
+}
+BENCHMARK(BalanceRows)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A sheet's rows made, and shown as show() shows them.
+void show_sheet(Book const& book, Account_sheet_panel_context const& context, Account_sheet_columns const& columns,
+                long shown)
+{
+  show(*account_sheet_rows(book, context, columns).rows, columns.formats.size(), shown);
+}
 
 // The bank: half of all entries.
 void BankAccountSheet(benchmark::State& state)

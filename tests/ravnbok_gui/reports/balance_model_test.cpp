@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/ravnbok_gui/report_book.hpp"
+#include "tests/ravnbok_gui/source_rows.hpp"
 
 using namespace quorix;
 using report_test::posting;
@@ -61,12 +62,22 @@ Balance_table_context period(std::string const& from = "2024-04-01", std::string
   return context;
 }
 
-Balance_fill fill(Balance_table_context const& context)
+// The report with every row's cells made, as printing makes them.
+struct Report {
+  std::vector<Table_row> rows;
+  std::vector<Account_number> accounts;
+  Cell_position cursor;
+};
+
+Report report_of(Book const& b, Balance_table_context const& context, Balance_columns const& columns)
 {
-  return balance_rows(book(), context, Balance_columns(context));
+  auto fill = balance_rows(b, context, columns);
+  return {report_test::rows_of(*fill.rows, columns.formats.size()), std::move(fill.accounts), fill.cursor};
 }
 
-std::vector<Texts> texts(Balance_fill const& report)
+Report fill(Balance_table_context const& context) { return report_of(book(), context, Balance_columns(context)); }
+
+std::vector<Texts> texts(Report const& report)
 {
   std::vector<Texts> rows;
   for (auto const& row : report.rows) {
@@ -76,7 +87,7 @@ std::vector<Texts> texts(Balance_fill const& report)
   return rows;
 }
 
-std::vector<std::u8string> column(Balance_fill const& report, long index)
+std::vector<std::u8string> column(Report const& report, long index)
 {
   std::vector<std::u8string> result;
   for (auto const& row : report.rows) result.push_back(row[static_cast<std::size_t>(index)].text);
@@ -265,7 +276,7 @@ TEST(Balance_rows, EachTotalIsTheJournalsAmountsForItsSumAccount)
     context.show_all_accounts = true;
     context.signed_amounts = true;
     Balance_columns const columns(context);
-    auto const report = balance_rows(b, context, columns);
+    auto const report = report_of(b, context, columns);
     for (auto const& [name, number] : sums) {
       SCOPED_TRACE(std::string(p.from) + " " + as_charptr(name.c_str()));
       auto const row = std::find_if(report.rows.begin(), report.rows.end(), [&name](Table_row const& r) {

@@ -13,6 +13,7 @@
 #include "ravnbok_gui/reports/balance_model.hpp"
 #include "ravnbok_gui/reports/erst_csv.hpp"
 #include "tests/ravnbok_gui/report_book.hpp"
+#include "tests/ravnbok_gui/source_rows.hpp"
 #include "tests/support/test_support.hpp"
 
 using namespace quorix;
@@ -75,7 +76,8 @@ TEST(Independent_check, BalancesResultAndERSTFileAgreeWithAPythonSumOfTheBooksFi
   Balance_columns const columns(context);
   {
     std::ofstream rows(folder / "balance_rows.csv", std::ios::binary);
-    for (auto const& row : balance_rows(book, context, columns).rows) {
+    auto const fill = balance_rows(book, context, columns);
+    for (auto const& row : report_test::rows_of(*fill.rows, columns.formats.size())) {
       for (std::size_t column = 0; column < row.size(); ++column)
         rows << (column == 0 ? "" : ";") << u8string_to_string(row[column].text);
       rows << '\n';
