@@ -21,12 +21,7 @@ bool operator!=(std::u8string const& a, std::u8string const& b) { return !(a == 
 namespace utf_convert {
 namespace {
 
-constexpr char32_t replacement = 0xFFFD;
-constexpr char32_t byte_order_mark = 0xFEFF;
-
-bool is_continuation(char8_t b) { return (b & 0xC0) == 0x80; }
-bool is_ascii(char8_t b) { return b < 0x80; }
-bool is_surrogate(char32_t c) { return c >= 0xD800 && c <= 0xDFFF; }
+using namespace utf8_rules;
 
 // Where the run of ASCII at the start of the text ends, found eight bytes at
 // a time: most of what the program reads is ASCII.
@@ -40,15 +35,6 @@ std::size_t ascii_prefix(std::u8string_view text)
   }
   while (i < text.size() && is_ascii(text[i])) ++i;
   return i;
-}
-
-// Continuation bytes that follow a lead byte; 0 for bytes that lead nothing.
-int continuations_after(char8_t lead)
-{
-  if ((lead & 0xE0) == 0xC0) return 1;
-  if ((lead & 0xF0) == 0xE0) return 2;
-  if ((lead & 0xF8) == 0xF0) return 3;
-  return 0;
 }
 
 void append_utf8(std::u8string& out, char32_t c)
@@ -322,7 +308,6 @@ bool is_valid_utf8(std::string_view text) { return is_valid_utf8(as_u8(text)); }
 
 std::size_t strict_sequence_length(std::u8string_view text)
 {
-  static constexpr char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
   if (text.empty()) return 0;
   if (is_ascii(text[0])) return 1;
   std::size_t const length = static_cast<std::size_t>(continuations_after(text[0])) + 1;

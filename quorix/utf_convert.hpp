@@ -35,6 +35,30 @@ std::string utf16_be_bom();
 std::string utf16_le_bom();
 std::string utf16_bom(endianness order);
 
+// The rules of UTF-8's bytes, shared by the decoders here and in the source.
+namespace utf8_rules {
+
+inline constexpr char32_t replacement = 0xFFFD;
+inline constexpr char32_t byte_order_mark = 0xFEFF;
+// The least code point a sequence of each length may hold: anything less is
+// an overlong form.
+inline constexpr char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+
+constexpr bool is_continuation(char8_t b) { return (b & 0xC0) == 0x80; }
+constexpr bool is_ascii(char8_t b) { return b < 0x80; }
+constexpr bool is_surrogate(char32_t c) { return c >= 0xD800 && c <= 0xDFFF; }
+
+// Continuation bytes that follow a lead byte; 0 for bytes that lead nothing.
+constexpr int continuations_after(char8_t lead)
+{
+  if ((lead & 0xE0) == 0xC0) return 1;
+  if ((lead & 0xF0) == 0xE0) return 2;
+  if ((lead & 0xF8) == 0xF0) return 3;
+  return 0;
+}
+
+}  // namespace utf8_rules
+
 // Decodes UTF-8 piece by piece; a sequence cut by the end of one piece is
 // finished by the next.
 class utf8_to_utf32_converter {
@@ -59,39 +83,38 @@ private:
 template <typename F>
 void utf8_to_utf32_converter::decode(char8_t const* begin, char8_t const* end, F&& f)
 {
-  constexpr char32_t replacement = 0xFFFD;
+  using namespace utf8_rules;
   // Only the text's first code point can be the mark that goes.
   auto const put = [&](char32_t c) {
     if (drop_mark_) {
       drop_mark_ = false;
-      if (c == 0xFEFF) return;
+      if (c == byte_order_mark) return;
     }
     f(c);
   };
   for (auto p = begin; p != end; ++p) {
     char8_t const b = *p;
-    if (b < 0x80) {
+    if (is_ascii(b)) {
       if (expected_ != 0) {
         put(replacement);
         expected_ = 0;
       }
       put(b);
-    } else if ((b & 0xC0) == 0x80) {
+    } else if (is_continuation(b)) {
       if (expected_ == 0) {
         put(replacement);
         continue;
       }
       value_ = (value_ << 6) | (b & 0x3F);
       if (--expected_ != 0) continue;
-      static constexpr char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-      bool const bad = value_ < smallest[length_] || (value_ >= 0xD800 && value_ <= 0xDFFF) || value_ > 0x10FFFF;
+      bool const bad = value_ < smallest[length_] || is_surrogate(value_) || value_ > 0x10FFFF;
       put(bad ? replacement : value_);
     } else {
       if (expected_ != 0) {
         put(replacement);
         expected_ = 0;
       }
-      int const more = (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : (b & 0xF8) == 0xF0 ? 3 : 0;
+      int const more = continuations_after(b);
       if (more == 0) {
         put(replacement);
         continue;
