@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bitset>
 #include <span>
 #include <string>
 #include <string_view>
@@ -23,23 +22,17 @@ struct Code_pair {
 // what the set cannot show is "?".
 class Single_byte_table {
 public:
+  // Printable ASCII is itself in every set; the pairs give the rest, each
+  // unit once.
   explicit Single_byte_table(std::span<Code_pair const> pairs)
   {
     low_.fill('?');
-    std::bitset<0x100> taken;
-    // Printable ASCII is itself in every set; the pairs give the rest, the
-    // first pair of a unit holding.
-    for (char16_t c = 0x20; c < 0x7F; ++c) {
-      low_[c] = static_cast<char>(c);
-      taken.set(c);
-    }
+    for (char16_t c = 0x20; c < 0x7F; ++c) low_[c] = static_cast<char>(c);
     for (auto const& p : pairs) {
-      if (p.unit < 0x100) {
-        if (!taken.test(p.unit)) low_[p.unit] = static_cast<char>(p.byte);
-        taken.set(p.unit);
-      } else if (std::none_of(high_.begin(), high_.end(), [&](Code_pair const& h) { return h.unit == p.unit; })) {
+      if (p.unit < 0x100)
+        low_[p.unit] = static_cast<char>(p.byte);
+      else
         high_.push_back(p);
-      }
     }
     std::sort(high_.begin(), high_.end(), [](Code_pair const& a, Code_pair const& b) { return a.unit < b.unit; });
   }
