@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ravnbok_gui_base/table_row_source.hpp"
@@ -42,6 +43,12 @@ struct Cell_position {
 
   friend bool operator==(Cell_position const&, Cell_position const&) = default;
 };
+
+// Into the row's cell at the column; a column of -1 is not shown.
+inline void put_text(Table_row& row, long column, std::u8string text)
+{
+  if (column >= 0) row[static_cast<std::size_t>(column)].text = std::move(text);
+}
 
 // The position when it lies inside a grid of that size, else home.
 inline Cell_position inside_or_home(Cell_position position, long rows, long columns)

@@ -6,7 +6,6 @@
 #include <map>
 #include <optional>
 #include <span>
-#include <string_view>
 #include <utility>
 
 #include "quorix/logging.hpp"
@@ -112,25 +111,19 @@ private:
   std::set<std::uint32_t> used_;
 };
 
-// Into the cell, which comes empty.
-void put(Table_row& row, long column, std::u8string_view text)
-{
-  if (column >= 0) row[static_cast<std::size_t>(column)].text.assign(text);
-}
-
 void put_split(Table_row& row, long debit_column, long credit_column, DK const& split)
 {
-  put(row, debit_column, split.debit);
-  put(row, credit_column, split.credit);
+  put_text(row, debit_column, split.debit);
+  put_text(row, credit_column, split.credit);
 }
 
 void put_identity(Table_row& row, Account_sheet_columns const& columns, Journal_entry const& entry)
 {
-  put(row, columns.transaction_number_column, entry.transaction_number.to_u8string());
-  put(row, columns.date_column, entry.date.iso_u8string());
-  put(row, columns.text_column, entry.text);
-  put(row, columns.sequence_number_column, entry.sequence_number.to_u8string());
-  put(row, columns.posting_time_column, entry.timestamp);
+  put_text(row, columns.transaction_number_column, entry.transaction_number.to_u8string());
+  put_text(row, columns.date_column, entry.date.iso_u8string());
+  put_text(row, columns.text_column, entry.text);
+  put_text(row, columns.sequence_number_column, entry.sequence_number.to_u8string());
+  put_text(row, columns.posting_time_column, entry.timestamp);
 }
 
 }  // namespace
@@ -193,7 +186,7 @@ public:
 
   void opening(Money before, Table_row& row) const
   {
-    put(row, columns_.date_column, date_from_.iso_u8string());
+    put_text(row, columns_.date_column, date_from_.iso_u8string());
     balance(before, row);
   }
 
@@ -202,26 +195,26 @@ public:
     auto const entry = journal_.entry_at(position);
     put_identity(row, columns_, entry);
     if (signed_amounts_)
-      put(row, columns_.signed_amount_column, entry.amount.to_u8string(true));
+      put_text(row, columns_.signed_amount_column, entry.amount.to_u8string(true));
     else
       put_split(row, columns_.amount_to_column, columns_.amount_from_column, DK(account_, entry.amount));
     balance(after, row);
     if (beside != Line::none)
-      put(row, columns_.compare_account_column, journal_.amount_at(beside).to_u8string(true));
+      put_text(row, columns_.compare_account_column, journal_.amount_at(beside).to_u8string(true));
   }
 
   void compare(std::uint32_t position, Table_row& row) const
   {
     auto const entry = journal_.entry_at(position);
     put_identity(row, columns_, entry);
-    put(row, columns_.compare_account_column, entry.amount.to_u8string(true));
+    put_text(row, columns_.compare_account_column, entry.amount.to_u8string(true));
   }
 
 private:
   void balance(Money amount, Table_row& row) const
   {
     if (signed_amounts_)
-      put(row, columns_.signed_balance_column, amount.to_u8string(true));
+      put_text(row, columns_.signed_balance_column, amount.to_u8string(true));
     else
       put_split(row, columns_.balance_debit_column, columns_.balance_credit_column, DK(account_, amount));
   }

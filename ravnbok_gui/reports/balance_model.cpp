@@ -16,20 +16,16 @@ enum class Row_kind { account, heading, total, blank };
 
 // A row as the walk of the chart makes it: what its cells are made of when
 // it is shown, the account's number and name copied, so that nothing is
-// read back from the cells or from a chart that may change meanwhile.
+// read back from the cells or from a chart that may change meanwhile. A
+// row made of nothing is a blank one.
 struct Report_row {
-  Row_kind kind;
+  Row_kind kind = Row_kind::blank;
   Account_number account;
   bool zero_is_debit = true;
   std::u8string name;
   Money movement;
   Money balance;
 };
-
-void put(Table_row& cells, long column, std::u8string text)
-{
-  if (column >= 0) cells[static_cast<std::size_t>(column)].text = std::move(text);
-}
 
 // The cells of a row in the report's columns.
 class Report_cells {
@@ -44,21 +40,21 @@ public:
     if (row.kind == Row_kind::blank) return;
     // A heading's number cell is empty and a total's "*": neither is an
     // account.
-    put(cells, columns_.account_column,
-        row.kind == Row_kind::account ? row.account.to_u8string() : row.kind == Row_kind::total ? u8"*" : u8"");
-    put(cells, columns_.account_name_column, row.name);
+    put_text(cells, columns_.account_column,
+             row.kind == Row_kind::account ? row.account.to_u8string() : row.kind == Row_kind::total ? u8"*" : u8"");
+    put_text(cells, columns_.account_name_column, row.name);
     if (row.kind == Row_kind::heading) return;
     if (signed_amounts_) {
-      put(cells, columns_.signed_movement_column, row.movement.to_u8string(true));
-      put(cells, columns_.signed_balance_column, row.balance.to_u8string(true));
+      put_text(cells, columns_.signed_movement_column, row.movement.to_u8string(true));
+      put_text(cells, columns_.signed_balance_column, row.balance.to_u8string(true));
       return;
     }
     auto movement = DK(row.zero_is_debit, row.movement);
     auto balance = DK(row.zero_is_debit, row.balance);
-    put(cells, columns_.movement_debit_column, std::move(movement.debit));
-    put(cells, columns_.movement_credit_column, std::move(movement.credit));
-    put(cells, columns_.balance_debit_column, std::move(balance.debit));
-    put(cells, columns_.balance_credit_column, std::move(balance.credit));
+    put_text(cells, columns_.movement_debit_column, std::move(movement.debit));
+    put_text(cells, columns_.movement_credit_column, std::move(movement.credit));
+    put_text(cells, columns_.balance_debit_column, std::move(balance.debit));
+    put_text(cells, columns_.balance_credit_column, std::move(balance.credit));
   }
 
 private:
@@ -153,7 +149,7 @@ Balance_fill balance_rows(Book const& book, Balance_table_context const& context
       }
       if (balance.is_valid() || context.show_all_accounts) {
         add(Row_kind::total, account, movement, balance);
-        if (context.blank_line_after_sum_accounts) rows.push_back({Row_kind::blank, Account_number()});
+        if (context.blank_line_after_sum_accounts) rows.emplace_back();
         if (starts_at_heading) tracker.not_removable(start);
       } else if (starts_at_heading) {
         tracker.maybe_removable(start);
