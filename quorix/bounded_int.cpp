@@ -16,13 +16,15 @@ std::optional<long long> read_leading_integer(std::string_view text)
 {
   // Plain digits, as the program's files hold them, are read at once.
   if (!text.empty() && text.size() <= 18) {
-    long long value = 0;
+    // Summed before the bytes are known to be digits, so in unsigned
+    // arithmetic, where other bytes only wrap; eighteen digits always fit.
+    std::uint64_t value = 0;
     bool digits = true;
     for (char const c : text) {
       digits = digits && c >= '0' && c <= '9';
-      value = value * 10 + (c - '0');
+      value = value * 10 + static_cast<std::uint64_t>(c - '0');
     }
-    if (digits) return value;
+    if (digits) return static_cast<long long>(value);
   }
   char const* p = text.data();
   char const* const end = p + text.size();

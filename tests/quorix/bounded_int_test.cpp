@@ -58,6 +58,26 @@ TEST(Bounded_int, ReadsTheWhole64BitRangeAndNoMore)
   EXPECT_EQ(read_leading_integer(std::string_view("42\0" "9", 4)), 42);
 }
 
+// An account number of nine "Ø" (eighteen bytes) overflowed a signed sum
+// while its bytes were still taken to be digits; the sanitizers stopped on it.
+TEST(Bounded_int, ShortTextsOfOtherBytesAreReadWithoutOverflow)
+{
+  struct Case {
+    std::string_view text;
+    std::optional<long long> value;
+  };
+  Case const cases[] = {
+      {"ØØØØØØØØØ", std::nullopt},
+      {"\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff", std::nullopt},
+      {"99999999999999999~", 99999999999999999},
+      {"999999999999999999", 999999999999999999},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(read_leading_integer(c.text), c.value);
+  }
+}
+
 TEST(Bounded_int, RangeOfEachInstance)
 {
   EXPECT_TRUE(Voucher(99999999).is_valid());
