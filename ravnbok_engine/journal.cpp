@@ -248,6 +248,15 @@ struct Row_reader {
   std::string stamp_before;
   std::string text_before;
 
+  // The row read is the entry read before the next. Only a row taken is: one
+  // that runs past the bytes held is read again, from its first byte, when
+  // they are more, and must then be compared with the row before it.
+  void taken(Written_row const& row)
+  {
+    if (!row.same_stamp) stamp_before.assign(row.stamp);
+    if (!row.same_text) text_before.assign(row.text);
+  }
+
   // A row that is exactly as written and that the general reading would
   // take as it is, from its first byte: where its last field ends, or null
   // for any other row.
@@ -284,11 +293,7 @@ struct Row_reader {
     if (!next(';') || !next('"') || !read_date(at, bytes, row.date) || !next(';')) return nullptr;
     row.text = {};
     row.same_text = false;
-    if (next('"')) {
-      if (!read_text(at, bytes, text_before, row.text, row.same_text)) return nullptr;
-    } else {
-      text_before.clear();
-    }
+    if (next('"') && !read_text(at, bytes, text_before, row.text, row.same_text)) return nullptr;
     if (!next(';')) return nullptr;
     row.account = 0;
     bool const comment = !next('"');
@@ -319,7 +324,7 @@ struct Row_reader {
 
   // A text field; most repeat the one before and are not looked at again.
   template <bool bounded>
-  static bool read_text(char const*& at, Bytes<bounded> bytes, std::string& before, std::string_view& text,
+  static bool read_text(char const*& at, Bytes<bounded> bytes, std::string const& before, std::string_view& text,
                         bool& same)
   {
     auto const size = before.size();
@@ -334,7 +339,6 @@ struct Row_reader {
     if (found == std::string_view::npos) return false;
     text = std::string_view(at, found);
     same = false;
-    before.assign(text);
     at += found + 1;
     return true;
   }
@@ -824,6 +828,7 @@ Journal::Journal(std::istream& in, Layout const& layout, Simple_date first_day, 
   };
   Written_row row;
   auto const add_written = [&](int line) {
+    row_reader.taken(row);
     Stored_entry entry{};
     entry.transaction_number = row.transaction_number;
     entry.account = row.account;

@@ -492,6 +492,137 @@ TEST(Journal_file, RowsCutByTheBlocksOfAFileReadInOnePassAreReadWhole)
   EXPECT_EQ(read.get_all_entries(), made.get_all_entries());
 }
 
+namespace {
+
+// The bytes of a file held as a file read in blocks holds them: the first
+// `cut` of them, and the rest only when the reader asks for more.
+class Held_in_two : public Memory_streambuf {
+public:
+  Held_in_two(std::string text, std::size_t cut) : text_(std::move(text)), cut_(cut) { hold(0, cut_); }
+
+  bool extend() override
+  {
+    if (extended_) return false;
+    extended_ = true;
+    hold(cut_ - unread().size(), text_.size());
+    return true;
+  }
+  std::size_t bytes_to_come() const override { return extended_ ? 0 : text_.size() - cut_; }
+
+private:
+  void hold(std::size_t from, std::size_t to)
+  {
+    auto bytes = make_large_buffer(to - from);
+    std::memcpy(bytes.get(), text_.data() + from, to - from);
+    assign(std::move(bytes), to - from);
+  }
+
+  std::string text_;
+  std::size_t cut_;
+  bool extended_ = false;
+};
+
+Journal_entry entry_of(int sequence, int voucher, std::u8string const& stamp, std::u8string const& text,
+                       long long on, int kroner)
+{
+  Journal_entry entry;
+  entry.sequence_number = Sequence_number(sequence);
+  entry.timestamp = stamp;
+  entry.transaction_number = Transaction_or_invoice_number(Voucher(voucher));
+  entry.date = Simple_date(2024, 3, 1);
+  entry.text = text;
+  entry.account = account(on);
+  entry.amount = Money(kroner);
+  return entry;
+}
+
+}  // namespace
+
+// A row that ran past the bytes held was read again once they were more, and
+// then compared with itself: it took the text or the stamp of the row before,
+// and so did the rest of its run. Every row from the third on is cut at every
+// offset, a row whose text or stamp is new and the rows that repeat it.
+TEST(Journal_file, ARowCutWhereTheBytesHeldEndIsReadAsAWholeRow)
+{
+  struct Case {
+    char const* name;
+    std::u8string stamp;
+    std::u8string text;
+  };
+  std::u8string const first_stamp = u8"2024-03-01T10:00:00Z|bo|bo@ravn.dk|mac";
+  std::u8string const first_text = u8"Køb bilag 1";
+  Case const cases[] = {
+      {"new stamp and text", u8"2024-03-02T11:30:00Z|åse|åse@ravn.dk|pc", u8"Køb bilag 2"},
+      {"new stamp", u8"2024-03-01T10:00:01Z|bo|bo@ravn.dk|mac", first_text},
+      {"new text", first_stamp, u8"Køb bilag 2"},
+      {"new text of the old one's start", first_stamp, first_text + u8"0"},
+      {"new text quoted", first_stamp, u8"Køb \"bilag\" 1"},
+      {"repeated", first_stamp, first_text},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.name);
+    Journal made;
+    made.add(entry_of(1, 1, first_stamp, first_text, 1000, 100));
+    made.add(entry_of(2, 1, first_stamp, first_text, 5820, -100));
+    for (int sequence = 3; sequence <= 6; ++sequence)
+      made.add(entry_of(sequence, (sequence + 1) / 2, c.stamp, c.text, sequence % 2 ? 1000 : 5820,
+                        sequence % 2 ? 20 : -20));
+    auto const text = written(made);
+    ASSERT_NE(text.find("\n\"3\";"), std::string::npos);
+    auto const third_row = text.find("\n\"3\";") + 1;
+    for (auto cut = third_row; cut < text.size(); ++cut) {
+      SCOPED_TRACE(cut - third_row);
+      Held_in_two bytes(text, cut);
+      std::istream held(&bytes);
+      auto const read = read_from(held, 4);
+      ASSERT_TRUE(read.journal) << read.error;
+      EXPECT_TRUE(read.as_written);
+      EXPECT_EQ(written(*read.journal), text);
+      EXPECT_EQ(read.journal->get_all_entries(), made.get_all_entries());
+    }
+  }
+}
+
+// Read in blocks as a book's journal is, with a text and a stamp of its own on
+// every posting, or in runs of varying length: every row is the one stored.
+TEST(Journal_file, TextsAndStampsOfAJournalReadInBlocksAreTheOnesStored)
+{
+  struct Case {
+    char const* name;
+    int stamp_run;
+    int text_run;
+  };
+  constexpr Case cases[] = {{"each posting its own", 1, 1}, {"runs", 7, 3}};
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.name);
+    Journal made;
+    for (int number = 1; number <= 9000; ++number) {
+      // Runs of one to the case's length, so that they start at every kind of row.
+      auto const stamp = string_to_u8string("2024-03-01T10:00:00Z|bo|" + std::to_string(number / c.stamp_run) +
+                                            std::string(static_cast<std::size_t>(number % c.stamp_run), 'x'));
+      auto const text = string_to_u8string("Køb bilag " + std::to_string(number / c.text_run));
+      Transaction_or_invoice_number const voucher{Voucher(number)};
+      made.add({voucher, Simple_date(2024, 3, 1), text, account(1000), Money(number)}, stamp);
+      made.add({voucher, Simple_date(2024, 3, 1), text + u8" modpost", account(5820), Money(-number)}, stamp);
+    }
+    test_support::Temp_dir dir;
+    auto const path = dir.path() / "posteringer.csv";
+    {
+      fingerprint_protected_ofile out(path, std::ios::binary | std::ios::trunc);
+      out << made;
+      out.commit();
+    }
+    ASSERT_GT(std::filesystem::file_size(path), 1'500'000u);
+    fingerprint_protected_ifile in(path, std::ios::binary, false, fingerprint_protected_ifile::Check::in_one_pass);
+    bool as_written = false;
+    Journal const read(in, chart(), Simple_date(2024, 1, 1), Simple_date(2024, 12, 31), 4, &as_written);
+    in.verify();
+    EXPECT_TRUE(as_written);
+    EXPECT_EQ(written(read), written(made));
+    EXPECT_EQ(read.get_all_entries(), made.get_all_entries());
+  }
+}
+
 TEST(JournalDeathTest, UnbalancedAppendOrWriteIsAProgrammingError)
 {
   Journal journal;
@@ -741,7 +872,7 @@ TEST(Journal, PeriodsOfAReadJournalAgreeWithAPlainSum)
   journal.add(posting(99, Simple_date(2024, 3, 2), account(5820), -1000), u8"s");
   auto const book = book_with(Journal());
   auto const entries = journal.get_all_entries();
-  for (auto const number : {account(1000), account(5820), account(1900), account(6000)}) {
+  for (auto const& number : {account(1000), account(5820), account(1900), account(6000)}) {
     for (auto const& [from, to] : {std::pair{Simple_date(2024, 1, 1), Simple_date(2024, 12, 31)},
                                    {Simple_date(2024, 1, 1), Simple_date(2024, 1, 2)},
                                    {Simple_date(2024, 3, 2), Simple_date(2024, 3, 2)},
@@ -854,7 +985,7 @@ TEST(Journal, SortedCopies)
     EXPECT_EQ(journal.account_positions(book, number).size(), sheet.size());
     return sheet;
   };
-  for (auto const number : {account(1000), account(1100), invoice(3), account(5600), account(4242)})
+  for (auto const& number : {account(1000), account(1100), invoice(3), account(5600), account(4242)})
     EXPECT_EQ(account_entries(number), journal.get_account_entries(book, number)) << number;
 }
 
