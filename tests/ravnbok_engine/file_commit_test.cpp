@@ -386,7 +386,9 @@ TEST_F(File_commit_test, AReplacementThatBeginsWithTheOldBytesGrowsTheFileInPlac
     change.commit();
     EXPECT_EQ(read_file(dir_ / "a.csv"), c.version);
     EXPECT_EQ(inode("a.csv") == before, c.grown);
-    if (c.linked) EXPECT_EQ(read_file(dir_ / "a-kopi.csv"), "gammel a");
+    if (c.linked) {
+      EXPECT_EQ(read_file(dir_ / "a-kopi.csv"), "gammel a");
+    }
     fs::remove(dir_ / "a-kopi.csv");
     for (auto const& [name, bytes] : tree(dir_.path())) EXPECT_FALSE(name.starts_with('~')) << name;
   }
