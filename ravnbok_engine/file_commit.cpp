@@ -50,31 +50,31 @@ constexpr std::string_view overwriting_record_heading = "ravnbok intent 3";
 // the fingerprint of all that goes before its last line; a change done wrote
 // over the heading's last character with '-'.
 constexpr std::string_view in_place_record_heading = "ravnbok intent 4";
+constexpr std::string_view in_place_done_heading = "ravnbok intent -";
 // The form written now, renamed into place or kept in place alike, holds
-// any kind of line. Its first line holds its state and a number of its own;
-// every line ends in a tag of that number and the line, and the last line
-// is "end" and the fingerprint of all before it, the state read as written.
-// A program that knows only the older forms refuses it rather than misread
-// it.
+// any kind of line. Its first line holds its state, a check of the state
+// and a number of its own; every line ends in a tag of that number and the
+// line, and the last line is "end" and the fingerprint of all before it,
+// the state read as written. A state is marked by one write of the state
+// and its check, so that damage cannot make one: a state that does not
+// check is no state. Records of this form written before the state had its
+// check hold the state alone. A program that knows only the older forms
+// refuses it rather than misread it.
 constexpr std::string_view checked_record_heading = "ravnbok intent 5";
 constexpr std::size_t state_at = checked_record_heading.size() + 1;
 constexpr std::size_t nonce_size = 16;
+constexpr std::size_t tag_size = 8;
+// The state, a space and the check.
+constexpr std::size_t state_size = 2 + tag_size;
+constexpr std::size_t heading_size = state_at + state_size + 1 + nonce_size;
+constexpr std::size_t unchecked_heading_size = state_at + 2 + nonce_size;
 // Written and synced, not yet armed: no file may have changed.
 constexpr char written_state = 'w';
 // Any file may have changed since.
 constexpr char armed_state = 'a';
 // The change is made: the record undoes nothing.
 constexpr char done_state = 'd';
-constexpr std::size_t tag_size = 8;
 
-// Whether a record, or its first bytes, is kept in place and done.
-bool marked_done(std::string_view text)
-{
-  auto const heading = in_place_record_heading.substr(0, in_place_record_heading.size() - 1);
-  if (text.size() > heading.size() && text.starts_with(heading) && text[heading.size()] == '-') return true;
-  return text.size() > state_at && text.starts_with(checked_record_heading) && text[state_at - 1] == ' ' &&
-         text[state_at] == done_state;
-}
 // The old bytes of a file written over are held in the record, in hex.
 constexpr std::size_t largest_overwritten = 4096;
 constexpr std::string_view record_end = "end";
@@ -252,16 +252,32 @@ std::string line_tag(std::string_view nonce, std::string_view line)
   return MD5Sum().update(nonce).update("\t").update(line).finalize().substr(0, tag_size);
 }
 
-// The fingerprint at a record's end, of all before its last line, the state
-// read as written, so that arming and marking done leave it true.
-std::string record_sum(std::string_view text)
+// What marking a state writes: the state and its check, a tag of the
+// record's number and the state.
+std::string state_mark(std::string_view nonce, char state)
 {
-  if (text.size() <= state_at) return {};
-  return MD5Sum()
-      .update(text.substr(0, state_at))
-      .update(std::string_view(&written_state, 1))
-      .update(text.substr(state_at + 1))
-      .finalize();
+  std::string const what = std::string("state\t") + state;
+  return std::string(1, state) + ' ' + line_tag(nonce, what);
+}
+
+// The fingerprint at a record's end, of all before its last line with the
+// state as it was written, so that arming and marking done leave it true.
+std::string record_sum(std::string_view text, std::string_view written)
+{
+  auto const after = state_at + written.size();
+  if (text.size() <= after) return {};
+  return MD5Sum().update(text.substr(0, state_at)).update(written).update(text.substr(after)).finalize();
+}
+
+// Whether a record, or its first line, is of the form written now and
+// marked done by a mark that checks.
+bool proven_done(std::string_view text)
+{
+  if (text.size() <= heading_size || !text.starts_with(checked_record_heading) || text[state_at - 1] != ' ' ||
+      text[state_at + state_size] != ' ' || text[heading_size] != '\n')
+    return false;
+  auto const nonce = text.substr(heading_size - nonce_size, nonce_size);
+  return text.substr(state_at, state_size) == state_mark(nonce, done_state);
 }
 
 std::string new_nonce()
@@ -717,12 +733,13 @@ void File_commit::keep_old_files()
   }
 }
 
-std::string File_commit::record_text(char state) const
+std::string File_commit::record_text(char state, bool naming_files) const
 {
   auto const folder = folder_of(record_);
-  std::string text = std::string(checked_record_heading) + ' ' + state + ' ' + nonce_ + '\n';
+  std::string text = std::string(checked_record_heading) + ' ' + state_mark(nonce_, state) + ' ' + nonce_ + '\n';
   std::string line;
   for (auto const& entry : entries_) {
+    if (!naming_files) break;
     if (entry.overwrite) {
       line = "o\t" + relative_to(folder, entry.target) + '\t' + hex_of(entry.old_bytes);
     } else if (entry.append) {
@@ -736,7 +753,7 @@ std::string File_commit::record_text(char state) const
     }
     text += line + '\t' + line_tag(nonce_, line) + '\n';
   }
-  text += std::string(record_end) + '\t' + record_sum(text) + '\n';
+  text += std::string(record_end) + '\t' + record_sum(text, state_mark(nonce_, written_state)) + '\n';
   return text;
 }
 
@@ -766,7 +783,7 @@ bool File_commit::write_record_in_place()
     // written over, its name and heading are never in doubt.
     try {
       Staged_file record(record_);
-      record.write(std::string(checked_record_heading) + ' ' + done_state + ' ' + nonce_ + '\n');
+      record.write(record_text(done_state, false));
       record.commit(Staged_file::Folder_sync::by_caller);
     } catch (File_error const& e) {
       failed(e.error());
@@ -802,9 +819,13 @@ int File_commit::mark_record(char state, bool through_seam) noexcept
   // Armed, it is not synced: the record was synced whole before it, so a
   // crash that loses the mark leaves a whole record, undone all the same.
   bool const sync = state == done_state;
-  bool const marked = through_seam ? system_calls::pwrite_all(record_fd_, &state, 1, at) &&
+  // The state and its check in one write, within the first block.
+  auto const mark = state_mark(nonce_, state);
+  bool const marked = through_seam ? system_calls::pwrite_all(record_fd_, mark.data(), mark.size(), at) &&
                                          (!sync || system_calls::fdatasync(record_fd_) == 0)
-                                   : ::pwrite(record_fd_, &state, 1, at) == 1 && (!sync || ::fdatasync(record_fd_) == 0);
+                                   : ::pwrite(record_fd_, mark.data(), mark.size(), at) ==
+                                             static_cast<ssize_t>(mark.size()) &&
+                                         (!sync || ::fdatasync(record_fd_) == 0);
   if (marked) return 0;
   int const error = errno;
   logging::Log_error() << "could not mark " << quoted_path(record_) << " '" << state << "': " << std::strerror(error);
@@ -1147,7 +1168,7 @@ std::optional<File_commit::Found> File_commit::read_record(fs::path const& recor
   std::ifstream in(record, std::ios::binary);
   std::string const text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (!in.is_open() || in.bad()) throw std::runtime_error("filen kunne ikke læses");
-  if (marked_done(text)) return std::nullopt;
+  if (proven_done(text)) return std::nullopt;
   auto const folder = folder_of(record);
   std::string_view const all(text);
   auto const heading_end = all.find('\n');
@@ -1171,18 +1192,42 @@ std::optional<File_commit::Found> File_commit::read_record(fs::path const& recor
       not_whole(e.what());
     }
   };
+  // A done mark of a form without a check proves nothing, but for the
+  // record made once, done, and holding nothing but its heading.
+  auto const unproven_done = [&] {
+    found.state_unproven = true;
+    found.reads_done = true;
+    return body.empty() && heading_end != std::string_view::npos;
+  };
 
   if (all.starts_with(checked_record_heading)) {
     char const state = all.size() > state_at ? all[state_at] : armed_state;
     found.armed = state != written_state;
     found.may_name_nothing = !found.armed;
-    if (heading.size() != state_at + 2 + nonce_size || heading[state_at - 1] != ' ' || heading[state_at + 1] != ' ' ||
-        !is_hex(heading.substr(state_at + 2))) {
+    bool const checked = heading.size() == heading_size;
+    auto const nonce = heading.substr(heading.size() - std::min(heading.size(), nonce_size));
+    if ((!checked && heading.size() != unchecked_heading_size) || heading[state_at - 1] != ' ' ||
+        heading[state_at + 1] != ' ' || heading[heading.size() - nonce_size - 1] != ' ' || !is_hex(nonce)) {
       not_whole("ugyldig første linje");
       return found;
     }
-    auto const nonce = heading.substr(state_at + 2);
-    auto const end = checked_end(all, record_sum);
+    std::string written(1, written_state);
+    if (checked) {
+      written = state_mark(nonce, written_state);
+      // Damaged, or marked by a write that was torn: whichever state the
+      // record was in, the files it names must tell.
+      if (heading.substr(state_at, state_size) != state_mark(nonce, state)) {
+        found.state_unproven = true;
+        found.reads_done = state == done_state;
+      }
+    } else if (state == done_state && unproven_done()) {
+      return std::nullopt;
+    }
+    if (found.state_unproven) {
+      found.armed = true;
+      found.may_name_nothing = false;
+    }
+    auto const end = checked_end(all, [&](std::string_view before) { return record_sum(before, written); });
     if (end == std::string_view::npos) not_whole("ufuldstændig eller ændret");
     for (auto const line : lines_up_to(end)) {
       auto const tab = line.rfind('\t');
@@ -1195,8 +1240,15 @@ std::optional<File_commit::Found> File_commit::read_record(fs::path const& recor
   }
 
   found.armed = false;
-  if (heading == in_place_record_heading) {
-    auto const end = checked_end(all, [](std::string_view before) { return MD5Sum().update(before).finalize(); });
+  if (heading == in_place_record_heading || heading == in_place_done_heading) {
+    if (heading == in_place_done_heading) {
+      if (unproven_done()) return std::nullopt;
+      found.armed = true;
+    }
+    // Fingerprinted before it was marked done.
+    auto const end = checked_end(all, [](std::string_view before) {
+      return MD5Sum().update(in_place_record_heading).update(before.substr(in_place_record_heading.size())).finalize();
+    });
     if (end == std::string_view::npos) not_whole("ufuldstændig eller ændret");
     for (auto const line : lines_up_to(end)) take(line, true, true);
     return found;
@@ -1221,6 +1273,28 @@ std::optional<File_commit::Found> File_commit::read_record(fs::path const& recor
   if (found.whole)
     if (auto const unmatched = unmatched_old_bytes(found.entries)) not_whole(*unmatched);
   return found;
+}
+
+bool File_commit::shows_made(Entry const& entry)
+{
+  if (entry.append) {
+    int const fd = ::open(entry.target.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return false;
+    struct stat status {};
+    bool const grown = ::fstat(fd, &status) == 0 && static_cast<std::uint64_t>(status.st_size) > entry.old_size &&
+                       prefix_of(fd, entry.old_size, entry.old_fingerprint) == Prefix::same;
+    ::close(fd);
+    return grown;
+  }
+  if (entry.overwrite) {
+    auto const bytes = contents_of(entry.target, entry.old_bytes.size());
+    return bytes && *bytes != entry.old_bytes;
+  }
+  if (!entry.existed) return entry.staged.empty() || (present(entry.target) && !present(entry.staged));
+  if (entry.staged.empty()) return !present(entry.target);
+  // The new file or folder in place; a change done removes the old one's
+  // kept name.
+  return present(entry.target) && !present(entry.staged) && !same_file(entry.kept, entry.target);
 }
 
 bool File_commit::holds_old_bytes(Entry const& entry)
@@ -1288,10 +1362,11 @@ void File_commit::remove_if_done(fs::path const& record) noexcept
 {
   int const fd = ::open(record.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) return;
-  char heading[state_at + 1];
+  char heading[heading_size + 1];
   auto const got = ::read(fd, heading, sizeof heading);
   ::close(fd);
-  if (got > 0 && marked_done(std::string_view(heading, static_cast<std::size_t>(got)))) remove_path(record);
+  // Any other record stays for the next start to judge.
+  if (got > 0 && proven_done(std::string_view(heading, static_cast<std::size_t>(got)))) remove_path(record);
 }
 
 bool File_commit::undo_stopped(fs::path const& record,
@@ -1323,6 +1398,26 @@ bool File_commit::undo_stopped(fs::path const& record,
     std::vector<fs::path> targets;
     for (auto const& entry : found->entries) targets.push_back(entry.target);
     before(targets);
+  }
+  if (found->state_unproven) {
+    // Only a change made shows in every file it names; one with no file
+    // changed is undone as any other. Some made and some not is a change
+    // stopped half way whose mark was damaged: its state is not known.
+    bool all_made = true;
+    bool some_made = false;
+    for (auto const& entry : found->entries) {
+      bool const made = shows_made(entry);
+      all_made = all_made && made;
+      some_made = some_made || (made && !holds_old_bytes(entry));
+    }
+    if (all_made) {
+      logging::Log_info() << quoted_path(record) << " holds a state that does not check, and every file it names "
+                          << "shows the change made";
+      return false;
+    }
+    if (some_made)
+      throw damaged(found->reads_done ? "markeret som færdig, men kun nogle af filerne er ændret"
+                                      : "ugyldig tilstand, og kun nogle af filerne er ændret");
   }
   if (!found->whole) {
     // Torn while it was written, before any file changed, or damaged since:

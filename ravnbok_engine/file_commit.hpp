@@ -15,8 +15,11 @@
 // change. An armed record that is not whole was damaged since and is never
 // let go: nothing is undone and the folder stays refused. One that was not
 // armed is let go only when every file it names still holds its old bytes.
-// Before a stopped change is undone every file is checked to be one the
-// record can put back; if any is not, nothing is written.
+// A state is marked with a check of its own; a done mark that does not
+// check, or one of an older form, which had none, lets the record go only
+// when every file it names shows the change made, and is refused when only
+// some do. Before a stopped change is undone every file is checked to be
+// one the record can put back; if any is not, nothing is written.
 #pragma once
 
 #include <filesystem>
@@ -107,7 +110,8 @@ public:
   static void recover(std::filesystem::path const& record,
                       std::function<void(std::vector<std::filesystem::path> const&)> const& before = {});
   // Removes a record kept in place once its change is done, as a book that
-  // closes does: at rest the folder holds the book's files alone.
+  // closes does: at rest the folder holds the book's files alone. A record
+  // whose done mark does not check stays for recover().
   static void remove_if_done(std::filesystem::path const& record) noexcept;
   // recover() of every record in the folder.
   static void recover_folder(std::filesystem::path const& folder);
@@ -156,6 +160,12 @@ private:
     // One of the form written now that was never armed may name no file: it
     // was torn while it was written, before anything changed.
     bool may_name_nothing = false;
+    // A state that does not check, or a done mark of a form that had no
+    // check: counted as armed unless every file it names shows the change
+    // made.
+    bool state_unproven = false;
+    // The state byte reads done.
+    bool reads_done = false;
     // Why it is not whole.
     std::string damage;
   };
@@ -174,7 +184,9 @@ private:
   // no second name for the old file, no rename and no folder syncs.
   void grow_in_place();
   void keep_old_files();
-  std::string record_text(char state) const;
+  // Without naming files: the record made once, done, that the first
+  // change kept in place writes over.
+  std::string record_text(char state, bool naming_files = true) const;
   void write_record() const;
   // The record written over in place and synced, not yet armed; false when
   // this change cannot keep its record so and renames one into place
@@ -208,11 +220,14 @@ private:
   static std::optional<Found> read_record(std::filesystem::path const& record);
   // Whether the stopped change left every file it names as it was.
   static bool holds_old_bytes(Entry const& entry);
+  // Whether the file shows the change made: grown past its old bytes,
+  // holding other bytes than the old, or the new file in place.
+  static bool shows_made(Entry const& entry);
   // Why the undo cannot put the entry's file back, or nothing.
   static std::optional<std::string> cannot_put_back(Entry const& entry);
   // recover() but for a record that undoes nothing (kept in place and done,
-  // or never armed and nothing changed), which stays; false for such a
-  // record.
+  // every file showing its change made, or never armed and nothing
+  // changed), which stays; false for such a record.
   static bool undo_stopped(std::filesystem::path const& record,
                            std::function<void(std::vector<std::filesystem::path> const&)> const& before);
 

@@ -237,11 +237,11 @@ protected:
   }
 
   // The change stopped at each call of this part in turn and, whenever it
-  // leaves a record to undo, the record damaged in each way: the next start
-  // then finds the user folder as prepared, or refuses the book and leaves
-  // every byte as the stop and the damage left it. Returns how many damaged
-  // records were refused.
-  int damage_the_record_at_every_stop(Change const& change)
+  // leaves a record, the record damaged in each way: the next start then
+  // finds the user folder as prepared, or the change made whole as `check`
+  // finds it, or refuses the book and leaves every byte as the stop and the
+  // damage left it. Returns how many damaged records were refused.
+  int damage_the_record_at_every_stop(Change const& change, Check const& check)
   {
     auto const before = files_below(prepared_ / "bruger");
     auto const root = work_.path();
@@ -255,7 +255,7 @@ protected:
     for (int n = first; n <= last; ++n) {
       SCOPED_TRACE(n);
       EXPECT_TRUE(server.stopped_at(n));
-      if (!fs::exists(root / record) || test_support::read_file(root / record).starts_with("ravnbok intent 5 d ")) continue;
+      if (!fs::exists(root / record)) continue;
       for (auto const& damage : record_damages::all()) {
         SCOPED_TRACE(damage.name);
         copy_to(root, damaged);
@@ -268,7 +268,14 @@ protected:
         } catch (std::exception const&) {
           refused = true;
         }
-        EXPECT_EQ(files_below(damaged / "bruger"), refused ? stopped : before);
+        auto const found = files_below(damaged / "bruger");
+        if (refused) {
+          EXPECT_EQ(found, stopped);
+        } else if (found != before) {
+          auto files = user_files(damaged);
+          check(damaged, files);
+          expect_nothing_left(damaged / "bruger");
+        }
         refusals += refused ? 1 : 0;
         if (testing::Test::HasFailure()) return refusals;
       }
@@ -336,6 +343,19 @@ protected:
     book.add_daybook_voucher(number("2"), input("kontoudtog.png", voucher_fixtures::png_bytes));
   }
 
+  // The book of prepare_posting() once posting() is made.
+  Check posted_check() const
+  {
+    return [this](fs::path const&, Ravnbok_user_files& files) {
+      auto const book = open(files);
+      EXPECT_TRUE(book.cget_daybook().empty());
+      EXPECT_TRUE(book.cget_daybook_vouchers().empty());
+      EXPECT_EQ(book.cget_journaled_daybook_entries().size(), 2u);
+      EXPECT_EQ(book.cget_vouchers().get_list().size(), 2u);
+      EXPECT_EQ(book.get_balance(Account(5820)), Money("-400,00"));
+    };
+  }
+
   std::function<void()> posting(Ravnbok_user_files& files)
   {
     auto book = std::make_shared<Book>(open(files));
@@ -395,15 +415,7 @@ TEST_P(Book_crash_test, ADaybookPostingWithVoucherFiles)
 {
   prepare_posting();
   int const stops = stop_at_every_call(
-      [this](fs::path const&, Ravnbok_user_files& files) { return posting(files); },
-      [this](fs::path const&, Ravnbok_user_files& files) {
-        auto const book = open(files);
-        EXPECT_TRUE(book.cget_daybook().empty());
-        EXPECT_TRUE(book.cget_daybook_vouchers().empty());
-        EXPECT_EQ(book.cget_journaled_daybook_entries().size(), 2u);
-        EXPECT_EQ(book.cget_vouchers().get_list().size(), 2u);
-        EXPECT_EQ(book.get_balance(Account(5820)), Money("-400,00"));
-      });
+      [this](fs::path const&, Ravnbok_user_files& files) { return posting(files); }, posted_check());
   EXPECT_GT(stops, 35);
 }
 
@@ -441,14 +453,16 @@ TEST_P(Book_crash_test, APostingThatAppendsToTheGrowingFiles)
 }
 
 // A posting stopped anywhere, its record then cut short, cut to its
-// heading, changed in a digit or a length, or followed by garbage: the
-// book is as before the posting, or refused with nothing changed. Once the
-// record is armed, a damaged one is never let go.
+// heading, changed in a digit or a length, followed by garbage, or its state
+// forged: the book is as before the posting, as after it, or refused with
+// nothing changed. Once the record is armed, a damaged one is never let go,
+// and a done mark that does not check counts only where every file shows
+// the posting made.
 TEST_P(Book_crash_test, APostingsRecordDamagedAfterAStop)
 {
   prepare_posting();
-  int const refusals =
-      damage_the_record_at_every_stop([this](fs::path const&, Ravnbok_user_files& files) { return posting(files); });
+  int const refusals = damage_the_record_at_every_stop(
+      [this](fs::path const&, Ravnbok_user_files& files) { return posting(files); }, posted_check());
   if (GetParam() == parts - 1) {
     EXPECT_GT(refusals, 0);
   }

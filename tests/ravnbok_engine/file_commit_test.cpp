@@ -42,24 +42,34 @@ std::string hex_of(std::string const& bytes)
 }
 
 // A record of the form written now, in the state given ('w' written, 'a'
-// armed, 'd' done): every line tagged, the whole fingerprinted.
-std::string checked_record(char state, std::vector<std::string> const& lines)
+// armed, 'd' done) and its check: every line tagged, the whole
+// fingerprinted. Without the check, as records of the form were written
+// before the state had one.
+std::string checked_record(char state, std::vector<std::string> const& lines, bool with_check = true)
 {
   std::string const nonce = "0123456789abcdef";
-  std::string text = std::string("ravnbok intent 5 ") + state + ' ' + nonce + '\n';
-  for (auto const& line : lines)
-    text += line + '\t' + MD5Sum().update(nonce).update("\t").update(line).finalize().substr(0, 8) + '\n';
+  auto const tag = [&](std::string const& line) {
+    return MD5Sum().update(nonce).update("\t").update(line).finalize().substr(0, 8);
+  };
+  auto const mark = [&](char s) {
+    return std::string(1, s) + (with_check ? ' ' + tag(std::string("state\t") + s) : std::string());
+  };
+  std::string text = "ravnbok intent 5 " + mark(state) + ' ' + nonce + '\n';
+  for (auto const& line : lines) text += line + '\t' + tag(line) + '\n';
   auto as_written = text;
-  as_written[17] = 'w';
+  as_written.replace(17, mark(state).size(), mark('w'));
   return text + "end\t" + MD5Sum().update(as_written).finalize() + '\n';
 }
 
-// A record of the fourth form, kept in place, fingerprinted whole.
-std::string in_place_record(std::vector<std::string> const& lines)
+// A record of the fourth form, kept in place, fingerprinted whole; done,
+// its heading's last character written over.
+std::string in_place_record(std::vector<std::string> const& lines, bool done = false)
 {
   std::string text = "ravnbok intent 4\n";
   for (auto const& line : lines) text += line + '\n';
-  return text + "end\t" + MD5Sum().update(text).finalize() + '\n';
+  text += "end\t" + MD5Sum().update(text).finalize() + '\n';
+  if (done) text[15] = '-';
+  return text;
 }
 
 // A record of one of the first three forms, renamed into place whole.
@@ -386,7 +396,9 @@ TEST_F(File_commit_test, AReplacementThatBeginsWithTheOldBytesGrowsTheFileInPlac
     change.commit();
     EXPECT_EQ(read_file(dir_ / "a.csv"), c.version);
     EXPECT_EQ(inode("a.csv") == before, c.grown);
-    if (c.linked) EXPECT_EQ(read_file(dir_ / "a-kopi.csv"), "gammel a");
+    if (c.linked) {
+      EXPECT_EQ(read_file(dir_ / "a-kopi.csv"), "gammel a");
+    }
     fs::remove(dir_ / "a-kopi.csv");
     for (auto const& [name, bytes] : tree(dir_.path())) EXPECT_FALSE(name.starts_with('~')) << name;
   }
@@ -430,6 +442,35 @@ TEST_F(File_commit_test, ARecordKeptInPlaceIsWrittenOverAndUndoesNothingOnceDone
   EXPECT_EQ(read_file(dir_ / "s.csv"), "kort s");
 }
 
+// A book that closes removes its record only when the record proves itself
+// done: one whose done mark does not check, or of an older form, stays for
+// the next start to judge by the files it names.
+TEST_F(File_commit_test, OnlyARecordThatProvesItselfDoneGoesAtClose)
+{
+  std::string const append = "a\tc.csv\t8\t" + fingerprint_of("gammel c");
+  auto forged = checked_record('a', {append});
+  forged[17] = 'd';
+  struct Case {
+    std::string name;
+    std::string record;
+    bool removed;
+  };
+  Case const cases[] = {
+      {"done", checked_record('d', {append}), true},
+      {"made once, done", checked_record('d', {}), true},
+      {"armed", checked_record('a', {append}), false},
+      {"forged to done", forged, false},
+      {"done, without a check", checked_record('d', {append}, false), false},
+      {"of the fourth form, done", in_place_record({append}, true), false},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_file(record(), c.record);
+    File_commit::remove_if_done(record());
+    EXPECT_EQ(fs::exists(record()), !c.removed);
+  }
+}
+
 // A step that fails anywhere leaves the files as they were, whether the
 // record was made for the change (and so goes with it) or kept from one
 // before.
@@ -447,7 +488,7 @@ TEST_F(File_commit_test, AFailingStepOfAChangeInPlaceUndoesIt)
     auto const reset = [&] {
       for (auto const& entry : fs::directory_iterator(dir_.path())) fs::remove_all(entry.path());
       prepare();
-      if (kept) write_file(record(), "ravnbok intent -\nend\n");
+      if (kept) write_file(record(), checked_record('d', {}));
     };
     reset();
     int calls = 0;
@@ -470,14 +511,16 @@ TEST_F(File_commit_test, AFailingStepOfAChangeInPlaceUndoesIt)
   }
 }
 
-// A record of each form, its change stopped before any file changed or
-// after every one had, then damaged: the next start finds the files as
-// before the change (once it has swept what the change staged), or refuses
-// the record and leaves every byte as it was. An armed record that does not
-// check is never let go; a record that was never armed, torn as it was
-// written, is let go when nothing changed. No file changes before the
-// record is armed, so a record not armed never meets changed files.
-TEST_F(File_commit_test, ADamagedRecordIsUndoneWhollyOrRefusedWithNothingChanged)
+// A record of each form, its change stopped before any file changed, after
+// the first had or after every one had, then damaged: the next start finds
+// the files as before the change or as after it (once it has swept what the
+// change staged and kept), or refuses the record and leaves every byte as it
+// was. An armed record that does not check is never let go; a record that
+// was never armed, torn as it was written, is let go when nothing changed.
+// No file changes before the record is armed, so a record not armed never
+// meets changed files. A done mark that does not check, or one of a form
+// that had no check, counts only when every file shows the change made.
+TEST_F(File_commit_test, ADamagedRecordLeavesTheFilesWhollyOldOrWhollyNewOrIsRefused)
 {
   auto const reset = [&] {
     for (auto const& entry : fs::directory_iterator(dir_.path())) fs::remove_all(entry.path());
@@ -490,59 +533,122 @@ TEST_F(File_commit_test, ADamagedRecordIsUndoneWhollyOrRefusedWithNothingChanged
   std::string const append = "a\tc.csv\t8\t" + fingerprint_of("gammel c");
   std::string const overwrite = "o\ts.csv\t" + hex_of("gammel s");
   std::string const sibling = "o\ts.csv.checksum\t" + hex_of(fingerprint_of("gammel s"));
+  std::vector<std::string> const all_kinds = {replace, append, overwrite, sibling};
   struct Form {
     std::string name;
     std::string record;
-    bool armed;
+    bool armed = false;
+    bool done = false;
+    // Its state carries a check.
+    bool checked = false;
   };
   Form const forms[] = {
-      {"1", renamed_record(1, {replace}), false},
-      {"2", renamed_record(2, {replace, append}), false},
-      {"3", renamed_record(3, {replace, append, overwrite, sibling}), false},
-      {"4", in_place_record({append, overwrite, sibling}), false},
-      {"5, armed", checked_record('a', {replace, append, overwrite, sibling}), true},
-      {"5, written", checked_record('w', {replace, append, overwrite, sibling}), false},
+      {"1", renamed_record(1, {replace})},
+      {"2", renamed_record(2, {replace, append})},
+      {"3", renamed_record(3, all_kinds)},
+      {"4", in_place_record({append, overwrite, sibling})},
+      {"4, done", in_place_record({append, overwrite, sibling}, true), false, true},
+      {"5, written", checked_record('w', all_kinds), false, false, true},
+      {"5, armed", checked_record('a', all_kinds), true, false, true},
+      {"5, done", checked_record('d', all_kinds), false, true, true},
+      {"5 without a check, armed", checked_record('a', all_kinds, false), true},
+      {"5 without a check, done", checked_record('d', all_kinds, false), false, true},
+  };
+  enum class Stop { nothing_changed, first_file_changed, every_file_changed };
+  char const* const stop_names[] = {"nothing changed", "the first file changed", "every file changed"};
+  enum class Outcome { old, made, refused, old_or_refused };
+  // The change made is what every file shows once the record and what the
+  // change staged and kept are gone.
+  auto const made_of = [](std::map<std::string, std::string> files) {
+    std::erase_if(files, [](auto const& file) { return file.first.starts_with('~'); });
+    return files;
+  };
+  auto const expected = [](Form const& form, Stop stop, std::string const& damage, std::string const& text) {
+    bool const state_damaged = damage.find("state") != std::string::npos;
+    bool const whole = damage == "none" || damage == "garbage appended" || state_damaged;
+    bool const marked_done = text.starts_with("ravnbok intent -") || text.starts_with("ravnbok intent 5 d");
+    // Judged by what the files show: a state that does not check, or a done
+    // mark that had no check.
+    bool const by_files = form.checked ? state_damaged : marked_done;
+    auto const made = stop == Stop::every_file_changed ? Outcome::made : Outcome::old;
+    if (form.checked && marked_done && !state_damaged) return made;
+    if (!whole) {
+      // As the record made once, done, that holds nothing but its heading.
+      if (marked_done && !form.checked && damage == "cut to its heading") return made;
+      if (stop != Stop::nothing_changed || form.armed || marked_done) return Outcome::refused;
+      return form.checked ? Outcome::old : Outcome::old_or_refused;
+    }
+    if (!by_files) return Outcome::old;
+    return stop == Stop::first_file_changed ? Outcome::refused : made;
   };
   std::vector<record_damages::Damage> damages = {{"none", [](std::string text) { return text; }}};
   for (auto const& damage : record_damages::all()) damages.push_back(damage);
   for (auto const& form : forms) {
-    for (bool const files_changed : {false, true}) {
-      if (files_changed && form.name == "5, written") continue;
+    for (auto const stop : {Stop::nothing_changed, Stop::first_file_changed, Stop::every_file_changed}) {
+      if (stop != Stop::nothing_changed && form.name == "5, written") continue;
+      // A record that names one file, and one done, never meets a change
+      // made in part.
+      if (stop == Stop::first_file_changed && (form.name == "1" || form.done)) continue;
       for (auto const& damage : damages) {
         auto const record_text = damage.apply(form.record);
         if (damage.name != "none" && record_text == form.record) continue;
-        SCOPED_TRACE(form.name + (files_changed ? ", files changed, " : ", nothing changed, ") + damage.name);
+        // Its state is all it has to tell a done change from one stopped
+        // after every file changed: undone, it keeps the replaced file.
+        if (form.name == "5 without a check, done" && damage.name == "a done state forged to armed") continue;
+        SCOPED_TRACE(form.name + ", " + stop_names[static_cast<int>(stop)] + ", " + damage.name);
         reset();
+        bool const replaces = form.record.find(replace) != std::string::npos;
+        bool const every = stop == Stop::every_file_changed;
         // Kept by a second name before the record was written.
-        if (form.record.find(replace) != std::string::npos) {
+        if (replaces) {
           fs::create_hard_link(dir_ / "a.csv", dir_ / "~a.csv.1-2.keep");
           write_file(dir_ / "~a.csv.1-1.tmp", "ny a");
-          if (files_changed) fs::rename(dir_ / "~a.csv.1-1.tmp", dir_ / "a.csv");
+          if (stop != Stop::nothing_changed) fs::rename(dir_ / "~a.csv.1-1.tmp", dir_ / "a.csv");
+          // A change done removes the kept names.
+          if (every && form.done) fs::remove(dir_ / "~a.csv.1-2.keep");
         }
-        if (files_changed && form.record.find(append) != std::string::npos)
+        if ((every || (stop == Stop::first_file_changed && !replaces)) && form.record.find(append) != std::string::npos)
           write_file(dir_ / "c.csv", "gammel c og ny c");
-        if (files_changed && form.record.find(overwrite) != std::string::npos) {
+        if (every && form.record.find(overwrite) != std::string::npos) {
           write_file(dir_ / "s.csv", "ny s");
           write_file(dir_ / "s.csv.checksum", fingerprint_of("ny s"));
         }
         write_file(record(), record_text);
         auto const stopped = tree(dir_.path());
-        bool refused = false;
+        std::string refusal;
         try {
           File_commit::recover(record());
           File_commit::sweep(dir_.path());
-        } catch (std::runtime_error const&) {
-          refused = true;
+        } catch (std::runtime_error const& e) {
+          refusal = e.what();
         }
-        EXPECT_EQ(tree(dir_.path()), refused ? stopped : old);
-        if (damage.name == "none" || damage.name == "garbage appended") {
-          EXPECT_FALSE(refused);
-        } else if (files_changed) {
+        bool const refused = !refusal.empty();
+        switch (expected(form, stop, damage.name, record_text)) {
+        case Outcome::old:
+          EXPECT_FALSE(refused) << refusal;
+          EXPECT_EQ(tree(dir_.path()), old);
+          break;
+        case Outcome::made:
+          EXPECT_FALSE(refused) << refusal;
+          EXPECT_EQ(tree(dir_.path()), made_of(stopped));
+          break;
+        case Outcome::refused:
           EXPECT_TRUE(refused);
-        } else if (form.armed) {
-          EXPECT_TRUE(refused);
-        } else if (form.name == "5, written") {
-          EXPECT_FALSE(refused);
+          EXPECT_EQ(tree(dir_.path()), stopped);
+          if (refused) {
+            EXPECT_EQ(read_file(record()), record_text);
+          }
+          break;
+        case Outcome::old_or_refused:
+          EXPECT_EQ(tree(dir_.path()), refused ? stopped : old);
+          break;
+        }
+        if (refused && stop == Stop::first_file_changed && damage.name.find("state") != std::string::npos) {
+          bool const reads_done = record_text[15] == '-' || record_text[17] == 'd';
+          EXPECT_EQ(refusal, "En afbrudt ændring i folderen \"" + dir_.path().string() + "\" kan ikke gøres om: \"" +
+                                 record().string() + "\" er beskadiget (" +
+                                 (reads_done ? "markeret som færdig, men" : "ugyldig tilstand, og") +
+                                 " kun nogle af filerne er ændret)");
         }
       }
     }

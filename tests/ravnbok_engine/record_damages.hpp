@@ -1,6 +1,7 @@
 // The ways a change's intent record is found damaged after a stop: cut
-// short, cut to its heading, a hex digit or a length changed in a line, and
-// garbage after its end. Each takes the record's text and gives the damaged
+// short, cut to its heading, a hex digit or a length changed in a line,
+// garbage after its end, and its state forged to done or back to armed or
+// its check changed. Each takes the record's text and gives the damaged
 // text, or the same text when the record has no such part.
 #pragma once
 
@@ -52,6 +53,29 @@ inline std::vector<Damage> const& all()
          return text;
        }},
       {"garbage appended", [](std::string text) { return text + "o\tposteringer.csv\t00\n"; }},
+      // The byte that holds the state, or the fourth form's done mark.
+      {"the state forged to done",
+       [](std::string text) {
+         if (text.starts_with("ravnbok intent 5 ") && text.size() > 17)
+           text[17] = 'd';
+         else if (text.starts_with("ravnbok intent 4\n"))
+           text[15] = '-';
+         return text;
+       }},
+      // In a record of the form written now.
+      {"a changed digit in the state's check",
+       [](std::string text) {
+         if (text.starts_with("ravnbok intent 5 ") && text.find('\n') == 44) text[19] = text[19] == '0' ? '1' : '0';
+         return text;
+       }},
+      {"a done state forged to armed",
+       [](std::string text) {
+         if (text.starts_with("ravnbok intent 5 d"))
+           text[17] = 'a';
+         else if (text.starts_with("ravnbok intent -\n"))
+           text[15] = '4';
+         return text;
+       }},
   };
   return damages;
 }
