@@ -85,17 +85,30 @@ void call_ended_notice(void* data)
 // Written by the signal handler, read by the GUI thread's loop.
 int termination_pipe[2] = {-1, -1};
 bool handles_interrupt = false;
+bool handles_hang_up = false;
 std::function<void()> termination_close;
 
-extern "C" void on_termination_signal(int)
+extern "C" void on_termination_signal(int number)
 {
   int const saved_errno = errno;
-  // The next one is not waited for.
+  // The next SIGTERM or Ctrl+C is not waited for. A hang-up comes more than
+  // once (from the closing terminal and from its shell), so the next ones
+  // are ignored rather than ending the process before the rows are stored.
   std::signal(SIGTERM, SIG_DFL);
   if (handles_interrupt) std::signal(SIGINT, SIG_DFL);
+  if (number == SIGHUP) std::signal(SIGHUP, SIG_IGN);
   char const byte = 1;
   (void)!::write(termination_pipe[1], &byte, 1);
   errno = saved_errno;
+}
+
+// Not a signal the program was started with ignored (Ctrl+C in a job in
+// the background, a hang-up under nohup).
+bool not_ignored(int signal)
+{
+  struct sigaction now {};
+  ::sigaction(signal, nullptr, &now);
+  return now.sa_handler != SIG_IGN;
 }
 
 // A dialogue open holds the GUI thread in its own loop: it is closed first,
@@ -131,10 +144,10 @@ void close_on_termination_signals(std::function<void()> close)
   struct sigaction action {};
   action.sa_handler = on_termination_signal;
   sigemptyset(&action.sa_mask);
-  struct sigaction interrupt {};
-  ::sigaction(SIGINT, nullptr, &interrupt);
-  handles_interrupt = interrupt.sa_handler != SIG_IGN;
-  if (::sigaction(SIGTERM, &action, nullptr) != 0 || (handles_interrupt && ::sigaction(SIGINT, &action, nullptr) != 0))
+  handles_interrupt = not_ignored(SIGINT);
+  handles_hang_up = not_ignored(SIGHUP);
+  if (::sigaction(SIGTERM, &action, nullptr) != 0 || (handles_interrupt && ::sigaction(SIGINT, &action, nullptr) != 0) ||
+      (handles_hang_up && ::sigaction(SIGHUP, &action, nullptr) != 0))
     throw std::runtime_error("Initialiseringsfejl: opsætning af signal handler for SIGTERM fejlede");
 }
 

@@ -29,11 +29,13 @@ void use_system_default_for_helvetica();
 // handler cannot be installed.
 void install_abort_handler();
 
-// SIGTERM, and Ctrl+C's SIGINT unless the program was started with it
-// ignored (as a job in the background is), end the run as the window's
-// close box does: open dialogues go as Escape would close them, then
-// `close` runs on the GUI thread, so typed rows are stored and the
-// automatic backups made. A second signal ends the process at once.
+// SIGTERM, Ctrl+C's SIGINT and a terminal's hang-up (SIGHUP), each unless
+// the program was started with it ignored (as a job in the background
+// ignores Ctrl+C, and nohup a hang-up), end the run as the window's close
+// box does: open dialogues go as Escape would close them, then `close`
+// runs on the GUI thread, so typed rows are stored and the automatic
+// backups made. A second SIGTERM or SIGINT ends the process at once; a
+// second hang-up is ignored.
 // Throws std::runtime_error when the handler cannot be installed.
 void close_on_termination_signals(std::function<void()> close);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -179,14 +180,25 @@ TEST(Daybook_end_to_end, TypedRowsSurviveTheCloseAndImportedEntriesShowInTheDayb
                                       "1|" + period.today.iso() + "|Primo resultat|6120|||5.000,00|"}));
 }
 
-// Ctrl+C in the terminal, or a SIGTERM, ends the run as the close box does,
-// also with a dialogue open: the typed row is stored and the status is 0.
-// Under scripts/run without a display the run once ended in "X I/O error"
-// and status 1, and the typing was lost.
+// The lock files left under the home's user folder.
+std::vector<std::string> lock_files(fs::path const& home)
+{
+  std::vector<std::string> found;
+  for (auto const& entry : fs::recursive_directory_iterator(home / ".ravnbok"))
+    if (entry.path().filename().string().ends_with(".lock")) found.push_back(entry.path().string());
+  return found;
+}
+
+// Ctrl+C in the terminal, a SIGTERM or the terminal's hang-up ends the run
+// as the close box does, also with a dialogue open: the typed row is
+// stored, the book's lock goes and the status is 0. A hang-up comes twice
+// (from the terminal and from its shell): the second does not cut the
+// close short. Under scripts/run without a display the run once ended in
+// "X I/O error" and status 1, and the typing was lost.
 TEST(Daybook_end_to_end, ATerminationSignalClosesAsTheCloseBoxDoes)
 {
   Period const period;
-  for (int const signal : {SIGINT, SIGTERM}) {
+  for (int const signal : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(signal);
     Ravnbok_session session;
     auto const main_window = start_with_a_new_book(session, period);
@@ -197,10 +209,60 @@ TEST(Daybook_end_to_end, ATerminationSignalClosesAsTheCloseBoxDoes)
     ASSERT_TRUE(session.wait_for_window("Ravnbok - Ravn ApS - Bilagsfiler hørende til kassekladden"))
         << session.visible_windows();
     ASSERT_EQ(::kill(session.program().pid(), signal), 0);
+    if (signal == SIGHUP) {
+      ASSERT_EQ(::kill(session.program().pid(), signal), 0);
+    }
     ASSERT_EQ(session.wait_for_exit(), 0) << session.program().error_output();
     EXPECT_EQ(rows_of(the_book_folder(session.home()) / "kassekladde.csv").front(),
               "1|" + period.today.iso() + "|Kontantsalg|1100|S||1.000,00|5310");
+    EXPECT_EQ(lock_files(session.home()), std::vector<std::string>{});
   }
+}
+
+// Without a display scripts/run starts the program on a virtual display in
+// a session of its own, which the hang-up of a closed terminal does not
+// reach: the script passes it on (once, though it may come twice), so the
+// program closes as the close box does, and xvfb-run and its X server go
+// after it. The script runs from a copy of the tree whose setup and build
+// do nothing, on the program built for the tests.
+TEST(Daybook_end_to_end, AHangUpOfTheRunScriptWithoutADisplayLeavesNothingRunning)
+{
+  Period const period;
+  Ravnbok_session first;
+  auto const first_window = start_with_a_new_book(first, period);
+  ASSERT_FALSE(first_window.empty());
+  first.close_window(first_window);
+  ASSERT_EQ(first.wait_for_exit(), 0) << first.program().error_output();
+
+  Temp_dir tree;
+  fs::create_directories(tree.path() / "scripts");
+  fs::create_directories(tree.path() / "bin");
+  fs::create_directories(tree.path() / "build" / "release");
+  auto const script = tree.path() / "scripts" / "run";
+  fs::copy_file(RAVNBOK_RUN_SCRIPT, script);
+  for (auto const& stub : {tree.path() / "scripts" / "setup", tree.path() / "bin" / "cmake"}) {
+    write_file(stub, "#!/bin/sh\n");
+    fs::permissions(stub, fs::perms::owner_all);
+  }
+  fs::create_symlink(RAVNBOK_PROGRAM, tree.path() / "build" / "release" / "ravnbok");
+  Scoped_env const path("PATH", (tree.path() / "bin").string() + ":" + std::getenv("PATH"));
+
+  Ravnbok_session session(
+      {.arguments = {}, .home = true, .shared_home = first.home(), .launcher = {script.string()}});
+  auto const main_window = session.wait_until_ready();
+  ASSERT_FALSE(main_window.empty());
+  open_the_book(session, main_window);
+  type_row(session, main_window, {"", period.today.iso(), "Kontantsalg", "1100", "", "", "1.000", "b"});
+  auto const launched = session.launched_session();
+  ASSERT_EQ(::kill(session.program().pid(), SIGHUP), 0);
+  ASSERT_EQ(::kill(session.program().pid(), SIGHUP), 0);
+  ASSERT_EQ(session.wait_for_exit(), 0) << session.program().error_output();
+  // xvfb-run ends its X server without waiting for it.
+  for (int i = 0; i < 200 && !processes_in_session(launched).empty(); ++i) std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(processes_in_session(launched), std::vector<std::string>{});
+  EXPECT_EQ(rows_of(the_book_folder(first.home()) / "kassekladde.csv").front(),
+            "1|" + period.today.iso() + "|Kontantsalg|1100|S||1.000,00|5310");
+  EXPECT_EQ(lock_files(first.home()), std::vector<std::string>{});
 }
 
 // A sale with VAT and its bank line, simulated with F8 and posted with F10:

@@ -2,7 +2,9 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <sstream>
 #include <thread>
@@ -52,7 +54,63 @@ void bind_danish_letters(std::string const& display_name)
   XSync(display.get(), False);
 }
 
+// A file of /proc, empty when its process has ended or it is not ours.
+std::string proc_file(std::filesystem::path const& path)
+{
+  try {
+    return read_file(path);
+  } catch (std::exception const&) {
+    return {};
+  }
+}
+
+struct Process {
+  pid_t pid = 0;
+  std::string name;
+  pid_t parent = 0;
+  pid_t session = 0;
+};
+
+// The processes in /proc now; one that ends while it is read is left out.
+std::vector<Process> processes()
+{
+  std::vector<Process> found;
+  std::error_code error;
+  for (auto const& entry : std::filesystem::directory_iterator("/proc", error)) {
+    auto const name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    // "pid (name) state parent group session ...": the name may hold blanks
+    // and parentheses.
+    auto const stat = proc_file(entry.path() / "stat");
+    auto const name_end = stat.rfind(')');
+    auto const name_start = stat.find('(');
+    if (name_end == std::string::npos || name_start == std::string::npos) continue;
+    std::istringstream rest(stat.substr(name_end + 1));
+    char state = 0;
+    Process process{.pid = std::stoi(name), .name = stat.substr(name_start + 1, name_end - name_start - 1)};
+    if (rest >> state >> process.parent >> process.session >> process.session) found.push_back(process);
+  }
+  return found;
+}
+
+// A variable of the process's environment, empty when it has none.
+std::string environment_variable(pid_t pid, std::string const& name)
+{
+  std::istringstream variables(proc_file("/proc/" + std::to_string(pid) + "/environ"));
+  for (std::string variable; std::getline(variables, variable, '\0');)
+    if (variable.starts_with(name + "=")) return variable.substr(name.size() + 1);
+  return {};
+}
+
 }  // namespace
+
+std::vector<std::string> processes_in_session(pid_t session)
+{
+  std::vector<std::string> found;
+  for (auto const& process : processes())
+    if (process.session == session) found.push_back(std::to_string(process.pid) + " " + process.name);
+  return found;
+}
 
 Command_result run_program_for_test(std::vector<std::string> const& argv, std::chrono::milliseconds timeout)
 {
@@ -88,22 +146,66 @@ Ravnbok_session::Ravnbok_session(Options options)
   auto const set = [&](std::string name, std::optional<std::string> value) {
     environment_.push_back(std::make_unique<Scoped_env>(std::move(name), std::move(value)));
   };
-  set("DISPLAY", display_.name());
+  if (options.launcher.empty()) {
+    display_ = std::make_unique<Virtual_display>();
+    display_name_ = display_->name();
+    set("DISPLAY", display_name_);
+  } else {
+    set("DISPLAY", std::nullopt);
+  }
   auto const home = options.shared_home.empty() ? home_.path() : options.shared_home;
   set("HOME", options.home ? std::optional<std::string>(home.string()) : std::nullopt);
   set("RAVNBOK_FLTK_FILE_CHOOSER", "1");
   // Fontconfig keeps its cache until the process ends, by design.
   set("LSAN_OPTIONS", "suppressions=" RAVNBOK_LSAN_SUPPRESSIONS ":print_suppressions=0");
-  std::vector<std::string> argv{RAVNBOK_PROGRAM, "--log", log_file().string()};
+  auto argv = options.launcher.empty() ? std::vector<std::string>{RAVNBOK_PROGRAM} : options.launcher;
+  argv.insert(argv.end(), {"--log", log_file().string()});
   argv.insert(argv.end(), options.arguments.begin(), options.arguments.end());
   program_ = std::make_unique<Child_process>(argv);
+  if (!options.launcher.empty()) find_the_launched_program();
+}
+
+// The launcher's child starts the program once the display is up; the
+// program's environment names the display and its key.
+void Ravnbok_session::find_the_launched_program()
+{
+  auto const give_up = std::chrono::steady_clock::now() + 60s;
+  while (launched_session_ == 0) {
+    if (std::chrono::steady_clock::now() >= give_up || program_->wait(0ms))
+      throw std::runtime_error("the launcher started no ravnbok: " + program_->error_output());
+    auto const all = processes();
+    for (auto const& process : all) {
+      if (process.name != "ravnbok") continue;
+      auto const parent = std::find_if(all.begin(), all.end(), [&](auto const& p) { return p.pid == process.parent; });
+      if (parent == all.end() || parent->parent != program_->pid()) continue;
+      launched_session_ = process.session;
+      display_name_ = environment_variable(process.pid, "DISPLAY");
+      environment_.push_back(std::make_unique<Scoped_env>("DISPLAY", display_name_));
+      environment_.push_back(std::make_unique<Scoped_env>("XAUTHORITY", environment_variable(process.pid, "XAUTHORITY")));
+      break;
+    }
+    if (launched_session_ == 0) std::this_thread::sleep_for(50ms);
+  }
+  bind_danish_letters(display_name_);
 }
 
 Ravnbok_session::~Ravnbok_session()
 {
-  if (program_->wait(0ms)) return;
-  ADD_FAILURE() << "ravnbok still running at the end of the test";
-  screenshot("still-running");
+  if (!program_->wait(0ms)) {
+    ADD_FAILURE() << "ravnbok still running at the end of the test";
+    screenshot("still-running");
+  }
+  if (launched_session_ != 0) {
+    // Asked first, so that the display removes its lock file.
+    for (int signal : {SIGTERM, SIGKILL}) {
+      for (int i = 0; i < 100 && !processes_in_session(launched_session_).empty(); ++i) {
+        if (i == 0) ::kill(-launched_session_, signal);
+        std::this_thread::sleep_for(50ms);
+      }
+    }
+  }
+  // The last set first: a variable may be set twice.
+  while (!environment_.empty()) environment_.pop_back();
 }
 
 std::string Ravnbok_session::log() const { return read_file(log_file()); }
@@ -171,7 +273,7 @@ void Ravnbok_session::type_text(std::string const& window_id, std::string const&
 
 void Ravnbok_session::close_window(std::string const& window_id)
 {
-  std::unique_ptr<Display, decltype(&XCloseDisplay)> const display(XOpenDisplay(display_.name().c_str()),
+  std::unique_ptr<Display, decltype(&XCloseDisplay)> const display(XOpenDisplay(display_name_.c_str()),
                                                                    &XCloseDisplay);
   ASSERT_NE(display, nullptr);
   XClientMessageEvent message{};

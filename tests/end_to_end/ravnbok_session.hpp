@@ -5,6 +5,8 @@
 // or steal each other's windows.
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -43,6 +45,9 @@ private:
   std::string name_;
 };
 
+// "pid name" of each process still in the session.
+std::vector<std::string> processes_in_session(pid_t session);
+
 class Ravnbok_session {
 public:
   struct Options {
@@ -52,6 +57,11 @@ public:
     // The home folder of another session, shared with it; empty for one of
     // this session's own.
     std::filesystem::path shared_home = {};
+    // A script that starts the program on a virtual display of its own when
+    // DISPLAY is not set (scripts/run): started in the program's place with
+    // the arguments and without DISPLAY, and the session then works on the
+    // display the program was given.
+    std::vector<std::string> launcher = {};
   };
 
   // Starts the program with "--log" and the arguments. The test process's
@@ -62,7 +72,10 @@ public:
 
   std::filesystem::path const& home() const { return home_.path(); }
   // ":N", the program's X display.
-  std::string const& display_name() const { return display_.name(); }
+  std::string const& display_name() const { return display_name_; }
+  // The session of the processes a launcher started in a session of their
+  // own (the program and its display's), 0 without a launcher.
+  pid_t launched_session() const { return launched_session_; }
   std::filesystem::path log_file() const { return home_ / "ravnbok.log"; }
   std::string log() const;
 
@@ -97,8 +110,11 @@ public:
   std::vector<std::string> visible_windows_titled(std::string const& title) const;
 
 private:
+  void find_the_launched_program();
 
-  Virtual_display display_;
+  std::unique_ptr<Virtual_display> display_;
+  std::string display_name_;
+  pid_t launched_session_ = 0;
   Temp_dir home_;
   std::vector<std::unique_ptr<Scoped_env>> environment_;
   std::unique_ptr<Child_process> program_;
