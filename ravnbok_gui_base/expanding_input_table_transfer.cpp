@@ -7,7 +7,6 @@
 
 #include <FL/Fl.H>
 #include <FL/Fl_Window.H>
-#include <gsl/narrow>
 #include <gsl/util>
 
 #include "quorix/logging.hpp"
@@ -20,12 +19,6 @@
 
 namespace quorix {
 namespace {
-
-void put_on_clipboard(std::u8string const& text)
-{
-  // Destination 2: both the selection buffer and the clipboard.
-  Fl::copy(as_charptr(text.data()), gsl::narrow<int>(text.size()), 2, Fl::clipboard_plain_text);
-}
 
 // A refused paste is shown to the user and changes nothing.
 template <typename Work>
@@ -114,9 +107,9 @@ std::u8string Expanding_input_table::copy_all() const
   return tab_separated_text(records);
 }
 
-void Expanding_input_table::copy_selection_to_clipboard() const { put_on_clipboard(copy_selection()); }
+void Expanding_input_table::copy_selection_to_clipboard() const { copy_to_clipboard(copy_selection()); }
 
-void Expanding_input_table::copy_all_to_clipboard() const { put_on_clipboard(copy_all()); }
+void Expanding_input_table::copy_all_to_clipboard() const { copy_to_clipboard(copy_all()); }
 
 void Expanding_input_table::paste_from_clipboard()
 {

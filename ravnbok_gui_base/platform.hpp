@@ -69,6 +69,17 @@ void paste_or_tell(Fl_Widget& receiver, Paste_source source);
 // or Shift+Insert.
 bool is_paste_key();
 
+// Puts the text on the clipboard and the primary selection: the program's
+// own pastes take it at once, and other programs read it whole however
+// large. A text larger than the X server takes in one request goes to each
+// reader in parts, each once the reader has taken the last, while the
+// program goes on answering; a reader that takes no part for the patience
+// is given up. A later copy leaves the transfers already running to finish.
+void copy_to_clipboard(std::u8string text, std::chrono::milliseconds patience = std::chrono::seconds(30));
+
+// How many transfers in parts to other programs are running.
+std::size_t copies_being_sent();
+
 // From then on, a paste that FLTK reads itself (its own dialogues and text
 // editors, drops) and that arrives in parts reaches its widget empty, and
 // the user is told that the text is too large to paste there. Idempotent.

@@ -29,7 +29,9 @@
 #include <gsl/util>
 
 #include "quorix/logging.hpp"
+#include "quorix/u8string.hpp"
 #include "ravnbok_gui_base/choice_dialogue.hpp"
+#include "ravnbok_gui_base/internal/own_copy.hpp"
 
 namespace quorix {
 namespace {
@@ -335,9 +337,16 @@ void paste_into(Fl_Widget& receiver, Paste_source source, std::chrono::milliseco
       source == Paste_source::clipboard ? XInternAtom(fl_display, "CLIPBOARD", False) : XA_PRIMARY;
   ::Window const owner = XGetSelectionOwner(fl_display, selection);
   if (owner == 0) return;
-  // The program's own copy: FLTK hands it over at once, without the server.
+  // The program's own copy is taken without the server: FLTK's widgets
+  // copy through FLTK's window, the rest of the program through the
+  // platform layer's.
   if (owner == fl_message_window) {
     Fl::paste(receiver, static_cast<int>(source), Fl::clipboard_plain_text);
+    return;
+  }
+  if (auto const own = internal::own_copy(selection, owner)) {
+    std::string text(as_charptr(own->data()), own->size());
+    deliver(receiver, text);
     return;
   }
   Waiting const waiting(receiver);

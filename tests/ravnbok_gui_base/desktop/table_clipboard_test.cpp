@@ -15,6 +15,7 @@
 #include <FL/x.H>
 
 #include "ravnbok_gui_base/choice_dialogue.hpp"
+#include "ravnbok_gui_base/internal/own_copy.hpp"
 #include "ravnbok_gui_base/label.hpp"
 
 using namespace quorix;
@@ -73,6 +74,14 @@ TEST_F(Table_on_the_clipboard, CopyAndCopyAllGiveTabSeparatedText)
             "\"tekst 0\"\t\"0,50\"\t\"2024-01-01\"\t\"@ æ\"\n"
             "\"tekst 1\"\t\"1,50\"\t\"2024-01-02\"\t\n"
             "\"tekst 2\"\t\"2,50\"\t\"2024-01-03\"\t\n");
+  // Through the platform layer, which sends a copy too large for one
+  // request in parts, and on the primary selection too.
+  for (char const* name : {"CLIPBOARD", "PRIMARY"}) {
+    Atom const selection = XInternAtom(fl_display, name, False);
+    auto const copy = internal::own_copy(selection, XGetSelectionOwner(fl_display, selection));
+    ASSERT_NE(copy, nullptr) << name;
+    EXPECT_EQ(*copy, t.copy_all()) << name;
+  }
 }
 
 TEST_F(Table_on_the_clipboard, CutCopiesAndClears)
@@ -84,6 +93,11 @@ TEST_F(Table_on_the_clipboard, CutCopiesAndClears)
   EXPECT_EQ(text(1, 0), "");
   EXPECT_EQ(text(1, 1), "");
   EXPECT_EQ(clipboard_as_others_see_it(), "\"tekst 1\"\t\"1,50\"\n");
+  // A paste puts it back, taken from the program's own copy.
+  t.cursor_to(1, 0);
+  EXPECT_EQ(key('v', FL_COMMAND, "\026"), 1);
+  EXPECT_EQ(text(1, 0), "tekst 1");
+  EXPECT_EQ(text(1, 1), "1,50");
 }
 
 TEST_F(Table_on_the_clipboard, TextCopiedInAnotherProgramIsPasted)

@@ -1,0 +1,16 @@
+// The text the program itself put on the clipboard and the primary
+// selection, shared by the copying side of the platform layer and its
+// pastes: a paste of the program's own copy takes it without the X server.
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace quorix::internal {
+
+// The text of the program's last copy to the selection (an X atom), while
+// the X window `owner` is the window the program copies from; null for any
+// other owner.
+std::shared_ptr<std::u8string const> own_copy(unsigned long selection, unsigned long owner);
+
+}  // namespace quorix::internal
