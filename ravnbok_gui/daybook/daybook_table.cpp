@@ -106,7 +106,12 @@ void Daybook_table::populate_table_and_print(std::vector<Daybook_entry> const& e
 void Daybook_table::populate_table(std::vector<Daybook_entry> const& entries, bool print, std::u8string const& extra_text)
 {
   clear_table_rows();
-  balances.rebuild();
+  // Printed rows are the ones just posted from this grid: the journal holds
+  // them now, so they count on top of the journal balances taken before the
+  // posting, or the balance line would show them twice while the print
+  // dialogue is up. The fill that empties the grid afterwards takes the new
+  // balances.
+  if (!print) balances.rebuild();
   changed_rows.clear();
   reserve_rows(static_cast<long>(entries.size()) + 1);
   for (auto const& entry : entries)

@@ -45,7 +45,8 @@ public:
 
   // The entries, ending in an empty row to type into; the cursor where the
   // context remembers it. With print, the entries are printed first, the
-  // text after them.
+  // text after them: they are the rows just posted from the grid, and the
+  // balance line counts them against the journal as it stood before.
   void populate_table(std::vector<Daybook_entry> const& entries);
   void populate_table(std::vector<Daybook_entry> const& entries, bool print, std::u8string const& extra_text);
   void populate_table_and_print(std::vector<Daybook_entry> const& entries, std::u8string const& extra_text);

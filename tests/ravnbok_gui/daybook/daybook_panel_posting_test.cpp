@@ -79,6 +79,36 @@ TEST_F(Daybook_posting_test, F10PostsADaybookWithoutWarningsAndShowsItEmpty)
   EXPECT_TRUE(requested.empty());
 }
 
+// The balance line tells what the accounts stand at with the grid's rows
+// posted, so the posting leaves it as it was. While the print offer and the
+// print dialogue are up the rows are both in the journal and in the grid:
+// they count once.
+TEST_F(Daybook_posting_test, TheBalanceLineCountsThePostedRowsOnceWhileTheirPrintIsOffered)
+{
+  book.update_daybook(sale);
+  attach_files({20});
+  make();
+  auto const before = balance_line();
+  ASSERT_NE(before.find("\n5820, Bank: D 50,00\n"), std::string::npos) << before;
+  std::string at_question;
+  std::string at_print;
+  answer_boxes({[&](Fl_Window& box) {
+    at_question = balance_line();
+    press_return(box);
+  }});
+  when_shown("Ravnbok - udskrift", [&](Fl_Window& dialogue) {
+    pump();
+    at_print = balance_line();
+    press_escape(dialogue);
+  });
+  press_key(window(), FL_F + 10);
+  ASSERT_EQ(boxes, std::vector<std::string>{print_question});
+  EXPECT_TRUE(book.cget_daybook().empty());
+  EXPECT_EQ(at_question, before);
+  EXPECT_EQ(at_print, before);
+  EXPECT_EQ(balance_line(), before);
+}
+
 TEST_F(Daybook_posting_test, AWarningAnsweredAsAMistakePostsNothing)
 {
   book.update_daybook(sale);
