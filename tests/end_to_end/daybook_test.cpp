@@ -189,6 +189,14 @@ std::vector<std::string> lock_files(fs::path const& home)
   return found;
 }
 
+// The cash sale typed before the run was ended is stored, and no lock is left.
+void expect_the_sale_stored_and_no_lock(fs::path const& home, Period const& period)
+{
+  EXPECT_EQ(rows_of(the_book_folder(home) / "kassekladde.csv").front(),
+            "1|" + period.today.iso() + "|Kontantsalg|1100|S||1.000,00|5310");
+  EXPECT_EQ(lock_files(home), std::vector<std::string>{});
+}
+
 // Ctrl+C in the terminal, a SIGTERM or the terminal's hang-up ends the run
 // as the close box does, also with a dialogue open: the typed row is
 // stored, the book's lock goes and the status is 0. A hang-up comes twice
@@ -213,9 +221,7 @@ TEST(Daybook_end_to_end, ATerminationSignalClosesAsTheCloseBoxDoes)
       ASSERT_EQ(::kill(session.program().pid(), signal), 0);
     }
     ASSERT_EQ(session.wait_for_exit(), 0) << session.program().error_output();
-    EXPECT_EQ(rows_of(the_book_folder(session.home()) / "kassekladde.csv").front(),
-              "1|" + period.today.iso() + "|Kontantsalg|1100|S||1.000,00|5310");
-    EXPECT_EQ(lock_files(session.home()), std::vector<std::string>{});
+    expect_the_sale_stored_and_no_lock(session.home(), period);
   }
 }
 
@@ -260,9 +266,7 @@ TEST(Daybook_end_to_end, AHangUpOfTheRunScriptWithoutADisplayLeavesNothingRunnin
   // xvfb-run ends its X server without waiting for it.
   for (int i = 0; i < 200 && !processes_in_session(launched).empty(); ++i) std::this_thread::sleep_for(50ms);
   EXPECT_EQ(processes_in_session(launched), std::vector<std::string>{});
-  EXPECT_EQ(rows_of(the_book_folder(first.home()) / "kassekladde.csv").front(),
-            "1|" + period.today.iso() + "|Kontantsalg|1100|S||1.000,00|5310");
-  EXPECT_EQ(lock_files(first.home()), std::vector<std::string>{});
+  expect_the_sale_stored_and_no_lock(first.home(), period);
 }
 
 // A sale with VAT and its bank line, simulated with F8 and posted with F10:
