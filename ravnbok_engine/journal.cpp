@@ -1545,6 +1545,57 @@ std::vector<std::u8string> Journal::longest_stamps(std::size_t n) const
   return {all.begin(), all.begin() + static_cast<std::ptrdiff_t>(n)};
 }
 
+namespace {
+
+// The n longest distinct texts of those offered, longest first.
+class Longest_texts {
+public:
+  explicit Longest_texts(std::size_t n) : n_(n) {}
+
+  void offer(std::u8string_view text)
+  {
+    if (kept_.size() == n_ && (n_ == 0 || text.size() <= kept_.back().size())) return;
+    if (std::find(kept_.begin(), kept_.end(), text) != kept_.end()) return;
+    auto const at = std::upper_bound(kept_.begin(), kept_.end(), text,
+                                     [](std::u8string_view a, std::u8string_view b) { return a.size() > b.size(); });
+    kept_.insert(at, text);
+    if (kept_.size() > n_) kept_.pop_back();
+  }
+
+  std::vector<std::u8string> texts() const { return {kept_.begin(), kept_.end()}; }
+
+private:
+  std::size_t n_;
+  std::vector<std::u8string_view> kept_;
+};
+
+}  // namespace
+
+std::vector<std::u8string> Journal::longest_texts(std::size_t n) const
+{
+  Longest_texts longest(n);
+  // Every text is stored with the entry that brought it, once for the
+  // entries after it that share it: walked in storage, from size to size.
+  for (std::size_t at = 0; at < texts.size();) {
+    std::size_t size = 0;
+    for (int shift = 0;; shift += 7) {
+      auto const byte = texts[at++];
+      size |= static_cast<std::size_t>(byte & 0x7f) << shift;
+      if ((byte & 0x80) == 0) break;
+    }
+    longest.offer(std::u8string_view(texts.data() + at, size));
+    at += size;
+  }
+  return longest.texts();
+}
+
+std::vector<std::u8string> Journal::longest_texts(std::span<std::uint32_t const> positions, std::size_t n) const
+{
+  Longest_texts longest(n);
+  for (auto const position : positions) longest.offer(text_of(entries.at(position)));
+  return longest.texts();
+}
+
 Journal::Largest_numbers Journal::largest_numbers() const
 {
   Largest_numbers largest;

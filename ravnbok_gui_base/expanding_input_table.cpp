@@ -181,6 +181,21 @@ void Expanding_input_table::show_rows(std::unique_ptr<Table_row_source const> ro
   redraw();
 }
 
+void Expanding_input_table::show_rows(std::unique_ptr<Table_row_source const> rows_to_show, Widest_texts const& widest)
+{
+  // Before the rows come: FLTK adds up the rows' heights at each change of a
+  // column's width.
+  for (long column : all_columns()) {
+    auto const c = static_cast<std::size_t>(column);
+    if (c < widest.size() && !widest[c].empty())
+      size_column_to(column, widest[c]);
+    else
+      forget_content_width(column);
+  }
+  show_rows(std::move(rows_to_show));
+  fit_columns();
+}
+
 void Expanding_input_table::add_rows(long count)
 {
   long const first = rows();
@@ -314,6 +329,13 @@ void Expanding_input_table::set_fixed_column(long column)
   fit_columns();
 }
 
+void Expanding_input_table::forget_content_width(long column)
+{
+  if (content_width(column) == 0) return;
+  content_widths[static_cast<std::size_t>(column)] = 0;
+  if (!auto_fit_columns.contains(column)) set_column_width(column, get_column_layout(column).input_field_width_pixels);
+}
+
 int Expanding_input_table::content_width(long column) const
 {
   auto const c = static_cast<std::size_t>(column);
@@ -341,12 +363,26 @@ void Expanding_input_table::size_column_to(long column, std::vector<std::u8strin
 void Expanding_input_table::fit_columns()
 {
   if (auto_fit_columns.empty()) return;
-  long fixed = 0;
+  long left = tiw;
   for (long c : all_columns())
-    if (!auto_fit_columns.contains(c)) fixed += col_width(to_int(c));
+    if (!auto_fit_columns.contains(c)) left -= col_width(to_int(c));
+  // A column whose content needs more than an equal share takes what it
+  // needs; the others share what is left, until every share holds its
+  // column's content.
+  std::vector<long> sharing(auto_fit_columns.begin(), auto_fit_columns.end());
   int share = col_resize_min();
-  if (fixed < tiw) share = std::max(to_int((tiw - fixed) / static_cast<long>(auto_fit_columns.size())), share);
-  for (long c : auto_fit_columns) set_column_width(c, std::max(share, content_width(c)));
+  for (bool settled = false; !settled && !sharing.empty();) {
+    share = std::max(to_int(std::max(left, 0L) / static_cast<long>(sharing.size())), col_resize_min());
+    settled = true;
+    std::erase_if(sharing, [&](long c) {
+      if (content_width(c) <= share) return false;
+      set_column_width(c, content_width(c));
+      left -= content_width(c);
+      settled = false;
+      return true;
+    });
+  }
+  for (long c : sharing) set_column_width(c, share);
 }
 
 // Cursor and selection.

@@ -153,6 +153,10 @@ public:
   // A read-only list's rows, shown from its model: only the cells drawn,
   // printed or copied are formatted. The table is drawn once.
   void show_rows(std::unique_ptr<Table_row_source const> rows_to_show);
+  // The same, each column first sized to the texts that bound it (as
+  // size_column_to); a column without texts goes back to the width it was
+  // described with.
+  void show_rows(std::unique_ptr<Table_row_source const> rows_to_show, Widest_texts const& widest);
   void add_row() { add_rows(1); }
   void add_rows(long count);
   // Surplus texts are ignored, missing ones leave cells empty.
@@ -194,7 +198,9 @@ public:
   // of the chart, the largest amount), not every cell.
   void size_column_to(long column, std::vector<std::u8string> const& texts);
   // The auto-fit columns share the width the others leave, each at least as
-  // wide as its content was found to need.
+  // wide as its content was found to need: one that needs more than its
+  // share takes that, and the others share the rest. Where the width is too
+  // small for that, the table scrolls sideways.
   void fit_columns();
 
   // Cursor and selection.
@@ -287,6 +293,8 @@ private:
   static inline long drawn_cells = 0;
 
   int content_width(long column) const;
+  // The column's width as described, its content no longer known.
+  void forget_content_width(long column);
   void sync_fltk_rows();
   // FLTK adds up the heights of all rows at each change of a column's
   // width or of the number of rows, from the top row whose position it

@@ -31,6 +31,17 @@ public:
   virtual void format_row(long row, std::vector<Plain_text_cell>& cells) const = 0;
 };
 
+// Per column, texts that bound the widths of its cells: a column wide enough
+// for the widest of them is wide enough for every cell of it. A long list's
+// model names the few that can be widest (the largest number, the longest
+// names). A column whose list is empty keeps the width it was described
+// with.
+using Widest_texts = std::vector<std::vector<std::u8string>>;
+
+// Every distinct text of every row, column by column: the bounds of a list
+// short enough to be read whole once per fill.
+Widest_texts every_text(Table_row_source const& rows, std::size_t columns);
+
 // Rows kept by value, each made into cells by format(row, cells).
 template <typename Row, typename Format>
 class Formatted_rows final : public Table_row_source {

@@ -41,13 +41,16 @@ Accounting_entries_table::Accounting_entries_table(int x, int y, int w, int h, B
 
 void Accounting_entries_table::populate_table(std::vector<Accounting_entry> const& entries)
 {
-  show_rows(formatted_rows(simulated_postings(book, entries),
-                           [&book = book](Simulated_posting const& simulated, Table_row& cells) {
-                             auto texts = simulated_posting_row(book, simulated).texts();
-                             for (std::size_t c = 0; c < texts.size() && c < cells.size(); ++c)
-                               cells[c].text = std::move(texts[c]);
-                           }));
-  fit_columns();
+  auto rows = formatted_rows(simulated_postings(book, entries),
+                             [&book = book](Simulated_posting const& simulated, Table_row& cells) {
+                               auto texts = simulated_posting_row(book, simulated).texts();
+                               for (std::size_t c = 0; c < texts.size() && c < cells.size(); ++c)
+                                 cells[c].text = std::move(texts[c]);
+                             });
+  // The postings of one daybook: read whole once, so that every column
+  // holds its widest text.
+  auto const widest = every_text(*rows, static_cast<std::size_t>(columns()));
+  show_rows(std::move(rows), widest);
 }
 
 Accounting_entries_dialogue::Accounting_entries_dialogue(std::u8string const& title, Book const& book,

@@ -136,10 +136,9 @@ std::unique_ptr<Table_row_source> journal_row_source(Journal const& journal, Lay
                       });
 }
 
-std::vector<std::vector<std::u8string>> journal_column_bounds(Journal const& journal, Layout const& layout,
-                                                              Journal_columns const& columns)
+Widest_texts journal_column_bounds(Journal const& journal, Layout const& layout, Journal_columns const& columns)
 {
-  std::vector<std::vector<std::u8string>> bounds(columns.formats.size());
+  Widest_texts bounds(columns.formats.size());
   auto const add = [&bounds](long column, std::u8string text) {
     if (column >= 0) bounds[static_cast<std::size_t>(column)].push_back(std::move(text));
   };
@@ -163,9 +162,8 @@ std::vector<std::vector<std::u8string>> journal_column_bounds(Journal const& jou
       add(columns.credit_column, amount.to_u8string(false));
     }
   }
-  // A stamp is a fixed time and a user, an address and a machine: the
-  // longest few hold the widest.
-  for (auto& stamp : journal.longest_stamps(8)) add(columns.posted_column, std::move(stamp));
+  for (auto& stamp : journal.longest_stamps(longest_stamps_measured)) add(columns.posted_column, std::move(stamp));
+  for (auto& text : journal.longest_texts(longest_texts_measured)) add(columns.text_column, std::move(text));
   return bounds;
 }
 

@@ -87,9 +87,8 @@ std::unique_ptr<Table_row_source> journal_row_source(Journal const& journal, Lay
 // Per column, the texts that bound its content, so that the grid sizes its
 // columns without formatting every row: the chart's numbers and names, the
 // largest numbers, the smallest and the largest amount, the longest posting
-// stamps. Empty for the text, which takes the spare width.
-std::vector<std::vector<std::u8string>> journal_column_bounds(Journal const& journal, Layout const& layout,
-                                                              Journal_columns const& columns);
+// stamps and texts.
+Widest_texts journal_column_bounds(Journal const& journal, Layout const& layout, Journal_columns const& columns);
 
 // What the right-click menu offers besides "&Bilagsfiler", from the cells
 // of the cursor row: the invoice when the voucher is an invoice number, the

@@ -30,8 +30,8 @@ Journal_table::Journal_table(int x, int y, int w, int h, Layout const& layout_, 
   col_resize(1);
   col_resize_min(20);
   set_columns(*this, columns.formats);
-  // The text takes the spare width; every other column is as wide as its
-  // content.
+  // The text takes the spare width, never less than its longest texts need;
+  // every other column is as wide as its content.
   set_fixed_column(columns.account_name_column);
   set_fixed_column(columns.posted_column);
 }
@@ -39,13 +39,8 @@ Journal_table::Journal_table(int x, int y, int w, int h, Layout const& layout_, 
 void Journal_table::populate(Journal const& journal)
 {
   auto view = journal_view_rows(journal, context);
-  // Sized before the rows are shown: FLTK adds up every row's height at each
-  // change of a column's width. The text column is fitted again to the room
-  // the rows' scroll bar leaves.
-  auto const bounds = journal_column_bounds(journal, layout, columns);
-  for (long column : all_columns()) size_column_to(column, bounds[static_cast<std::size_t>(column)]);
-  show_rows(journal_row_source(journal, layout, vouchers, columns, std::move(view.positions)));
-  fit_columns();
+  show_rows(journal_row_source(journal, layout, vouchers, columns, std::move(view.positions)),
+            journal_column_bounds(journal, layout, columns));
   cursor_home();
   if (rows() > 0) cursor_to(view.cursor.row, 0);
 }

@@ -316,10 +316,21 @@ Account_sheet_rows account_sheet_rows(Book const& book, Account_sheet_panel_cont
 
   auto const& journal = book.cget_journal();
   Sheet_cells cells(book, context, columns);
+  Widest_texts widest(columns.formats.size());
   auto const with_cursor = [&](std::unique_ptr<Table_row_source> rows) {
     auto const cursor = inside_or_home({static_cast<long>(context.row), static_cast<long>(context.column)},
                                        rows->size(), static_cast<long>(columns.formats.size()));
-    return Account_sheet_rows{std::move(rows), cursor};
+    return Account_sheet_rows{std::move(rows), cursor, std::move(widest)};
+  };
+  // The texts of the entries the sheet may show; an opening row has none.
+  // The journal's longest stamps hold the sheet's.
+  auto const bound_texts = [&](std::span<std::uint32_t const> positions) {
+    if (positions.empty()) return;
+    auto& texts = widest[static_cast<std::size_t>(columns.text_column)];
+    for (auto& text : journal.longest_texts(positions, longest_texts_measured))
+      if (std::find(texts.begin(), texts.end(), text) == texts.end()) texts.push_back(std::move(text));
+    auto& stamps = widest[static_cast<std::size_t>(columns.posting_time_column)];
+    if (stamps.empty()) stamps = journal.longest_stamps(longest_stamps_measured);
   };
   // The period's entries; the balance starts from those before it.
   Money balance;
@@ -329,6 +340,7 @@ Account_sheet_rows account_sheet_rows(Book const& book, Account_sheet_panel_cont
     logging::Log_trace() << "no entries!";
     return with_cursor(counted_rows(0, [](long, Table_row&) {}));
   }
+  bound_texts(sheet);
 
   if (!context.use_compare_account) {
     if (!running_balances_fit(journal, sheet.size(), balance))
@@ -338,8 +350,9 @@ Account_sheet_rows account_sheet_rows(Book const& book, Account_sheet_panel_cont
 
   std::vector<Line> lines;
   if (balance.is_valid()) lines.push_back({Line::Kind::opening, Line::none, Line::none, balance});
-  Compare_matcher matcher(journal, sheet,
-                          journal.account_positions(book, Account_or_invoice_number(context.compare_account)));
+  auto compare = journal.account_positions(book, Account_or_invoice_number(context.compare_account));
+  bound_texts(compare);
+  Compare_matcher matcher(journal, sheet, std::move(compare));
   lines.reserve(lines.size() + sheet.size() + matcher.compare_entries());
   journal.for_each_running_balance(sheet, balance, [&](std::uint32_t position, Money after) {
     auto const [beside, own_rows] = matcher.take(position);

@@ -67,11 +67,15 @@ struct Account_sheet_columns {
 };
 
 // A sheet's rows for its grid, their texts made when they are shown,
-// printed or copied, and where the cursor goes: the context's cell when it
-// still exists, else home. The book must outlive the rows.
+// printed or copied; where the cursor goes: the context's cell when it
+// still exists, else home; and the texts that bound the text and the
+// posting time columns, the sheet's longest texts and the journal's longest
+// stamps, found without formatting every row. The book must outlive the
+// rows.
 struct Account_sheet_rows {
   std::unique_ptr<Table_row_source> rows;
   Cell_position cursor;
+  Widest_texts widest;
 };
 
 // The sheet of the context's account and period in the given columns, which

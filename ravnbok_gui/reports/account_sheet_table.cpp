@@ -29,8 +29,7 @@ Account_sheet_table::~Account_sheet_table() = default;
 void Account_sheet_table::display()
 {
   auto sheet = account_sheet_rows(book, context, sheet_columns);
-  show_rows(std::move(sheet.rows));
-  fit_columns();
+  show_rows(std::move(sheet.rows), sheet.widest);
   if (rows() == 0)
     cursor_home();
   else

@@ -33,18 +33,21 @@ inline Accounting_entry posting(std::string const& voucher, std::string const& d
           Account_or_invoice_number(account), Money(amount)};
 }
 
-inline Journal journal_of(std::vector<Accounting_entry> const& postings)
+inline std::u8string const short_stamp = u8"2024-12-31T10:00:00Z|bo|bo@ravn.dk|mac";
+
+inline Journal journal_of(std::vector<Accounting_entry> const& postings, std::u8string const& stamp = short_stamp)
 {
   Journal journal;
-  for (auto const& entry : postings) journal.add(entry, u8"2024-12-31T10:00:00Z|bo|bo@ravn.dk|mac");
+  for (auto const& entry : postings) journal.add(entry, stamp);
   return journal;
 }
 
 inline Book book_of(Layout layout, std::vector<Accounting_entry> const& postings,
-                    Book::Debtor_accounting_info debtor = {}, std::map<Invoice_number, Invoice> invoices = {})
+                    Book::Debtor_accounting_info debtor = {}, std::map<Invoice_number, Invoice> invoices = {},
+                    std::u8string const& stamp = short_stamp)
 {
   return Book(u8"Ravn ApS 2024", Simple_date(2024, 1, 1), Simple_date(2024, 12, 31), std::move(layout),
-              std::move(invoices), debtor, journal_of(postings));
+              std::move(invoices), debtor, journal_of(postings, stamp));
 }
 
 }  // namespace report_test

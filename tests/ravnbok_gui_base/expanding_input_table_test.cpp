@@ -175,6 +175,92 @@ TEST_F(Table_structure, AColumnSizedToItsTextsIsAsWideAsTheWidestLineNeeds)
   }
 }
 
+// Long posting stamps were cut at the window's edge, and long names and
+// texts squeezed by them, at either text size: a grid shown with the texts
+// that bound its columns makes every column hold its widest. An auto-fit
+// column that needs more than its share takes it and leaves the rest to the
+// other; where the room is too small for all, the grid scrolls sideways to
+// its last column instead of cutting it at the edge.
+TEST_F(Table_structure, EveryColumnHoldsItsWidestTextAndTheGridScrollsSidewaysWhenItMust)
+{
+  struct Scrolling_table : Expanding_input_table {
+    using Expanding_input_table::Expanding_input_table;
+    int data_width() const { return tiw; }
+    int data_right() const { return tix + tiw; }
+    bool scrolls_sideways() const { return hscrollbar->visible() != 0; }
+    // As a user pulls the scroll bar to its end.
+    void scroll_to_the_end()
+    {
+      hscrollbar->value(hscrollbar->maximum());
+      hscrollbar->do_callback();
+    }
+  };
+  using Row = std::vector<std::u8string>;
+  std::vector<Row> const rows{
+      {u8"33328", u8"Salg faktura 33328", u8"12.500,00",
+       u8"2024-12-31T10:00:00Z|bogholder.mortensen|bogholder.mortensen@revisionskontoret-ravn.dk|regnskabsmaskinen"},
+      {u8"7", u8"Fremmed arbejde og underleverandører", u8"-800,00", u8"2024-12-31T10:00:00Z|bo|bo@ravn.dk|mac"}};
+  auto const source = [&rows] {
+    return formatted_rows(rows, [](Row const& row, std::vector<Plain_text_cell>& cells) {
+      for (std::size_t c = 0; c < cells.size(); ++c) cells[c].text = row[c];
+    });
+  };
+  for (double const zoom : {1.0, 1.4}) {
+    SCOPED_TRACE(zoom);
+    test_support::use_program_look_and_feel(zoom);
+    // What each column needs: its heading or its widest text, as the grid
+    // draws them.
+    std::vector<int> needed;
+    for (long c = 0; c < 4; ++c) {
+      int widest = 0;
+      for (auto const& row : rows)
+        widest = std::max(widest, Expanding_input_table::cell_width_for(row[static_cast<std::size_t>(c)]));
+      needed.push_back(widest);
+    }
+    int const fixed = needed[0] + needed[2];
+    // Room for all when the text column gives the stamps what their equal
+    // share lacks, and then a grid too narrow for them.
+    for (int const room : {fixed + needed[1] + needed[3] + 10, fixed + needed[3] / 2}) {
+      SCOPED_TRACE(room);
+      window.begin();
+      Scrolling_table t(10, 10, room + 2, 200, 4, Expanding_input_table::display_only);
+      t.col_header(1);
+      t.col_resize_min(20);
+      t.set_column_data(0, u8"", u8"nr", FL_ALIGN_RIGHT, 3, nullptr, 0);
+      t.set_column_data(1, u8"", u8"tekst", FL_ALIGN_LEFT, -25, nullptr, 0);
+      t.set_column_data(2, u8"", u8"beløb", FL_ALIGN_RIGHT, 6, nullptr, 0);
+      t.set_column_data(3, u8"", u8"bogført", FL_ALIGN_LEFT, -15, nullptr, 0);
+      window.end();
+      ASSERT_EQ(t.data_width(), room);
+      auto const shown = source();
+      t.show_rows(source(), every_text(*shown, 4));
+      ASSERT_EQ(t.rows(), 2);
+      int total = 0;
+      for (int c = 0; c < 4; ++c) {
+        SCOPED_TRACE(c);
+        total += t.col_width(c);
+        EXPECT_GE(t.col_width(c), needed[static_cast<std::size_t>(c)]);
+        look_and_feel.font_select();
+        for (auto const& row : rows)
+          EXPECT_LE(fl_width(as_charptr(row[static_cast<std::size_t>(c)].c_str())),
+                    t.col_width(c) - 2 * Expanding_input_table::cell_text_margin());
+      }
+      if (room > fixed + needed[1] + needed[3]) {
+        EXPECT_EQ(t.col_width(3), needed[3]) << "the stamps take what they need";
+        EXPECT_EQ(total, room) << "the text takes the rest";
+        EXPECT_FALSE(t.scrolls_sideways());
+      } else {
+        EXPECT_TRUE(t.scrolls_sideways());
+        t.scroll_to_the_end();
+        auto const last = t.cell_position_and_size(0, 3);
+        EXPECT_GT(last.w, 0);
+        EXPECT_LE(last.x + last.w, t.data_right()) << "the last column is cut";
+      }
+    }
+  }
+  test_support::use_program_look_and_feel(1.0);
+}
+
 // Columns described after the flexible one once kept FLTK's default width
 // in its share, and the last column was pushed out of view.
 TEST_F(Table_structure, AFlexibleColumnDescribedFirstSharesWhatTheLaterOnesLeave)

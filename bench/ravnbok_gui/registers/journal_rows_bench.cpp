@@ -26,4 +26,15 @@ void JournalRows(benchmark::State& state)
 // fill of the view computes before it draws.
 BENCHMARK(JournalRows)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The texts that bound the view's columns, the longest entry texts among
+// them: what a fill finds before it measures them.
+void JournalColumnBounds(benchmark::State& state)
+{
+  auto const& book = bench::report_book();
+  Journal_columns const columns(false);
+  for (auto _ : state)
+    benchmark::DoNotOptimize(journal_column_bounds(book.cget_journal(), book.cget_layout(), columns));
+}
+BENCHMARK(JournalColumnBounds)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace

@@ -126,6 +126,31 @@ TEST_P(Daybook_layout_test, CellTextsShowWholeAndApart)
   screenshot(window(), "long-account-name");
 }
 
+// The simulated posting cut long account names ("Fremmed arbejde og
+// underlever") at either text size: every column holds its widest text,
+// and where the dialogue is too narrow for them all it scrolls sideways.
+TEST_P(Daybook_layout_test, TheSimulationShowsLongNamesAndTextsWhole)
+{
+  book.update_account(Account_description(std::vector<std::u8string>{
+      u8"1300", u8"Fremmed arbejde og underleverandører", u8"o", u8"", u8"", u8"", u8"ja"}));
+  std::vector<Accounting_entry> const entries{
+      posting("33328", "2024-04-02", "1300", "12.500,00", "Salg faktura 33328"),
+      posting("33328", "2024-04-02", "5820", "-12.500,00", "Salg faktura 33328"),
+      posting("33329", "2024-04-03", "1300", "800,00", "Fremmed arbejde, faktura 9 fra Ravn & Søn i Ærøskøbing"),
+      posting("33329", "2024-04-03", "5820", "-800,00", "Fremmed arbejde, faktura 9 fra Ravn & Søn i Ærøskøbing")};
+  bool commit = false;
+  when_shown("Ravnbok - Ravn ApS 2024 - Kassekladde posteret", [](Fl_Window& window) {
+    window.position(0, 0);
+    pump();
+    auto& table = *dynamic_cast<Accounting_entries_dialogue&>(window).get_table();
+    shell_test::expect_cells_whole(table);
+    shell_test::expect_last_column_reachable(table);
+    screenshot(window, "simulation-long-names");
+    window.hide();
+  });
+  run_dialogue<Accounting_entries_dialogue>(u8"Ravnbok - Ravn ApS 2024 - Kassekladde posteret", book, entries, &commit);
+}
+
 // The simulated posting of eleven lines once showed eight and had to be
 // scrolled: it grows to show them all, but never past the screen.
 TEST_P(Daybook_layout_test, TheSimulationShowsEveryLineUpToTheScreensHeight)

@@ -158,6 +158,33 @@ TEST_F(Journal_rows, CursorOnTheRequestedVoucherThenOnTheRememberedEntry)
   EXPECT_EQ(fill(context).cursor, (Cell_position{0, 0}));
 }
 
+// The text column is bounded without formatting every row: by the longest
+// distinct texts, as many as are measured, a text shared by a voucher's
+// lines or met again later counted once.
+TEST(Journal_model, TheTextColumnIsBoundedByTheLongestDistinctTexts)
+{
+  Journal_columns const columns(false);
+  auto const text_bounds = [&columns](Journal const& j) {
+    return journal_column_bounds(j, chart(), columns)[static_cast<std::size_t>(columns.text_column)];
+  };
+  EXPECT_TRUE(text_bounds(Journal()).empty());
+
+  Journal j;
+  long long sequence = 0;
+  int const lengths = static_cast<int>(longest_texts_measured) + 8;
+  for (int round = 0; round < 2; ++round)
+    for (int length = 1; length <= lengths; ++length) {
+      std::u8string const text(static_cast<std::size_t>(length), static_cast<char8_t>(u8'a' + length % 26));
+      auto const voucher = std::to_string(length);
+      j.add(entry(++sequence, voucher, "2024-02-01", "1000", "-1,00", text));
+      j.add(entry(++sequence, voucher, "2024-02-01", "5820", "1,00", text));
+    }
+  Texts expected;
+  for (int length = lengths; expected.size() < longest_texts_measured; --length)
+    expected.emplace_back(static_cast<std::size_t>(length), static_cast<char8_t>(u8'a' + length % 26));
+  EXPECT_EQ(text_bounds(j), expected);
+}
+
 TEST(Journal_model, MenuOffersAndTitles)
 {
   struct Case {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <FL/Fl.H>
@@ -65,6 +66,26 @@ protected:
         return row;
     ADD_FAILURE() << "no row of voucher " << voucher << " on account " << account;
     return 0;
+  }
+
+  // Vouchers of long texts under the long stamp of a long user name,
+  // address and machine name.
+  Book long_stamped_book()
+  {
+    std::u8string const name = u8"Ravn Revision 2024";
+    auto book = create(name);
+    auto journal = book.cget_journal();
+    auto const stamp =
+        u8"2024-03-01T10:00:00Z|bogholder.mortensen|bogholder.mortensen@revisionskontoret-ravn.dk|regnskabsmaskinen";
+    for (auto const* text : {u8"Salg faktura 33328", u8"Fremmed arbejde, faktura 9 fra Ravn & Søn"}) {
+      for (auto const& [account, amount] : {std::pair("1000", "-800,00"), std::pair("5820", "800,00")})
+        journal.add(Accounting_entry{Transaction_or_invoice_number("6"), Simple_date(2024, 3, 1), text,
+                                     Account_or_invoice_number(std::string(account)), Money(std::string(amount))},
+                    stamp);
+    }
+    book.save(journal);
+    book = Book();
+    return Book(user_files, general, temporary, name);
   }
 
   Journal_panel_context context;
@@ -251,27 +272,35 @@ TEST_F(Journal_panel_test, ThePrintoutHasTheColumnsUnderTheTitle)
   }
 }
 
-// The posting stamps were cut at the window's edge: every column but the
-// text now takes what its widest needs, the text what is left.
+// The posting stamps were cut at the window's edge, and with the largest
+// text long stamps squeezed the text column to its heading ("Salg faktura
+// 3332" and half an "8"): every column holds its widest text, and a grid
+// wider than the window scrolls sideways to its last column.
 TEST_F(Journal_panel_test, EveryCellFitsItsColumnAtTheNormalAndTheLargestText)
 {
   auto const& book = keep(posted_book(true));
+  auto const& stamped = keep(long_stamped_book());
   for (double const zoom : {1.0, 1.4}) {
     SCOPED_TRACE(zoom);
     test_support::use_program_look_and_feel(zoom);
-    auto& panel = make(book);
-    screenshot(*panel.window(), zoom > 1 ? "very-large" : "normal");
-    for (bool const signed_amounts : {false, true}) {
-      panel.get_signed_amounts_check()->value(signed_amounts ? 1 : 0);
-      panel.update();
-      shell_test::expect_cells_fit(*panel.get_table(), Journal_columns(signed_amounts).text_column);
-    }
-    // Every control of the button area lies inside the panel.
-    for (auto const* label : {"&Bilagsfiler", "Vis &konto", "Vis f&aktura", "beløb med fortegn (F12)"}) {
-      auto const* widget = labelled<Fl_Widget>(panel, label);
-      ASSERT_NE(widget, nullptr) << label;
-      EXPECT_LE(widget->x() + widget->w(), panel.x() + panel.w()) << label;
-      EXPECT_LE(widget->y() + widget->h(), panel.y() + panel.h()) << label;
+    for (auto const* shown : {&book, &stamped}) {
+      auto& panel = make(*shown);
+      screenshot(*panel.window(),
+                 std::string(zoom > 1 ? "very-large" : "normal") + (shown == &book ? "" : "-long-stamps"));
+      for (bool const signed_amounts : {false, true}) {
+        SCOPED_TRACE(signed_amounts);
+        panel.get_signed_amounts_check()->value(signed_amounts ? 1 : 0);
+        panel.update();
+        shell_test::expect_cells_whole(*panel.get_table());
+        shell_test::expect_last_column_reachable(*panel.get_table());
+      }
+      // Every control of the button area lies inside the panel.
+      for (auto const* label : {"&Bilagsfiler", "Vis &konto", "Vis f&aktura", "beløb med fortegn (F12)"}) {
+        auto const* widget = labelled<Fl_Widget>(panel, label);
+        ASSERT_NE(widget, nullptr) << label;
+        EXPECT_LE(widget->x() + widget->w(), panel.x() + panel.w()) << label;
+        EXPECT_LE(widget->y() + widget->h(), panel.y() + panel.h()) << label;
+      }
     }
   }
   test_support::use_program_look_and_feel(1.0);

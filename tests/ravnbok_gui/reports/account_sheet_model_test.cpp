@@ -146,6 +146,29 @@ TEST(Account_sheet_rows, PeriodBoundsAndAccountsWithoutEntries)
   EXPECT_EQ(column(fill(context_for(5600)), 3), (Texts{u8"125,00"}));
 }
 
+// The texts that bound the two free-text columns, named without formatting
+// a row: the texts of the sheet's own entries and of its compare account's,
+// and the journal's longest stamps; nothing where no entry is shown.
+TEST(Account_sheet_rows, TheFreeTextColumnsAreBoundedByTheirEntriesTexts)
+{
+  auto const widest = [](Account_sheet_panel_context const& context) {
+    Account_sheet_columns const columns(context);
+    auto const bounds = account_sheet_rows(book(), context, columns).widest;
+    EXPECT_EQ(bounds.size(), columns.formats.size());
+    for (std::size_t c = 0; c < bounds.size(); ++c)
+      if (static_cast<long>(c) != columns.text_column && static_cast<long>(c) != columns.posting_time_column)
+        EXPECT_TRUE(bounds[c].empty()) << c;
+    return std::pair(bounds[static_cast<std::size_t>(columns.text_column)],
+                     bounds[static_cast<std::size_t>(columns.posting_time_column)]);
+  };
+  Texts const stamps{u8"2024-12-31T10:00:00Z|bo|bo@ravn.dk|mac"};
+  EXPECT_EQ(widest(context_for(1000)), std::pair(Texts{u8"Salg januar", u8"tekst"}, stamps));
+  EXPECT_EQ(widest(context_for(1100)), std::pair(Texts{u8"tekst"}, stamps));
+  EXPECT_EQ(widest(compared(context_for(1100), 1000)), std::pair(Texts{u8"tekst", u8"Salg januar"}, stamps));
+  EXPECT_EQ(widest(context_for(5830)), std::pair(Texts{}, Texts{}));
+  EXPECT_EQ(widest(context_for(1000, "2024-07-01", "2024-12-31")), std::pair(Texts{}, Texts{}));
+}
+
 TEST(Account_sheet_rows, DebitAndCreditTextsFollowTheAccount)
 {
   auto const vat = fill(context_for(6000, "", "", false));

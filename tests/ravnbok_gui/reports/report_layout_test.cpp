@@ -10,6 +10,7 @@
 #include <FL/fl_draw.H>
 
 #include "ravnbok_gui/reports/account_sheet_panel.hpp"
+#include "ravnbok_gui/reports/account_sheet_table.hpp"
 #include "ravnbok_gui/reports/balance_panel.hpp"
 #include "ravnbok_gui/reports/erst_report_dialogue.hpp"
 #include "ravnbok_gui/reports/erst_reporting_table.hpp"
@@ -69,6 +70,39 @@ TEST_P(Report_layout_test, AccountSheetViewFitsAndShowsEverything)
   auto& panel = view<Account_sheet_panel>([&] { return new Account_sheet_panel(book(), {}, context); });
   shell_test::expect_laid_out(panel);
   photograph(*panel.window(), "account-sheet");
+}
+
+// The posting stamps were cut at the window's edge, a long user name,
+// address and machine name even at the normal text size: both free-text
+// columns hold their widest text, and the sheet scrolls sideways to the
+// stamps, in either amount layout.
+TEST_P(Report_layout_test, AccountSheetShowsLongTextsAndStampsWhole)
+{
+  static Book const stamped = report_test::book_of(
+      report_test::chart("1000;RESULTAT;t\n"
+                         "1150;Fremmed arbejde og underleverandører;o\n"
+                         "1190;Resultat;si;;;1000\n"
+                         "5820;Bank;a\n"),
+      {
+          posting("33328", "2024-01-10", "1150", "12.500,00", "Salg faktura 33328"),
+          posting("33328", "2024-01-10", "5820", "-12.500,00", "Salg faktura 33328"),
+          posting("33329", "2024-01-11", "1150", "800,00", "Fremmed arbejde, faktura 9 fra Ravn & Søn"),
+          posting("33329", "2024-01-11", "5820", "-800,00", "Fremmed arbejde, faktura 9 fra Ravn & Søn"),
+      },
+      {}, {},
+      u8"2024-12-31T10:00:00Z|bogholder.mortensen|bogholder.mortensen@revisionskontoret-ravn.dk|regnskabsmaskinen");
+  for (bool const signed_amounts : {false, true}) {
+    SCOPED_TRACE(signed_amounts);
+    auto& context = sheets.emplace_back();
+    context.account = Account_number(5820);
+    context.signed_amounts = signed_amounts;
+    auto& panel = view<Account_sheet_panel>([&] { return new Account_sheet_panel(stamped, {}, context); });
+    auto& table = *panel.get_table();
+    ASSERT_EQ(table.rows(), 2);
+    shell_test::expect_cells_whole(table);
+    shell_test::expect_last_column_reachable(table);
+    photograph(*panel.window(), signed_amounts ? "account-sheet-long-stamps-signed" : "account-sheet-long-stamps");
+  }
 }
 
 TEST_P(Report_layout_test, PrintAccountSheetsDialogueFitsAndShowsEverything)

@@ -12,6 +12,7 @@
 #include <FL/Fl_Check_Button.H>
 #include <FL/Fl_Group.H>
 #include <FL/Fl_Round_Button.H>
+#include <FL/Fl_Scrollbar.H>
 #include <FL/Fl_Table.H>
 #include <FL/Fl_Text_Display.H>
 #include <FL/Fl_Window.H>
@@ -90,37 +91,81 @@ inline void expect_inside_main_window(Fl_Window const& dialogue)
       << describe(dialogue) << " higher than the main window";
 }
 
-// A grid judged the same way: every heading line and the text of every
-// cell fits its column, as the grid draws it 2 pixels inside the cell on
-// either side, and the columns fit the grid, so none lies beyond the
-// window's edge. A free-text column that takes what the others leave
-// (`giving`) shows its heading whole; its longer texts may be cut.
-inline void expect_cells_fit(quorix::Expanding_input_table& table, long giving = -1)
+// A grid judged the same way: every heading line fits its column as the
+// grid draws it, 2 pixels inside the header on either side, and the text
+// of every cell inside the cell's margins.
+inline void expect_cells_whole(quorix::Expanding_input_table& table)
 {
   quorix::look_and_feel.font_select();
   auto const width = [](std::u8string const& text) {
     return fl_width(reinterpret_cast<char const*>(text.c_str()), static_cast<int>(text.size()));
   };
-  int total = table.row_header() ? table.row_header_width() : 0;
+  int const margin = quorix::Expanding_input_table::cell_text_margin();
   for (long c = 0; c < table.cols(); ++c) {
     int const column = static_cast<int>(c);
-    int const room = table.col_width(column) - 4;
-    total += table.col_width(column);
     auto const& layout = table.get_column_layout(c);
     for (auto const& line : {layout.heading_top, layout.heading_bottom})
-      EXPECT_LE(width(line), room) << "heading \"" << reinterpret_cast<char const*>(line.c_str()) << "\" clipped";
-    for (long r = 0; c != giving && r < table.rows(); ++r) {
+      EXPECT_LE(width(line), table.col_width(column) - 4)
+          << "heading \"" << reinterpret_cast<char const*>(line.c_str()) << "\" clipped";
+    for (long r = 0; r < table.rows(); ++r) {
       auto const text = table.get_display_data(r, c, true).friendly;
-      EXPECT_LE(width(text), room) << "row " << r << ", column " << c << ": \""
-                                   << reinterpret_cast<char const*>(text.c_str()) << "\" clipped";
+      EXPECT_LE(width(text), table.col_width(column) - 2 * margin)
+          << "row " << r << ", column " << c << ": \"" << reinterpret_cast<char const*>(text.c_str()) << "\" clipped";
     }
   }
-  // Beside the rows' scrollbar when they need one.
+}
+
+// The columns' width beside the room the grid has for them, beside the
+// rows' scrollbar when they need one.
+struct Grid_widths {
+  int columns = 0;
+  int room = 0;
+};
+
+inline Grid_widths grid_widths(quorix::Expanding_input_table& table)
+{
+  Grid_widths widths{table.row_header() ? table.row_header_width() : 0, 0};
+  for (long c = 0; c < table.cols(); ++c) widths.columns += table.col_width(static_cast<int>(c));
   int rows_height = 0;
   for (long r = 0; r < table.rows(); ++r) rows_height += table.row_height(static_cast<int>(r));
   int const visible_height = table.h() - Fl::box_dh(table.box()) - (table.col_header() ? table.col_header_height() : 0);
   int const scrollbar = rows_height > visible_height ? Fl::scrollbar_size() : 0;
-  EXPECT_LE(total, table.w() - scrollbar - Fl::box_dw(table.box())) << "the columns are wider than the grid";
+  widths.room = table.w() - scrollbar - Fl::box_dw(table.box());
+  return widths;
+}
+
+// Every cell whole, and the columns fit the grid, so none lies beyond the
+// window's edge.
+inline void expect_cells_fit(quorix::Expanding_input_table& table)
+{
+  expect_cells_whole(table);
+  auto const widths = grid_widths(table);
+  EXPECT_LE(widths.columns, widths.room) << "the columns are wider than the grid";
+}
+
+// Columns wider than the grid are scrolled to, not cut at its edge: the
+// grid shows its horizontal scroll bar, and with the bar pulled to its end,
+// as a user pulls it, the last column ends inside the bar's width, which is
+// the cells'.
+inline void expect_last_column_reachable(quorix::Expanding_input_table& table)
+{
+  auto const widths = grid_widths(table);
+  if (widths.columns <= widths.room) return;
+  Fl_Scrollbar* sideways = nullptr;
+  auto& group = static_cast<Fl_Group&>(table);
+  for (int i = 0; i < group.Fl_Group::children(); ++i)
+    if (auto* const bar = dynamic_cast<Fl_Scrollbar*>(group.Fl_Group::child(i));
+        bar && bar->type() == FL_HORIZONTAL && bar->visible())
+      sideways = bar;
+  ASSERT_NE(sideways, nullptr) << "columns of " << widths.columns << " pixels in " << widths.room
+                               << " and no scroll bar to reach them";
+  sideways->value(sideways->maximum());
+  sideways->do_callback();
+  long const last = table.cols() - 1;
+  auto const heading = table.cell_position_and_size(quorix::rc_pair{0, last, quorix::rc_pair::column_header});
+  EXPECT_GT(heading.w, 0) << "the last column is not shown";
+  EXPECT_LE(heading.x + heading.w, sideways->x() + sideways->w()) << "the last column is cut";
+  table.col_position(0);
 }
 
 }  // namespace shell_test
