@@ -87,6 +87,20 @@ Number number_from(std::u8string_view text)
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
+// A text as the journal stores it from `at`: its size in groups of seven
+// bits, the lowest first, each but the last with the top bit set, then its
+// bytes.
+std::u8string_view stored_text(char8_t const* at)
+{
+  std::size_t size = 0;
+  for (int shift = 0;; shift += 7) {
+    auto const byte = *at++;
+    size |= static_cast<std::size_t>(byte & 0x7f) << shift;
+    if ((byte & 0x80) == 0) break;
+  }
+  return std::u8string_view(at, size);
+}
+
 // Year, month and day in bits from 9, 5 and 0, which order as the dates do;
 // 0 for the empty date.
 std::uint32_t packed_date(Simple_date date)
@@ -479,19 +493,7 @@ Money Journal::amount_of(Stored_entry const& entry) const
   return entry.amount_valid ? Money::of_hundredths(hundredths_of(entry)) : Money();
 }
 
-std::u8string_view Journal::text_of(Stored_entry const& entry) const
-{
-  // The size in groups of seven bits, the lowest first, each but the last
-  // with the top bit set.
-  auto const* at = texts.data() + entry.text;
-  std::size_t size = 0;
-  for (int shift = 0;; shift += 7) {
-    auto const byte = *at++;
-    size |= static_cast<std::size_t>(byte & 0x7f) << shift;
-    if ((byte & 0x80) == 0) break;
-  }
-  return std::u8string_view(at, size);
-}
+std::u8string_view Journal::text_of(Stored_entry const& entry) const { return stored_text(texts.data() + entry.text); }
 
 std::uint32_t Journal::sequence_of(Position position) const
 {
@@ -1576,15 +1578,10 @@ std::vector<std::u8string> Journal::longest_texts(std::size_t n) const
   Longest_texts longest(n);
   // Every text is stored with the entry that brought it, once for the
   // entries after it that share it: walked in storage, from size to size.
-  for (std::size_t at = 0; at < texts.size();) {
-    std::size_t size = 0;
-    for (int shift = 0;; shift += 7) {
-      auto const byte = texts[at++];
-      size |= static_cast<std::size_t>(byte & 0x7f) << shift;
-      if ((byte & 0x80) == 0) break;
-    }
-    longest.offer(std::u8string_view(texts.data() + at, size));
-    at += size;
+  for (auto const* at = texts.data(); at != texts.data() + texts.size();) {
+    auto const text = stored_text(at);
+    longest.offer(text);
+    at = text.data() + text.size();
   }
   return longest.texts();
 }

@@ -155,9 +155,11 @@ TEST(Account_sheet_rows, TheFreeTextColumnsAreBoundedByTheirEntriesTexts)
     Account_sheet_columns const columns(context);
     auto const bounds = account_sheet_rows(book(), context, columns).widest;
     EXPECT_EQ(bounds.size(), columns.formats.size());
-    for (std::size_t c = 0; c < bounds.size(); ++c)
-      if (static_cast<long>(c) != columns.text_column && static_cast<long>(c) != columns.posting_time_column)
+    for (std::size_t c = 0; c < bounds.size(); ++c) {
+      if (static_cast<long>(c) != columns.text_column && static_cast<long>(c) != columns.posting_time_column) {
         EXPECT_TRUE(bounds[c].empty()) << c;
+      }
+    }
     return std::pair(bounds[static_cast<std::size_t>(columns.text_column)],
                      bounds[static_cast<std::size_t>(columns.posting_time_column)]);
   };
