@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace record_damages {
@@ -15,6 +16,17 @@ struct Damage {
   std::string name;
   std::function<std::string(std::string)> apply;
 };
+
+// Whether the record begins with the heading, compared byte by byte: g++ 12's
+// optimiser takes the record's bytes for uninitialised in the memcmp that
+// starts_with makes, and warns falsely.
+inline bool begins(std::string const& text, std::string_view heading)
+{
+  if (text.size() < heading.size()) return false;
+  for (std::size_t i = 0; i < heading.size(); ++i)
+    if (text[i] != heading[i]) return false;
+  return true;
+}
 
 // Where the n-th tab-separated field of the first line that begins with
 // `kind` and a tab begins, or npos.
@@ -56,23 +68,23 @@ inline std::vector<Damage> const& all()
       // The byte that holds the state, or the fourth form's done mark.
       {"the state forged to done",
        [](std::string text) {
-         if (text.starts_with("ravnbok intent 5 ") && text.size() > 17)
+         if (begins(text, "ravnbok intent 5 ") && text.size() > 17)
            text[17] = 'd';
-         else if (text.starts_with("ravnbok intent 4\n"))
+         else if (begins(text, "ravnbok intent 4\n"))
            text[15] = '-';
          return text;
        }},
       // In a record of the form written now.
       {"a changed digit in the state's check",
        [](std::string text) {
-         if (text.starts_with("ravnbok intent 5 ") && text.find('\n') == 44) text[19] = text[19] == '0' ? '1' : '0';
+         if (begins(text, "ravnbok intent 5 ") && text.find('\n') == 44) text[19] = text[19] == '0' ? '1' : '0';
          return text;
        }},
       {"a done state forged to armed",
        [](std::string text) {
-         if (text.starts_with("ravnbok intent 5 d"))
+         if (begins(text, "ravnbok intent 5 d"))
            text[17] = 'a';
-         else if (text.starts_with("ravnbok intent -\n"))
+         else if (begins(text, "ravnbok intent -\n"))
            text[15] = '4';
          return text;
        }},
