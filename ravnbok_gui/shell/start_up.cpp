@@ -85,7 +85,6 @@ void call_ended_notice(void* data)
 // Written by the signal handler, read by the GUI thread's loop.
 int termination_pipe[2] = {-1, -1};
 bool handles_interrupt = false;
-bool handles_hang_up = false;
 std::function<void()> termination_close;
 
 extern "C" void on_termination_signal(int number)
@@ -145,7 +144,7 @@ void close_on_termination_signals(std::function<void()> close)
   action.sa_handler = on_termination_signal;
   sigemptyset(&action.sa_mask);
   handles_interrupt = not_ignored(SIGINT);
-  handles_hang_up = not_ignored(SIGHUP);
+  bool const handles_hang_up = not_ignored(SIGHUP);
   if (::sigaction(SIGTERM, &action, nullptr) != 0 || (handles_interrupt && ::sigaction(SIGINT, &action, nullptr) != 0) ||
       (handles_hang_up && ::sigaction(SIGHUP, &action, nullptr) != 0))
     throw std::runtime_error("Initialiseringsfejl: opsætning af signal handler for SIGTERM fejlede");
