@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <charconv>
 #include <climits>
 #include <cstdlib>
@@ -25,14 +24,16 @@
 #include "quorix/u8string.hpp"
 #include "ravnbok_engine/audit_stamp.hpp"
 #include "ravnbok_engine/book.hpp"
+#include "ravnbok_engine/internal/journal_packing.hpp"
+#include "ravnbok_engine/internal/journal_row_reader.hpp"
 #include "ravnbok_engine/internal/stored_text.hpp"
 #include "ravnbok_engine/layout.hpp"
-#include "ravnbok_engine/number_decoders.hpp"
 
 namespace quorix {
 namespace {
 
-constexpr std::uint32_t invoice_bit = 0x8000'0000u;
+using internal::invoice_bit;
+using internal::packed_date;
 
 std::runtime_error damaged_file(int line, std::string_view what)
 {
@@ -44,48 +45,6 @@ std::string unbalanced_run(Simple_date date, Money difference)
 {
   return composer() << "Posteringerne dateret " << date << " balancerer ikke, difference " << difference;
 }
-
-// The chart's answer for each account, asked once per account while reading.
-class Proper_accounts {
-public:
-  explicit Proper_accounts(Layout const& layout)
-      : layout_(layout), known_(static_cast<std::size_t>(Journal::Account_number::highest_valid().get_value()) + 1)
-  {
-  }
-
-  bool contains(Journal::Account_number number)
-  {
-    auto& known = known_[static_cast<std::size_t>(number.get_value())];
-    if (known == unknown) known = layout_.get_account_description(number).is_proper_account() ? proper : other;
-    return known == proper;
-  }
-
-private:
-  static constexpr std::int8_t unknown = 0;
-  static constexpr std::int8_t proper = 1;
-  static constexpr std::int8_t other = 2;
-  Layout const& layout_;
-  // A place for every account number; a book uses few of them.
-  Zeroed_table<std::int8_t> known_;
-};
-
-// As the number types read their text, but from a view of it: "F" or "f"
-// and a digit make an invoice number, anything else a plain one.
-template <typename Number, typename Plain>
-Number number_from(std::u8string_view text)
-{
-  auto const plain = as_string_view(text);
-  if (has_invoice_number_prefix(plain)) {
-    Invoice_number invoice;
-    if (auto const value = read_leading_integer(plain.substr(1))) invoice = Invoice_number(*value);
-    return Number(invoice);
-  }
-  Plain number;
-  if (auto const value = read_leading_integer(plain)) number = Plain(*value);
-  return Number(number);
-}
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // A text as the journal stores it from `at`: its size in groups of seven
 // bits, the lowest first, each but the last with the top bit set, then its
@@ -100,321 +59,6 @@ std::u8string_view stored_text(char8_t const* at)
   }
   return std::u8string_view(at, size);
 }
-
-// Year, month and day in bits from 9, 5 and 0, which order as the dates do;
-// 0 for the empty date.
-std::uint32_t packed_date(Simple_date date)
-{
-  if (date.empty()) return 0;
-  return static_cast<std::uint32_t>(date.year()) << 9 | static_cast<std::uint32_t>(date.month()) << 5 |
-         static_cast<std::uint32_t>(date.day());
-}
-
-// A row as the writer writes it is read straight from its bytes, each field
-// checked as it is taken to be what the writer puts for its value: a row
-// read so is read as the general reading would read it, and is as written.
-// Anything else, errors included, is left to the general reading. Each
-// reading step takes a field from `at`, the byte after its opening quote,
-// to past its closing quote, and stops at its end at the latest.
-
-// No row as written reaches this far beyond its first byte (two texts of a
-// field's longest, numbers, date, amount and separators take some 600), and
-// no reading step looks further than a byte past the longest field of its
-// kind: where the bytes at hand reach this far, the steps need not look
-// for their end at every byte.
-constexpr std::ptrdiff_t row_reach = 1024;
-
-// The end of the bytes at hand, looked for only when they end within a
-// row's reach.
-template <bool bounded>
-struct Bytes {
-  char const* end;
-  bool ended(char const* at) const
-  {
-    if constexpr (bounded) return at == end;
-    return false;
-  }
-  // Where a field of at most `most` bytes from `at` must end.
-  char const* stop(char const* at, std::ptrdiff_t most) const
-  {
-    if constexpr (bounded) return end - at > most ? at + most : end;
-    return at + most;
-  }
-};
-
-// Digits without a leading zero, at most `most` of them (eight at the
-// most), before a quote: their value, or 0 when they are not.
-template <bool bounded>
-std::uint32_t quoted_number(char const*& at, Bytes<bounded> bytes, std::ptrdiff_t most)
-{
-  if constexpr (!bounded) {
-    // Up to eight digits at once, as eight bytes of one word.
-    std::uint64_t word;
-    std::memcpy(&word, at, sizeof word);
-    if constexpr (std::endian::native == std::endian::little) {
-      constexpr std::uint64_t ones = 0x0101010101010101u;
-      // A byte's top bit is set where it is no digit, or where one below is not.
-      auto const not_digit = ((word + 0x46 * ones) | (word - 0x30 * ones)) & (0x80 * ones);
-      auto const digits = static_cast<std::ptrdiff_t>(not_digit == 0 ? 8 : std::countr_zero(not_digit) / 8);
-      if (digits == 0 || digits > most || *at == '0' || at[digits] != '"') return 0;
-      // The digits to the top of the word, then tens, hundreds and ten
-      // thousands put together.
-      auto value = (word - 0x30 * ones) << (8 * (8 - digits));
-      value = (value * 10 + (value >> 8)) & 0x00FF00FF00FF00FFu;
-      value = (value * 100 + (value >> 16)) & 0x0000FFFF0000FFFFu;
-      value = (value * 10000 + (value >> 32)) & 0xFFFFFFFFu;
-      at += digits + 1;
-      return static_cast<std::uint32_t>(value);
-    }
-  }
-  char const* p = at;
-  auto const* const stop = bytes.stop(p, most);
-  std::uint32_t value = 0;
-  for (; p != stop && is_digit(*p); ++p) value = value * 10 + static_cast<std::uint32_t>(*p - '0');
-  if (p == at || *at == '0' || bytes.ended(p) || *p != '"') return 0;
-  at = p + 1;
-  return value;
-}
-
-// A number as write_packed_number writes it, within the ranges of a plain
-// number of `plain_digits` and of an invoice number; 0 when not.
-template <bool bounded>
-std::uint32_t quoted_packed_number(char const*& at, Bytes<bounded> bytes, std::ptrdiff_t plain_digits)
-{
-  constexpr std::ptrdiff_t invoice_digits = 7;
-  if (bytes.ended(at) || *at != 'F') return quoted_number(at, bytes, plain_digits);
-  char const* p = at + 1;
-  auto const value = quoted_number(p, bytes, invoice_digits);
-  if (value == 0) return 0;
-  at = p;
-  return value | invoice_bit;
-}
-
-// An amount as Money writes it, before a quote: a sign for a negative one,
-// digits in groups of three after a first of one to three without a
-// leading zero (or a single 0), a comma and two decimals.
-template <bool bounded>
-std::optional<std::int64_t> quoted_amount(char const*& at, Bytes<bounded> bytes)
-{
-  // The most a writer puts before the comma.
-  constexpr std::ptrdiff_t most_whole = 17;
-  auto const digit = [bytes](char const* p) { return !bytes.ended(p) && is_digit(*p); };
-  char const* p = at;
-  bool const negative = !bytes.ended(p) && *p == '-';
-  if (negative) ++p;
-  auto const* const first = p;
-  std::int64_t amount = 0;
-  for (; p - first < 3 && digit(p); ++p) amount = amount * 10 + (*p - '0');
-  if (p == first) return std::nullopt;
-  while (p - first < most_whole && !bytes.ended(p) && *p == '.') {
-    if (!digit(p + 1) || !digit(p + 2) || !digit(p + 3)) return std::nullopt;
-    amount = amount * 1000 + (p[1] - '0') * 100 + (p[2] - '0') * 10 + (p[3] - '0');
-    p += 4;
-  }
-  if (p - first > most_whole || (*first == '0' && p - first > 1)) return std::nullopt;
-  if (bytes.ended(p) || *p != ',' || !digit(p + 1) || !digit(p + 2) || bytes.ended(p + 3) || p[3] != '"')
-    return std::nullopt;
-  amount = amount * 100 + (p[1] - '0') * 10 + (p[2] - '0');
-  if (negative && amount == 0) return std::nullopt;
-  at = p + 4;
-  return negative ? -amount : amount;
-}
-
-// A row of a line as written, in the journal's packed numbers. A stamp or
-// text told the same is that of the entry read before it.
-struct Written_row {
-  std::uint32_t sequence_number = 0;
-  std::string_view stamp;
-  bool same_stamp = false;
-  std::uint32_t transaction_number = 0;
-  std::uint32_t date = 0;
-  std::string_view text;
-  bool same_text = false;
-  std::uint32_t account = 0;
-  bool has_amount = false;
-  std::int64_t amount = 0;
-};
-
-// One row of the file, read field by field in the order that decides which
-// error a bad row reports.
-struct Row_reader {
-  Row_reader(Layout const& layout, Simple_date first_day, Simple_date last_day, int version)
-      : proper_accounts(layout),
-        first_day(first_day),
-        last_day(last_day),
-        version(version),
-        first_date(packed_date(first_day)),
-        last_date(packed_date(last_day))
-  {
-  }
-
-  Proper_accounts proper_accounts;
-  Simple_date first_day;
-  Simple_date last_day;
-  int version;
-  std::uint32_t first_date;
-  std::uint32_t last_date;
-  // The date of the row before, which most rows repeat.
-  std::array<char, 10> date_before_text{};
-  std::uint32_t date_before = 0;
-  // The stamp and text of the entry read before, when it was read as
-  // written; most rows repeat them.
-  std::string stamp_before;
-  std::string text_before;
-
-  // The row read is the entry read before the next. Only a row taken is: one
-  // that runs past the bytes held is read again, from its first byte, when
-  // they are more, and must then be compared with the row before it.
-  void taken(Written_row const& row)
-  {
-    if (!row.same_stamp) stamp_before.assign(row.stamp);
-    if (!row.same_text) text_before.assign(row.text);
-  }
-
-  // A row that is exactly as written and that the general reading would
-  // take as it is, from its first byte: where its last field ends, or null
-  // for any other row.
-  char const* read_written(char const* at, char const* end, Sequence_number last_sequence_number, Written_row& row)
-  {
-    // Version 1 amounts are turned on reading: no row is as written.
-    if (version == 1) return nullptr;
-    if (end - at >= row_reach) return read_written(at, Bytes<false>{end}, last_sequence_number, row);
-    return read_written(at, Bytes<true>{end}, last_sequence_number, row);
-  }
-
-  template <bool bounded>
-  char const* read_written(char const* at, Bytes<bounded> bytes, Sequence_number last_sequence_number,
-                           Written_row& row)
-  {
-    auto const next = [&at, bytes](char c) {
-      if (bytes.ended(at) || *at != c) return false;
-      ++at;
-      return true;
-    };
-    if (!next('"')) return nullptr;
-    row.sequence_number = quoted_number(at, bytes, 6);
-    if (row.sequence_number == 0) return nullptr;
-    if (last_sequence_number.is_valid() &&
-        row.sequence_number != static_cast<std::uint32_t>(last_sequence_number.get_value()) + 1)
-      return nullptr;
-    if (!next(';') || !next('"') || !read_text(at, bytes, stamp_before, row.stamp, row.same_stamp) || !next(';'))
-      return nullptr;
-    row.transaction_number = 0;
-    if (next('"')) {
-      row.transaction_number = quoted_packed_number(at, bytes, 8);
-      if (row.transaction_number == 0) return nullptr;
-    }
-    if (!next(';') || !next('"') || !read_date(at, bytes, row.date) || !next(';')) return nullptr;
-    row.text = {};
-    row.same_text = false;
-    if (next('"') && !read_text(at, bytes, text_before, row.text, row.same_text)) return nullptr;
-    if (!next(';')) return nullptr;
-    row.account = 0;
-    bool const comment = !next('"');
-    if (!comment) {
-      row.account = quoted_packed_number(at, bytes, 5);
-      if (row.account == 0) return nullptr;
-    }
-    if (!next(';')) return nullptr;
-    row.has_amount = next('"');
-    if (row.has_amount == comment) return nullptr;
-    if (comment) return at;
-    auto const amount = quoted_amount(at, bytes);
-    if (!amount || row.transaction_number == 0 || row.date < first_date || row.date > last_date) return nullptr;
-    row.amount = *amount;
-    if (!(row.account & invoice_bit) &&
-        !proper_accounts.contains(Journal::Account_number(static_cast<long long>(row.account))))
-      return nullptr;
-    return at;
-  }
-
-  // After a row read the general way: what the entry before holds is not
-  // known here.
-  void forget_texts_before()
-  {
-    stamp_before.clear();
-    text_before.clear();
-  }
-
-  // A text field; most repeat the one before and are not looked at again.
-  template <bool bounded>
-  static bool read_text(char const*& at, Bytes<bounded> bytes, std::string const& before, std::string_view& text,
-                        bool& same)
-  {
-    auto const size = before.size();
-    auto const left = static_cast<std::size_t>(bytes.end - at);
-    if (size != 0 && (!bounded || left > size) && at[size] == '"' && std::memcmp(at, before.data(), size) == 0) {
-      text = std::string_view(at, size);
-      same = true;
-      at += size + 1;
-      return true;
-    }
-    auto const found = csv::written_quoted_field_size(std::string_view(at, left));
-    if (found == std::string_view::npos) return false;
-    text = std::string_view(at, found);
-    same = false;
-    at += found + 1;
-    return true;
-  }
-
-  // A date as the writer writes it.
-  template <bool bounded>
-  bool read_date(char const*& at, Bytes<bounded> bytes, std::uint32_t& date)
-  {
-    constexpr std::size_t size = std::tuple_size_v<decltype(date_before_text)>;
-    if ((bounded && static_cast<std::size_t>(bytes.end - at) <= size) || at[size] != '"') return false;
-    if (date_before != 0 && std::memcmp(at, date_before_text.data(), size) == 0) {
-      date = date_before;
-      at += size + 1;
-      return true;
-    }
-    for (std::size_t i = 0; i < size; ++i)
-      if (i == 4 || i == 7 ? at[i] != '-' : !is_digit(at[i])) return false;
-    Simple_date const read(std::string_view(at, size), Simple_date::nothrow);
-    if (!read.is_valid()) return false;
-    std::memcpy(date_before_text.data(), at, size);
-    date_before = packed_date(read);
-    date = date_before;
-    at += size + 1;
-    return true;
-  }
-
-  Journal_entry read(csv::Row const& row, Sequence_number last_sequence_number)
-  {
-    Journal_entry entry;
-    auto const sequence_text = row.field(0);
-    if (auto const value = read_leading_integer(as_string_view(sequence_text)))
-      entry.sequence_number = Sequence_number(*value);
-    if (!entry.sequence_number.is_valid())
-      throw std::runtime_error(composer() << "Ugyldigt sekvensnummer \"" << sequence_text << "\"");
-    entry.date = Simple_date(as_string_view(row.field(3)));
-    bool const comment = row.field(5).empty() && row.field(6).empty();
-    entry.transaction_number = number_from<Transaction_or_invoice_number, Journal::Transaction_number>(row.field(2));
-    if (!comment && !entry.transaction_number.is_valid())
-      throw std::runtime_error(composer() << "Ugyldigt bilagsnummer \"" << row.field(2) << "\"");
-    // A comment's number that is no number is written empty, so it is read as
-    // the empty one whatever it looked like: "F0" would otherwise come back
-    // as another kind of number after a save.
-    if (!entry.transaction_number.is_valid()) entry.transaction_number = Transaction_or_invoice_number();
-    if (!comment) {
-      entry.account = number_from<Account_or_invoice_number, Journal::Account_number>(row.field(5));
-      // The strict reading words the refusal.
-      if (!entry.account.is_valid())
-        entry.account = decode_account_or_invoice_number(std::string(as_string_view(row.field(5))));
-      entry.amount = Money(row.field(6));
-      if (version == 1) entry.amount = -entry.amount;
-    }
-    if (last_sequence_number.is_valid() && entry.sequence_number != last_sequence_number + 1)
-      throw std::runtime_error(composer() << "Uventet sekvensnummer \"" << sequence_text << "\"");
-    if (row.field(1).empty()) throw std::runtime_error("tidsstempel mangler");
-    if (!comment && (entry.date < first_day || entry.date > last_day))
-      throw std::runtime_error(composer() << "Datoen \"" << row.field(3) << "\" er udenfor regnskabsåret");
-    if (!comment && entry.account.is_regular() &&
-        !proper_accounts.contains(static_cast<Journal::Account_number>(entry.account)))
-      throw std::runtime_error(composer() << "Ugyldig konto \"" << row.field(5) << "\"");
-    return entry;
-  }
-};
 
 Journal::Account_number account_number(Account_or_invoice_number number)
 {
@@ -794,7 +438,7 @@ Journal::Journal(std::istream& in, Layout const& layout, Simple_date first_day, 
   entries.reserve(std::min(reader.bytes_left() / shortest_row + 1, most_rows));
   // No text holds more than the file does; the room never used costs nothing.
   texts.reserve(reader.bytes_left());
-  Row_reader row_reader(layout, first_day, last_day, version);
+  internal::Journal_row_reader row_reader(layout, first_day, last_day, version);
   Index_builder indexes(*this);
 
   // As written while every line, the heading's included, is the one
@@ -828,7 +472,7 @@ Journal::Journal(std::istream& in, Layout const& layout, Simple_date first_day, 
     indexes.add(entry, hundredths);
     last_sequence_number = Sequence_number(static_cast<long long>(sequence_number));
   };
-  Written_row row;
+  internal::Written_row row;
   auto const add_written = [&](int line) {
     row_reader.taken(row);
     Stored_entry entry{};
