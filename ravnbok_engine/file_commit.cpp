@@ -2,14 +2,12 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
 #include <limits>
 #include <optional>
-#include <random>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -23,9 +21,10 @@
 #include "quorix/md5sum.hpp"
 #include "quorix/oops.hpp"
 #include "quorix/quoted_path.hpp"
-#include "ravnbok_engine/fingerprint_protected_file.hpp"
+#include "ravnbok_engine/internal/checksum_sibling.hpp"
 #include "ravnbok_engine/internal/copy_to_new_file.hpp"
 #include "ravnbok_engine/internal/file_beside.hpp"
+#include "ravnbok_engine/internal/intent_record.hpp"
 #include "ravnbok_engine/internal/sync_folder.hpp"
 #include "ravnbok_engine/internal/system_calls.hpp"
 #include "ravnbok_engine/scratch_folder.hpp"
@@ -38,46 +37,16 @@ using internal::folder_of;
 
 namespace {
 
-// The forms a record has had, read still: a stopped change of an older
-// program may have left one. The first three were renamed into place whole
-// and hold no fingerprint: the first replaces and removes files, the second
-// also appends to them, the third also writes small files over, their old
-// bytes in hex.
-constexpr std::string_view record_heading = "ravnbok intent 1";
-constexpr std::string_view appending_record_heading = "ravnbok intent 2";
-constexpr std::string_view overwriting_record_heading = "ravnbok intent 3";
-// The fourth was kept in place, written over by each change, and ended by
-// the fingerprint of all that goes before its last line; a change done wrote
-// over the heading's last character with '-'.
-constexpr std::string_view in_place_record_heading = "ravnbok intent 4";
-constexpr std::string_view in_place_done_heading = "ravnbok intent -";
-// The form written now, renamed into place or kept in place alike, holds
-// any kind of line. Its first line holds its state, a check of the state
-// and a number of its own; every line ends in a tag of that number and the
-// line, and the last line is "end" and the fingerprint of all before it,
-// the state read as written. A state is marked by one write of the state
-// and its check, so that damage cannot make one: a state that does not
-// check is no state. Records of this form written before the state had its
-// check hold the state alone. A program that knows only the older forms
-// refuses it rather than misread it.
-constexpr std::string_view checked_record_heading = "ravnbok intent 5";
-constexpr std::size_t state_at = checked_record_heading.size() + 1;
-constexpr std::size_t nonce_size = 16;
-constexpr std::size_t tag_size = 8;
-// The state, a space and the check.
-constexpr std::size_t state_size = 2 + tag_size;
-constexpr std::size_t heading_size = state_at + state_size + 1 + nonce_size;
-constexpr std::size_t unchecked_heading_size = state_at + 2 + nonce_size;
-// Written and synced, not yet armed: no file may have changed.
-constexpr char written_state = 'w';
-// Any file may have changed since.
-constexpr char armed_state = 'a';
-// The change is made: the record undoes nothing.
-constexpr char done_state = 'd';
+using internal::intent_record::armed_state;
+using internal::intent_record::done_state;
+using internal::intent_record::heading_size;
+using internal::intent_record::proven_done;
+using internal::intent_record::state_at;
+using internal::intent_record::state_mark;
+using internal::intent_record::written_state;
 
 // The old bytes of a file written over are held in the record, in hex.
 constexpr std::size_t largest_overwritten = 4096;
-constexpr std::string_view record_end = "end";
 constexpr std::string_view record_suffix = ".intent";
 constexpr std::string_view keep_failure = " kunne ikke gemmes";
 
@@ -144,181 +113,10 @@ void sync_or_throw(fs::path const& folder, fs::path const& named)
   ::close(fd);
 }
 
-// Tabs, line ends and backslashes escaped: a name holds any other byte.
-std::string escaped(std::string const& text)
-{
-  std::string out;
-  out.reserve(text.size());
-  for (char const c : text) {
-    if (c == '\\')
-      out += "\\\\";
-    else if (c == '\t')
-      out += "\\t";
-    else if (c == '\n')
-      out += "\\n";
-    else
-      out += c;
-  }
-  return out;
-}
-
-std::string unescaped(std::string_view text)
-{
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '\\') {
-      out += text[i];
-      continue;
-    }
-    if (++i == text.size()) throw std::runtime_error("ufuldstændig linje");
-    if (text[i] == '\\')
-      out += '\\';
-    else if (text[i] == 't')
-      out += '\t';
-    else if (text[i] == 'n')
-      out += '\n';
-    else
-      throw std::runtime_error("ukendt tegn");
-  }
-  return out;
-}
-
-std::string hex_of(std::string_view bytes)
-{
-  constexpr char digits[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(bytes.size() * 2);
-  for (unsigned char const c : bytes) {
-    out += digits[c >> 4];
-    out += digits[c & 15];
-  }
-  return out;
-}
-
-std::string bytes_of_hex(std::string_view hex)
-{
-  auto const value = [](char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    throw std::runtime_error("ugyldig linje");
-  };
-  if (hex.size() % 2 != 0) throw std::runtime_error("ugyldig linje");
-  std::string out;
-  out.reserve(hex.size() / 2);
-  for (std::size_t i = 0; i < hex.size(); i += 2) out += static_cast<char>(value(hex[i]) * 16 + value(hex[i + 1]));
-  return out;
-}
-
-std::vector<std::string_view> fields_of(std::string_view line)
-{
-  std::vector<std::string_view> fields;
-  for (;;) {
-    auto const tab = line.find('\t');
-    fields.push_back(line.substr(0, tab));
-    if (tab == std::string_view::npos) return fields;
-    line.remove_prefix(tab + 1);
-  }
-}
-
-// A name in the record: below the record's folder and nowhere else, so that
-// a record can only ever touch the folder it lies in.
-fs::path inside(fs::path const& folder, std::string_view field, bool scratch)
-{
-  fs::path const relative(unescaped(field));
-  if (relative.empty() || relative.is_absolute()) throw std::runtime_error("ugyldigt filnavn");
-  for (auto const& part : relative)
-    if (part.empty() || part == "." || part == "..") throw std::runtime_error("ugyldigt filnavn");
-  if (scratch && !internal::is_scratch_name(relative.filename().native()))
-    throw std::runtime_error("ugyldigt filnavn");
-  return folder / relative;
-}
-
-std::string relative_to(fs::path const& folder, fs::path const& path)
-{
-  return escaped(path.lexically_relative(folder).generic_string());
-}
-
 // The salted fingerprint of bytes, as a checksum sibling holds it.
 std::string fingerprint_of(std::string_view bytes)
 {
   return MD5Sum().update(file_checksum_salt).update(bytes).finalize();
-}
-
-// The tag that ends a line of a record: a line of another record, or one
-// torn or changed, does not carry it.
-std::string line_tag(std::string_view nonce, std::string_view line)
-{
-  return MD5Sum().update(nonce).update("\t").update(line).finalize().substr(0, tag_size);
-}
-
-// What marking a state writes: the state and its check, a tag of the
-// record's number and the state.
-std::string state_mark(std::string_view nonce, char state)
-{
-  std::string const what = std::string("state\t") + state;
-  return std::string(1, state) + ' ' + line_tag(nonce, what);
-}
-
-// The fingerprint at a record's end, of all before its last line with the
-// state as it was written, so that arming and marking done leave it true.
-std::string record_sum(std::string_view text, std::string_view written)
-{
-  auto const after = state_at + written.size();
-  if (text.size() <= after) return {};
-  return MD5Sum().update(text.substr(0, state_at)).update(written).update(text.substr(after)).finalize();
-}
-
-// Whether a record, or its first line, is of the form written now and
-// marked done by a mark that checks.
-bool proven_done(std::string_view text)
-{
-  if (text.size() <= heading_size || !text.starts_with(checked_record_heading) || text[state_at - 1] != ' ' ||
-      text[state_at + state_size] != ' ' || text[heading_size] != '\n')
-    return false;
-  auto const nonce = text.substr(heading_size - nonce_size, nonce_size);
-  return text.substr(state_at, state_size) == state_mark(nonce, done_state);
-}
-
-std::string new_nonce()
-{
-  std::random_device device;
-  auto const high = static_cast<std::uint64_t>(device());
-  std::uint64_t const number = high << 32 | static_cast<std::uint64_t>(device());
-  std::string bytes(8, '\0');
-  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(number >> (8 * i));
-  return hex_of(bytes);
-}
-
-bool is_hex(std::string_view text)
-{
-  return text.find_first_not_of("0123456789abcdef") == std::string_view::npos;
-}
-
-// Where a line ending in "end", a tab and a fingerprint of all before it
-// begins, the first such line; npos when there is none.
-template <typename Sum>
-std::size_t checked_end(std::string_view text, Sum&& sum)
-{
-  std::string_view const end = "\nend\t";
-  for (auto at = text.find(end); at != std::string_view::npos; at = text.find(end, at + 1)) {
-    auto const line_end = at + end.size() + 32;
-    if (line_end >= text.size() || text[line_end] != '\n') continue;
-    if (sum(text.substr(0, at + 1)) == text.substr(at + end.size(), 32)) return at + 1;
-  }
-  return std::string_view::npos;
-}
-
-// The whole lines of the text, each without its line end; a last line
-// without one is left out.
-std::vector<std::string_view> lines_of(std::string_view text)
-{
-  std::vector<std::string_view> lines;
-  for (auto end = text.find('\n'); end != std::string_view::npos; end = text.find('\n')) {
-    lines.push_back(text.substr(0, end));
-    text.remove_prefix(end + 1);
-  }
-  return lines;
 }
 
 // The file's bytes, or its first ones past `limit`; nothing when it cannot
@@ -492,7 +290,7 @@ void File_commit::commit()
   // A record kept in place stays for this change to write over.
   undo_stopped(record_, {});
   done_ = true;
-  nonce_ = new_nonce();
+  nonce_ = internal::intent_record::new_nonce();
   bool applying = false;
   bool renamed = false;
   // A record kept in place is done once marked so; one renamed into place
@@ -733,28 +531,12 @@ void File_commit::keep_old_files()
   }
 }
 
-std::string File_commit::record_text(char state, bool naming_files) const
+std::string File_commit::record_text(char state, Naming naming) const
 {
-  auto const folder = folder_of(record_);
-  std::string text = std::string(checked_record_heading) + ' ' + state_mark(nonce_, state) + ' ' + nonce_ + '\n';
-  std::string line;
-  for (auto const& entry : entries_) {
-    if (!naming_files) break;
-    if (entry.overwrite) {
-      line = "o\t" + relative_to(folder, entry.target) + '\t' + hex_of(entry.old_bytes);
-    } else if (entry.append) {
-      line = "a\t" + relative_to(folder, entry.target) + '\t' + std::to_string(entry.old_size) + '\t' +
-             entry.old_fingerprint;
-    } else {
-      line = entry.existed ? "1" : "0";
-      line += '\t' + relative_to(folder, entry.target);
-      line += '\t' + (entry.staged.empty() ? std::string() : relative_to(folder, entry.staged));
-      line += '\t' + (entry.kept.empty() ? std::string() : relative_to(folder, entry.kept));
-    }
-    text += line + '\t' + line_tag(nonce_, line) + '\n';
-  }
-  text += std::string(record_end) + '\t' + record_sum(text, state_mark(nonce_, written_state)) + '\n';
-  return text;
+  internal::intent_record::Text text(nonce_, state);
+  if (naming == Naming::the_files)
+    for (auto const& entry : entries_) text.add(folder_of(record_), entry);
+  return text.finish();
 }
 
 void File_commit::write_record() const
@@ -783,7 +565,7 @@ bool File_commit::write_record_in_place()
     // written over, its name and heading are never in doubt.
     try {
       Staged_file record(record_);
-      record.write(record_text(done_state, false));
+      record.write(record_text(done_state, Naming::no_file));
       record.commit(Staged_file::Folder_sync::by_caller);
     } catch (File_error const& e) {
       failed(e.error());
@@ -1093,43 +875,11 @@ bool File_commit::undo(std::vector<Entry> const& entries, bool through_seam) noe
   return whole;
 }
 
-File_commit::Entry File_commit::entry_of(std::string_view line, fs::path const& folder, bool appends, bool overwrites)
+std::optional<std::string> File_commit::unmatched_old_bytes(std::vector<Recorded_file> const& entries)
 {
-  auto const fields = fields_of(line);
-  Entry entry;
-  if (overwrites && fields.size() == 3 && fields[0] == "o") {
-    entry.overwrite = true;
-    entry.appended = true;
-    entry.existed = true;
-    entry.target = inside(folder, fields[1], false);
-    entry.old_bytes = bytes_of_hex(fields[2]);
-    return entry;
-  }
-  if (appends && fields.size() == 4 && fields[0] == "a") {
-    entry.append = true;
-    entry.appended = true;
-    entry.existed = true;
-    entry.target = inside(folder, fields[1], false);
-    auto const size = fields[2];
-    auto const [end, error] = std::from_chars(size.data(), size.data() + size.size(), entry.old_size);
-    if (size.empty() || error != std::errc() || end != size.data() + size.size()) throw std::runtime_error("ugyldig linje");
-    if (fields[3].size() != 32 || !is_hex(fields[3])) throw std::runtime_error("ugyldig linje");
-    entry.old_fingerprint = std::string(fields[3]);
-    return entry;
-  }
-  if (fields.size() != 4 || (fields[0] != "0" && fields[0] != "1")) throw std::runtime_error("ugyldig linje");
-  entry.existed = fields[0] == "1";
-  entry.target = inside(folder, fields[1], false);
-  if (!fields[2].empty()) entry.staged = inside(folder, fields[2], true);
-  if (!fields[3].empty()) entry.kept = inside(folder, fields[3], true);
-  if (entry.existed != !entry.kept.empty()) throw std::runtime_error("ugyldig linje");
-  return entry;
-}
-
-std::optional<std::string> File_commit::unmatched_old_bytes(std::vector<Entry> const& entries)
-{
-  auto const find = [&](fs::path const& path) -> Entry const* {
-    auto const found = std::find_if(entries.begin(), entries.end(), [&](Entry const& e) { return e.target == path; });
+  auto const find = [&](fs::path const& path) -> Recorded_file const* {
+    auto const found =
+        std::find_if(entries.begin(), entries.end(), [&](Recorded_file const& e) { return e.target == path; });
     return found == entries.end() ? nullptr : &*found;
   };
   constexpr auto whole = std::numeric_limits<std::size_t>::max();
@@ -1147,135 +897,38 @@ std::optional<std::string> File_commit::unmatched_old_bytes(std::vector<Entry> c
   for (auto const& entry : entries) {
     if (!entry.overwrite) continue;
     auto const& name = entry.target.native();
-    bool const is_sibling = name.ends_with(file_fingerprint::fingerprint_extension);
+    bool const is_sibling = name.ends_with(internal::checksum_extension);
     fs::path const data =
-        is_sibling ? fs::path(name.substr(0, name.size() - file_fingerprint::fingerprint_extension.size())) : entry.target;
+        is_sibling ? fs::path(name.substr(0, name.size() - internal::checksum_extension.size())) : entry.target;
     if (!checked.insert(data).second) continue;
     std::optional<std::string> fingerprint;
     if (auto const* grown = find(data); grown && grown->append)
       fingerprint = grown->old_fingerprint;
     else if (auto const bytes = old_bytes_of(data))
       fingerprint = fingerprint_of(*bytes);
-    auto const stored = old_bytes_of(fs::path(data.native() + std::string(file_fingerprint::fingerprint_extension)));
+    auto const stored = old_bytes_of(fs::path(data.native() + std::string(internal::checksum_extension)));
     if (!fingerprint || !stored || *fingerprint != *stored)
       return composer() << "de gamle bytes af " << quoted_path(entry.target) << " passer ikke med kontrolsummen";
   }
   return std::nullopt;
 }
 
-std::optional<File_commit::Found> File_commit::read_record(fs::path const& record)
+std::optional<File_commit::Reading> File_commit::read_record(fs::path const& record)
 {
   std::ifstream in(record, std::ios::binary);
   std::string const text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (!in.is_open() || in.bad()) throw std::runtime_error("filen kunne ikke læses");
-  if (proven_done(text)) return std::nullopt;
-  auto const folder = folder_of(record);
-  std::string_view const all(text);
-  auto const heading_end = all.find('\n');
-  auto const heading = all.substr(0, heading_end);
-  auto const body = heading_end == std::string_view::npos ? std::string_view() : all.substr(heading_end + 1);
-  // Up to a checked end, or all that follows the heading when there is none.
-  auto const lines_up_to = [&](std::size_t end) {
-    return lines_of(end == std::string_view::npos ? body : all.substr(heading_end + 1, end - heading_end - 1));
-  };
-  Found found;
-  // A line that does not read leaves the record not whole: it names only
-  // the files of the lines that read.
-  auto const not_whole = [&](std::string_view why) {
-    if (found.whole) found.damage = why;
-    found.whole = false;
-  };
-  auto const take = [&](std::string_view line, bool appends, bool overwrites) {
-    try {
-      found.entries.push_back(entry_of(line, folder, appends, overwrites));
-    } catch (std::exception const& e) {
-      not_whole(e.what());
+  auto found = internal::intent_record::read(text, folder_of(record));
+  if (found && found->holds_no_fingerprint && found->whole) {
+    if (auto const unmatched = unmatched_old_bytes(found->files)) {
+      found->whole = false;
+      found->damage = *unmatched;
     }
-  };
-  // A done mark of a form without a check proves nothing, but for the
-  // record made once, done, and holding nothing but its heading.
-  auto const unproven_done = [&] {
-    found.state_unproven = true;
-    found.reads_done = true;
-    return body.empty() && heading_end != std::string_view::npos;
-  };
-
-  if (all.starts_with(checked_record_heading)) {
-    char const state = all.size() > state_at ? all[state_at] : armed_state;
-    found.armed = state != written_state;
-    found.may_name_nothing = !found.armed;
-    bool const checked = heading.size() == heading_size;
-    auto const nonce = heading.substr(heading.size() - std::min(heading.size(), nonce_size));
-    if ((!checked && heading.size() != unchecked_heading_size) || heading[state_at - 1] != ' ' ||
-        heading[state_at + 1] != ' ' || heading[heading.size() - nonce_size - 1] != ' ' || !is_hex(nonce)) {
-      not_whole("ugyldig første linje");
-      return found;
-    }
-    std::string written(1, written_state);
-    if (checked) {
-      written = state_mark(nonce, written_state);
-      // Damaged, or marked by a write that was torn: whichever state the
-      // record was in, the files it names must tell.
-      if (heading.substr(state_at, state_size) != state_mark(nonce, state)) {
-        found.state_unproven = true;
-        found.reads_done = state == done_state;
-      }
-    } else if (state == done_state && unproven_done()) {
-      return std::nullopt;
-    }
-    if (found.state_unproven) {
-      found.armed = true;
-      found.may_name_nothing = false;
-    }
-    auto const end = checked_end(all, [&](std::string_view before) { return record_sum(before, written); });
-    if (end == std::string_view::npos) not_whole("ufuldstændig eller ændret");
-    for (auto const line : lines_up_to(end)) {
-      auto const tab = line.rfind('\t');
-      if (tab == std::string_view::npos || line.substr(tab + 1) != line_tag(nonce, line.substr(0, tab)))
-        not_whole("ugyldig linje");
-      else
-        take(line.substr(0, tab), true, true);
-    }
-    return found;
   }
-
-  found.armed = false;
-  if (heading == in_place_record_heading || heading == in_place_done_heading) {
-    if (heading == in_place_done_heading) {
-      if (unproven_done()) return std::nullopt;
-      found.armed = true;
-    }
-    // Fingerprinted before it was marked done.
-    auto const end = checked_end(all, [](std::string_view before) {
-      return MD5Sum().update(in_place_record_heading).update(before.substr(in_place_record_heading.size())).finalize();
-    });
-    if (end == std::string_view::npos) not_whole("ufuldstændig eller ændret");
-    for (auto const line : lines_up_to(end)) take(line, true, true);
-    return found;
-  }
-
-  // The older forms, renamed into place whole, hold no fingerprint: what
-  // follows their end is no part of them, and the old bytes they hold must
-  // agree with the checksums.
-  if (heading != record_heading && heading != appending_record_heading && heading != overwriting_record_heading) {
-    not_whole("ukendt indhold");
-    return found;
-  }
-  bool ended = false;
-  for (auto const line : lines_of(body)) {
-    if (line == record_end) {
-      ended = true;
-      break;
-    }
-    take(line, heading != record_heading, heading == overwriting_record_heading);
-  }
-  if (!ended) not_whole("ufuldstændig fil");
-  if (found.whole)
-    if (auto const unmatched = unmatched_old_bytes(found.entries)) not_whole(*unmatched);
   return found;
 }
 
-bool File_commit::shows_made(Entry const& entry)
+bool File_commit::shows_made(Recorded_file const& entry)
 {
   if (entry.append) {
     int const fd = ::open(entry.target.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
@@ -1297,7 +950,7 @@ bool File_commit::shows_made(Entry const& entry)
   return present(entry.target) && !present(entry.staged) && !same_file(entry.kept, entry.target);
 }
 
-bool File_commit::holds_old_bytes(Entry const& entry)
+bool File_commit::holds_old_bytes(Recorded_file const& entry)
 {
   if (entry.append) {
     int const fd = ::open(entry.target.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
@@ -1317,7 +970,7 @@ bool File_commit::holds_old_bytes(Entry const& entry)
   return same_file(entry.kept, entry.target);
 }
 
-std::optional<std::string> File_commit::cannot_put_back(Entry const& entry)
+std::optional<std::string> File_commit::cannot_put_back(Recorded_file const& entry)
 {
   if (entry.append) {
     int const fd = ::open(entry.target.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
@@ -1383,7 +1036,7 @@ bool File_commit::undo_stopped(fs::path const& record,
   auto const damaged = [&](std::string_view why) {
     return refused(composer() << quoted_path(record) << " er beskadiget (" << why << ')');
   };
-  std::optional<Found> found;
+  std::optional<Reading> found;
   try {
     found = read_record(record);
   } catch (std::exception const& e) {
@@ -1396,7 +1049,7 @@ bool File_commit::undo_stopped(fs::path const& record,
   if (!found->whole && found->armed) throw damaged(found->damage);
   if (before) {
     std::vector<fs::path> targets;
-    for (auto const& entry : found->entries) targets.push_back(entry.target);
+    for (auto const& entry : found->files) targets.push_back(entry.target);
     before(targets);
   }
   if (found->state_unproven) {
@@ -1405,7 +1058,7 @@ bool File_commit::undo_stopped(fs::path const& record,
     // stopped half way whose mark was damaged: its state is not known.
     bool all_made = true;
     bool some_made = false;
-    for (auto const& entry : found->entries) {
+    for (auto const& entry : found->files) {
       bool const made = shows_made(entry);
       all_made = all_made && made;
       some_made = some_made || (made && !holds_old_bytes(entry));
@@ -1423,7 +1076,7 @@ bool File_commit::undo_stopped(fs::path const& record,
     // Torn while it was written, before any file changed, or damaged since:
     // let go only when every file it names shows that nothing changed.
     bool shown = found->may_name_nothing;
-    for (auto const& entry : found->entries) {
+    for (auto const& entry : found->files) {
       if (!holds_old_bytes(entry)) throw damaged(found->damage);
       shown = shown || entry.existed || !entry.staged.empty();
     }
@@ -1431,10 +1084,17 @@ bool File_commit::undo_stopped(fs::path const& record,
     logging::Log_info() << quoted_path(record) << " was not whole, and no file it names had changed";
     return false;
   }
-  for (auto const& entry : found->entries)
+  for (auto const& entry : found->files)
     if (auto const why = cannot_put_back(entry))
       throw refused(composer() << quoted_path(entry.target) << " kan ikke sættes tilbage (" << *why << ')');
-  if (!undo(found->entries, true)) {
+  std::vector<Entry> entries;
+  for (auto const& file : found->files) {
+    auto& entry = entries.emplace_back();
+    static_cast<Recorded_file&>(entry) = file;
+    // Bytes may have been written to it in place.
+    entry.appended = true;
+  }
+  if (!undo(entries, true)) {
     std::string const message = composer() << "En afbrudt ændring i folderen " << quoted_path(folder)
                                            << " kunne ikke gøres om";
     logging::Log_error() << message;
@@ -1443,7 +1103,7 @@ bool File_commit::undo_stopped(fs::path const& record,
   if (system_calls::unlink(record.c_str()) != 0 && errno != ENOENT)
     logging::Log_error() << "could not remove " << quoted_path(record) << ": " << std::strerror(errno);
   internal::sync_folder(folder);
-  logging::Log_warning() << "undid a change that was stopped before it was complete: " << found->entries.size()
+  logging::Log_warning() << "undid a change that was stopped before it was complete: " << found->files.size()
                          << " files, " << quoted_path(record);
   return true;
 }

@@ -32,6 +32,7 @@
 
 #include <sys/types.h>
 
+#include "ravnbok_engine/internal/intent_record.hpp"
 #include "ravnbok_engine/known_file.hpp"
 
 namespace quorix {
@@ -120,26 +121,18 @@ public:
   static int sweep(std::filesystem::path const& folder, std::string_view prefix = {});
 
 private:
-  struct Entry {
-    std::filesystem::path target;
-    // Empty for a removal.
-    std::filesystem::path staged;
-    // The old target's second name; empty while it has none.
-    std::filesystem::path kept;
-    bool existed = false;
+  using Recorded_file = internal::intent_record::Recorded_file;
+  using Reading = internal::intent_record::Reading;
+
+  // A file of the change: what the record names of it, and what the change
+  // needs to make it.
+  struct Entry : Recorded_file {
     // A folder replaced: kept by a rename when the change is made.
     bool folder = false;
     // The staged file is synced once it is in place.
     bool sync_staged = false;
-    // A file that grows in place: its old length and fingerprint, and what
-    // follows them.
-    bool append = false;
-    // A small file written over in place: its old bytes, and the new ones
-    // in `bytes`.
-    bool overwrite = false;
-    std::string old_bytes;
-    std::uint64_t old_size = 0;
-    std::string old_fingerprint;
+    // What follows the old bytes of a file that grows in place, or the new
+    // bytes of a small file written over.
     std::string bytes;
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
@@ -149,25 +142,6 @@ private:
     // A file written in place stays open from its reading or writing to
     // its sync.
     int fd = -1;
-  };
-
-  // A record as read back: its entries, whether it is whole (its
-  // fingerprint and every line check) and whether it was armed.
-  struct Found {
-    std::vector<Entry> entries;
-    bool whole = true;
-    bool armed = true;
-    // One of the form written now that was never armed may name no file: it
-    // was torn while it was written, before anything changed.
-    bool may_name_nothing = false;
-    // A state that does not check, or a done mark of a form that had no
-    // check: counted as armed unless every file it names shows the change
-    // made.
-    bool state_unproven = false;
-    // The state byte reads done.
-    bool reads_done = false;
-    // Why it is not whole.
-    std::string damage;
   };
 
   // Of each target that grew in place: the staged file it did not take.
@@ -184,9 +158,10 @@ private:
   // no second name for the old file, no rename and no folder syncs.
   void grow_in_place();
   void keep_old_files();
-  // Without naming files: the record made once, done, that the first
-  // change kept in place writes over.
-  std::string record_text(char state, bool naming_files = true) const;
+  // Whether a record names the change's files, or is the record made once,
+  // done, that the first change kept in place writes over.
+  enum class Naming { the_files, no_file };
+  std::string record_text(char state, Naming naming = Naming::the_files) const;
   void write_record() const;
   // The record written over in place and synced, not yet armed; false when
   // this change cannot keep its record so and renames one into place
@@ -210,21 +185,20 @@ private:
   static void stage(Entry& entry);
   static bool put_back(Entry const& entry, bool through_seam) noexcept;
   static bool cut_back(Entry const& entry, bool through_seam) noexcept;
-  static Entry entry_of(std::string_view line, std::filesystem::path const& folder, bool appends, bool overwrites);
   // The old bytes of files written over in a record of an older form, which
   // holds no fingerprint of its own, checked against the checksums as they
   // were: why they do not agree, or nothing.
-  static std::optional<std::string> unmatched_old_bytes(std::vector<Entry> const& entries);
+  static std::optional<std::string> unmatched_old_bytes(std::vector<Recorded_file> const& entries);
   // Nothing when the record undoes nothing: one kept in place that is done.
   // Throws when the file cannot be read.
-  static std::optional<Found> read_record(std::filesystem::path const& record);
+  static std::optional<Reading> read_record(std::filesystem::path const& record);
   // Whether the stopped change left every file it names as it was.
-  static bool holds_old_bytes(Entry const& entry);
+  static bool holds_old_bytes(Recorded_file const& entry);
   // Whether the file shows the change made: grown past its old bytes,
   // holding other bytes than the old, or the new file in place.
-  static bool shows_made(Entry const& entry);
+  static bool shows_made(Recorded_file const& entry);
   // Why the undo cannot put the entry's file back, or nothing.
-  static std::optional<std::string> cannot_put_back(Entry const& entry);
+  static std::optional<std::string> cannot_put_back(Recorded_file const& entry);
   // recover() but for a record that undoes nothing (kept in place and done,
   // every file showing its change made, or never armed and nothing
   // changed), which stays; false for such a record.

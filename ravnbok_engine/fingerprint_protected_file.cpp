@@ -22,6 +22,7 @@
 #include "quorix/oops.hpp"
 #include "quorix/quoted_path.hpp"
 #include "ravnbok_engine/file_commit.hpp"
+#include "ravnbok_engine/internal/checksum_sibling.hpp"
 #include "ravnbok_engine/internal/file_beside.hpp"
 #include "ravnbok_engine/whole_file.hpp"
 
@@ -122,7 +123,7 @@ namespace file_fingerprint {
 std::filesystem::path fingerprint_path(std::filesystem::path const& path)
 {
   auto sibling = path;
-  sibling += fingerprint_extension;
+  sibling += internal::checksum_extension;
   return sibling;
 }
 

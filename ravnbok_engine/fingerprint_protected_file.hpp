@@ -22,7 +22,6 @@ class File_commit;
 namespace file_fingerprint {
 
 inline constexpr std::string_view ravnbok_salt = file_checksum_salt;
-inline constexpr std::string_view fingerprint_extension = ".checksum";
 
 // The path with ".checksum" appended as text: "a.csv" gives "a.csv.checksum".
 std::filesystem::path fingerprint_path(std::filesystem::path const& path);
