@@ -1,9 +1,8 @@
-// The text of a change's intent record: the lines that name each file of the
-// change with what an undo needs, the states the record is marked with and
-// their checks, the fingerprint that ends it, and the reading back of a
-// record of any form a program has written, with how far it can be trusted.
-// Writing it to disk, and what is done with the files it names, are the
-// change's.
+// The text of a change's intent record: the lines naming the files of the
+// change, the states it is marked with and their checks, the fingerprint
+// that ends it, and the reading back of a record of any form a program has
+// written, with how far it can be trusted. Writing it to disk and acting on
+// what it names are the change's.
 #pragma once
 
 #include <cstddef>

@@ -1,9 +1,7 @@
 // The reading of one row of the journal's file "posteringer.csv": a row as
-// the journal writes it is taken straight from its bytes, in the journal's
-// packed form; any other row is read from its fields as the CSV reader
-// splits them, and a bad one refused. The journal reads its file row by row
-// through it; storing the entries and checking that runs balance are the
-// journal's.
+// the journal writes it straight from its bytes, in the journal's packed
+// form, any other from its CSV fields, and a bad one refused. Storing the
+// entries and checking that their runs balance are the journal's.
 #pragma once
 
 #include <array>
