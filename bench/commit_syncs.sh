@@ -6,7 +6,8 @@
 # turn. Times are the benchmark's (ravnbok_gui_bench --benchmark_filter=invoice).
 #   bench/commit_syncs.sh [RUNS]            (default 3)
 # Uses the Release build in build/release (RAVNBOK_RELEASE_BUILD to change),
-# made as README.md's benchmark recipe says, with the target commit_syncs.
+# made as docs/developing.md's benchmark recipe says, with the target
+# commit_syncs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

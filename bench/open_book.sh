@@ -13,7 +13,8 @@
 # RAVNBOK_BENCH_CPUS (a taskset list such as "6,7") runs both sides on those
 # cores, so that the open's second thread competes for the same ones as
 # everything else. Uses the Release build in build/release
-# (RAVNBOK_RELEASE_BUILD to change), as README.md's benchmark recipe makes it:
+# (RAVNBOK_RELEASE_BUILD to change), as docs/developing.md's benchmark
+# recipe makes it:
 #   cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DRAVNBOK_TESTS=OFF -DRAVNBOK_BENCH=ON
 #   cmake --build build/release -j3 --target open_book
 set -euo pipefail
