@@ -92,6 +92,9 @@ int main(int argc, char** argv)
 
   std::vector<std::string> const arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   auto const command_line = read_command_line(arguments);
+  // Before the first write, the log's included: a signal from here on asks
+  // for the close, which leaves every file whole.
+  bool const signals_caught = command_line.answer == Command_line::Answer::start && catch_termination_signals();
   start_logging(command_line);
   // Answered before anything opens the display, so they work without one.
   if (command_line.answer != Command_line::Answer::start) {
@@ -170,6 +173,8 @@ int main(int argc, char** argv)
         options_summary += uploader_parameters_summary(parameters);
       }
       install_abort_handler();
+      if (!signals_caught)
+        throw std::runtime_error("Initialiseringsfejl: opsætning af signal handler for SIGTERM fejlede");
       if (command_line.throw_requested) throw std::runtime_error("du bad selv om det!");
       auto const home = utf_convert::u8getenv("HOME");
       if (home.empty())

@@ -84,18 +84,23 @@ void call_ended_notice(void* data)
 
 // Written by the signal handler, read by the GUI thread's loop.
 int termination_pipe[2] = {-1, -1};
-bool handles_interrupt = false;
+// Read by the signal handler: Ctrl+C is not ours when the program was
+// started with it ignored.
+std::atomic<bool> handles_interrupt = false;
+static_assert(std::atomic<bool>::is_always_lock_free, "the flag is read in a signal handler");
 std::function<void()> termination_close;
 
 extern "C" void on_termination_signal(int number)
 {
   int const saved_errno = errno;
-  // The next SIGTERM or Ctrl+C is not waited for. A hang-up comes more than
-  // once (from the closing terminal and from its shell), so the next ones
-  // are ignored rather than ending the process before the rows are stored.
-  std::signal(SIGTERM, SIG_DFL);
-  if (handles_interrupt) std::signal(SIGINT, SIG_DFL);
-  if (number == SIGHUP) std::signal(SIGHUP, SIG_IGN);
+  // After one SIGTERM or Ctrl+C the next is a user who will not wait, and
+  // its default action ends the process. A hang-up never is: a closing
+  // terminal and its shell each send one, and the end of a session may send
+  // SIGTERM right after it, while the rows are being stored.
+  if (number != SIGHUP) {
+    std::signal(SIGTERM, SIG_DFL);
+    if (handles_interrupt) std::signal(SIGINT, SIG_DFL);
+  }
   char const byte = 1;
   (void)!::write(termination_pipe[1], &byte, 1);
   errno = saved_errno;
@@ -111,15 +116,17 @@ bool not_ignored(int signal)
 }
 
 // A dialogue open holds the GUI thread in its own loop: it is closed first,
-// and whatever it leads to after, until none is left.
+// and whatever it leads to after, until none is left. Until the main window
+// can close, every dialogue of the start goes as it comes.
 void close_once_no_dialogue_is_open(void*)
 {
   if (auto* const dialogue = Fl::modal()) {
     dialogue->hide();
-    Fl::repeat_timeout(0.05, close_once_no_dialogue_is_open);
+  } else if (termination_close) {
+    termination_close();
     return;
   }
-  termination_close();
+  Fl::repeat_timeout(0.05, close_once_no_dialogue_is_open);
 }
 
 void on_termination_request(int fd, void*)
@@ -134,21 +141,26 @@ void on_termination_request(int fd, void*)
 
 }  // namespace
 
-void close_on_termination_signals(std::function<void()> close)
+bool catch_termination_signals()
 {
-  termination_close = std::move(close);
-  if (::pipe2(termination_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
-    throw std::runtime_error("Initialiseringsfejl: opsætning af signal handler for SIGTERM fejlede");
+  if (::pipe2(termination_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
   Fl::add_fd(termination_pipe[0], FL_READ, on_termination_request);
   struct sigaction action {};
   action.sa_handler = on_termination_signal;
+  // A signal only asks for the close: what it interrupts carries on.
+  action.sa_flags = SA_RESTART;
+  // One at a time, so that a second Ctrl+C or SIGTERM that comes while the
+  // first is taken meets the default action.
   sigemptyset(&action.sa_mask);
+  for (int const signal : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&action.sa_mask, signal);
   handles_interrupt = not_ignored(SIGINT);
   bool const handles_hang_up = not_ignored(SIGHUP);
-  if (::sigaction(SIGTERM, &action, nullptr) != 0 || (handles_interrupt && ::sigaction(SIGINT, &action, nullptr) != 0) ||
-      (handles_hang_up && ::sigaction(SIGHUP, &action, nullptr) != 0))
-    throw std::runtime_error("Initialiseringsfejl: opsætning af signal handler for SIGTERM fejlede");
+  return ::sigaction(SIGTERM, &action, nullptr) == 0 &&
+         (!handles_interrupt || ::sigaction(SIGINT, &action, nullptr) == 0) &&
+         (!handles_hang_up || ::sigaction(SIGHUP, &action, nullptr) == 0);
 }
+
+void close_on_termination_signals(std::function<void()> close) { termination_close = std::move(close); }
 
 Background_work::Background_work(std::function<void()> work, std::function<void()> ended)
 {

@@ -1,6 +1,6 @@
 // The steps of the program's start that touch FLTK or the process, for main
 // in ravnbok.cpp: the Danish button labels of FLTK's own boxes, the font
-// report of a debug log and the SIGABRT handler.
+// report of a debug log, the SIGABRT handler and the close on a signal.
 #pragma once
 
 #include <chrono>
@@ -29,14 +29,22 @@ void use_system_default_for_helvetica();
 // handler cannot be installed.
 void install_abort_handler();
 
-// SIGTERM, Ctrl+C's SIGINT and a terminal's hang-up (SIGHUP), each unless
-// the program was started with it ignored (as a job in the background
-// ignores Ctrl+C, and nohup a hang-up), end the run as the window's close
-// box does: open dialogues go as Escape would close them, then `close`
-// runs on the GUI thread, so typed rows are stored and the automatic
-// backups made. A second SIGTERM or SIGINT ends the process at once; a
-// second hang-up is ignored.
-// Throws std::runtime_error when the handler cannot be installed.
+// From here on SIGTERM, Ctrl+C's SIGINT and a terminal's hang-up (SIGHUP),
+// each unless the program was started with it ignored (as a job in the
+// background ignores Ctrl+C, and nohup a hang-up), ask for the close that
+// close_on_termination_signals names, where their default would end the
+// process wherever it stood: the program calls this before its first write,
+// so that no file is left half-written. A request that comes before the
+// close is named is kept for it, and the dialogues of the start go
+// meanwhile as they come (an internal error's ends the program with status
+// 1). A second SIGTERM or SIGINT ends the process at once; a hang-up never
+// does, and a SIGTERM after a hang-up is a first one. False when the
+// signals cannot be caught.
+[[nodiscard]] bool catch_termination_signals();
+
+// The close of a termination signal, as the window's close box: open
+// dialogues go as Escape would close them, then `close` runs on the GUI
+// thread, so typed rows are stored and the automatic backups made.
 void close_on_termination_signals(std::function<void()> close);
 
 // Work started on a worker thread at construction: the start-up checks its

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -197,17 +199,41 @@ void expect_the_sale_stored_and_no_lock(fs::path const& home, Period const& peri
   EXPECT_EQ(lock_files(home), std::vector<std::string>{});
 }
 
+// The signals, each after the one before by this long.
+struct Signals {
+  std::vector<int> sent;
+  std::chrono::milliseconds gap = 0ms;
+};
+
+void send_signals(pid_t pid, Signals const& signals)
+{
+  for (std::size_t i = 0; i < signals.sent.size(); ++i) {
+    if (i > 0) std::this_thread::sleep_for(signals.gap);
+    ASSERT_EQ(::kill(pid, signals.sent[i]), 0);
+  }
+}
+
+std::string trace_of(Signals const& signals)
+{
+  std::string text;
+  for (int const signal : signals.sent) text += std::string(strsignal(signal)) + " ";
+  return text + std::to_string(signals.gap.count()) + " ms apart";
+}
+
 // Ctrl+C in the terminal, a SIGTERM or the terminal's hang-up ends the run
 // as the close box does, also with a dialogue open: the typed row is
 // stored, the book's lock goes and the status is 0. A hang-up comes twice
-// (from the terminal and from its shell): the second does not cut the
-// close short. Under scripts/run without a display the run once ended in
-// "X I/O error" and status 1, and the typing was lost.
+// (from the terminal and from its shell), and the end of a session sends a
+// SIGTERM right after it: neither cuts the close short, where that SIGTERM
+// once ended the program in the middle of storing the rows. Under
+// scripts/run without a display the run once ended in "X I/O error" and
+// status 1, and the typing was lost.
 TEST(Daybook_end_to_end, ATerminationSignalClosesAsTheCloseBoxDoes)
 {
   Period const period;
-  for (int const signal : {SIGINT, SIGTERM, SIGHUP}) {
-    SCOPED_TRACE(signal);
+  Signals const cases[] = {{{SIGINT}}, {{SIGTERM}}, {{SIGHUP, SIGHUP}}, {{SIGHUP, SIGTERM}, 2ms}};
+  for (auto const& signals : cases) {
+    SCOPED_TRACE(trace_of(signals));
     Ravnbok_session session;
     auto const main_window = start_with_a_new_book(session, period);
     ASSERT_FALSE(main_window.empty());
@@ -216,10 +242,7 @@ TEST(Daybook_end_to_end, ATerminationSignalClosesAsTheCloseBoxDoes)
     session.press_keys(main_window, {"F4"});
     ASSERT_TRUE(session.wait_for_window("Ravnbok - Ravn ApS - Bilagsfiler hørende til kassekladden"))
         << session.visible_windows();
-    ASSERT_EQ(::kill(session.program().pid(), signal), 0);
-    if (signal == SIGHUP) {
-      ASSERT_EQ(::kill(session.program().pid(), signal), 0);
-    }
+    send_signals(session.program().pid(), signals);
     ASSERT_EQ(session.wait_for_exit(), 0) << session.program().error_output();
     expect_the_sale_stored_and_no_lock(session.home(), period);
   }
@@ -227,19 +250,18 @@ TEST(Daybook_end_to_end, ATerminationSignalClosesAsTheCloseBoxDoes)
 
 // Without a display scripts/run starts the program on a virtual display in
 // a session of its own, which the hang-up of a closed terminal does not
-// reach: the script passes it on (once, though it may come twice), so the
-// program closes as the close box does, and xvfb-run and its X server go
-// after it. The script runs from a copy of the tree whose setup and build
-// do nothing, on the program built for the tests.
-TEST(Daybook_end_to_end, AHangUpOfTheRunScriptWithoutADisplayLeavesNothingRunning)
+// reach: the script passes it on, so the program closes as the close box
+// does, and xvfb-run and its X server go after it; the script ends with the
+// program's status. A hang-up may come twice, and Ctrl+C that seems to do
+// nothing is followed by closing the terminal: neither cuts the close
+// short, where the script once passed the hang-up after Ctrl+C on as a
+// second SIGTERM, which ended the program in the middle of its close, and
+// ended with the status of its interrupted wait. The script runs from a
+// copy of the tree whose setup and build do nothing, on the program built
+// for the tests.
+TEST(Daybook_end_to_end, ASignalToTheRunScriptWithoutADisplayClosesAndLeavesNothingRunning)
 {
   Period const period;
-  Ravnbok_session first;
-  auto const first_window = start_with_a_new_book(first, period);
-  ASSERT_FALSE(first_window.empty());
-  first.close_window(first_window);
-  ASSERT_EQ(first.wait_for_exit(), 0) << first.program().error_output();
-
   Temp_dir tree;
   fs::create_directories(tree.path() / "scripts");
   fs::create_directories(tree.path() / "bin");
@@ -252,21 +274,33 @@ TEST(Daybook_end_to_end, AHangUpOfTheRunScriptWithoutADisplayLeavesNothingRunnin
   }
   fs::create_symlink(RAVNBOK_PROGRAM, tree.path() / "build" / "release" / "ravnbok");
   Scoped_env const path("PATH", (tree.path() / "bin").string() + ":" + std::getenv("PATH"));
+  // The script traps Ctrl+C only when it does not start with it ignored, as
+  // it does not from a terminal.
+  std::signal(SIGINT, SIG_DFL);
 
-  Ravnbok_session session(
-      {.arguments = {}, .home = true, .shared_home = first.home(), .launcher = {script.string()}});
-  auto const main_window = session.wait_until_ready();
-  ASSERT_FALSE(main_window.empty());
-  open_the_book(session, main_window);
-  type_row(session, main_window, {"", period.today.iso(), "Kontantsalg", "1100", "", "", "1.000", "b"});
-  auto const launched = session.launched_session();
-  ASSERT_EQ(::kill(session.program().pid(), SIGHUP), 0);
-  ASSERT_EQ(::kill(session.program().pid(), SIGHUP), 0);
-  ASSERT_EQ(session.wait_for_exit(), 0) << session.program().error_output();
-  // xvfb-run ends its X server without waiting for it.
-  for (int i = 0; i < 200 && !processes_in_session(launched).empty(); ++i) std::this_thread::sleep_for(50ms);
-  EXPECT_EQ(processes_in_session(launched), std::vector<std::string>{});
-  expect_the_sale_stored_and_no_lock(first.home(), period);
+  Signals const cases[] = {{{SIGHUP, SIGHUP}}, {{SIGINT, SIGHUP}, 10ms}};
+  for (auto const& signals : cases) {
+    SCOPED_TRACE(trace_of(signals));
+    Ravnbok_session first;
+    auto const first_window = start_with_a_new_book(first, period);
+    ASSERT_FALSE(first_window.empty());
+    first.close_window(first_window);
+    ASSERT_EQ(first.wait_for_exit(), 0) << first.program().error_output();
+
+    Ravnbok_session session(
+        {.arguments = {}, .home = true, .shared_home = first.home(), .launcher = {script.string()}});
+    auto const main_window = session.wait_until_ready();
+    ASSERT_FALSE(main_window.empty());
+    open_the_book(session, main_window);
+    type_row(session, main_window, {"", period.today.iso(), "Kontantsalg", "1100", "", "", "1.000", "b"});
+    auto const launched = session.launched_session();
+    send_signals(session.program().pid(), signals);
+    ASSERT_EQ(session.wait_for_exit(), 0) << session.program().error_output();
+    // xvfb-run ends its X server without waiting for it.
+    for (int i = 0; i < 200 && !processes_in_session(launched).empty(); ++i) std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(processes_in_session(launched), std::vector<std::string>{});
+    expect_the_sale_stored_and_no_lock(first.home(), period);
+  }
 }
 
 // A sale with VAT and its bank line, simulated with F8 and posted with F10:

@@ -1,11 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <thread>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "ravnbok_engine/fingerprint_protected_file.hpp"
 #include "tests/end_to_end/ravnbok_session.hpp"
 #include "tests/support/test_support.hpp"
 #include "tests/support/tls_test_server.hpp"
@@ -14,6 +21,14 @@ namespace {
 
 using namespace test_support;
 namespace fs = std::filesystem;
+
+// No change's record ("~….intent") or lock ("~….lock") in the user's folder.
+void expect_no_record_or_lock_left(fs::path const& folder)
+{
+  ASSERT_TRUE(fs::is_directory(folder));
+  for (auto const& entry : fs::directory_iterator(folder))
+    EXPECT_FALSE(entry.path().filename().string().starts_with("~")) << "left behind: " << entry.path();
+}
 
 TEST(Start_up, AFreshHomeShowsTheBookSelectionAndLukEndsTheRun)
 {
@@ -61,8 +76,7 @@ TEST(Start_up, TheCloseBoxAtOnceEndsTheRunWithoutWaitingForTheSelfTest)
   EXPECT_NE(log.find("] closed before the self-test ended, returning from main, retval 0[$]"), std::string::npos)
       << log;
   EXPECT_EQ(log.find("] POST: all tests passed![$]"), std::string::npos) << log;
-  for (auto const& entry : fs::directory_iterator(session.home() / ".ravnbok"))
-    EXPECT_FALSE(entry.path().filename().string().starts_with("~")) << "left behind: " << entry.path();
+  expect_no_record_or_lock_left(session.home() / ".ravnbok");
 }
 
 // Remote backup without a configuration met every user with a box at every
@@ -97,6 +111,52 @@ TEST(Start_up, RemoteBackupSpeaksOnlyWhenConfigured)
     EXPECT_EQ(session.wait_for_exit(), 0) << session.visible_windows();
     EXPECT_NE(session.log().find(c.log_line), std::string::npos) << session.log();
   }
+}
+
+// Whether the process catches SIGTERM, from its status in /proc.
+bool catches_sigterm(pid_t pid)
+{
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.starts_with("SigCgt:")) return (std::stoull(line.substr(7), nullptr, 16) >> (SIGTERM - 1) & 1) != 0;
+  return false;
+}
+
+// A hang-up and a SIGTERM in the first moments of a first start, before the
+// main window exists: they are kept, and the start ends in the close once
+// the program can close, its first writes whole. The program once caught
+// them only once the main window was built, and a hang-up then ended it by
+// default in the middle of writing the user's folder. Here its first write,
+// the log's opening, waits for a reader while the signals come.
+TEST(Start_up, ASignalBeforeTheMainWindowIsKeptForTheClose)
+{
+  Temp_dir home;
+  auto const log_pipe = home / "start.log";
+  ASSERT_EQ(::mkfifo(log_pipe.c_str(), 0600), 0);
+  // The last "--log" holds.
+  Ravnbok_session session({.arguments = {"--log", log_pipe.string()}, .shared_home = home.path()});
+  auto const pid = session.program().pid();
+  for (int i = 0; i < 400 && !catches_sigterm(pid); ++i) std::this_thread::sleep_for(50ms);
+  EXPECT_TRUE(catches_sigterm(pid)) << "no signal caught before the first write";
+  ASSERT_EQ(::kill(pid, SIGHUP), 0);
+  std::this_thread::sleep_for(2ms);
+  ASSERT_EQ(::kill(pid, SIGTERM), 0);
+
+  int const reader = ::open(log_pipe.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  std::string log;
+  std::optional<int> status;
+  for (int i = 0; i < 1200 && !status; ++i) {
+    status = session.wait_for_exit(50ms);
+    char bytes[4096];
+    for (ssize_t got; (got = ::read(reader, bytes, sizeof bytes)) > 0;)
+      log.append(bytes, static_cast<std::size_t>(got));
+  }
+  ::close(reader);
+  EXPECT_EQ(status, 0) << session.program().error_output();
+  EXPECT_NE(log.find("] termination signal: the window is closed[$]"), std::string::npos) << log;
+  EXPECT_TRUE(quorix::file_fingerprint::validate_fingerprint(home / ".ravnbok/index.csv", false));
+  expect_no_record_or_lock_left(home / ".ravnbok");
 }
 
 std::string mapped_files(pid_t pid)

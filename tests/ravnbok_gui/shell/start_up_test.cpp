@@ -2,18 +2,25 @@
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <FL/Fl_Box.H>
 #include <FL/Fl_Window.H>
 #include <gtest/gtest.h>
 
 #include "ravnbok_engine/ravnbok_installation_files.hpp"
+#include "ravnbok_gui_base/dialogue_window.hpp"
 #include "tests/support/test_support.hpp"
 #include "tests/support_gui/gui_test.hpp"
 // After gtest: X's None is a macro.
@@ -185,6 +192,99 @@ TEST_F(Close_request, ACloseBeforeTheExposeEndsTheWaitUndrawn)
   EXPECT_FALSE(draw_exposed_unless_closed(std::chrono::seconds(5)));
   EXPECT_EQ(box->draws, 0);
   EXPECT_FALSE(take_close_request()) << "taken";
+}
+
+// Which signals end the process once they are caught: a second Ctrl+C or
+// SIGTERM, a user who will not wait. A hang-up never does, however many
+// come, nor the first SIGTERM after one: a closing terminal sends a hang-up
+// and the end of its session a SIGTERM right after, while the rows are being
+// stored, and the hang-up once made that SIGTERM end the process at once.
+TEST(TerminationSignals, OnlyASecondCtrlCOrSigtermEndsTheProcess)
+{
+  struct Case {
+    std::vector<int> sent;
+    int ends_by;  // 0: the process lives on
+    bool interrupt_ignored = false;
+  };
+  Case const cases[] = {
+      {{SIGTERM}, 0},
+      {{SIGINT}, 0},
+      {{SIGHUP, SIGHUP, SIGHUP}, 0},
+      {{SIGHUP, SIGTERM}, 0},
+      {{SIGINT, SIGHUP, SIGHUP}, 0},
+      {{SIGHUP, SIGTERM, SIGHUP, SIGTERM}, SIGTERM},
+      {{SIGTERM, SIGTERM}, SIGTERM},
+      {{SIGINT, SIGTERM}, SIGTERM},
+      {{SIGTERM, SIGINT}, SIGINT},
+      // A job in the background, which Ctrl+C does not reach, keeps it ignored.
+      {{SIGINT, SIGTERM, SIGINT}, 0, true},
+  };
+  for (auto const& c : cases) {
+    std::string trace;
+    for (int const signal : c.sent) trace += std::string(strsignal(signal)) + " ";
+    SCOPED_TRACE(trace + (c.interrupt_ignored ? "(Ctrl+C ignored)" : ""));
+    pid_t const child = ::fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+      if (c.interrupt_ignored) std::signal(SIGINT, SIG_IGN);
+      if (!catch_termination_signals()) ::_exit(2);
+      for (int const signal : c.sent) std::raise(signal);
+      ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    if (c.ends_by == 0) {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    } else {
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.ends_by) << status;
+    }
+  }
+}
+
+// A signal that comes before the main window exists is kept until the
+// close is named, and the dialogues of the start go as they come (an
+// internal error's then ends the program).
+class Termination_request : public test_support::Gui_test {
+public:
+  void TearDown() override
+  {
+    close_on_termination_signals({});
+    for (auto const& [signal, action] : before) ::sigaction(signal, &action, nullptr);
+    Gui_test::TearDown();
+  }
+
+  std::vector<std::pair<int, struct sigaction>> before = remembered({SIGTERM, SIGINT, SIGHUP});
+
+private:
+  static std::vector<std::pair<int, struct sigaction>> remembered(std::vector<int> const& signals)
+  {
+    std::vector<std::pair<int, struct sigaction>> actions;
+    for (int const signal : signals) {
+      struct sigaction action {};
+      ::sigaction(signal, nullptr, &action);
+      actions.emplace_back(signal, action);
+    }
+    return actions;
+  }
+};
+
+TEST_F(Termination_request, IsKeptUntilTheCloseIsNamedAndClosesTheStartsDialogues)
+{
+  ASSERT_TRUE(catch_termination_signals());
+  std::raise(SIGHUP);
+  // Not closed by the request, the dialogue would end itself only after
+  // about a minute of its loop's turns.
+  int turns = 0;
+  bool outlived = false;
+  run_killable_dialogue<Dialogue_window>(std::function<bool()>([&] { return outlived = ++turns > 600; }),
+                                         u8"Ravnbok", false, 0.0);
+  EXPECT_FALSE(outlived) << "the dialogue was closed by nobody";
+
+  int closes = 0;
+  close_on_termination_signals([&] { ++closes; });
+  EXPECT_TRUE(run_until([&] { return closes > 0; }));
+  pump();
+  EXPECT_EQ(closes, 1) << "one close for the request";
 }
 
 // The close never waits for the self-test's scratch books: they leave the
