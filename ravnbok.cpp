@@ -245,7 +245,8 @@ int main(int argc, char** argv)
         result = 0;
         return;
       }
-      close_on_termination_signals([&] { (*main_window->handler_of(Menu_command::file_close))(); });
+      close_on_termination_signals([&] { (*main_window->handler_of(Menu_command::file_close))(); },
+                                   [&] { return main_window->is_closing(); });
       result = Fl::run();
       logging::Log_info() << "Fl::run() ended, retval " << result;
       // Closed before the check has ended: nothing was done that it guards.

@@ -165,9 +165,13 @@ void Ravnbok_main_window::hide()
 {
   logging::Log_debug() << "Ravnbok_main_window::hide()";
   user_files.set_latest_pdf_print_directory(Text_printer::pdf_output_directory);
+  closing = true;
   // Typed rows that cannot be stored keep the program open, shown with the error.
   // The window goes: no pointer to reset, which would load the cursor theme.
-  if (!run_guarded(u8"Ravnbok", [this] { put_away_current_view(); })) return;
+  if (!run_guarded(u8"Ravnbok", [this] { put_away_current_view(); })) {
+    closing = false;
+    return;
+  }
   drop_current_book();
   if (uploader.is_started()) uploader.conclude();
   automatic_backup();

@@ -79,6 +79,9 @@ public:
   // The close sequence: the book is let go of and the uploader stopped
   // before the window goes, which ends the event loop.
   void hide() override;
+  // From the close's start until it ends, or until typed rows that cannot
+  // be stored keep the program open.
+  bool is_closing() const { return closing; }
 
   // Menu bar and view area, again after a zoom change.
   void build_window();
@@ -237,6 +240,7 @@ private:
   Temporary_settings& temporary_settings;
   Ravnbok_user_files& user_files;
   bool remote_backup_in_use = false;
+  bool closing = false;
   Book book;
   Fl_Menu_Bar* menu_bar = nullptr;
   Tab_corrected_group* client_area = nullptr;

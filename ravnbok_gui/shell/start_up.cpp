@@ -89,6 +89,7 @@ int termination_pipe[2] = {-1, -1};
 std::atomic<bool> handles_interrupt = false;
 static_assert(std::atomic<bool>::is_always_lock_free, "the flag is read in a signal handler");
 std::function<void()> termination_close;
+std::function<bool()> already_closing;
 
 extern "C" void on_termination_signal(int number)
 {
@@ -120,6 +121,12 @@ bool not_ignored(int signal)
 // can close, every dialogue of the start goes as it comes.
 void close_once_no_dialogue_is_open(void*)
 {
+  // A close begun by the close box goes on as it is: its dialogues (the
+  // automatic backup's among them) are not cut short, nor is it begun again.
+  if (already_closing && already_closing()) {
+    logging::Log_info() << "termination signal: the close under way goes on";
+    return;
+  }
   if (auto* const dialogue = Fl::modal()) {
     dialogue->hide();
   } else if (termination_close) {
@@ -160,7 +167,11 @@ bool catch_termination_signals()
          (!handles_hang_up || ::sigaction(SIGHUP, &action, nullptr) == 0);
 }
 
-void close_on_termination_signals(std::function<void()> close) { termination_close = std::move(close); }
+void close_on_termination_signals(std::function<void()> close, std::function<bool()> closing)
+{
+  termination_close = std::move(close);
+  already_closing = std::move(closing);
+}
 
 Background_work::Background_work(std::function<void()> work, std::function<void()> ended)
 {

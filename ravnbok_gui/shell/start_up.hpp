@@ -44,8 +44,9 @@ void install_abort_handler();
 
 // The close of a termination signal, as the window's close box: open
 // dialogues go as Escape would close them, then `close` runs on the GUI
-// thread, so typed rows are stored and the automatic backups made.
-void close_on_termination_signals(std::function<void()> close);
+// thread, so typed rows are stored and the automatic backups made. While
+// `closing` holds, a close is under way already and is left to go on.
+void close_on_termination_signals(std::function<void()> close, std::function<bool()> closing = {});
 
 // Work started on a worker thread at construction: the start-up checks its
 // core this way once the main window is mapped. finish() waits for it and

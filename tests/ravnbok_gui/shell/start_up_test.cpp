@@ -287,6 +287,23 @@ TEST_F(Termination_request, IsKeptUntilTheCloseIsNamedAndClosesTheStartsDialogue
   EXPECT_EQ(closes, 1) << "one close for the request";
 }
 
+// A close begun with the close box goes on as it is when a signal comes:
+// the signal once closed its dialogues (the automatic backup's wait box,
+// as Escape would) and began the close a second time inside the first.
+TEST_F(Termination_request, LeavesACloseUnderWayToGoOn)
+{
+  ASSERT_TRUE(catch_termination_signals());
+  int closes = 0;
+  close_on_termination_signals([&] { ++closes; }, [] { return true; });
+  std::raise(SIGHUP);
+  int turns = 0;
+  bool outlived = false;
+  run_killable_dialogue<Dialogue_window>(std::function<bool()>([&] { return outlived = ++turns > 20; }),
+                                         u8"Ravnbok", false, 0.0);
+  EXPECT_TRUE(outlived) << "the close's dialogue was closed by the signal";
+  EXPECT_EQ(closes, 0);
+}
+
 // The close never waits for the self-test's scratch books: they leave the
 // process's folder at once, under a name a later start sweeps, and go in a
 // child process.
