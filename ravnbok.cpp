@@ -113,6 +113,7 @@ int main(int argc, char** argv)
   // process here when there is no display, before any worker has started.
   open_display_with_input_method_later();
   guard_clipboard_transfers();
+  serve_fltk_copies();
 
   General_settings const general_settings;
   Temporary_settings temporary_settings;

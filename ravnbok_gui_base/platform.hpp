@@ -80,6 +80,13 @@ void copy_to_clipboard(std::u8string text, std::chrono::milliseconds patience = 
 // How many transfers in parts to other programs are running.
 std::size_t copies_being_sent();
 
+// From then on, what FLTK's own text boxes, editors and dialogues copy
+// (Ctrl+C, Ctrl+X, Ctrl+A, text selected with the mouse) is taken over as
+// copy_to_clipboard's copies are, once the event that made it is handled:
+// FLTK answered other programs with the whole text in one request, which
+// the X server refuses for a large one. Idempotent.
+void serve_fltk_copies();
+
 // From then on, a paste that FLTK reads itself (its own dialogues and text
 // editors, drops) and that arrives in parts reaches its widget empty, and
 // the user is told that the text is too large to paste there. Idempotent.

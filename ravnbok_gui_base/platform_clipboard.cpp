@@ -8,8 +8,6 @@
 // ask for the text here, onto a window of their own, and everything else
 // that FLTK would read in parts arrives empty.
 
-// FLTK's window that owns what the program copies is one of its internals.
-#define FL_INTERNALS
 #include "ravnbok_gui_base/platform.hpp"
 
 #include <poll.h>
@@ -335,15 +333,11 @@ void paste_into(Fl_Widget& receiver, Paste_source source, std::chrono::milliseco
   guard_clipboard_transfers();
   Atom const selection =
       source == Paste_source::clipboard ? XInternAtom(fl_display, "CLIPBOARD", False) : XA_PRIMARY;
+  // The program's own copy is taken without the server, what FLTK's
+  // widgets copied included.
+  internal::take_over_fltk_copies();
   ::Window const owner = XGetSelectionOwner(fl_display, selection);
   if (owner == 0) return;
-  // The program's own copy is taken without the server: FLTK's widgets
-  // copy through FLTK's window, the rest of the program through the
-  // platform layer's.
-  if (owner == fl_message_window) {
-    Fl::paste(receiver, static_cast<int>(source), Fl::clipboard_plain_text);
-    return;
-  }
   if (auto const own = internal::own_copy(selection, owner)) {
     std::string text(as_charptr(own->data()), own->size());
     deliver(receiver, text);

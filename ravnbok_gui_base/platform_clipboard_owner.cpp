@@ -3,17 +3,22 @@
 // the X server takes in one request is sent in parts (the protocol's INCR
 // transfer), a part each time the reader has taken the last, from the
 // program's event handling, so the program answers while a slow reader
-// reads.
+// reads. What FLTK's own text boxes and editors copy is taken over by it.
 //
 // FLTK 1.3 answers with the whole text in one request: the server refuses
 // one over its limit (about 16 MB), the refusal goes no further than
-// FLTK's log, and the reader gets nothing.
+// FLTK's log, and the reader gets nothing. It also answers STRING with
+// UTF-8 and refuses TIMESTAMP and MULTIPLE, which every owner must answer.
+
+// FLTK's window that owns what its widgets copy is one of its internals.
+#define FL_INTERNALS
 #include "ravnbok_gui_base/platform.hpp"
 
 #include <algorithm>
 #include <array>
 #include <chrono>
 #include <exception>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,7 +29,15 @@
 #include <gsl/narrow>
 
 #include "quorix/logging.hpp"
+#include "quorix/utf_convert.hpp"
 #include "ravnbok_gui_base/internal/own_copy.hpp"
+
+// FLTK's record of what its widgets copied, for the primary selection [0]
+// and the clipboard [1]: in no header, but exported.
+extern char fl_i_own_selection[2];
+extern char* fl_selection_buffer[2];
+extern int fl_selection_length[2];
+extern char const* fl_selection_type[2];
 
 namespace quorix {
 namespace {
@@ -37,6 +50,8 @@ constexpr std::size_t part_bytes = 256 * 1024;
 
 // How often transfers that stopped are looked for.
 constexpr double stall_check_seconds = 0.25;
+
+constexpr std::chrono::milliseconds default_patience = std::chrono::seconds(30);
 
 // The errors of the requests made while it lives, kept from FLTK's handler,
 // which only logs them: a reader's window may go at any moment.
@@ -83,31 +98,80 @@ private:
   int error = 0;
 };
 
+// STRING is Latin-1. A character outside it, or a byte that is not UTF-8,
+// becomes one "?": the text keeps its TABs and lines, so a table copied
+// still pastes cell for cell. A reader that wants every character asks
+// for UTF8_STRING, which is offered first.
+std::u8string latin1_of(std::u8string const& text)
+{
+  std::u8string latin1;
+  latin1.reserve(text.size());
+  utf_convert::utf8_to_utf32_converter decoder(false);
+  decoder.decode(text.data(), text.data() + text.size(),
+                 [&](char32_t c) { latin1 += c <= 0xFF ? static_cast<char8_t>(c) : u8'?'; });
+  if (decoder.dirty()) latin1 += u8'?';
+  return latin1;
+}
+
 // A copy as the program made it, shared by both selections and by the
 // transfers that still send it once a later copy has replaced it.
 struct Copy {
   std::shared_ptr<std::u8string const> text;
   std::chrono::milliseconds patience{};
+  // The server's time at which the selection was taken.
+  Time taken = 0;
 };
+
+// The atoms the owner speaks, asked for in one round trip.
+enum Atom_name {
+  clipboard_atom,
+  targets_atom,
+  timestamp_atom,
+  multiple_atom,
+  atom_pair_atom,
+  incr_atom,
+  utf8_string_atom,
+  text_atom,
+  compound_text_atom,
+  text_plain_atom,
+  text_plain_utf8_atom,
+  text_plain_utf8_upper_atom,
+  clock_atom,
+  atom_count
+};
+
+std::array<Atom, atom_count> intern_atoms(Display* display)
+{
+  std::array<char const*, atom_count> names{"CLIPBOARD",
+                                            "TARGETS",
+                                            "TIMESTAMP",
+                                            "MULTIPLE",
+                                            "ATOM_PAIR",
+                                            "INCR",
+                                            "UTF8_STRING",
+                                            "TEXT",
+                                            "COMPOUND_TEXT",
+                                            "text/plain",
+                                            "text/plain;charset=utf-8",
+                                            "text/plain;charset=UTF-8",
+                                            "RAVNBOK_CLOCK"};
+  std::array<Atom, atom_count> atoms{};
+  XInternAtoms(display, const_cast<char**>(names.data()), atom_count, False, atoms.data());
+  return atoms;
+}
 
 class Selection_owner {
 public:
   explicit Selection_owner(Display* display)
-      : display(display), clipboard(XInternAtom(display, "CLIPBOARD", False)),
-        targets(XInternAtom(display, "TARGETS", False)), incr(XInternAtom(display, "INCR", False)),
-        utf8_string(XInternAtom(display, "UTF8_STRING", False)), text(XInternAtom(display, "TEXT", False)),
-        text_targets{utf8_string,
-                     XA_STRING,
-                     text,
-                     XInternAtom(display, "COMPOUND_TEXT", False),
-                     XInternAtom(display, "text/plain", False),
-                     XInternAtom(display, "text/plain;charset=utf-8", False),
-                     XInternAtom(display, "text/plain;charset=UTF-8", False)},
+      : display(display), atoms(intern_atoms(display)), clipboard(atoms[clipboard_atom]),
         one_request(one_request_bytes(display))
   {
-    // Unmapped and never shown: it only owns.
-    window = XCreateWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, InputOnly, CopyFromParent, 0,
-                           nullptr);
+    // Unmapped and never shown: it only owns, and hears of changes of its
+    // own properties to learn the server's time.
+    XSetWindowAttributes attributes{};
+    attributes.event_mask = PropertyChangeMask;
+    window = XCreateWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, InputOnly, CopyFromParent,
+                           CWEventMask, &attributes);
   }
 
   // Its window goes with the display's connection, which may be closed
@@ -118,17 +182,19 @@ public:
 
   Display* on_display() const { return display; }
 
-  void own(Copy copy)
+  void own(Copy const& copy) { take(copy, {XA_PRIMARY, clipboard}); }
+
+  // What FLTK's widgets copied since the last look becomes the owner's,
+  // taken over as of the event that made it.
+  void take_over_fltk_copies()
   {
-    held = {copy, copy};
-    for (Atom const selection : {XA_PRIMARY, clipboard}) {
-      // As of the event that made the copy; a copy made without one (or
-      // older than another program's) takes the selection as of now.
-      XSetSelectionOwner(display, selection, window, fl_event_time);
-      if (XGetSelectionOwner(display, selection) != window)
-        XSetSelectionOwner(display, selection, window, CurrentTime);
-      if (XGetSelectionOwner(display, selection) != window)
-        logging::Log_warning() << "copy: the X server did not let the program own the selection";
+    for (int i : {0, 1}) {
+      if (!fl_i_own_selection[i] || fl_selection_type[i] != Fl::clipboard_plain_text || !fl_selection_buffer[i])
+        continue;
+      fl_i_own_selection[i] = 0;
+      auto text = std::make_shared<std::u8string const>(reinterpret_cast<char8_t const*>(fl_selection_buffer[i]),
+                                                        static_cast<std::size_t>(fl_selection_length[i]));
+      take({std::move(text), default_patience}, {i == 0 ? XA_PRIMARY : clipboard});
     }
   }
 
@@ -140,14 +206,28 @@ public:
 
   std::size_t transfers_running() const { return transfers.size(); }
 
-  // True when the event was for the owner or one of its transfers.
+  // True when the event was for the owner or one of its transfers, and
+  // goes no further.
   bool handle(XEvent const& event)
   {
     switch (event.type) {
-    case SelectionRequest:
-      if (event.xselectionrequest.owner != window) return false;
-      answer(event.xselectionrequest);
-      return true;
+    case SelectionRequest: {
+      auto const& request = event.xselectionrequest;
+      if (request.owner == window) {
+        answer(request);
+        return true;
+      }
+      // Asked of FLTK before the owner took its copy over: answered with
+      // that copy as the owner answers.
+      if (int const i = slot(request.selection);
+          i >= 0 && fl_message_window && request.owner == fl_message_window &&
+          fl_selection_type[i] == Fl::clipboard_plain_text) {
+        take_over_fltk_copies();
+        answer(request);
+        return true;
+      }
+      return false;
+    }
     case SelectionClear: {
       // Another window owns it now; transfers already asked for go on. A
       // notice that came before the program took the selection back is old.
@@ -159,6 +239,8 @@ public:
     }
     case PropertyNotify:
       return part_taken(event.xproperty);
+    case DestroyNotify:
+      return reader_gone(event.xdestroywindow.window);
     default:
       return false;
     }
@@ -180,6 +262,7 @@ public:
   }
 
 private:
+  // One text sent in parts, to one property of one reader's window.
   struct Transfer {
     ::Window requestor;
     Atom property;
@@ -190,13 +273,15 @@ private:
     Clock::time_point last_progress = Clock::now();
   };
 
-  // A reader's window whose changes of properties the program hears about
-  // for its transfers, and its event mask before them.
+  // A reader's window whose property changes and destruction the program
+  // hears of for its transfers, and its event mask before them.
   struct Watched {
     ::Window window;
     long mask_before;
     int transfers;
   };
+
+  static constexpr long watch_mask = PropertyChangeMask | StructureNotifyMask;
 
   // The most bytes of text one property change can hold: the largest
   // request less its header of six units, and a unit of length for a
@@ -214,9 +299,50 @@ private:
     return selection == clipboard ? 1 : -1;
   }
 
+  void take(Copy copy, std::initializer_list<Atom> selections)
+  {
+    for (Atom const selection : selections) {
+      // As of the event that made the copy; a copy made without one, or
+      // older than another program's, takes the selection as of now.
+      copy.taken = fl_event_time ? fl_event_time : server_time();
+      XSetSelectionOwner(display, selection, window, copy.taken);
+      if (XGetSelectionOwner(display, selection) != window) {
+        copy.taken = server_time();
+        XSetSelectionOwner(display, selection, window, copy.taken);
+      }
+      if (XGetSelectionOwner(display, selection) != window)
+        logging::Log_warning() << "copy: the X server did not let the program own the selection";
+      held[static_cast<std::size_t>(slot(selection))] = copy;
+    }
+  }
+
+  // The server's time now, from the notice of a change of the owner's own
+  // property: the time a selection is taken must be the server's, never
+  // CurrentTime, so that TIMESTAMP can tell it.
+  Time server_time()
+  {
+    unsigned char const nothing = 0;
+    XChangeProperty(display, window, atoms[clock_atom], XA_STRING, 8, PropModeAppend, &nothing, 0);
+    XEvent notice;
+    XIfEvent(display, &notice, is_clock_notice, reinterpret_cast<XPointer>(this));
+    return notice.xproperty.time;
+  }
+
+  static Bool is_clock_notice(Display*, XEvent* event, XPointer self)
+  {
+    auto const& owner = *reinterpret_cast<Selection_owner const*>(self);
+    return event->type == PropertyNotify && event->xproperty.window == owner.window &&
+                   event->xproperty.atom == owner.atoms[clock_atom]
+               ? True
+               : False;
+  }
+
+  // What FLTK answered with text.
   bool is_text_target(Atom target) const
   {
-    return std::find(text_targets.begin(), text_targets.end(), target) != text_targets.end();
+    auto const first = atoms.begin() + utf8_string_atom;
+    auto const last = atoms.begin() + text_plain_utf8_upper_atom + 1;
+    return target == XA_STRING || std::find(first, last, target) != last;
   }
 
   void answer(XSelectionRequestEvent const& request)
@@ -233,52 +359,103 @@ private:
     int const i = slot(request.selection);
     auto const copy = i >= 0 ? held[static_cast<std::size_t>(i)] : Copy{};
     Error_trap trap(display);
-    bool started = false;
-    if (!copy.text) {
-      reply.property = None;
-    } else if (request.target == targets) {
-      std::array<Atom, 4> const offered{targets, utf8_string, XA_STRING, text};
-      XChangeProperty(display, request.requestor, reply.property, XA_ATOM, 32, PropModeReplace,
-                      reinterpret_cast<unsigned char const*>(offered.data()), offered.size());
-    } else if (is_text_target(request.target)) {
-      // As FLTK answers: the text's bytes, called STRING when asked for
-      // that and UTF8_STRING otherwise.
-      Atom const type = request.target == XA_STRING ? XA_STRING : utf8_string;
-      if (copy.text->size() <= one_request) {
-        XChangeProperty(display, request.requestor, reply.property, type, 8, PropModeReplace,
-                        reinterpret_cast<unsigned char const*>(copy.text->data()),
-                        gsl::narrow<int>(copy.text->size()));
-      } else {
-        started = start_transfer({request.requestor, reply.property, type, copy.text, copy.patience});
-      }
-    } else {
-      reply.property = None;
+    std::vector<Atom> started;
+    bool converted = false;
+    if (copy.text) {
+      if (request.target == atoms[multiple_atom])
+        // Such a reader cannot name its pairs.
+        converted =
+            request.property != None && convert_each(request.requestor, request.property, copy, started);
+      else
+        converted = convert(request.requestor, request.target, reply.property, copy, started);
     }
     if (trap.failed()) {
       logging::Log_warning() << "copy: the text could not be given to the reader";
-      if (started) end_transfer(transfers.size() - 1);
-      started = false;
+      converted = false;
+    }
+    if (!converted) {
+      end_transfers(request.requestor, started);
+      started.clear();
       reply.property = None;
     }
     XSendEvent(display, request.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&reply));
-    if (trap.failed() && started) end_transfer(transfers.size() - 1);
+    if (trap.failed()) end_transfers(request.requestor, started);
+  }
+
+  // Puts the copy, in the form the target names, into the reader's
+  // property, or begins to send it in parts; false when the copy has no
+  // such form. The properties of the transfers begun go to `started`.
+  bool convert(::Window requestor, Atom target, Atom property, Copy const& copy, std::vector<Atom>& started)
+  {
+    if (target == atoms[targets_atom]) {
+      std::array<Atom, 6> const offered{atoms[targets_atom],     atoms[timestamp_atom], atoms[multiple_atom],
+                                        atoms[utf8_string_atom], XA_STRING,             atoms[text_atom]};
+      XChangeProperty(display, requestor, property, XA_ATOM, 32, PropModeReplace,
+                      reinterpret_cast<unsigned char const*>(offered.data()), offered.size());
+      return true;
+    }
+    if (target == atoms[timestamp_atom]) {
+      long const taken = static_cast<long>(copy.taken);
+      XChangeProperty(display, requestor, property, XA_INTEGER, 32, PropModeReplace,
+                      reinterpret_cast<unsigned char const*>(&taken), 1);
+      return true;
+    }
+    if (!is_text_target(target)) return false;
+    // Every text target but STRING is answered in UTF-8, as FLTK did.
+    bool const latin1 = target == XA_STRING;
+    auto const bytes = latin1 ? std::make_shared<std::u8string const>(latin1_of(*copy.text)) : copy.text;
+    Atom const type = latin1 ? XA_STRING : atoms[utf8_string_atom];
+    if (bytes->size() > one_request)
+      return start_transfer({requestor, property, type, bytes, copy.patience}, started);
+    XChangeProperty(display, requestor, property, type, 8, PropModeReplace,
+                    reinterpret_cast<unsigned char const*>(bytes->data()), gsl::narrow<int>(bytes->size()));
+    return true;
+  }
+
+  // MULTIPLE: the reader's property holds pairs of a target and a property
+  // to convert it into. Each is converted on its own, a large text in parts
+  // as any other; a pair that cannot be has its property made None.
+  bool convert_each(::Window requestor, Atom property, Copy const& copy, std::vector<Atom>& started)
+  {
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, requestor, property, 0, 0x1FFFFFFF, False, AnyPropertyType, &type, &format,
+                           &items, &after, &data) != Success)
+      return false;
+    std::unique_ptr<unsigned char, int (*)(void*)> const held_data(data, XFree);
+    if ((type != atoms[atom_pair_atom] && type != XA_ATOM) || format != 32 || items % 2 != 0) return false;
+    // Xlib hands 32-bit items as longs.
+    std::vector<long> pairs(reinterpret_cast<long const*>(data), reinterpret_cast<long const*>(data) + items);
+    bool refused = false;
+    for (std::size_t i = 0; i < pairs.size(); i += 2) {
+      auto const target = static_cast<Atom>(pairs[i]);
+      auto const into = static_cast<Atom>(pairs[i + 1]);
+      if (into != None && target != atoms[multiple_atom] && convert(requestor, target, into, copy, started))
+        continue;
+      pairs[i + 1] = None;
+      refused = true;
+    }
+    if (refused)
+      XChangeProperty(display, requestor, property, type, 32, PropModeReplace,
+                      reinterpret_cast<unsigned char const*>(pairs.data()), gsl::narrow<int>(pairs.size()));
+    return true;
   }
 
   // Tells the reader that the text comes in parts, with its size; each
   // part follows once the reader has deleted the property.
-  bool start_transfer(Transfer transfer)
+  bool start_transfer(Transfer transfer, std::vector<Atom>& started)
   {
     // A reader that asks again into the same property starts over.
-    for (std::size_t i = 0; i < transfers.size(); ++i)
-      if (transfers[i].requestor == transfer.requestor && transfers[i].property == transfer.property) {
-        end_transfer(i);
-        break;
-      }
+    end_transfers(transfer.requestor, {transfer.property});
     if (!watch(transfer.requestor)) return false;
     long const size = static_cast<long>(std::min<std::size_t>(transfer.text->size(), 0xFFFFFFFFu));
-    XChangeProperty(display, transfer.requestor, transfer.property, incr, 32, PropModeReplace,
+    XChangeProperty(display, transfer.requestor, transfer.property, atoms[incr_atom], 32, PropModeReplace,
                     reinterpret_cast<unsigned char const*>(&size), 1);
     logging::Log_debug() << "copy: " << transfer.text->size() << " bytes sent in parts";
+    started.push_back(transfer.property);
     transfers.push_back(std::move(transfer));
     if (!Fl::has_timeout(check_stalled, this)) Fl::add_timeout(stall_check_seconds, check_stalled, this);
     return true;
@@ -314,12 +491,40 @@ private:
     return true;
   }
 
+  // The reader's window is gone: its transfers end at once, as a window
+  // that later gets the same id is another reader. True when only the
+  // owner asked to hear of it.
+  bool reader_gone(::Window requestor)
+  {
+    auto const w = watching(requestor);
+    if (w == watched.end()) return false;
+    for (std::size_t i = transfers.size(); i-- > 0;) {
+      if (transfers[i].requestor != requestor) continue;
+      logging::Log_warning() << "copy: the reader's window went after " << transfers[i].sent << " of "
+                             << transfers[i].text->size() << " bytes; given up";
+      transfers.erase(transfers.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+    bool const only_ours = !(w->mask_before & StructureNotifyMask);
+    watched.erase(w);
+    return only_ours;
+  }
+
   // Within an error trap: the reader's window may be gone.
   void end_transfer(std::size_t i)
   {
     ::Window const requestor = transfers[i].requestor;
     transfers.erase(transfers.begin() + static_cast<std::ptrdiff_t>(i));
     unwatch(requestor);
+  }
+
+  void end_transfers(::Window requestor, std::vector<Atom> const& properties)
+  {
+    for (Atom const property : properties)
+      for (std::size_t i = 0; i < transfers.size(); ++i)
+        if (transfers[i].requestor == requestor && transfers[i].property == property) {
+          end_transfer(i);
+          break;
+        }
   }
 
   // The reader's window may be one of the program's own (FLTK's paste reads
@@ -333,8 +538,8 @@ private:
     }
     XWindowAttributes attributes{};
     if (!XGetWindowAttributes(display, requestor, &attributes)) return false;
-    if (!(attributes.your_event_mask & PropertyChangeMask))
-      XSelectInput(display, requestor, attributes.your_event_mask | PropertyChangeMask);
+    if ((attributes.your_event_mask & watch_mask) != watch_mask)
+      XSelectInput(display, requestor, attributes.your_event_mask | watch_mask);
     watched.push_back({requestor, attributes.your_event_mask, 1});
     return true;
   }
@@ -343,7 +548,7 @@ private:
   {
     auto const w = watching(requestor);
     if (w == watched.end() || --w->transfers > 0) return;
-    if (!(w->mask_before & PropertyChangeMask)) XSelectInput(display, requestor, w->mask_before);
+    if ((w->mask_before & watch_mask) != watch_mask) XSelectInput(display, requestor, w->mask_before);
     watched.erase(w);
   }
 
@@ -359,13 +564,8 @@ private:
   }
 
   Display* display;
+  std::array<Atom, atom_count> atoms;
   Atom clipboard;
-  Atom targets;
-  Atom incr;
-  Atom utf8_string;
-  Atom text;
-  // What FLTK answers with text.
-  std::array<Atom, 7> text_targets;
   std::size_t one_request;
   ::Window window = 0;
   // The primary selection's copy and the clipboard's, while the program
@@ -377,30 +577,52 @@ private:
 
 std::unique_ptr<Selection_owner> owner;
 
+Selection_owner& the_owner();
+
+bool fltk_copied() { return fl_i_own_selection[0] || fl_i_own_selection[1]; }
+
 int serve_selection_events(void* event, void*)
 {
-  if (!owner || owner->on_display() != fl_display) return 0;
+  auto const& e = *static_cast<XEvent*>(event);
   try {
-    return owner->handle(*static_cast<XEvent*>(event)) ? 1 : 0;
-  } catch (std::exception const& e) {
+    // FLTK forgets that it owns a selection on any notice that it lost it,
+    // also one that the owner's taking over an earlier copy sent before
+    // FLTK copied again: FLTK owns this copy still, and the owner takes it
+    // over next.
+    if (e.type == SelectionClear && fl_message_window && e.xselectionclear.window == fl_message_window)
+      return XGetSelectionOwner(fl_display, e.xselectionclear.selection) == fl_message_window ? 1 : 0;
+    bool const asked_of_fltk =
+        e.type == SelectionRequest && fl_message_window && e.xselectionrequest.owner == fl_message_window;
+    if (asked_of_fltk) return the_owner().handle(e) ? 1 : 0;
+    if (!owner || owner->on_display() != fl_display) return 0;
+    return owner->handle(e) ? 1 : 0;
+  } catch (std::exception const& error) {
     // A copy that cannot be sent goes no further than the reader.
-    logging::Log_error() << "copy: " << e.what();
+    logging::Log_error() << "copy: " << error.what();
     return 1;
   }
+}
+
+void install_event_handler()
+{
+  static bool const installed = [] {
+    Fl::add_system_handler(serve_selection_events, nullptr);
+    return true;
+  }();
+  (void)installed;
 }
 
 Selection_owner& the_owner()
 {
   fl_open_display();
-  if (!owner || owner->on_display() != fl_display) {
-    owner = std::make_unique<Selection_owner>(fl_display);
-    static bool const installed = [] {
-      Fl::add_system_handler(serve_selection_events, nullptr);
-      return true;
-    }();
-    (void)installed;
-  }
+  if (!owner || owner->on_display() != fl_display) owner = std::make_unique<Selection_owner>(fl_display);
+  install_event_handler();
   return *owner;
+}
+
+void take_over_after_events(void*)
+{
+  if (fltk_copied()) the_owner().take_over_fltk_copies();
 }
 
 }  // namespace
@@ -412,11 +634,25 @@ void copy_to_clipboard(std::u8string text, std::chrono::milliseconds patience)
 
 std::size_t copies_being_sent() { return owner && owner->on_display() == fl_display ? owner->transfers_running() : 0; }
 
+void serve_fltk_copies()
+{
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  install_event_handler();
+  Fl::add_check(take_over_after_events);
+}
+
 namespace internal {
 
 std::shared_ptr<std::u8string const> own_copy(unsigned long selection, unsigned long owner_window)
 {
   return owner && owner->on_display() == fl_display ? owner->text_of(selection, owner_window) : nullptr;
+}
+
+void take_over_fltk_copies()
+{
+  if (fltk_copied()) the_owner().take_over_fltk_copies();
 }
 
 }  // namespace internal

@@ -13,4 +13,8 @@ namespace quorix::internal {
 // other owner.
 std::shared_ptr<std::u8string const> own_copy(unsigned long selection, unsigned long owner);
 
+// What FLTK's widgets copied and the owner has not yet taken over becomes
+// the owner's now.
+void take_over_fltk_copies();
+
 }  // namespace quorix::internal

@@ -123,6 +123,29 @@ std::string start_with_a_new_book(Ravnbok_session& session, Period const& period
   return created ? main_window : std::string();
 }
 
+// What the clipboard offers other programs, as xclip lists it.
+std::string clipboard_targets()
+{
+  return run_program_for_test({"/usr/bin/xclip", "-o", "-selection", "clipboard", "-t", "TARGETS"}).output;
+}
+
+// The text on the clipboard, copied by xclip, which serves it in the
+// background: a paste of it comes from another program.
+void copy_in_another_program(Ravnbok_session& session, std::string const& text)
+{
+  write_file(session.home() / "kopi.txt", text);
+  int status = 0;
+  run_command("xclip -selection clipboard -i '" + (session.home() / "kopi.txt").string() + "' >/dev/null 2>&1",
+              &status);
+  ASSERT_EQ(status, 0);
+  // xclip serves the text from a child of its own, once that has taken the
+  // clipboard.
+  for (int i = 0; i < 200; ++i) {
+    if (run_program_for_test({"/usr/bin/xclip", "-o", "-selection", "clipboard", "-t", "TARGETS"}).status == 0) break;
+    std::this_thread::sleep_for(50ms);
+  }
+}
+
 }  // namespace
 
 // Rows typed and the program closed through its close box: they are there
@@ -466,17 +489,7 @@ TEST(Daybook_end_to_end, ALargePasteFromAnotherProgramArrivesWholeBesideTheTyped
     expected.push_back(number + "|" + day + "|" + text + "|1100|S|" + std::to_string(i % 900 + 100) + ",25||5310");
   }
   ASSERT_GT(pasted.size(), 1'400'000u);
-  write_file(session.home() / "kopi.txt", pasted);
-  int status = 0;
-  run_command("xclip -selection clipboard -i '" + (session.home() / "kopi.txt").string() + "' >/dev/null 2>&1",
-              &status);
-  ASSERT_EQ(status, 0);
-  // xclip serves the text from a child of its own, once that has taken the
-  // clipboard.
-  for (int i = 0; i < 200; ++i) {
-    if (run_program_for_test({"/usr/bin/xclip", "-o", "-selection", "clipboard", "-t", "TARGETS"}).status == 0) break;
-    std::this_thread::sleep_for(50ms);
-  }
+  copy_in_another_program(session, pasted);
   session.press_keys(main_window, {"ctrl+v"});
   // The close is handled once the paste is: the program answers.
   session.close_window(main_window);
@@ -485,4 +498,53 @@ TEST(Daybook_end_to_end, ALargePasteFromAnotherProgramArrivesWholeBesideTheTyped
   ASSERT_EQ(rows.size(), expected.size());
   auto const [row, wanted] = std::mismatch(rows.begin(), rows.end(), expected.begin());
   EXPECT_TRUE(row == rows.end()) << "row " << row - rows.begin() << ": " << *row << ", not " << *wanted;
+}
+
+// The note editor copied through FLTK, which answers other programs in one
+// request: a 20 MB note selected with Ctrl+A and copied with Ctrl+C reached
+// them empty, with BadLength on standard error and no message. It arrives
+// whole, on the clipboard and the primary selection.
+TEST(Daybook_end_to_end, ALargeNoteCopiedFromTheNoteEditorReachesOtherProgramsWhole)
+{
+  Period const period;
+  Ravnbok_session session;
+  auto const main_window = start_with_a_new_book(session, period);
+  ASSERT_FALSE(main_window.empty());
+  std::string note;
+  for (int i = 0; note.size() < 20'000'000; ++i)
+    note += "Notat, linje " + std::to_string(i) + ": kaffe og æbler til mødet på Ærø, 12,50 €\n";
+  copy_in_another_program(session, note);
+  auto const targets_elsewhere = clipboard_targets();
+
+  session.press_keys(main_window, {"F4"});
+  std::string const files_title = "Ravnbok - Ravn ApS - Bilagsfiler hørende til kassekladden";
+  auto const files = session.wait_for_window(files_title);
+  ASSERT_TRUE(files) << session.visible_windows();
+  session.press_keys(*files, {"F8"});
+  auto const editor = session.wait_for_window("Opret notat");
+  ASSERT_TRUE(editor) << session.visible_windows();
+  session.press_keys(*editor, {"ctrl+v"});
+  session.type_text(*editor, "Slut.");
+  note += "Slut.";
+  session.press_keys(*editor, {"ctrl+a", "ctrl+c"});
+  for (int i = 0; i < 600 && clipboard_targets() == targets_elsewhere; ++i) std::this_thread::sleep_for(100ms);
+  session.screenshot("copied");
+
+  for (std::string const selection : {"clipboard", "primary"}) {
+    SCOPED_TRACE(selection);
+    int status = -1;
+    auto const read = run_command("timeout 60 xclip -o -selection " + selection, &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(read.size(), note.size());
+    EXPECT_TRUE(read == note) << "the bytes differ";
+  }
+
+  session.press_keys(*editor, {"Escape"});
+  for (int i = 0; i < 200 && session.window_is_shown("Opret notat"); ++i) std::this_thread::sleep_for(50ms);
+  session.press_keys(*files, {"Escape"});
+  for (int i = 0; i < 200 && session.window_is_shown(files_title); ++i) std::this_thread::sleep_for(50ms);
+  session.close_window(main_window);
+  ASSERT_EQ(session.wait_for_exit(), 0) << session.program().error_output();
+  EXPECT_EQ(session.program().error_output().find("BadLength"), std::string::npos)
+      << session.program().error_output();
 }

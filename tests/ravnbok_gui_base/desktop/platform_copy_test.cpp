@@ -1,6 +1,7 @@
-// Copies as other programs read them, through xclip: a text larger than the
-// X server takes in one request once reached them empty; it is sent in
-// parts, while the program goes on answering.
+// Copies as other programs read them, through xclip, xsel and a reader of
+// the test's own: a text larger than the X server takes in one request once
+// reached them empty; it is sent in parts, while the program goes on
+// answering. What FLTK's own widgets copy is sent the same way.
 #include "ravnbok_gui_base/platform.hpp"
 
 #include <signal.h>
@@ -22,7 +23,12 @@
 #include "tests/support_gui/gui_test.hpp"
 
 #include <FL/Fl_Input.H>
+#include <FL/Fl_Text_Buffer.H>
+#include <FL/Fl_Text_Editor.H>
 #include <FL/x.H>
+#include <X11/Xatom.h>
+#include <X11/extensions/Xfixes.h>
+#include <gsl/util>
 
 #include "quorix/u8string.hpp"
 
@@ -55,12 +61,20 @@ std::size_t one_request_limit()
                       : static_cast<std::size_t>(XMaxRequestSize(fl_display) - 6) * 4;
 }
 
-// Another program, xclip, reading the selection into a file, while this one
-// serves it.
+// Another program reading the selection into a file, while this one serves
+// it: xclip, or the reader the command names.
 class Read_elsewhere {
 public:
+  struct Command {
+    std::string line;
+  };
+
   explicit Read_elsewhere(std::string const& selection = "clipboard")
-      : xclip({"/bin/sh", "-c", "exec /usr/bin/xclip -o -selection " + selection + " > '" + file().string() + "'"})
+      : Read_elsewhere(Command{"/usr/bin/xclip -o -selection " + selection})
+  {
+  }
+  explicit Read_elsewhere(Command const& command)
+      : xclip({"/bin/sh", "-c", "exec " + command.line + " > '" + file().string() + "'"})
   {
   }
 
@@ -97,6 +111,201 @@ private:
   std::optional<int> status;
 };
 
+// The text as STRING, Latin-1, holds it: æ, ø and å in one byte each, and
+// "?" for a character outside Latin-1.
+std::string as_latin1(std::string_view text)
+{
+  struct Letter {
+    std::string_view utf8;
+    char latin1;
+  };
+  constexpr Letter letters[] = {{"Æ", '\xC6'}, {"æ", '\xE6'}, {"ø", '\xF8'}, {"å", '\xE5'},
+                                {"é", '\xE9'}, {"€", '?'},     {"–", '?'},     {"😀", '?'}};
+  std::string latin1;
+  while (!text.empty()) {
+    auto const l = std::find_if(std::begin(letters), std::end(letters),
+                                [&](Letter const& letter) { return text.starts_with(letter.utf8); });
+    latin1 += l == std::end(letters) ? text.front() : l->latin1;
+    text.remove_prefix(l == std::end(letters) ? 1 : l->utf8.size());
+  }
+  return latin1;
+}
+
+// A reader of the test's own on a connection of its own, which can die
+// mid-way, come back with its window's old id, and ask for what xclip does
+// not: TIMESTAMP, MULTIPLE and STRING as it comes.
+class Own_reader {
+public:
+  Own_reader() : display(XOpenDisplay(nullptr))
+  {
+    EXPECT_NE(display, nullptr);
+    window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
+    XSelectInput(display, window, PropertyChangeMask);
+    XSync(display, False);
+  }
+  ~Own_reader()
+  {
+    if (display) XCloseDisplay(display);
+  }
+  Own_reader(Own_reader const&) = delete;
+  Own_reader& operator=(Own_reader const&) = delete;
+
+  // Its window goes with its connection, as a reader's does that dies.
+  void die()
+  {
+    XCloseDisplay(display);
+    display = nullptr;
+  }
+
+  ::Window id() const { return window; }
+  Atom atom(char const* name) const { return XInternAtom(display, name, False); }
+
+  // Asks for the clipboard in the target's form, into the property, and
+  // runs the program until it answers: the property the answer names, None
+  // for a refusal; nothing when no answer came.
+  std::optional<Atom> ask(Atom target, Atom property)
+  {
+    XConvertSelection(display, atom("CLIPBOARD"), target, property, window, CurrentTime);
+    XEvent reply;
+    if (!next([&](XEvent const& e) { return e.type == SelectionNotify && e.xselection.requestor == window; }, reply))
+      return std::nullopt;
+    return reply.xselection.property;
+  }
+
+  struct Value {
+    Atom type = None;
+    int format = 0;
+    // The items as the server holds them: 32-bit ones as Xlib's longs.
+    std::string bytes;
+  };
+
+  // The property's value, deleted as it is read; read in parts, while the
+  // program runs, when the owner sends it so. Nothing when a part did not
+  // come.
+  std::optional<Value> take(Atom property)
+  {
+    auto value = get(property);
+    if (value.type != atom("INCR")) return value;
+    Value whole;
+    for (;;) {
+      XEvent notice;
+      if (!next(
+              [&](XEvent const& e) {
+                return e.type == PropertyNotify && e.xproperty.window == window && e.xproperty.atom == property &&
+                       e.xproperty.state == PropertyNewValue;
+              },
+              notice))
+        return std::nullopt;
+      // A notice of a value already taken, or of the INCR itself.
+      auto part = get(property);
+      if (part.type == None) continue;
+      whole.type = part.type;
+      whole.format = part.format;
+      if (part.bytes.empty()) return whole;
+      whole.bytes += part.bytes;
+    }
+  }
+
+  // Asks for the first part of a text sent in parts, and runs the program
+  // until it is there, not taken.
+  void ask_for_first_part(Atom property)
+  {
+    EXPECT_EQ(get(property).type, atom("INCR"));
+    XEvent notice;
+    EXPECT_TRUE(next(
+        [&](XEvent const& e) {
+          return e.type == PropertyNotify && e.xproperty.window == window && e.xproperty.atom == property &&
+                 e.xproperty.state == PropertyNewValue && is_there(property);
+        },
+        notice));
+  }
+
+  void put_pairs(Atom property, std::vector<Atom> const& pairs)
+  {
+    XChangeProperty(display, window, property, atom("ATOM_PAIR"), 32, PropModeReplace,
+                    reinterpret_cast<unsigned char const*>(pairs.data()), static_cast<int>(pairs.size()));
+  }
+
+  // The server's time now.
+  Time server_time()
+  {
+    unsigned char const nothing = 0;
+    XChangeProperty(display, window, XA_WM_NAME, XA_STRING, 8, PropModeAppend, &nothing, 0);
+    XEvent notice;
+    EXPECT_TRUE(next([&](XEvent const& e) { return e.type == PropertyNotify && e.xproperty.atom == XA_WM_NAME; },
+                     notice));
+    return notice.xproperty.time;
+  }
+
+  // Runs the step, then the program until the clipboard has a new owner:
+  // the time the server took it with.
+  std::optional<Time> time_the_clipboard_is_taken(std::function<void()> const& step)
+  {
+    int event_base = 0;
+    int error_base = 0;
+    if (!XFixesQueryExtension(display, &event_base, &error_base)) return std::nullopt;
+    XFixesSelectSelectionInput(display, window, atom("CLIPBOARD"), XFixesSetSelectionOwnerNotifyMask);
+    XSync(display, False);
+    step();
+    XEvent notice;
+    bool const heard = next([&](XEvent const& e) { return e.type == event_base + XFixesSelectionNotify; }, notice);
+    XFixesSelectSelectionInput(display, window, atom("CLIPBOARD"), 0);
+    if (!heard) return std::nullopt;
+    return reinterpret_cast<XFixesSelectionNotifyEvent const&>(notice).selection_timestamp;
+  }
+
+private:
+  // Runs the program until the reader has the wanted event; other events
+  // stay queued.
+  bool next(std::function<bool(XEvent const&)> wanted, XEvent& event)
+  {
+    auto const check = [](Display*, XEvent* e, XPointer arg) -> Bool {
+      return (*reinterpret_cast<std::function<bool(XEvent const&)>*>(arg))(*e) ? True : False;
+    };
+    return Gui_test::run_until(
+        [&] { return XCheckIfEvent(display, &event, check, reinterpret_cast<XPointer>(&wanted)) == True; }, 60);
+  }
+
+  bool is_there(Atom property)
+  {
+    Value value;
+    unsigned long items = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    XGetWindowProperty(display, window, property, 0, 0, False, AnyPropertyType, &value.type, &value.format, &items,
+                       &after, &data);
+    if (data) XFree(data);
+    return value.type != None;
+  }
+
+  Value get(Atom property)
+  {
+    Value value;
+    unsigned long items = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    XGetWindowProperty(display, window, property, 0, 0x1FFFFFFF, True, AnyPropertyType, &value.type, &value.format,
+                       &items, &after, &data);
+    if (data) {
+      auto const item_size = value.format == 32 ? sizeof(long) : static_cast<std::size_t>(value.format / 8);
+      value.bytes.assign(reinterpret_cast<char const*>(data), items * item_size);
+      XFree(data);
+    }
+    return value;
+  }
+
+  Display* display;
+  ::Window window = 0;
+};
+
+// The 32-bit items of a value, as Xlib hands them.
+std::vector<long> items_of(Own_reader::Value const& value)
+{
+  std::vector<long> items(value.bytes.size() / sizeof(long));
+  value.bytes.copy(reinterpret_cast<char*>(items.data()), items.size() * sizeof(long));
+  return items;
+}
+
 class Copy_to_others : public Gui_test {
 protected:
   // Has xclip read the selection and expects the text; the most transfers
@@ -111,6 +320,14 @@ protected:
     EXPECT_EQ(read.size(), text.size());
     EXPECT_TRUE(read == text) << "the bytes differ";
     return in_parts;
+  }
+
+  // What xsel reads from the selection ("--primary", "--clipboard").
+  static std::string read_with_xsel(std::string const& selection)
+  {
+    Read_elsewhere xsel(Read_elsewhere::Command{"/usr/bin/xsel --output " + selection});
+    EXPECT_EQ(xsel.finish(), 0) << xsel.error_output();
+    return xsel.text();
   }
 
   // Runs the program until a transfer in parts is running.
@@ -189,20 +406,30 @@ TEST_F(Copy_to_others, ReadersAreServedSideBySideAndKeepTheTextTheyAskedFor)
   EXPECT_EQ(copies_being_sent(), 0u);
 }
 
-// A reader that goes away mid-way is given up after the patience; one whose
-// window is gone before the answer is given up at once.
+// A reader that stops taking parts is given up after the patience; one that
+// is killed mid-way, whose window goes with it, at once, where it was
+// watched for the patience; one whose window is gone before the answer is
+// given up at once.
 TEST_F(Copy_to_others, AReaderThatGoesAwayIsGivenUp)
 {
   auto const text = lines_of_about(20'000'000);
   copy_to_clipboard(string_to_u8string(text), std::chrono::milliseconds(300));
   {
-    Read_elsewhere killed;
+    Read_elsewhere stopped;
     ASSERT_TRUE(sending());
-    ::kill(killed.pid(), SIGKILL);
+    ::kill(stopped.pid(), SIGSTOP);
     EXPECT_TRUE(run_until([] { return copies_being_sent() == 0; }, 10));
+    ::kill(stopped.pid(), SIGKILL);
   }
 
   copy_to_clipboard(string_to_u8string(text));
+  {
+    Read_elsewhere killed;
+    ASSERT_TRUE(sending());
+    ::kill(killed.pid(), SIGKILL);
+    EXPECT_TRUE(run_until([] { return copies_being_sent() == 0; }, 5));
+  }
+
   test_support::Log_capture const log;
   Display* const other = XOpenDisplay(nullptr);
   ASSERT_NE(other, nullptr);
@@ -221,6 +448,191 @@ TEST_F(Copy_to_others, AReaderThatGoesAwayIsGivenUp)
 
   // And the next reader reads it whole.
   expect_read_whole(text);
+}
+
+// A reader whose window died mid-way was watched for the patience, and a new
+// reader whose window got the same id, reading into another property,
+// received nothing and hung: the owner went on taking the id for the dead
+// window, whose changes it had asked to hear of.
+TEST_F(Copy_to_others, AReaderWhoseWindowDiesIsDroppedAtOnceAndANewOneWithItsIdIsServed)
+{
+  auto const text = lines_of_about(20'000'000);
+  copy_to_clipboard(string_to_u8string(text));
+  ::Window dead = 0;
+  {
+    Own_reader dying;
+    dead = dying.id();
+    ASSERT_EQ(dying.ask(dying.atom("UTF8_STRING"), dying.atom("FOERSTE")), dying.atom("FOERSTE"));
+    dying.ask_for_first_part(dying.atom("FOERSTE"));
+    ASSERT_TRUE(sending());
+    dying.die();
+    EXPECT_TRUE(run_until([] { return copies_being_sent() == 0; }, 5));
+  }
+
+  Own_reader reader;
+  ASSERT_EQ(reader.id(), dead) << "the server gave the new window another id";
+  Atom const property = reader.atom("ANDEN");
+  ASSERT_EQ(reader.ask(reader.atom("UTF8_STRING"), property), property);
+  auto const read = reader.take(property);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->type, reader.atom("UTF8_STRING"));
+  EXPECT_EQ(read->bytes.size(), text.size());
+  EXPECT_TRUE(read->bytes == text) << "the bytes differ";
+}
+
+// STRING was answered with the text's UTF-8 bytes; it is Latin-1, in one
+// request or in parts. UTF8_STRING stays UTF-8.
+TEST_F(Copy_to_others, StringIsAnsweredInLatin1)
+{
+  std::string const small = "Æblegrød på køl\t1.234,50 €\nCafé – 😀\n";
+  for (auto const& text : {small, lines_of_about(one_request_limit() + 1)}) {
+    SCOPED_TRACE(text.size());
+    copy_to_clipboard(string_to_u8string(text));
+    Own_reader reader;
+    Atom const property = reader.atom("KOPI");
+    ASSERT_EQ(reader.ask(XA_STRING, property), property);
+    auto const latin1 = reader.take(property);
+    ASSERT_TRUE(latin1);
+    EXPECT_EQ(latin1->type, XA_STRING);
+    auto const expected = as_latin1(text);
+    EXPECT_EQ(latin1->bytes.size(), expected.size());
+    EXPECT_TRUE(latin1->bytes == expected) << latin1->bytes.substr(0, 80);
+    ASSERT_EQ(reader.ask(reader.atom("UTF8_STRING"), property), property);
+    auto const utf8 = reader.take(property);
+    ASSERT_TRUE(utf8);
+    EXPECT_TRUE(utf8->bytes == text) << utf8->bytes.substr(0, 80);
+  }
+}
+
+// TIMESTAMP was refused. It tells the time the server took the selection
+// with: the copy's event's, or, without an event or with one older than
+// another program's copy, the server's time then, never 0 (CurrentTime).
+TEST_F(Copy_to_others, TimestampTellsTheTimeTheSelectionWasTakenWith)
+{
+  Own_reader reader;
+  Time const before = reader.server_time();
+  struct Case {
+    char const* name;
+    std::function<Time()> event_time;
+    bool as_of_the_event;
+  };
+  std::optional<test_support::Copied_elsewhere> elsewhere;
+  std::vector<Case> const cases{
+      {"the copy's event", [&] { return reader.server_time(); }, true},
+      {"no event", [] { return Time(0); }, false},
+      {"an event older than another program's copy",
+       [&] {
+         elsewhere.emplace("fra et andet program\n");
+         return before;
+       },
+       false},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.name);
+    Time const event_time = c.event_time();
+    auto const taken = reader.time_the_clipboard_is_taken([&] {
+      fl_event_time = event_time;
+      copy_to_clipboard(u8"Husleje\t-8.500,00\n");
+    });
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(*taken == event_time, c.as_of_the_event);
+    EXPECT_GE(*taken, before);
+    Atom const property = reader.atom("TID");
+    ASSERT_EQ(reader.ask(reader.atom("TIMESTAMP"), property), property);
+    auto const timestamp = reader.take(property);
+    ASSERT_TRUE(timestamp);
+    EXPECT_EQ(timestamp->type, XA_INTEGER);
+    EXPECT_EQ(timestamp->format, 32);
+    EXPECT_EQ(items_of(*timestamp), std::vector<long>{static_cast<long>(*taken)});
+  }
+}
+
+// MULTIPLE was refused. Each pair is converted on its own, a large text in
+// parts; a pair that cannot be has its property made None, and a reader
+// that names no property is refused.
+TEST_F(Copy_to_others, MultipleConvertsEachPairOnItsOwn)
+{
+  for (auto const& text : {std::string("Kaffe på Ærø\t42,00 €\n"), lines_of_about(one_request_limit() + 1)}) {
+    SCOPED_TRACE(text.size());
+    copy_to_clipboard(string_to_u8string(text));
+    Own_reader reader;
+    auto const a = [&](char const* name) { return reader.atom(name); };
+    Atom const utf8 = a("P_UTF8"), latin1 = a("P_LATIN1"), time = a("P_TID"), image = a("P_BILLEDE"),
+               nested = a("P_MULTIPLE"), pairs = a("PAR");
+    std::vector<Atom> const asked{a("UTF8_STRING"), utf8, XA_STRING, latin1, a("TIMESTAMP"), time,
+                                  a("image/png"),  image, a("MULTIPLE"), nested};
+    reader.put_pairs(pairs, asked);
+    ASSERT_EQ(reader.ask(a("MULTIPLE"), pairs), pairs);
+
+    auto const answered = reader.take(pairs);
+    ASSERT_TRUE(answered);
+    auto expected = asked;
+    expected[7] = None;
+    expected[9] = None;
+    EXPECT_EQ(items_of(*answered), std::vector<long>(expected.begin(), expected.end()));
+    auto const as_utf8 = reader.take(utf8);
+    ASSERT_TRUE(as_utf8);
+    EXPECT_EQ(as_utf8->type, a("UTF8_STRING"));
+    EXPECT_TRUE(as_utf8->bytes == text);
+    auto const as_latin1_text = reader.take(latin1);
+    ASSERT_TRUE(as_latin1_text);
+    EXPECT_EQ(as_latin1_text->type, XA_STRING);
+    EXPECT_TRUE(as_latin1_text->bytes == as_latin1(text));
+    auto const timestamp = reader.take(time);
+    ASSERT_TRUE(timestamp);
+    EXPECT_EQ(timestamp->type, XA_INTEGER);
+    EXPECT_EQ(copies_being_sent(), 0u);
+
+    EXPECT_EQ(reader.ask(a("MULTIPLE"), None), Atom(None));
+  }
+}
+
+// The note editor copied through FLTK: a 20 MB note selected with Ctrl+A
+// and copied with Ctrl+C reached other programs empty, with BadLength on
+// standard error. What FLTK's own editors and text boxes copy, with keys
+// or the mouse, reaches them whole: the clipboard through xclip, the
+// primary selection through xsel.
+TEST_F(Copy_to_others, WhatFltksWidgetsCopyReachesOthersWhole)
+{
+  serve_fltk_copies();
+  auto& window = make_window<Fl_Window>(400, 200, "Notat");
+  auto& editor = *new Fl_Text_Editor(10, 10, 380, 130);
+  auto& input = *new Fl_Input(10, 150, 380, 30);
+  window.end();
+  Fl_Text_Buffer buffer;
+  editor.buffer(&buffer);
+  auto const let_go = gsl::finally([&] { editor.buffer(nullptr); });
+  show(window);
+
+  auto const note = lines_of_about(20'000'000);
+  buffer.text(note.c_str());
+  editor.take_focus();
+  press_key(window, 'a', FL_CTRL, "\001");
+  press_key(window, 'c', FL_CTRL, "\003");
+  EXPECT_EQ(expect_read_whole(note), 1u);
+  auto const primary = read_with_xsel("--primary");
+  EXPECT_EQ(primary.size(), note.size());
+  EXPECT_TRUE(primary == note) << "the bytes differ";
+
+  // Cut from a text box with Ctrl+X.
+  input.value("Husleje maj\t-8.500,00 €");
+  input.take_focus();
+  input.position(0, input.size());
+  press_key(window, 'x', FL_CTRL, "\030");
+  EXPECT_STREQ(input.value(), "");
+  EXPECT_EQ(read_with_xsel("--clipboard"), "Husleje maj\t-8.500,00 €");
+
+  // Selected with the mouse, dragged over the text box's text, each step
+  // handled before the next, as a hand moves.
+  input.value("Æblegrød til mødet");
+  auto const mouse = [&](std::string const& steps, std::function<bool()> const& handled) {
+    test_support::run_command("xdotool mousemove --window " + std::to_string(fl_xid(&window)) + " " + steps);
+    EXPECT_TRUE(run_until(handled)) << steps;
+  };
+  mouse("14 165 mousedown 1", [] { return Fl::event_state(FL_BUTTON1) != 0; });
+  mouse("380 165", [&] { return input.mark() != input.position(); });
+  mouse("380 165 mouseup 1", [] { return Fl::event_state(FL_BUTTON1) == 0; });
+  EXPECT_EQ(read_with_xsel("--primary"), "Æblegrød til mødet");
 }
 
 }  // namespace
