@@ -292,6 +292,47 @@ TEST_F(Input_field_test, ChangesReachTheOwnersActionOncePerCallbackOfTheInput)
   EXPECT_EQ(text_of(with_action), "7");
 }
 
+namespace {
+
+// A view as the program builds one: a label, then fields that report to an
+// action the view owns, which goes with the view before the fields do.
+// FLTK deletes a group's children first to last: the label's going moves
+// the focus on while the field that holds it is still there.
+class Owning_view : public Fl_Group {
+public:
+  explicit Owning_view(int* calls) : Fl_Group(0, 0, 640, 480), action([calls] { ++*calls; })
+  {
+    add_widget<Label>(10, 10, 300, 25, u8"Navn");
+    field = add_widget<any_input_field>(10, 50, 300, 25, &action).get();
+    add_widget<any_input_field>(10, 90, 300, 25, &action);
+    end();
+  }
+
+  std::function<void()> action;
+  any_input_field* field = nullptr;
+};
+
+}  // namespace
+
+// Clearing a group takes each child out before deleting it; FLTK then moved
+// the focus from the field being typed in while its view was half gone, and
+// the field called the view's action after the view's members had died.
+TEST_F(Input_field_test, AFieldGoingWithItsViewReportsNothingToIt)
+{
+  int calls = 0;
+  auto& area = *add_widget<Fl_Group>(0, 0, 640, 480);
+  auto* const view = add_widget<Owning_view>(&calls).get();
+  area.end();
+  window.end();
+  show(window);
+  give_keyboard(window);
+  view->field->take_focus();
+  press_key(window, 'x', 0, "x");
+  area.clear();
+  EXPECT_EQ(calls, 0);
+  EXPECT_FALSE(area.contains(Fl::focus()));
+}
+
 TEST_F(Input_field_test, TheFocusGoesToTheInputAndReadOnlyStopsTyping)
 {
   auto& first = field<any_input_field>(10);

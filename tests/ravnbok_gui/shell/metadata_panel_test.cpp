@@ -5,6 +5,9 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <FL/Fl.H>
+#include <FL/Fl_Group.H>
+#include <FL/Fl_Input.H>
 #include <FL/Fl_Window.H>
 
 #include "ravnbok_gui_base/button.hpp"
@@ -72,6 +75,41 @@ TEST_F(Metadata_panel_test, TheButtonsFollowWhetherTheFieldsDifferAndAreValid)
   // Without debtor accounting there is no invoice number to change.
   auto plain = create(u8"Krage ApS 2024");
   EXPECT_EQ(view(plain).next_invoice_number_input(), nullptr);
+}
+
+// Keys as the user types them into the field, at the end of its text; a
+// "\b" is the backspace key.
+void type_keys(Fl_Window& window, any_input_field& field, std::string const& keys)
+{
+  auto& input = field.text_input();
+  if (!field.contains(Fl::focus())) input.take_focus();
+  input.position(input.size());
+  for (char const key : keys) {
+    if (key == '\b')
+      test_support::Gui_test::press_key(window, FL_BackSpace, 0, "\b");
+    else
+      test_support::Gui_test::press_key(window, static_cast<unsigned char>(key), 0, std::string(1, key));
+  }
+}
+
+// A name typed without Tab, then another view: the window destroys the view
+// with the focus still in the name field, FLTK moved it on from inside the
+// view's destructor, and the field's action ran on the half-destroyed view,
+// which ended the program and left the book locked.
+TEST_F(Metadata_panel_test, DestroyedWhileANameIsTypedTheViewGoesQuietly)
+{
+  auto book = create(u8"Ravn ApS 2024");
+  auto& window = make_window<Fl_Window>(look_and_feel.panel_width, look_and_feel.panel_height, "Stamdata");
+  auto& client_area = *new Fl_Group(0, 0, window.w(), window.h());
+  auto* const panel = new Metadata_panel(book, false);
+  client_area.end();
+  window.end();
+  show(window);
+  give_keyboard(window);
+  type_keys(window, *panel->name_input(), "X");
+  client_area.clear();
+  EXPECT_EQ(client_area.children(), 0);
+  EXPECT_EQ(book.get_book_name(), u8"Ravn ApS 2024");
 }
 
 TEST_F(Metadata_panel_test, SavingAppliesTheEditsAndARefusalKeepsThemInTheFields)
