@@ -92,6 +92,49 @@ void type_keys(Fl_Window& window, any_input_field& field, std::string const& key
   }
 }
 
+// The buttons followed the fields only once a field was left with Tab: a name
+// typed and deleted again left "Gem ændringer" active.
+TEST_F(Metadata_panel_test, TheButtonsFollowEveryKeyWithoutLeavingTheField)
+{
+  // The view outlives the test's body, and reports the field left when its
+  // window goes.
+  auto& book = keep(create(u8"Ravn ApS 2024", true));
+  auto& panel = view(book);
+  auto& window = *panel.window();
+  std::string const erase_date(10, '\b');
+  struct Case {
+    char const* what;
+    any_input_field* field;
+    std::string keys;
+    char const* buttons;
+    char const* text;
+  };
+  Case const cases[] = {
+      {"a letter added to the name", panel.name_input(), "X", "11", "Ravn ApS 2024X"},
+      {"and deleted again", panel.name_input(), "X\b", "00", "Ravn ApS 2024"},
+      {"the name emptied", panel.name_input(), std::string(13, '\b'), "10", ""},
+      {"an unreadable start date", panel.start_input(), erase_date + "1. smarch", "10", "1. smarch"},
+      {"another start date, kept as typed", panel.start_input(), erase_date + "2.1.2024", "11", "2.1.2024"},
+      {"the same start date in other words", panel.start_input(), erase_date + "1.1.2024", "00", "1.1.2024"},
+      {"an invoice number out of range", panel.next_invoice_number_input(), "\b\b\b0", "10", "0"},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.what);
+    type_keys(window, *c.field, c.keys);
+    EXPECT_EQ(buttons(panel), c.buttons);
+    EXPECT_EQ(text_of(*c.field), c.text);
+    click(*panel.revert_button());
+    ASSERT_EQ(buttons(panel), "00");
+  }
+
+  // Left, a date takes its own form.
+  type_keys(window, *panel.end_input(), erase_date + "30.12.2024");
+  EXPECT_EQ(text_of(*panel.end_input()), "30.12.2024");
+  press_tab(window);
+  EXPECT_EQ(text_of(*panel.end_input()), "2024-12-30");
+  EXPECT_EQ(buttons(panel), "11");
+}
+
 // A name typed without Tab, then another view: the window destroys the view
 // with the focus still in the name field, FLTK moved it on from inside the
 // view's destructor, and the field's action ran on the half-destroyed view,
@@ -107,6 +150,7 @@ TEST_F(Metadata_panel_test, DestroyedWhileANameIsTypedTheViewGoesQuietly)
   show(window);
   give_keyboard(window);
   type_keys(window, *panel->name_input(), "X");
+  ASSERT_EQ(buttons(*panel), "11");
   client_area.clear();
   EXPECT_EQ(client_area.children(), 0);
   EXPECT_EQ(book.get_book_name(), u8"Ravn ApS 2024");
