@@ -316,6 +316,35 @@ TEST_F(Main_window_books, TypedRowsAreStoredBeforeEverySwitchAndAtClose)
   EXPECT_EQ(stored_daybook(user_files, general, temporary, u8"Ravn ApS 2024"), expected);
 }
 
+// Text typed into a cell whose editor is still open, without Tab, was left
+// out of the rows stored before a switch and at close, and lost with them.
+TEST_F(Main_window_books, ACellStillBeingTypedIsStoredBeforeASwitchAndAtClose)
+{
+  create(u8"Ravn ApS 2024");
+  auto& window = open_window();
+  std::string advice;
+  open_from_list(window, u8"Ravn ApS 2024", &advice);
+  auto const type_unfinished = [&window](long column, char const* key) {
+    auto& table = *Main_window_test_access::daybook_panel(window)->get_table();
+    table.cursor_to(0, column);
+    table.start_editing(0, column, u8"");
+    press_key(window, key[0], 0, key);
+  };
+  type_unfinished(2, "H");
+  press_key(window, '1', FL_CTRL, "1");
+  ASSERT_EQ(window.get_showing(), now_showing_type::metadata);
+  auto const stored = window.current_book().cget_daybook();
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_EQ(stored[0].text, u8"H");
+
+  press_key(window, '2', FL_CTRL, "2");
+  type_unfinished(3, "5");
+  window.hide();
+  auto const at_close = stored_daybook(user_files, general, temporary, u8"Ravn ApS 2024");
+  ASSERT_EQ(at_close.size(), 1u);
+  EXPECT_EQ(at_close[0].account, u8"5");
+}
+
 // A daybook that cannot be stored at close keeps the program running with
 // the rows on screen, and says why.
 TEST_F(Main_window_books, AFailedSaveAtCloseKeepsTheProgramAndTheRows)
