@@ -155,4 +155,6 @@ void any_input_field::set_readonly(bool readonly) { input->readonly(readonly); }
 
 bool any_input_field::keeps_text_as_is() const { return typeid(*this) == typeid(any_input_field); }
 
+void any_input_field::report_every_change() { input->when(FL_WHEN_CHANGED | FL_WHEN_RELEASE_ALWAYS); }
+
 }  // namespace quorix

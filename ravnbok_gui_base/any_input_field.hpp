@@ -31,6 +31,9 @@ public:
   void set_readonly(bool readonly) override;
   // Only the free-text field itself: a derived field may read its text.
   bool keeps_text_as_is() const override;
+  // The owner's action runs at every change of the text and each time the
+  // field is left, where it ran only when the field was left changed.
+  void report_every_change();
 
   // The input box inside, for those that move the cursor or type into it.
   Fl_Input& text_input() const { return *input; }

@@ -49,6 +49,11 @@ void generic_input_field::colour(Colour_set s) { color(s.background); }
 
 void generic_input_field::notify()
 {
+  // Outside every window the field goes with a view or dialogue being
+  // destroyed: FLTK takes a group's children out before deleting them and
+  // moves the focus on meanwhile, which ends a pending edit. The owner's
+  // action may be gone already.
+  if (!window()) return;
   if (callback() != default_callback) do_callback();
 }
 

@@ -50,7 +50,8 @@ public:
   virtual void colour(unsigned colour_value);
   virtual void colour(Colour_set s);
   virtual void set_readonly(bool readonly) = 0;
-  // Fires the owner's action, when there is one.
+  // Fires the owner's action, when there is one, while the field is in a
+  // window.
   virtual void notify();
 
   // Parts inside the field report a change through this.

@@ -199,6 +199,9 @@ void Daybook_panel::make_buttons(int x, int y, int w, int h, bool read_only_grid
 
 void Daybook_panel::save()
 {
+  // Text typed into a cell still open counts: a switch of view or the close
+  // left it out and lost it.
+  table->finish_editing();
   logging::Log_debug() << "Daybook_panel::save(): read-only: " << (book.is_read_only() ? "yes" : "no")
                        << ", dirty:" << (table->is_dirty() ? "yes" : "no");
   if (book.is_read_only() || !table->is_dirty()) return;

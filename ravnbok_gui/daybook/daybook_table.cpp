@@ -191,6 +191,14 @@ void Daybook_table::updated()
   if (updated_callback) updated_callback();
 }
 
+void Daybook_table::finish_editing()
+{
+  // The grid sees its changes after its own events; this comes from outside one.
+  if (!end_editing(false) || !data_changed()) return;
+  updated();
+  clear_data_changed();
+}
+
 bool Daybook_table::clear_selection()
 {
   auto const selection = get_selected_area();

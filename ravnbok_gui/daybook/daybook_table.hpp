@@ -55,6 +55,9 @@ public:
   // at the end, and with drop_insignificant also without rows at the end
   // that hold only a voucher number and a date.
   std::vector<Daybook_entry> get_result(bool drop_insignificant);
+  // Ends an edit in progress as leaving the cell does: the typed text joins
+  // the rows, their balances and the changes not yet stored.
+  void finish_editing();
   bool is_dirty() const { return dirty; }
   void clear_dirty_flag() { dirty = false; }
 

@@ -1,6 +1,7 @@
 #include "ravnbok_gui/shell/metadata_panel.hpp"
 
 #include <exception>
+#include <initializer_list>
 
 #include "quorix/logging.hpp"
 #include "quorix/u8string.hpp"
@@ -73,6 +74,10 @@ Metadata_panel::Metadata_panel(Book& book_, bool remote_backup_)
   revert = factory.create<Button>(&place, factory.wide(), factory.bh(), u8"Fortr&yd ændringer", &populate_action);
   save = factory.create<Button>(&place, factory.wide(), factory.bh(), u8"&Gem ændringer", &commit_action);
   place.next_line();
+  // The buttons follow the fields while the user types.
+  for (any_input_field* const field :
+       std::initializer_list<any_input_field*>{name_field, start_field, end_field, next_invoice_number_field})
+    if (field) field->report_every_change();
   group->end();
   resizable(group);
   end();
@@ -99,9 +104,9 @@ void Metadata_panel::populate()
 
 void Metadata_panel::update()
 {
-  general_callbacks::auto_colour(start_field);
-  general_callbacks::auto_colour(end_field);
-  if (next_invoice_number_field) general_callbacks::auto_colour(next_invoice_number_field);
+  general_callbacks::auto_colour_once_left(start_field);
+  general_callbacks::auto_colour_once_left(end_field);
+  if (next_invoice_number_field) general_callbacks::auto_colour_once_left(next_invoice_number_field);
   edited.name = name_field->canonical();
   edited.start = start_field->get_interpreted_value();
   edited.end = end_field->get_interpreted_value();

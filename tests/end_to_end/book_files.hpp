@@ -39,6 +39,15 @@ inline std::vector<std::vector<std::string>> csv_records(std::filesystem::path c
   return records;
 }
 
+// The lock files left under the home's user folder.
+inline std::vector<std::string> lock_files(std::filesystem::path const& home)
+{
+  std::vector<std::string> found;
+  for (auto const& entry : std::filesystem::recursive_directory_iterator(home / ".ravnbok"))
+    if (entry.path().filename().string().ends_with(".lock")) found.push_back(entry.path().string());
+  return found;
+}
+
 // The folder of the book in the home's book index under this name.
 inline std::filesystem::path book_folder_named(std::filesystem::path const& home, std::string const& name)
 {

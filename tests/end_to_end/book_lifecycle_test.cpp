@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ravnbok_engine/fingerprint_protected_file.hpp"
+#include "tests/end_to_end/book_files.hpp"
 #include "tests/end_to_end/ravnbok_session.hpp"
 
 namespace {
@@ -26,14 +27,30 @@ std::vector<fs::path> book_folders(fs::path const& user_folder)
 
 std::string const book_title = "Ravnbok - Ravn ApS 2025 - Kassekladde";
 
+// The main window once a new book "Ravn ApS 2025" is open on its daybook;
+// empty when it did not come.
+std::string main_window_with_a_new_book(Ravnbok_session& session)
+{
+  auto const main_window = session.wait_until_ready();
+  if (main_window.empty() || !session.create_book(main_window, "Ravn ApS 2025", "2025-01-01", "2025-12-31")) {
+    ADD_FAILURE() << "no new book; windows: " << session.visible_windows();
+    return {};
+  }
+  return main_window;
+}
+
+std::string master_data_value(fs::path const& folder, std::string const& key)
+{
+  for (auto const& row : end_to_end::csv_records(folder / "stamdata.csv"))
+    if (row.size() >= 2 && row[0] == key) return row[1];
+  return "missing: " + key;
+}
+
 TEST(Book_lifecycle, ABookIsCreatedClosedReopenedRefusedToASecondProgramAndDeleted)
 {
   Ravnbok_session session;
-  auto const main_window = session.wait_until_ready();
+  auto const main_window = main_window_with_a_new_book(session);
   ASSERT_FALSE(main_window.empty());
-
-  ASSERT_TRUE(session.create_book(main_window, "Ravn ApS 2025", "2025-01-01", "2025-12-31"))
-      << session.visible_windows();
   session.screenshot("opened");
 
   auto const folders = book_folders(session.home() / ".ravnbok");
@@ -80,6 +97,36 @@ TEST(Book_lifecycle, ABookIsCreatedClosedReopenedRefusedToASecondProgramAndDelet
 
   session.press_keys(main_window, {"alt+f", "l"});
   EXPECT_EQ(session.wait_for_exit(), 0) << session.program().error_output();
+}
+
+// A name typed into the master data view without Tab, then the daybook: the
+// view was destroyed with its name field holding the focus, the field's
+// change action ran on the half-destroyed view, and the program ended with
+// "Ups... Intern fejl!" and the book's lock left behind.
+TEST(Book_lifecycle, LeavingTheMasterDataWhileANameIsTypedKeepsTheProgramAndTheBooksName)
+{
+  Ravnbok_session session;
+  auto const main_window = main_window_with_a_new_book(session);
+  ASSERT_FALSE(main_window.empty());
+
+  session.press_keys(main_window, {"ctrl+1"});
+  ASSERT_TRUE(session.wait_for_window("Ravnbok - Ravn ApS 2025 - Stamdata")) << session.visible_windows();
+  // The view opens with the keyboard in the name field.
+  session.press_keys(main_window, {"End"});
+  session.type_text(main_window, " B");
+  session.screenshot("typed");
+  session.press_keys(main_window, {"ctrl+2"});
+  ASSERT_TRUE(session.wait_for_window(book_title)) << session.visible_windows();
+  EXPECT_FALSE(session.wait_for_exit(500ms)) << "the program ended; log:\n" << session.log();
+  session.screenshot("daybook");
+
+  session.press_keys(main_window, {"alt+f", "l"});
+  EXPECT_EQ(session.wait_for_exit(), 0) << session.program().error_output();
+  EXPECT_EQ(session.log().find("Internal error"), std::string::npos) << session.log();
+  auto const folder = end_to_end::book_folder_named(session.home(), "Ravn ApS 2025");
+  ASSERT_FALSE(folder.empty());
+  EXPECT_EQ(master_data_value(folder, "Regnskabsnavn"), "Ravn ApS 2025");
+  EXPECT_EQ(end_to_end::lock_files(session.home()), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "ravnbok_engine/daybook_entry.hpp"
 #include "ravnbok_engine/fingerprint_protected_file.hpp"
 #include "ravnbok_engine/ravnbok_user_files.hpp"
+#include "tests/end_to_end/book_files.hpp"
 #include "tests/end_to_end/ravnbok_session.hpp"
 
 namespace {
@@ -205,21 +206,12 @@ TEST(Daybook_end_to_end, TypedRowsSurviveTheCloseAndImportedEntriesShowInTheDayb
                                       "1|" + period.today.iso() + "|Primo resultat|6120|||5.000,00|"}));
 }
 
-// The lock files left under the home's user folder.
-std::vector<std::string> lock_files(fs::path const& home)
-{
-  std::vector<std::string> found;
-  for (auto const& entry : fs::recursive_directory_iterator(home / ".ravnbok"))
-    if (entry.path().filename().string().ends_with(".lock")) found.push_back(entry.path().string());
-  return found;
-}
-
 // The cash sale typed before the run was ended is stored, and no lock is left.
 void expect_the_sale_stored_and_no_lock(fs::path const& home, Period const& period)
 {
   EXPECT_EQ(rows_of(the_book_folder(home) / "kassekladde.csv").front(),
             "1|" + period.today.iso() + "|Kontantsalg|1100|S||1.000,00|5310");
-  EXPECT_EQ(lock_files(home), std::vector<std::string>{});
+  EXPECT_EQ(end_to_end::lock_files(home), std::vector<std::string>{});
 }
 
 // The signals, each after the one before by this long.

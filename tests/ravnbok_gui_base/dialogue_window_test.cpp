@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <functional>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -10,8 +11,11 @@
 #include <FL/Fl.H>
 #include <gtest/gtest.h>
 
+#include "quorix/u8string.hpp"
+#include "ravnbok_gui_base/any_input_field.hpp"
 #include "ravnbok_gui_base/button.hpp"
 #include "ravnbok_gui_base/button_group.hpp"
+#include "ravnbok_gui_base/label.hpp"
 #include "ravnbok_gui_base/common_callbacks.hpp"
 #include "ravnbok_gui_base/widget_factory.hpp"
 #include "tests/support_gui/gui_test.hpp"
@@ -38,7 +42,41 @@ private:
   int* shown_;
 };
 
+// A form whose field reports to an action the form owns, as the program's
+// dialogues do.
+class Form : public Dialogue_window {
+public:
+  explicit Form(std::string* reported)
+      : Dialogue_window(u8"Formular", false, -1.0), action([this, reported] { *reported = text_of_field(); })
+  {
+    add_widget<Label>(inner.x, inner.y, 100, 25, u8"Navn");
+    field = add_widget<any_input_field>(inner.x, inner.y + 30, 200, 25, &action).get();
+    end();
+  }
+  any_input_field* field = nullptr;
+
+private:
+  std::string text_of_field() const { return u8string_to_string(field->get_value()); }
+  std::function<void()> action;
+};
+
 }  // namespace
+
+// A dialogue closed while its field holds an unfinished edit is hidden
+// before it is destroyed: the field reports the edit to a whole form.
+TEST_F(Dialogue_test, AnEditPendingAtTheCloseReachesTheWholeForm)
+{
+  std::string reported;
+  when_shown("Formular", [](Fl_Window& window) {
+    give_keyboard(window);
+    auto& form = dynamic_cast<Form&>(window);
+    form.field->take_focus();
+    press_key(window, 'x', 0, "x");
+    press_escape(window);
+  });
+  run_dialogue<Form>(&reported);
+  EXPECT_EQ(reported, "x");
+}
 
 TEST_F(Dialogue_test, WindowKeepsItsOwnCopyOfTheTitle)
 {

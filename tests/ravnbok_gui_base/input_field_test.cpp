@@ -12,6 +12,7 @@
 #include <FL/Fl_Window.H>
 
 #include "quorix/u8string.hpp"
+#include "ravnbok_gui_base/common_callbacks.hpp"
 #include "ravnbok_gui_base/general_callbacks.hpp"
 #include "ravnbok_gui_base/label.hpp"
 #include "ravnbok_gui_base/widget_factory.hpp"
@@ -290,6 +291,99 @@ TEST_F(Input_field_test, ChangesReachTheOwnersActionOncePerCallbackOfTheInput)
   pump();
   EXPECT_EQ(calls, 3);
   EXPECT_EQ(text_of(with_action), "7");
+}
+
+namespace {
+
+// A view as the program builds one: a label, then fields that report to an
+// action the view owns, which goes with the view before the fields do.
+// FLTK deletes a group's children first to last: the label's going moves
+// the focus on while the field that holds it is still there.
+class Owning_view : public Fl_Group {
+public:
+  explicit Owning_view(int* calls) : Fl_Group(0, 0, 640, 480), action([calls] { ++*calls; })
+  {
+    add_widget<Label>(10, 10, 300, 25, u8"Navn");
+    field = add_widget<any_input_field>(10, 50, 300, 25, &action).get();
+    add_widget<any_input_field>(10, 90, 300, 25, &action);
+    end();
+  }
+
+  std::function<void()> action;
+  any_input_field* field = nullptr;
+};
+
+}  // namespace
+
+// Clearing a group takes each child out before deleting it; FLTK then moved
+// the focus from the field being typed in while its view was half gone, and
+// the field called the view's action after the view's members had died.
+TEST_F(Input_field_test, AFieldGoingWithItsViewReportsNothingToIt)
+{
+  int calls = 0;
+  auto& area = *add_widget<Fl_Group>(0, 0, 640, 480);
+  auto* view = add_widget<Owning_view>(&calls).get();
+  area.end();
+  window.end();
+  show(window);
+  give_keyboard(window);
+  for (bool every_change : {false, true}) {
+    SCOPED_TRACE(every_change ? "reporting every change" : "reporting when left");
+    if (every_change) {
+      area.begin();
+      view = add_widget<Owning_view>(&calls).get();
+      area.end();
+      view->field->report_every_change();
+    }
+    view->field->take_focus();
+    press_key(window, 'x', 0, "x");
+    int const before = calls;
+    area.clear();
+    EXPECT_EQ(calls, before);
+    EXPECT_FALSE(area.contains(Fl::focus()));
+  }
+}
+
+// The action runs at each key, and each time the field is left, changed or
+// not; the date stays as typed until then. "1.2.20" is a date already:
+// rewritten there, the "24" typed next ran on after "2020-02-01".
+TEST_F(Input_field_test, AFieldReportingEveryChangeIsRewrittenOnlyOnceLeft)
+{
+  auto& date = field<interpreted_input_field<Simple_date>>(10);
+  auto& other = field<any_input_field>(50);
+  int calls = 0;
+  // Kept past the window: the fixture destroys the window shown, and the
+  // field then reports its leaving.
+  auto& action = keep(std::function<void()>([&calls, &date] {
+    ++calls;
+    general_callbacks::auto_colour_once_left(&date);
+  }));
+  date.callback(common_callbacks::general, &action);
+  date.report_every_change();
+  window.end();
+  show(window);
+  auto const& colours = look_and_feel.colours;
+  auto& input = date.text_input();
+  date.take_focus();
+  std::string const typed = "1.2.2024";
+  for (std::size_t n = 1; n <= typed.size(); ++n) {
+    auto const prefix = typed.substr(0, n);
+    SCOPED_TRACE(prefix);
+    press_key(window, typed[n - 1], 0, typed.substr(n - 1, 1));
+    EXPECT_EQ(input.value(), prefix);
+    bool const reads = prefix == "1.2.20" || prefix == typed;
+    EXPECT_EQ(input.color(), unsigned(reads ? colours.normal.background : colours.error.background));
+  }
+  EXPECT_EQ(calls, 8);
+  press_tab(window);
+  EXPECT_EQ(Fl::focus(), &other.text_input());
+  EXPECT_EQ(calls, 9);
+  EXPECT_EQ(text_of(date), "2024-02-01");
+
+  // Left again unchanged, it is told again.
+  date.take_focus();
+  press_tab(window);
+  EXPECT_EQ(calls, 10);
 }
 
 TEST_F(Input_field_test, TheFocusGoesToTheInputAndReadOnlyStopsTyping)

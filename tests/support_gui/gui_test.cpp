@@ -199,6 +199,12 @@ void Gui_test::show(Fl_Window& window)
   pump();
 }
 
+void Gui_test::give_keyboard(Fl_Window& window)
+{
+  XSetInputFocus(fl_display, fl_xid(&window), RevertToParent, CurrentTime);
+  pump();
+}
+
 Gui_test::Exposes_seen::Exposes_seen() { Fl::add_system_handler(note, this); }
 
 Gui_test::Exposes_seen::~Exposes_seen() { Fl::remove_system_handler(note); }

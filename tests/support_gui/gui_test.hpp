@@ -90,6 +90,11 @@ public:
 
   // Shows the window and returns once it is mapped and drawn.
   static void show(Fl_Window& window);
+  // The X server's keyboard focus for the shown window, as a window manager
+  // gives it: FLTK then keeps its own focus inside the window, and moves it
+  // on when the widget holding it goes. Without it the window has the
+  // keyboard only while the pointer is over it.
+  static void give_keyboard(Fl_Window& window);
   // Handles every pending event, time-out and redraw.
   static void pump();
   // Runs FLTK until done() holds or the seconds pass; returns done().

@@ -316,6 +316,35 @@ TEST_F(Main_window_books, TypedRowsAreStoredBeforeEverySwitchAndAtClose)
   EXPECT_EQ(stored_daybook(user_files, general, temporary, u8"Ravn ApS 2024"), expected);
 }
 
+// Text typed into a cell whose editor is still open, without Tab, was left
+// out of the rows stored before a switch and at close, and lost with them.
+TEST_F(Main_window_books, ACellStillBeingTypedIsStoredBeforeASwitchAndAtClose)
+{
+  create(u8"Ravn ApS 2024");
+  auto& window = open_window();
+  std::string advice;
+  open_from_list(window, u8"Ravn ApS 2024", &advice);
+  auto const type_unfinished = [&window](long column, char const* key) {
+    auto& table = *Main_window_test_access::daybook_panel(window)->get_table();
+    table.cursor_to(0, column);
+    table.start_editing(0, column, u8"");
+    press_key(window, key[0], 0, key);
+  };
+  type_unfinished(2, "H");
+  press_key(window, '1', FL_CTRL, "1");
+  ASSERT_EQ(window.get_showing(), now_showing_type::metadata);
+  auto const stored = window.current_book().cget_daybook();
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_EQ(stored[0].text, u8"H");
+
+  press_key(window, '2', FL_CTRL, "2");
+  type_unfinished(3, "5");
+  window.hide();
+  auto const at_close = stored_daybook(user_files, general, temporary, u8"Ravn ApS 2024");
+  ASSERT_EQ(at_close.size(), 1u);
+  EXPECT_EQ(at_close[0].account, u8"5");
+}
+
 // A daybook that cannot be stored at close keeps the program running with
 // the rows on screen, and says why.
 TEST_F(Main_window_books, AFailedSaveAtCloseKeepsTheProgramAndTheRows)
@@ -343,4 +372,62 @@ TEST_F(Main_window_books, AFailedSaveAtCloseKeepsTheProgramAndTheRows)
   window.hide();
   EXPECT_FALSE(window.shown());
   EXPECT_EQ(stored_daybook(user_files, general, temporary, u8"Ravn ApS 2024").at(0).text, u8"Husleje");
+}
+
+namespace {
+
+// The fields of the view shown, as the user reaches them.
+std::vector<generic_input_field*> fields_shown(Fl_Group& group)
+{
+  std::vector<generic_input_field*> fields;
+  for (int i = 0; i < group.children(); ++i) {
+    auto* const child = group.child(i);
+    if (auto* const field = dynamic_cast<generic_input_field*>(child); field && field->visible_r() && field->active_r())
+      fields.push_back(field);
+    else if (auto* const inner = child->as_group(); inner)
+      for (auto* const found : fields_shown(*inner)) fields.push_back(found);
+  }
+  return fields;
+}
+
+}  // namespace
+
+// A name typed into the master data view without Tab, then another view:
+// the name field lost the focus while the window destroyed the view, and
+// its change action ran on the half-destroyed view, which ended the
+// program. Every view whose fields report their edits is left so.
+TEST_F(Main_window_books, LeavingAViewWhileTypingInAFieldKeepsTheProgramAndTheBook)
+{
+  create(u8"Ravn ApS 2024", true);
+  auto& window = open_window();
+  std::string advice;
+  open_from_list(window, u8"Ravn ApS 2024", &advice);
+  give_keyboard(window);
+  struct View {
+    char const* name;
+    void (Ravnbok_main_window::*show)();
+  };
+  View const views[] = {
+      {"master data", &Ravnbok_main_window::show_metadata},
+      {"account sheet", &Ravnbok_main_window::show_account},
+      {"result and balance", &Ravnbok_main_window::show_balance},
+      {"customer account sheet", &Ravnbok_main_window::show_customer_account_sheet},
+  };
+  for (auto const& view : views) {
+    (window.*view.show)();
+    auto const count = fields_shown(*window.get_menu_bar()->parent()).size();
+    ASSERT_GT(count, 0u) << view.name;
+    for (std::size_t i = 0; i < count; ++i) {
+      SCOPED_TRACE(std::string(view.name) + ", field " + std::to_string(i));
+      (window.*view.show)();
+      auto* const field = fields_shown(*window.get_menu_bar()->parent()).at(i);
+      field->take_focus();
+      ASSERT_TRUE(field->contains(Fl::focus()));
+      press_key(window, '7', 0, "7");
+      press_key(window, '2', FL_CTRL, "2");
+      EXPECT_EQ(window.get_showing(), now_showing_type::daybook);
+    }
+  }
+  EXPECT_EQ(window.current_book().get_book_name(), u8"Ravn ApS 2024");
+  EXPECT_EQ(user_files.get_book_names(), std::vector<std::u8string>{u8"Ravn ApS 2024"});
 }

@@ -5,6 +5,9 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <FL/Fl.H>
+#include <FL/Fl_Group.H>
+#include <FL/Fl_Input.H>
 #include <FL/Fl_Window.H>
 
 #include "ravnbok_gui_base/button.hpp"
@@ -72,6 +75,85 @@ TEST_F(Metadata_panel_test, TheButtonsFollowWhetherTheFieldsDifferAndAreValid)
   // Without debtor accounting there is no invoice number to change.
   auto plain = create(u8"Krage ApS 2024");
   EXPECT_EQ(view(plain).next_invoice_number_input(), nullptr);
+}
+
+// Keys as the user types them into the field, at the end of its text; a
+// "\b" is the backspace key.
+void type_keys(Fl_Window& window, any_input_field& field, std::string const& keys)
+{
+  auto& input = field.text_input();
+  if (!field.contains(Fl::focus())) input.take_focus();
+  input.position(input.size());
+  for (char const key : keys) {
+    if (key == '\b')
+      test_support::Gui_test::press_key(window, FL_BackSpace, 0, "\b");
+    else
+      test_support::Gui_test::press_key(window, static_cast<unsigned char>(key), 0, std::string(1, key));
+  }
+}
+
+// The buttons followed the fields only once a field was left with Tab: a name
+// typed and deleted again left "Gem ændringer" active.
+TEST_F(Metadata_panel_test, TheButtonsFollowEveryKeyWithoutLeavingTheField)
+{
+  // The view outlives the test's body, and reports the field left when its
+  // window goes.
+  auto& book = keep(create(u8"Ravn ApS 2024", true));
+  auto& panel = view(book);
+  auto& window = *panel.window();
+  std::string const erase_date(10, '\b');
+  struct Case {
+    char const* what;
+    any_input_field* field;
+    std::string keys;
+    char const* buttons;
+    char const* text;
+  };
+  Case const cases[] = {
+      {"a letter added to the name", panel.name_input(), "X", "11", "Ravn ApS 2024X"},
+      {"and deleted again", panel.name_input(), "X\b", "00", "Ravn ApS 2024"},
+      {"the name emptied", panel.name_input(), std::string(13, '\b'), "10", ""},
+      {"an unreadable start date", panel.start_input(), erase_date + "1. smarch", "10", "1. smarch"},
+      {"another start date, kept as typed", panel.start_input(), erase_date + "2.1.2024", "11", "2.1.2024"},
+      {"the same start date in other words", panel.start_input(), erase_date + "1.1.2024", "00", "1.1.2024"},
+      {"an invoice number out of range", panel.next_invoice_number_input(), "\b\b\b0", "10", "0"},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.what);
+    type_keys(window, *c.field, c.keys);
+    EXPECT_EQ(buttons(panel), c.buttons);
+    EXPECT_EQ(text_of(*c.field), c.text);
+    click(*panel.revert_button());
+    ASSERT_EQ(buttons(panel), "00");
+  }
+
+  // Left, a date takes its own form.
+  type_keys(window, *panel.end_input(), erase_date + "30.12.2024");
+  EXPECT_EQ(text_of(*panel.end_input()), "30.12.2024");
+  press_tab(window);
+  EXPECT_EQ(text_of(*panel.end_input()), "2024-12-30");
+  EXPECT_EQ(buttons(panel), "11");
+}
+
+// A name typed without Tab, then another view: the window destroys the view
+// with the focus still in the name field, FLTK moved it on from inside the
+// view's destructor, and the field's action ran on the half-destroyed view,
+// which ended the program and left the book locked.
+TEST_F(Metadata_panel_test, DestroyedWhileANameIsTypedTheViewGoesQuietly)
+{
+  auto book = create(u8"Ravn ApS 2024");
+  auto& window = make_window<Fl_Window>(look_and_feel.panel_width, look_and_feel.panel_height, "Stamdata");
+  auto& client_area = *new Fl_Group(0, 0, window.w(), window.h());
+  auto* const panel = new Metadata_panel(book, false);
+  client_area.end();
+  window.end();
+  show(window);
+  give_keyboard(window);
+  type_keys(window, *panel->name_input(), "X");
+  ASSERT_EQ(buttons(*panel), "11");
+  client_area.clear();
+  EXPECT_EQ(client_area.children(), 0);
+  EXPECT_EQ(book.get_book_name(), u8"Ravn ApS 2024");
 }
 
 TEST_F(Metadata_panel_test, SavingAppliesTheEditsAndARefusalKeepsThemInTheFields)
