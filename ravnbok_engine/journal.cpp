@@ -1536,44 +1536,59 @@ std::pair<Money, Money> Journal::amount_range() const
   return {Money::of_hundredths(least_amount), Money::of_hundredths(most_amount)};
 }
 
-std::vector<std::u8string> Journal::longest_stamps(std::size_t n) const
-{
-  std::vector<std::u8string_view> all;
-  all.reserve(stamps.size());
-  for (auto const& run : stamps) all.push_back(run.stamp);
-  n = std::min(n, all.size());
-  std::partial_sort(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(n), all.end(),
-                    [](std::u8string_view a, std::u8string_view b) { return a.size() > b.size(); });
-  return {all.begin(), all.begin() + static_cast<std::ptrdiff_t>(n)};
-}
-
 namespace {
 
-// The n longest distinct texts of those offered, longest first.
+// The n longest of the texts offered, longest first, those of one size in
+// the order offered. A few are kept sorted as they come; many are sorted
+// once by their sizes.
 class Longest_texts {
 public:
   explicit Longest_texts(std::size_t n) : n_(n) {}
 
   void offer(std::u8string_view text)
   {
+    if (n_ > kept_sorted) {
+      kept_.push_back(text);
+      return;
+    }
     if (kept_.size() == n_ && (n_ == 0 || text.size() <= kept_.back().size())) return;
-    if (std::find(kept_.begin(), kept_.end(), text) != kept_.end()) return;
     auto const at = std::upper_bound(kept_.begin(), kept_.end(), text,
                                      [](std::u8string_view a, std::u8string_view b) { return a.size() > b.size(); });
     kept_.insert(at, text);
     if (kept_.size() > n_) kept_.pop_back();
   }
 
-  std::vector<std::u8string> texts() const { return {kept_.begin(), kept_.end()}; }
+  std::vector<std::u8string_view> texts() &&
+  {
+    if (n_ <= kept_sorted) return std::move(kept_);
+    std::size_t longest = 0;
+    for (auto const text : kept_) longest = std::max(longest, text.size());
+    // Where each size starts, the longest first.
+    std::vector<std::size_t> starts(longest + 2);
+    for (auto const text : kept_) ++starts[longest - text.size() + 1];
+    std::partial_sum(starts.begin(), starts.end(), starts.begin());
+    std::vector<std::u8string_view> sorted(kept_.size());
+    for (auto const text : kept_) sorted[starts[longest - text.size()]++] = text;
+    sorted.resize(std::min(n_, sorted.size()));
+    return sorted;
+  }
 
 private:
+  static constexpr std::size_t kept_sorted = 64;
   std::size_t n_;
   std::vector<std::u8string_view> kept_;
 };
 
 }  // namespace
 
-std::vector<std::u8string> Journal::longest_texts(std::size_t n) const
+std::vector<std::u8string_view> Journal::longest_stamps(std::size_t n) const
+{
+  Longest_texts longest(n);
+  for (auto const& run : stamps) longest.offer(run.stamp);
+  return std::move(longest).texts();
+}
+
+std::vector<std::u8string_view> Journal::longest_texts(std::size_t n) const
 {
   Longest_texts longest(n);
   // Every text is stored with the entry that brought it, once for the
@@ -1583,14 +1598,20 @@ std::vector<std::u8string> Journal::longest_texts(std::size_t n) const
     longest.offer(text);
     at = text.data() + text.size();
   }
-  return longest.texts();
+  return std::move(longest).texts();
 }
 
-std::vector<std::u8string> Journal::longest_texts(std::span<std::uint32_t const> positions, std::size_t n) const
+std::vector<std::u8string_view> Journal::longest_texts(std::span<std::uint32_t const> positions, std::size_t n) const
 {
   Longest_texts longest(n);
-  for (auto const position : positions) longest.offer(text_of(entries.at(position)));
-  return longest.texts();
+  // The entries of a voucher mostly share the text stored once for them.
+  char8_t const* last = nullptr;
+  for (auto const position : positions) {
+    auto const text = text_of(entries.at(position));
+    if (text.data() != last) longest.offer(text);
+    last = text.data();
+  }
+  return std::move(longest).texts();
 }
 
 Journal::Largest_numbers Journal::largest_numbers() const

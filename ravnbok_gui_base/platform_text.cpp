@@ -4,9 +4,12 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <limits>
 #include <numeric>
+#include <optional>
 #include <tuple>
 #include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 #include <FL/Fl.H>
@@ -25,8 +28,8 @@ uchar* fl_gray_ramp();
 
 namespace quorix {
 
-// A font's glyph and advance for each character, looked up in Xft once for
-// the characters below 256: a table's texts use few of them. Kept while the
+// A font's glyph and advance for each character, looked up in Xft once: a
+// table's texts use few characters, most of them below 256. Kept while the
 // program runs; the font is held open, so that no other font can take its
 // address.
 class Font_glyphs {
@@ -46,13 +49,32 @@ public:
     return *last;
   }
 
-  // Valid until the next look-up of a character from 256 on.
   Glyph const& operator()(FcChar32 character)
   {
-    if (character >= 256) return other = from_xft(character);
+    if (character >= 256) {
+      auto [at, added] = others.try_emplace(character);
+      if (added) at->second = from_xft(character);
+      return at->second;
+    }
     Glyph& glyph = glyphs[character];
     if (!glyph.known) glyph = from_xft(character);
     return glyph;
+  }
+
+  // The most a byte of a line can add to its fl_width: a byte alone, also
+  // one that is not UTF-8 (FLTK shows it as a character of its own), or a
+  // character of two bytes or more, none wider than the font's widest.
+  // fl_width measures with the font current.
+  double most_per_byte()
+  {
+    if (most_for_a_byte < 0) {
+      most_for_a_byte = font->max_advance_width / 2.0;
+      for (int byte = 1; byte < 256; ++byte) {
+        char const alone = static_cast<char>(byte);
+        most_for_a_byte = std::max(most_for_a_byte, fl_width(&alone, 1));
+      }
+    }
+    return most_for_a_byte;
   }
 
   Font_glyphs(Display* display, XftFont* font) : display(display), font(XftFontCopy(display, font)) {}
@@ -80,7 +102,8 @@ private:
   Display* const display;
   XftFont* const font;
   std::array<Glyph, 256> glyphs{};
-  Glyph other;
+  std::unordered_map<FcChar32, Glyph> others;
+  double most_for_a_byte = -1;
 
   static inline std::vector<std::unique_ptr<Font_glyphs>> all;
   static inline Font_glyphs* last = nullptr;
@@ -369,11 +392,9 @@ bool plain_utf8_line(std::string_view text)
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return false;
     ascii = ascii && static_cast<unsigned char>(c) < 0x80;
   }
-  if (ascii) return true;
-  int characters = 0;
-  int widest = 0;
-  return FcUtf8Len(reinterpret_cast<FcChar8 const*>(text.data()), static_cast<int>(text.size()), &characters,
-                   &widest) != 0;
+  // UTF-8 as FLTK reads it: fontconfig also takes a character spelt with
+  // more bytes than it needs ("\xC0\x9A"), which FLTK shows as two signs.
+  return ascii || fl_utf8test(text.data(), static_cast<unsigned>(text.size())) != 0;
 }
 
 // A plain UTF-8 line's characters in turn.
@@ -952,11 +973,53 @@ double kept_text_width(std::string_view text)
 // Only the screen's driver measures with Xft; a print's measures its own way.
 Text_widths::Text_widths() : font(screen_driver_draws() ? fl_xftfont : nullptr) {}
 
+bool Text_widths::from_glyphs() const { return font != nullptr && font == fl_xftfont; }
+
 double Text_widths::operator()(std::string_view text)
 {
-  if (font == nullptr || font != fl_xftfont || !plain_utf8_line(text))
-    return fl_width(text.data(), static_cast<int>(text.size()));
+  if (!from_glyphs() || !plain_utf8_line(text)) return fl_width(text.data(), static_cast<int>(text.size()));
   return line_width(static_cast<XftFont*>(font), text);
+}
+
+double Text_widths::most_per_byte()
+{
+  if (!from_glyphs()) return std::numeric_limits<double>::infinity();
+  return Font_glyphs::of(static_cast<XftFont*>(font)).most_per_byte();
+}
+
+std::optional<std::size_t> Text_widths::fitting(std::string_view line, double room)
+{
+  if (!plain_utf8_line(line)) return std::nullopt;
+  auto const* const start = reinterpret_cast<FcChar8 const*>(line.data());
+  auto const* next = start;
+  int left = static_cast<int>(line.size());
+  if (!from_glyphs()) {
+    // Advances are never negative: the widths of longer prefixes only grow.
+    std::size_t fits = 0;
+    while (left > 0) {
+      FcChar32 character = 0;
+      int const used = FcUtf8ToUcs4(next, &character, left);
+      if (used <= 0) break;
+      next += used;
+      left -= used;
+      auto const end = static_cast<std::size_t>(next - start);
+      if (fl_width(line.data(), static_cast<int>(end)) > room) break;
+      fits = end;
+    }
+    return fits;
+  }
+  auto& of = Font_glyphs::of(static_cast<XftFont*>(font));
+  int width = 0;
+  while (left > 0) {
+    FcChar32 character = 0;
+    int const used = FcUtf8ToUcs4(next, &character, left);
+    if (used <= 0) break;
+    width += of(character).advance;
+    if (width > room) break;
+    next += used;
+    left -= used;
+  }
+  return static_cast<std::size_t>(next - start);
 }
 
 }  // namespace quorix
