@@ -1543,7 +1543,11 @@ namespace {
 // once by their sizes.
 class Longest_texts {
 public:
-  explicit Longest_texts(std::size_t n) : n_(n) {}
+  // At most `offered` texts are offered.
+  Longest_texts(std::size_t n, std::size_t offered) : n_(n)
+  {
+    if (n_ > kept_sorted) kept_.reserve(std::min(n_, offered));
+  }
 
   void offer(std::u8string_view text)
   {
@@ -1583,14 +1587,14 @@ private:
 
 std::vector<std::u8string_view> Journal::longest_stamps(std::size_t n) const
 {
-  Longest_texts longest(n);
+  Longest_texts longest(n, stamps.size());
   for (auto const& run : stamps) longest.offer(run.stamp);
   return std::move(longest).texts();
 }
 
 std::vector<std::u8string_view> Journal::longest_texts(std::size_t n) const
 {
-  Longest_texts longest(n);
+  Longest_texts longest(n, entries.size());
   // Every text is stored with the entry that brought it, once for the
   // entries after it that share it: walked in storage, from size to size.
   for (auto const* at = texts.data(); at != texts.data() + texts.size();) {
@@ -1603,7 +1607,7 @@ std::vector<std::u8string_view> Journal::longest_texts(std::size_t n) const
 
 std::vector<std::u8string_view> Journal::longest_texts(std::span<std::uint32_t const> positions, std::size_t n) const
 {
-  Longest_texts longest(n);
+  Longest_texts longest(n, positions.size());
   // The entries of a voucher mostly share the text stored once for them.
   char8_t const* last = nullptr;
   for (auto const position : positions) {

@@ -365,17 +365,9 @@ namespace {
 // enough to find that no text after them can be wider.
 constexpr std::size_t first_look = 32;
 
-// The width of the widest line of the text.
 double widest_line(Text_widths& width_of, std::u8string_view text)
 {
-  double widest = 0;
-  for (std::size_t start = 0; start <= text.size();) {
-    auto const end = std::min(text.find(u8'\n', start), text.size());
-    auto const line = text.substr(start, end - start);
-    widest = std::max(widest, width_of(std::string_view(as_charptr(line.data()), line.size())));
-    start = end + 1;
-  }
-  return widest;
+  return width_of.widest_line(std::string_view(as_charptr(text.data()), text.size()));
 }
 
 struct Widest_line {

@@ -207,6 +207,8 @@ class Text_widths {
 public:
   Text_widths();
   double operator()(std::string_view text);
+  // The width of the widest of the text's lines.
+  double widest_line(std::string_view text);
   // No text of n bytes is wider than n times this; infinite where it is
   // not known.
   double most_per_byte();

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <cstdint>
 #include <limits>
 #include <numeric>
 #include <optional>
@@ -61,6 +62,66 @@ public:
     return glyph;
   }
 
+  // The fl_width of the text's widest line, when FLTK reads it as UTF-8
+  // that fontconfig reads alike and it holds no control character but line
+  // ends; else none. Stricter than FLTK, it leaves to fl_width a character
+  // that stands for a surrogate. A column's texts are measured with it, a
+  // byte at a time where they are ASCII.
+  std::optional<int> widest_plain_line(std::string_view text)
+  {
+    if (!ascii_known) {
+      for (unsigned c = 0x20; c < 0x7f; ++c) ascii[c] = static_cast<std::int16_t>((*this)(c).advance);
+      ascii_known = true;
+    }
+    auto const* p = reinterpret_cast<unsigned char const*>(text.data());
+    auto const* const end = p + text.size();
+    auto const follows = [&](std::ptrdiff_t at, unsigned char least, unsigned char most) {
+      return end - p > at && p[at] >= least && p[at] <= most;
+    };
+    int width = 0;
+    int widest = 0;
+    while (p < end) {
+      unsigned const c = *p;
+      if (auto const advance = ascii[c]; advance >= 0) {
+        width += advance;
+        ++p;
+        continue;
+      }
+      if (c == '\n') {
+        widest = std::max(widest, width);
+        width = 0;
+        ++p;
+        continue;
+      }
+      FcChar32 character = 0;
+      int length = 0;
+      if (c >= 0xc2 && c <= 0xdf && follows(1, 0x80, 0xbf)) {
+        character = ((c & 0x1fU) << 6) | (p[1] & 0x3fU);
+        length = 2;
+      } else if (c >= 0xe0 && c <= 0xef && follows(1, c == 0xe0 ? 0xa0 : 0x80, c == 0xed ? 0x9f : 0xbf) &&
+                 follows(2, 0x80, 0xbf)) {
+        character = ((c & 0x0fU) << 12) | ((p[1] & 0x3fU) << 6) | (p[2] & 0x3fU);
+        length = 3;
+      } else if (c >= 0xf0 && c <= 0xf4 && follows(1, c == 0xf0 ? 0x90 : 0x80, c == 0xf4 ? 0x8f : 0xbf) &&
+                 follows(2, 0x80, 0xbf) && follows(3, 0x80, 0xbf)) {
+        character = ((c & 0x07U) << 18) | ((p[1] & 0x3fU) << 12) | ((p[2] & 0x3fU) << 6) | (p[3] & 0x3fU);
+        length = 4;
+      } else {
+        // A control character, or not UTF-8 as FLTK reads it.
+        return std::nullopt;
+      }
+      if (character < two_bytes.size()) {
+        auto& known = two_bytes[character];
+        if (known < 0) known = static_cast<std::int16_t>((*this)(character).advance);
+        width += known;
+      } else {
+        width += (*this)(character).advance;
+      }
+      p += length;
+    }
+    return std::max(widest, width);
+  }
+
   // The most a byte of a line can add to its fl_width: a byte alone, also
   // one that is not UTF-8 (FLTK shows it as a character of its own), or a
   // character of two bytes or more, none wider than the font's widest.
@@ -103,6 +164,19 @@ private:
   XftFont* const font;
   std::array<Glyph, 256> glyphs{};
   std::unordered_map<FcChar32, Glyph> others;
+  // The advances of the printable ASCII characters, -1 for every other byte.
+  std::array<std::int16_t, 256> ascii = [] {
+    std::array<std::int16_t, 256> none{};
+    none.fill(-1);
+    return none;
+  }();
+  bool ascii_known = false;
+  // Of the characters of two bytes, -1 where not yet looked up.
+  std::array<std::int16_t, 0x800> two_bytes = [] {
+    std::array<std::int16_t, 0x800> none{};
+    none.fill(-1);
+    return none;
+  }();
   double most_for_a_byte = -1;
 
   static inline std::vector<std::unique_ptr<Font_glyphs>> all;
@@ -741,15 +815,6 @@ unsigned long x_drawable_being_drawn()
   return fl_window;
 }
 
-// A plain line's fl_width: the sum of its glyphs' advances.
-int line_width(XftFont* font, std::string_view text)
-{
-  auto& of = Font_glyphs::of(font);
-  int width = 0;
-  for_each_character(text, [&](FcChar32 character) { width += of(character).advance; });
-  return width;
-}
-
 // The colour as FLTK hands it to Xft.
 XftColor xft_colour(Fl_Color colour)
 {
@@ -977,8 +1042,23 @@ bool Text_widths::from_glyphs() const { return font != nullptr && font == fl_xft
 
 double Text_widths::operator()(std::string_view text)
 {
-  if (!from_glyphs() || !plain_utf8_line(text)) return fl_width(text.data(), static_cast<int>(text.size()));
-  return line_width(static_cast<XftFont*>(font), text);
+  if (from_glyphs() && text.find('\n') == std::string_view::npos)
+    if (auto const width = Font_glyphs::of(static_cast<XftFont*>(font)).widest_plain_line(text)) return *width;
+  return fl_width(text.data(), static_cast<int>(text.size()));
+}
+
+double Text_widths::widest_line(std::string_view text)
+{
+  if (from_glyphs())
+    if (auto const width = Font_glyphs::of(static_cast<XftFont*>(font)).widest_plain_line(text)) return *width;
+  double widest = 0;
+  for (std::size_t start = 0; start <= text.size();) {
+    auto const end = std::min(text.find('\n', start), text.size());
+    auto const line = text.substr(start, end - start);
+    widest = std::max(widest, fl_width(line.data(), static_cast<int>(line.size())));
+    start = end + 1;
+  }
+  return widest;
 }
 
 double Text_widths::most_per_byte()

@@ -76,7 +76,15 @@ TEST_F(Text_widths_test, MeasureAndCutAsFltkMeasures)
         }
       }
     }
-    // A byte alone, and bytes at random.
+    // Where FLTK's reading of UTF-8 ends: characters spelt with more bytes
+    // than they need, a surrogate, beyond U+10FFFF, cut short, a line end;
+    // then a byte alone, and bytes at random.
+    for (std::string const bytes : {"\xC0\x9A", "\xC1\xBF", "\xE0\x80\x80", "\xE0\x9F\xBF", "\xED\xA0\x80",
+                                    "\xED\x9F\xBF", "\xF0\x80\x80\x80", "\xF0\x90\x80\x80", "\xF4\x8F\xBF\xBF",
+                                    "\xF4\x90\x80\x80", "\xF5\x80\x80\x80", "\xEF\xBF", "a\nb", "\x7F", "\xC2\x85"}) {
+      EXPECT_EQ(width_of(bytes), fltk_width(bytes)) << bytes;
+      EXPECT_LE(fltk_width(bytes), static_cast<double>(bytes.size()) * most_per_byte) << bytes;
+    }
     std::mt19937 random(7);
     for (int round = 0; round < 2000; ++round) {
       std::string bytes(static_cast<std::size_t>(1 + round % 12), ' ');
