@@ -1538,84 +1538,73 @@ std::pair<Money, Money> Journal::amount_range() const
 
 namespace {
 
-// The n longest of the texts offered, longest first, those of one size in
-// the order offered. A few are kept sorted as they come; many are sorted
-// once by their sizes.
-class Longest_texts {
-public:
-  // At most `offered` texts are offered.
-  Longest_texts(std::size_t n, std::size_t offered) : n_(n)
-  {
-    if (n_ > kept_sorted) kept_.reserve(std::min(n_, offered));
+// The n longest of the texts that walk(offer) offers, longest first, those
+// of one size in the order offered. A few are kept sorted as they come;
+// many are put in order of their sizes by a second walk, in one list no
+// longer than it must be.
+template <typename Walk>
+std::vector<std::u8string_view> longest_of(std::size_t n, Walk const& walk)
+{
+  constexpr std::size_t few = 64;
+  std::vector<std::u8string_view> kept;
+  if (n <= few) {
+    walk([&](std::u8string_view text) {
+      if (kept.size() == n && (n == 0 || text.size() <= kept.back().size())) return;
+      auto const at = std::upper_bound(kept.begin(), kept.end(), text,
+                                       [](std::u8string_view a, std::u8string_view b) { return a.size() > b.size(); });
+      kept.insert(at, text);
+      if (kept.size() > n) kept.pop_back();
+    });
+    return kept;
   }
-
-  void offer(std::u8string_view text)
-  {
-    if (n_ > kept_sorted) {
-      kept_.push_back(text);
-      return;
-    }
-    if (kept_.size() == n_ && (n_ == 0 || text.size() <= kept_.back().size())) return;
-    auto const at = std::upper_bound(kept_.begin(), kept_.end(), text,
-                                     [](std::u8string_view a, std::u8string_view b) { return a.size() > b.size(); });
-    kept_.insert(at, text);
-    if (kept_.size() > n_) kept_.pop_back();
-  }
-
-  std::vector<std::u8string_view> texts() &&
-  {
-    if (n_ <= kept_sorted) return std::move(kept_);
-    std::size_t longest = 0;
-    for (auto const text : kept_) longest = std::max(longest, text.size());
-    // Where each size starts, the longest first.
-    std::vector<std::size_t> starts(longest + 2);
-    for (auto const text : kept_) ++starts[longest - text.size() + 1];
-    std::partial_sum(starts.begin(), starts.end(), starts.begin());
-    std::vector<std::u8string_view> sorted(kept_.size());
-    for (auto const text : kept_) sorted[starts[longest - text.size()]++] = text;
-    sorted.resize(std::min(n_, sorted.size()));
-    return sorted;
-  }
-
-private:
-  static constexpr std::size_t kept_sorted = 64;
-  std::size_t n_;
-  std::vector<std::u8string_view> kept_;
-};
+  std::vector<std::size_t> of_size;
+  walk([&](std::u8string_view text) {
+    if (text.size() >= of_size.size()) of_size.resize(text.size() + 1);
+    ++of_size[text.size()];
+  });
+  // Where each size starts, the longest first.
+  std::size_t start = 0;
+  for (auto size = of_size.size(); size-- > 0;) start += std::exchange(of_size[size], start);
+  kept.resize(std::min(n, start));
+  walk([&](std::u8string_view text) {
+    if (auto const at = of_size[text.size()]++; at < kept.size()) kept[at] = text;
+  });
+  return kept;
+}
 
 }  // namespace
 
 std::vector<std::u8string_view> Journal::longest_stamps(std::size_t n) const
 {
-  Longest_texts longest(n, stamps.size());
-  for (auto const& run : stamps) longest.offer(run.stamp);
-  return std::move(longest).texts();
+  return longest_of(n, [this](auto const& offer) {
+    for (auto const& run : stamps) offer(run.stamp);
+  });
 }
 
 std::vector<std::u8string_view> Journal::longest_texts(std::size_t n) const
 {
-  Longest_texts longest(n, entries.size());
   // Every text is stored with the entry that brought it, once for the
   // entries after it that share it: walked in storage, from size to size.
-  for (auto const* at = texts.data(); at != texts.data() + texts.size();) {
-    auto const text = stored_text(at);
-    longest.offer(text);
-    at = text.data() + text.size();
-  }
-  return std::move(longest).texts();
+  return longest_of(n, [this](auto const& offer) {
+    for (auto const* at = texts.data(); at != texts.data() + texts.size();) {
+      auto const text = stored_text(at);
+      offer(text);
+      at = text.data() + text.size();
+    }
+  });
 }
 
 std::vector<std::u8string_view> Journal::longest_texts(std::span<std::uint32_t const> positions, std::size_t n) const
 {
-  Longest_texts longest(n, positions.size());
   // The entries of a voucher mostly share the text stored once for them.
-  char8_t const* last = nullptr;
-  for (auto const position : positions) {
-    auto const text = text_of(entries.at(position));
-    if (text.data() != last) longest.offer(text);
-    last = text.data();
-  }
-  return std::move(longest).texts();
+  return longest_of(n, [this, positions](auto const& offer) {
+    char8_t const* last = nullptr;
+    for (auto const position : positions) {
+      auto const text = text_of(entries.at(position));
+      if (text.data() != last) offer(text);
+      last = text.data();
+    }
+  });
 }
 
 Journal::Largest_numbers Journal::largest_numbers() const

@@ -69,10 +69,6 @@ public:
   // byte at a time where they are ASCII.
   std::optional<int> widest_plain_line(std::string_view text)
   {
-    if (!ascii_known) {
-      for (unsigned c = 0x20; c < 0x7f; ++c) ascii[c] = static_cast<std::int16_t>((*this)(c).advance);
-      ascii_known = true;
-    }
     auto const* p = reinterpret_cast<unsigned char const*>(text.data());
     auto const* const end = p + text.size();
     auto const follows = [&](std::ptrdiff_t at, unsigned char least, unsigned char most) {
@@ -84,6 +80,10 @@ public:
       unsigned const c = *p;
       if (auto const advance = ascii[c]; advance >= 0) {
         width += advance;
+        ++p;
+        continue;
+      } else if (advance == not_looked_up) {
+        width += ascii[c] = static_cast<std::int16_t>((*this)(c).advance);
         ++p;
         continue;
       }
@@ -112,7 +112,7 @@ public:
       }
       if (character < two_bytes.size()) {
         auto& known = two_bytes[character];
-        if (known < 0) known = static_cast<std::int16_t>((*this)(character).advance);
+        if (known == not_looked_up) known = static_cast<std::int16_t>((*this)(character).advance);
         width += known;
       } else {
         width += (*this)(character).advance;
@@ -122,21 +122,12 @@ public:
     return std::max(widest, width);
   }
 
-  // The most a byte of a line can add to its fl_width: a byte alone, also
-  // one that is not UTF-8 (FLTK shows it as a character of its own), or a
-  // character of two bytes or more, none wider than the font's widest.
-  // fl_width measures with the font current.
-  double most_per_byte()
-  {
-    if (most_for_a_byte < 0) {
-      most_for_a_byte = font->max_advance_width / 2.0;
-      for (int byte = 1; byte < 256; ++byte) {
-        char const alone = static_cast<char>(byte);
-        most_for_a_byte = std::max(most_for_a_byte, fl_width(&alone, 1));
-      }
-    }
-    return most_for_a_byte;
-  }
+  // The most a byte of a line can add to its fl_width: no glyph is wider
+  // than the font's widest advance, give or take the pixel its rounding
+  // may add, and FLTK shows a byte that is not UTF-8 as a character of its
+  // own. Looking up every byte's glyph instead cost a view's first showing
+  // a millisecond and more.
+  double most_per_byte() const { return font->max_advance_width + 1; }
 
   Font_glyphs(Display* display, XftFont* font) : display(display), font(XftFontCopy(display, font)) {}
   Font_glyphs(Font_glyphs const&) = delete;
@@ -164,20 +155,20 @@ private:
   XftFont* const font;
   std::array<Glyph, 256> glyphs{};
   std::unordered_map<FcChar32, Glyph> others;
+  static constexpr std::int16_t not_looked_up = -2;
   // The advances of the printable ASCII characters, -1 for every other byte.
   std::array<std::int16_t, 256> ascii = [] {
-    std::array<std::int16_t, 256> none{};
-    none.fill(-1);
-    return none;
+    std::array<std::int16_t, 256> advances{};
+    advances.fill(-1);
+    std::fill(advances.begin() + 0x20, advances.begin() + 0x7f, not_looked_up);
+    return advances;
   }();
-  bool ascii_known = false;
-  // Of the characters of two bytes, -1 where not yet looked up.
+  // Of the characters of two bytes.
   std::array<std::int16_t, 0x800> two_bytes = [] {
-    std::array<std::int16_t, 0x800> none{};
-    none.fill(-1);
-    return none;
+    std::array<std::int16_t, 0x800> advances{};
+    advances.fill(not_looked_up);
+    return advances;
   }();
-  double most_for_a_byte = -1;
 
   static inline std::vector<std::unique_ptr<Font_glyphs>> all;
   static inline Font_glyphs* last = nullptr;
