@@ -1180,61 +1180,75 @@ std::pair<Money, Money> Journal::amount_range() const
   return {Money::of_hundredths(least_amount), Money::of_hundredths(most_amount)};
 }
 
-std::vector<std::u8string> Journal::longest_stamps(std::size_t n) const
-{
-  std::vector<std::u8string_view> all;
-  all.reserve(stamps.size());
-  for (auto const& run : stamps) all.push_back(run.stamp);
-  n = std::min(n, all.size());
-  std::partial_sort(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(n), all.end(),
-                    [](std::u8string_view a, std::u8string_view b) { return a.size() > b.size(); });
-  return {all.begin(), all.begin() + static_cast<std::ptrdiff_t>(n)};
-}
-
 namespace {
 
-// The n longest distinct texts of those offered, longest first.
-class Longest_texts {
-public:
-  explicit Longest_texts(std::size_t n) : n_(n) {}
-
-  void offer(std::u8string_view text)
-  {
-    if (kept_.size() == n_ && (n_ == 0 || text.size() <= kept_.back().size())) return;
-    if (std::find(kept_.begin(), kept_.end(), text) != kept_.end()) return;
-    auto const at = std::upper_bound(kept_.begin(), kept_.end(), text,
-                                     [](std::u8string_view a, std::u8string_view b) { return a.size() > b.size(); });
-    kept_.insert(at, text);
-    if (kept_.size() > n_) kept_.pop_back();
+// The n longest of the texts that walk(offer) offers, longest first, those
+// of one size in the order offered. A few are kept sorted as they come;
+// many are put in order of their sizes by a second walk, in one list no
+// longer than it must be.
+template <typename Walk>
+std::vector<std::u8string_view> longest_of(std::size_t n, Walk const& walk)
+{
+  constexpr std::size_t few = 64;
+  std::vector<std::u8string_view> kept;
+  if (n <= few) {
+    walk([&](std::u8string_view text) {
+      if (kept.size() == n && (n == 0 || text.size() <= kept.back().size())) return;
+      auto const at = std::upper_bound(kept.begin(), kept.end(), text,
+                                       [](std::u8string_view a, std::u8string_view b) { return a.size() > b.size(); });
+      kept.insert(at, text);
+      if (kept.size() > n) kept.pop_back();
+    });
+    return kept;
   }
-
-  std::vector<std::u8string> texts() const { return {kept_.begin(), kept_.end()}; }
-
-private:
-  std::size_t n_;
-  std::vector<std::u8string_view> kept_;
-};
+  std::vector<std::size_t> of_size;
+  walk([&](std::u8string_view text) {
+    if (text.size() >= of_size.size()) of_size.resize(text.size() + 1);
+    ++of_size[text.size()];
+  });
+  // Where each size starts, the longest first.
+  std::size_t start = 0;
+  for (auto size = of_size.size(); size-- > 0;) start += std::exchange(of_size[size], start);
+  kept.resize(std::min(n, start));
+  walk([&](std::u8string_view text) {
+    if (auto const at = of_size[text.size()]++; at < kept.size()) kept[at] = text;
+  });
+  return kept;
+}
 
 }  // namespace
 
-std::vector<std::u8string> Journal::longest_texts(std::size_t n) const
+std::vector<std::u8string_view> Journal::longest_stamps(std::size_t n) const
 {
-  Longest_texts longest(n);
-  // Every text is stored with the entry that brought it, once for the
-  // entries after it that share it: walked in storage, from size to size.
-  for (auto const* at = texts.data(); at != texts.data() + texts.size();) {
-    auto const text = stored_text(at);
-    longest.offer(text);
-    at = text.data() + text.size();
-  }
-  return longest.texts();
+  return longest_of(n, [this](auto const& offer) {
+    for (auto const& run : stamps) offer(run.stamp);
+  });
 }
 
-std::vector<std::u8string> Journal::longest_texts(std::span<std::uint32_t const> positions, std::size_t n) const
+std::vector<std::u8string_view> Journal::longest_texts(std::size_t n) const
 {
-  Longest_texts longest(n);
-  for (auto const position : positions) longest.offer(text_of(entries.at(position)));
-  return longest.texts();
+  // Every text is stored with the entry that brought it, once for the
+  // entries after it that share it: walked in storage, from size to size.
+  return longest_of(n, [this](auto const& offer) {
+    for (auto const* at = texts.data(); at != texts.data() + texts.size();) {
+      auto const text = stored_text(at);
+      offer(text);
+      at = text.data() + text.size();
+    }
+  });
+}
+
+std::vector<std::u8string_view> Journal::longest_texts(std::span<std::uint32_t const> positions, std::size_t n) const
+{
+  // The entries of a voucher mostly share the text stored once for them.
+  return longest_of(n, [this, positions](auto const& offer) {
+    char8_t const* last = nullptr;
+    for (auto const position : positions) {
+      auto const text = text_of(entries.at(position));
+      if (text.data() != last) offer(text);
+      last = text.data();
+    }
+  });
 }
 
 Journal::Largest_numbers Journal::largest_numbers() const

@@ -169,12 +169,14 @@ public:
   void for_each_running_balance(std::span<std::uint32_t const> positions, Money balance, F&& f) const;
   // What bounds the texts of a view without formatting every entry: the
   // smallest and the largest amount (empty without amounts), the n longest
-  // audit stamps and the n longest distinct texts of all entries or of
-  // those at the positions, longest first, and the largest numbers.
+  // audit stamps and the n longest texts of all entries or of those at the
+  // positions, longest in bytes first, each once for every place it is
+  // stored (a text is stored once for a row of entries that share it), and
+  // the largest numbers. The texts hold while the journal is unchanged.
   std::pair<Money, Money> amount_range() const;
-  std::vector<std::u8string> longest_stamps(std::size_t n) const;
-  std::vector<std::u8string> longest_texts(std::size_t n) const;
-  std::vector<std::u8string> longest_texts(std::span<std::uint32_t const> positions, std::size_t n) const;
+  std::vector<std::u8string_view> longest_stamps(std::size_t n) const;
+  std::vector<std::u8string_view> longest_texts(std::size_t n) const;
+  std::vector<std::u8string_view> longest_texts(std::span<std::uint32_t const> positions, std::size_t n) const;
   // The largest voucher number and the largest invoice number among the
   // entries (empty when there is none), and the largest sequence number.
   struct Largest_numbers {

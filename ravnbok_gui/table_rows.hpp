@@ -27,14 +27,6 @@ struct Column_format {
   friend bool operator==(Column_format const&, Column_format const&) = default;
 };
 
-// How many of a long list's longest free texts are measured to size their
-// column, where measuring every row would cost a view's switch too much: the
-// widest is among them unless a shorter text is of wider letters than every
-// one of them. Posting stamps (a time, a user, an address, a machine) differ
-// less: fewer do.
-inline constexpr std::size_t longest_texts_measured = 32;
-inline constexpr std::size_t longest_stamps_measured = 8;
-
 // False validity draws the cell in the error colours.
 using Table_cell = Plain_text_cell;
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <iterator>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -187,11 +189,18 @@ void Expanding_input_table::show_rows(std::unique_ptr<Table_row_source const> ro
   // column's width.
   for (long column : all_columns()) {
     auto const c = static_cast<std::size_t>(column);
-    if (c < widest.size() && !widest[c].empty())
-      size_column_to(column, widest[c]);
-    else
+    if (c < widest.size() && !widest[c].empty()) {
+      measure_texts(column, widest[c].texts);
+      content_of(column).longest = widest[c].longest;
+    } else {
       forget_content_width(column);
+    }
   }
+  // The long lists after every other content is known: what they need
+  // matters only as far as their column can be wide beside it.
+  for (long column : all_columns())
+    if (measure_longest(column) && !auto_fit_columns.contains(column))
+      set_column_width(column, content_width(column));
   show_rows(std::move(rows_to_show));
   fit_columns();
 }
@@ -315,8 +324,7 @@ void Expanding_input_table::set_auto_fit_column(long column)
 void Expanding_input_table::set_least_width(long column, int pixels)
 {
   oops::precondition(0 <= column && column < columns(), "set_least_width", "0 <= column && column < columns()");
-  if (content_widths.size() < static_cast<std::size_t>(columns())) content_widths.resize(static_cast<std::size_t>(columns()));
-  content_widths[static_cast<std::size_t>(column)] = pixels;
+  content_of(column).least = pixels;
   if (!auto_fit_columns.contains(column)) set_column_width(column, pixels);
   fit_columns();
 }
@@ -329,60 +337,163 @@ void Expanding_input_table::set_fixed_column(long column)
   fit_columns();
 }
 
+Expanding_input_table::Column_content& Expanding_input_table::content_of(long column)
+{
+  if (contents.size() < static_cast<std::size_t>(columns())) contents.resize(static_cast<std::size_t>(columns()));
+  return contents[static_cast<std::size_t>(column)];
+}
+
 void Expanding_input_table::forget_content_width(long column)
 {
-  if (content_width(column) == 0) return;
-  content_widths[static_cast<std::size_t>(column)] = 0;
+  auto& content = content_of(column);
+  content.longest.clear();
+  content.measured_in_part = false;
+  if (content.need == 0) return;
+  content.need = 0;
   if (!auto_fit_columns.contains(column)) set_column_width(column, get_column_layout(column).input_field_width_pixels);
 }
 
 int Expanding_input_table::content_width(long column) const
 {
   auto const c = static_cast<std::size_t>(column);
-  return c < content_widths.size() ? content_widths[c] : 0;
+  return c < contents.size() ? contents[c].need : 0;
 }
+
+namespace {
+
+// How many of a long list's longest texts are looked at first: mostly
+// enough to find that no text after them can be wider.
+constexpr std::size_t first_look = 32;
+
+double widest_line(Text_widths& width_of, std::u8string_view text)
+{
+  return width_of.widest_line(std::string_view(as_charptr(text.data()), text.size()));
+}
+
+struct Widest_line {
+  double width = 0;
+  // Measuring stopped at a line as wide as was asked for.
+  bool reached = false;
+};
+
+// The widest line of the lists' texts, or of `widest`, measured longest
+// text first: until no text after can be wider, or one is `enough` wide.
+Widest_line widest_of(std::vector<Longest_texts> const& lists, Text_widths& width_of, double widest, double enough)
+{
+  double const most_per_byte = width_of.most_per_byte();
+  for (auto const& list : lists) {
+    for (std::size_t n = first_look;; n = std::numeric_limits<std::size_t>::max()) {
+      auto const texts = list(n);
+      bool no_wider = false;
+      for (auto const text : texts) {
+        if (static_cast<double>(text.size()) * most_per_byte <= widest) {
+          no_wider = true;
+          break;
+        }
+        widest = std::max(widest, widest_line(width_of, text));
+        if (widest >= enough) return {widest, true};
+      }
+      if (no_wider || texts.size() < n) break;
+    }
+  }
+  return {widest, false};
+}
+
+}  // namespace
 
 void Expanding_input_table::size_column_to(long column, std::vector<std::u8string> const& texts)
 {
+  measure_texts(column, texts);
+  fit_columns();
+}
+
+void Expanding_input_table::measure_texts(long column, std::vector<std::u8string> const& texts)
+{
   look_and_feel.font_select();
   Text_widths width_of;
-  double widest_text = 0;
-  auto const measure = [&](std::u8string_view text) {
-    for (std::size_t start = 0; start <= text.size();) {
-      auto const end = std::min(text.find(u8'\n', start), text.size());
-      auto const line = text.substr(start, end - start);
-      widest_text = std::max(widest_text, width_of(std::string_view(as_charptr(line.data()), line.size())));
-      start = end + 1;
-    }
-  };
-  measure(get_column_layout(column).heading);
-  for (auto const& text : texts) measure(text);
-  set_least_width(column, cell_width_for_width(widest_text));
+  double widest = widest_line(width_of, get_column_layout(column).heading);
+  for (auto const& text : texts) widest = std::max(widest, widest_line(width_of, text));
+  auto& content = content_of(column);
+  content.need = cell_width_for_width(widest);
+  content.measured_in_part = false;
+  content.longest.clear();
+  if (!auto_fit_columns.contains(column)) set_column_width(column, content.need);
+}
+
+bool Expanding_input_table::measure_longest(long column)
+{
+  auto& content = content_of(column);
+  if (content.longest.empty()) return false;
+  // As wide as the column can be beside the others: as if it needed all.
+  int most = std::numeric_limits<int>::max();
+  if (auto const at = auto_fit_columns.find(column); at != auto_fit_columns.end()) {
+    auto const index = static_cast<std::size_t>(std::distance(auto_fit_columns.begin(), at));
+    auto sharing = sharing_columns();
+    sharing[index].need.reset();
+    most = share_width(sharing, width_to_share())[index];
+  }
+  // Measured before as far as the column can be wide now.
+  if (content.measured_in_part && content.need >= most) return false;
+  look_and_feel.font_select();
+  Text_widths width_of;
+  int const margins = cell_width_for_width(0);
+  auto const found = widest_of(content.longest, width_of, std::max(content.need - margins, 0),
+                               static_cast<double>(most) - margins);
+  int const need = std::max(content.need, cell_width_for_width(found.width));
+  content.measured_in_part = found.reached;
+  if (need == content.need) return false;
+  content.need = need;
+  return true;
+}
+
+int Expanding_input_table::heading_width(long column) const
+{
+  look_and_feel.font_select();
+  Text_widths width_of;
+  return cell_width_for_width(widest_line(width_of, get_column_layout(column).heading));
+}
+
+std::vector<Sharing_column> Expanding_input_table::sharing_columns()
+{
+  std::vector<Sharing_column> sharing;
+  for (long c : auto_fit_columns) {
+    auto const i = static_cast<std::size_t>(c);
+    Sharing_column column{std::max({col_resize_min(), heading_width(c), i < contents.size() ? contents[i].least : 0}),
+                          std::nullopt};
+    if (int const need = content_width(c); need > 0) column.need = need;
+    sharing.push_back(column);
+  }
+  return sharing;
+}
+
+int Expanding_input_table::width_to_share()
+{
+  long left = tiw;
+  for (long c : all_columns())
+    if (!auto_fit_columns.contains(c)) left -= col_width(to_int(c));
+  return static_cast<int>(std::clamp(left, long{std::numeric_limits<int>::min()}, long{std::numeric_limits<int>::max()}));
+}
+
+int Expanding_input_table::width_for_whole_content()
+{
+  int width = w() - tiw;
+  for (long c : all_columns())
+    if (!auto_fit_columns.contains(c)) width += col_width(to_int(c));
+  for (auto const& column : sharing_columns()) width += std::max(column.least, column.need.value_or(0));
+  return width;
 }
 
 void Expanding_input_table::fit_columns()
 {
   if (auto_fit_columns.empty()) return;
-  long left = tiw;
-  for (long c : all_columns())
-    if (!auto_fit_columns.contains(c)) left -= col_width(to_int(c));
-  // A column whose content needs more than an equal share takes what it
-  // needs; the others share what is left, until every share holds its
-  // column's content.
-  std::vector<long> sharing(auto_fit_columns.begin(), auto_fit_columns.end());
-  int share = col_resize_min();
-  for (bool settled = false; !settled && !sharing.empty();) {
-    share = std::max(to_int(std::max(left, 0L) / static_cast<long>(sharing.size())), col_resize_min());
-    settled = true;
-    std::erase_if(sharing, [&](long c) {
-      if (content_width(c) <= share) return false;
-      set_column_width(c, content_width(c));
-      left -= content_width(c);
-      settled = false;
-      return true;
-    });
-  }
-  for (long c : sharing) set_column_width(c, share);
+  // A column measured only as far as it could then be wide is measured
+  // further when it can now be wider.
+  for (long c : auto_fit_columns)
+    if (c < static_cast<long>(contents.size()) && contents[static_cast<std::size_t>(c)].measured_in_part)
+      measure_longest(c);
+  auto const widths = share_width(sharing_columns(), width_to_share());
+  auto width = widths.begin();
+  for (long c : auto_fit_columns) set_column_width(c, *width++);
 }
 
 // Cursor and selection.
@@ -750,12 +861,25 @@ void Expanding_input_table::draw_cell_text(int x, int y, int w, int h, Colour_se
     fl_draw_box(FL_FLAT_BOX, x, y, w, h, colours.background);
   if (frame != FL_FLAT_BOX) fl_draw_box(static_cast<Fl_Boxtype>(frame), x, y, w, h, colours.background);
   if (text.empty()) return;
-  auto const* const chars = as_charptr(text.c_str());
+  auto const* chars = as_charptr(text.c_str());
   int const margin = cell_text_margin();
   // A text that fits is drawn without a clip: setting one and taking it
   // away again costs the X server more than the text itself.
-  std::string_view const line(chars, text.size());
-  double const width = line_width(line);
+  std::string_view line(chars, text.size());
+  double width = line_width(line);
+  // A text too long for its cell ends in a mark that it goes on, after
+  // its last whole letter that leaves room for the mark.
+  std::string cut;
+  if (width > w - 2 * margin) {
+    Text_widths width_of;
+    std::string_view const mark = as_charptr(u8"…");
+    if (auto const kept = width_of.fitting(line, w - 2 * margin - width_of(mark))) {
+      cut.assign(line.substr(0, *kept)).append(mark);
+      line = cut;
+      chars = cut.c_str();
+      width = line_width(line);
+    }
+  }
   bool const fits = width <= w - 2 * margin && fl_height() <= h - 4;
   auto const colour = static_cast<Fl_Color>(colours.foreground);
   auto const align = static_cast<Fl_Align>(alignment);

@@ -17,6 +17,7 @@
 
 #include <FL/Fl_Table.H>
 
+#include "ravnbok_gui_base/column_sharing.hpp"
 #include "ravnbok_gui_base/look_and_feel.hpp"
 #include "ravnbok_gui_base/platform.hpp"
 #include "ravnbok_gui_base/popup_menu.hpp"
@@ -155,7 +156,9 @@ public:
   void show_rows(std::unique_ptr<Table_row_source const> rows_to_show);
   // The same, each column first sized to the texts that bound it (as
   // size_column_to); a column without texts goes back to the width it was
-  // described with.
+  // described with. A stretching column's long list is measured only as far
+  // as the column can be wide, and again when the table grows wider than
+  // that.
   void show_rows(std::unique_ptr<Table_row_source const> rows_to_show, Widest_texts const& widest);
   void add_row() { add_rows(1); }
   void add_rows(long count);
@@ -181,27 +184,41 @@ public:
   static int cell_text_margin();
   // The width a cell needs to show the text whole, in the cells' font.
   static int cell_width_for(std::u8string const& text);
+  // The column stretches: it shares the width the other columns leave with
+  // the table's other auto-fit columns.
   void set_auto_fit_column(long column);
+  bool is_auto_fit(long column) const { return auto_fit_columns.contains(column); }
   // Sets the column's width on screen, without FLTK adding up the rows'
   // heights again.
   void set_column_width(long column, int pixels);
   // An auto-fit column never narrower than this, so that its texts show
-  // whole; the table scrolls sideways instead.
+  // whole; the table scrolls sideways instead. A column that does not
+  // stretch gets this width.
   void set_least_width(long column, int pixels);
   // The column keeps its own width on screen, as sized to its content once
-  // that is known, and leaves the spare width to the other auto-fit
-  // columns; it is still fitted to the printed line.
+  // that is known, and leaves the spare width to the auto-fit columns; it
+  // is still fitted to the printed line.
   void set_fixed_column(long column);
-  // The column on screen is as wide as the widest of the texts, and its
-  // heading, need in the table's font; an auto-fit column at least as wide.
-  // A view gives the texts that bound a column's content (the longest name
-  // of the chart, the largest amount), not every cell.
+  // The width the texts, and the column's heading, need in the table's
+  // font: the width of a column that does not stretch, what an auto-fit one
+  // asks of the width it shares. A view gives the texts that bound a
+  // column's content (the longest name of the chart, the largest amount),
+  // not every cell.
   void size_column_to(long column, std::vector<std::u8string> const& texts);
-  // The auto-fit columns share the width the others leave, each at least as
-  // wide as its content was found to need: one that needs more than its
-  // share takes that, and the others share the rest. Where the width is too
-  // small for that, the table scrolls sideways.
+  // The auto-fit columns share the width the others leave, each never
+  // narrower than its heading or its least width. Where every one can have
+  // the width its content needs, those that need less than an equal share
+  // give the rest to the others; where not, those that need least are whole
+  // and the others are cut alike. Only where the least widths do not fit
+  // does the table scroll sideways.
   void fit_columns();
+  // The width a stretching column's content needs, as far as it was
+  // measured; 0 when not known.
+  int content_width(long column) const;
+  // How wide the table must be for every column to show its content whole,
+  // as far as it is known, beside what the table shows besides its columns
+  // now (row numbers, a frame, the rows' scroll bar).
+  int width_for_whole_content();
 
   // Cursor and selection.
 
@@ -292,9 +309,32 @@ protected:
 private:
   static inline long drawn_cells = 0;
 
-  int content_width(long column) const;
+  // What is known of a column's content.
+  struct Column_content {
+    // The width it needs; 0 when not known.
+    int need = 0;
+    // Never narrower, when it stretches.
+    int least = 0;
+    // The content was measured only as far as the column could then be
+    // wide: it may need more.
+    bool measured_in_part = false;
+    // A long list's texts that bound it, for measuring again.
+    std::vector<Longest_texts> longest;
+  };
+  Column_content& content_of(long column);
   // The column's width as described, its content no longer known.
   void forget_content_width(long column);
+  // The least widths and the needs of the auto-fit columns, in order.
+  std::vector<Sharing_column> sharing_columns();
+  // The width the auto-fit columns share.
+  int width_to_share();
+  // What the texts and the heading need, without fitting the columns.
+  void measure_texts(long column, std::vector<std::u8string> const& texts);
+  // Measures the column's long list as far as the column can be wide now;
+  // true when its need grew.
+  bool measure_longest(long column);
+  // The width the widest line of the heading needs.
+  int heading_width(long column) const;
   void sync_fltk_rows();
   // FLTK adds up the heights of all rows at each change of a column's
   // width or of the number of rows, from the top row whose position it
@@ -329,8 +369,7 @@ private:
   rc_pair editing_cell;
   position_and_size editor_position;
   std::set<long> auto_fit_columns;
-  // Per column, the width its content needs on screen; 0 when not known.
-  std::vector<int> content_widths;
+  std::vector<Column_content> contents;
   bool header_doubled = false;
   bool file_drop_pending = false;
   bool in_update = false;

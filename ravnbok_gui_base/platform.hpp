@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -208,13 +209,23 @@ double kept_text_width(std::string_view text);
 
 // Widths of texts in the font current when it was made, as fl_width gives
 // them, each character's glyph looked up once for all of them: for sizing a
-// column to many texts.
+// column to many texts, and for cutting a text to a cell.
 class Text_widths {
 public:
   Text_widths();
   double operator()(std::string_view text);
+  // The width of the widest of the text's lines.
+  double widest_line(std::string_view text);
+  // No text of n bytes is wider than n times this; infinite where it is
+  // not known.
+  double most_per_byte();
+  // How many bytes of the line, whole characters from its start, are at
+  // most `room` wide; none when the line holds a control character or is
+  // not UTF-8.
+  std::optional<std::size_t> fitting(std::string_view line, double room);
 
 private:
+  bool from_glyphs() const;
   void* font;
 };
 

@@ -4,9 +4,13 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <cstdint>
+#include <limits>
 #include <numeric>
+#include <optional>
 #include <tuple>
 #include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 #include <FL/Fl.H>
@@ -25,8 +29,8 @@ uchar* fl_gray_ramp();
 
 namespace quorix {
 
-// A font's glyph and advance for each character, looked up in Xft once for
-// the characters below 256: a table's texts use few of them. Kept while the
+// A font's glyph and advance for each character, looked up in Xft once: a
+// table's texts use few characters, most of them below 256. Kept while the
 // program runs; the font is held open, so that no other font can take its
 // address.
 class Font_glyphs {
@@ -46,14 +50,84 @@ public:
     return *last;
   }
 
-  // Valid until the next look-up of a character from 256 on.
   Glyph const& operator()(FcChar32 character)
   {
-    if (character >= 256) return other = from_xft(character);
+    if (character >= 256) {
+      auto [at, added] = others.try_emplace(character);
+      if (added) at->second = from_xft(character);
+      return at->second;
+    }
     Glyph& glyph = glyphs[character];
     if (!glyph.known) glyph = from_xft(character);
     return glyph;
   }
+
+  // The fl_width of the text's widest line, when FLTK reads it as UTF-8
+  // that fontconfig reads alike and it holds no control character but line
+  // ends; else none. Stricter than FLTK, it leaves to fl_width a character
+  // that stands for a surrogate. A column's texts are measured with it, a
+  // byte at a time where they are ASCII.
+  std::optional<int> widest_plain_line(std::string_view text)
+  {
+    auto const* p = reinterpret_cast<unsigned char const*>(text.data());
+    auto const* const end = p + text.size();
+    auto const follows = [&](std::ptrdiff_t at, unsigned char least, unsigned char most) {
+      return end - p > at && p[at] >= least && p[at] <= most;
+    };
+    int width = 0;
+    int widest = 0;
+    while (p < end) {
+      unsigned const c = *p;
+      if (auto const advance = ascii[c]; advance >= 0) {
+        width += advance;
+        ++p;
+        continue;
+      } else if (advance == not_looked_up) {
+        width += ascii[c] = static_cast<std::int16_t>((*this)(c).advance);
+        ++p;
+        continue;
+      }
+      if (c == '\n') {
+        widest = std::max(widest, width);
+        width = 0;
+        ++p;
+        continue;
+      }
+      FcChar32 character = 0;
+      int length = 0;
+      if (c >= 0xc2 && c <= 0xdf && follows(1, 0x80, 0xbf)) {
+        character = ((c & 0x1fU) << 6) | (p[1] & 0x3fU);
+        length = 2;
+      } else if (c >= 0xe0 && c <= 0xef && follows(1, c == 0xe0 ? 0xa0 : 0x80, c == 0xed ? 0x9f : 0xbf) &&
+                 follows(2, 0x80, 0xbf)) {
+        character = ((c & 0x0fU) << 12) | ((p[1] & 0x3fU) << 6) | (p[2] & 0x3fU);
+        length = 3;
+      } else if (c >= 0xf0 && c <= 0xf4 && follows(1, c == 0xf0 ? 0x90 : 0x80, c == 0xf4 ? 0x8f : 0xbf) &&
+                 follows(2, 0x80, 0xbf) && follows(3, 0x80, 0xbf)) {
+        character = ((c & 0x07U) << 18) | ((p[1] & 0x3fU) << 12) | ((p[2] & 0x3fU) << 6) | (p[3] & 0x3fU);
+        length = 4;
+      } else {
+        // A control character, or not UTF-8 as FLTK reads it.
+        return std::nullopt;
+      }
+      if (character < two_bytes.size()) {
+        auto& known = two_bytes[character];
+        if (known == not_looked_up) known = static_cast<std::int16_t>((*this)(character).advance);
+        width += known;
+      } else {
+        width += (*this)(character).advance;
+      }
+      p += length;
+    }
+    return std::max(widest, width);
+  }
+
+  // The most a byte of a line can add to its fl_width: no glyph is wider
+  // than the font's widest advance, give or take the pixel its rounding
+  // may add, and FLTK shows a byte that is not UTF-8 as a character of its
+  // own. Looking up every byte's glyph instead cost a view's first showing
+  // a millisecond and more.
+  double most_per_byte() const { return font->max_advance_width + 1; }
 
   Font_glyphs(Display* display, XftFont* font) : display(display), font(XftFontCopy(display, font)) {}
   Font_glyphs(Font_glyphs const&) = delete;
@@ -80,7 +154,21 @@ private:
   Display* const display;
   XftFont* const font;
   std::array<Glyph, 256> glyphs{};
-  Glyph other;
+  std::unordered_map<FcChar32, Glyph> others;
+  static constexpr std::int16_t not_looked_up = -2;
+  // The advances of the printable ASCII characters, -1 for every other byte.
+  std::array<std::int16_t, 256> ascii = [] {
+    std::array<std::int16_t, 256> advances{};
+    advances.fill(-1);
+    std::fill(advances.begin() + 0x20, advances.begin() + 0x7f, not_looked_up);
+    return advances;
+  }();
+  // Of the characters of two bytes.
+  std::array<std::int16_t, 0x800> two_bytes = [] {
+    std::array<std::int16_t, 0x800> advances{};
+    advances.fill(not_looked_up);
+    return advances;
+  }();
 
   static inline std::vector<std::unique_ptr<Font_glyphs>> all;
   static inline Font_glyphs* last = nullptr;
@@ -369,11 +457,9 @@ bool plain_utf8_line(std::string_view text)
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return false;
     ascii = ascii && static_cast<unsigned char>(c) < 0x80;
   }
-  if (ascii) return true;
-  int characters = 0;
-  int widest = 0;
-  return FcUtf8Len(reinterpret_cast<FcChar8 const*>(text.data()), static_cast<int>(text.size()), &characters,
-                   &widest) != 0;
+  // UTF-8 as FLTK reads it: fontconfig also takes a character spelt with
+  // more bytes than it needs ("\xC0\x9A"), which FLTK shows as two signs.
+  return ascii || fl_utf8test(text.data(), static_cast<unsigned>(text.size())) != 0;
 }
 
 // A plain UTF-8 line's characters in turn.
@@ -720,15 +806,6 @@ unsigned long x_drawable_being_drawn()
   return fl_window;
 }
 
-// A plain line's fl_width: the sum of its glyphs' advances.
-int line_width(XftFont* font, std::string_view text)
-{
-  auto& of = Font_glyphs::of(font);
-  int width = 0;
-  for_each_character(text, [&](FcChar32 character) { width += of(character).advance; });
-  return width;
-}
-
 // The colour as FLTK hands it to Xft.
 XftColor xft_colour(Fl_Color colour)
 {
@@ -952,11 +1029,68 @@ double kept_text_width(std::string_view text)
 // Only the screen's driver measures with Xft; a print's measures its own way.
 Text_widths::Text_widths() : font(screen_driver_draws() ? fl_xftfont : nullptr) {}
 
+bool Text_widths::from_glyphs() const { return font != nullptr && font == fl_xftfont; }
+
 double Text_widths::operator()(std::string_view text)
 {
-  if (font == nullptr || font != fl_xftfont || !plain_utf8_line(text))
-    return fl_width(text.data(), static_cast<int>(text.size()));
-  return line_width(static_cast<XftFont*>(font), text);
+  if (from_glyphs() && text.find('\n') == std::string_view::npos)
+    if (auto const width = Font_glyphs::of(static_cast<XftFont*>(font)).widest_plain_line(text)) return *width;
+  return fl_width(text.data(), static_cast<int>(text.size()));
+}
+
+double Text_widths::widest_line(std::string_view text)
+{
+  if (from_glyphs())
+    if (auto const width = Font_glyphs::of(static_cast<XftFont*>(font)).widest_plain_line(text)) return *width;
+  double widest = 0;
+  for (std::size_t start = 0; start <= text.size();) {
+    auto const end = std::min(text.find('\n', start), text.size());
+    auto const line = text.substr(start, end - start);
+    widest = std::max(widest, fl_width(line.data(), static_cast<int>(line.size())));
+    start = end + 1;
+  }
+  return widest;
+}
+
+double Text_widths::most_per_byte()
+{
+  if (!from_glyphs()) return std::numeric_limits<double>::infinity();
+  return Font_glyphs::of(static_cast<XftFont*>(font)).most_per_byte();
+}
+
+std::optional<std::size_t> Text_widths::fitting(std::string_view line, double room)
+{
+  if (!plain_utf8_line(line)) return std::nullopt;
+  auto const* const start = reinterpret_cast<FcChar8 const*>(line.data());
+  auto const* next = start;
+  int left = static_cast<int>(line.size());
+  if (!from_glyphs()) {
+    // Advances are never negative: the widths of longer prefixes only grow.
+    std::size_t fits = 0;
+    while (left > 0) {
+      FcChar32 character = 0;
+      int const used = FcUtf8ToUcs4(next, &character, left);
+      if (used <= 0) break;
+      next += used;
+      left -= used;
+      auto const end = static_cast<std::size_t>(next - start);
+      if (fl_width(line.data(), static_cast<int>(end)) > room) break;
+      fits = end;
+    }
+    return fits;
+  }
+  auto& of = Font_glyphs::of(static_cast<XftFont*>(font));
+  int width = 0;
+  while (left > 0) {
+    FcChar32 character = 0;
+    int const used = FcUtf8ToUcs4(next, &character, left);
+    if (used <= 0) break;
+    width += of(character).advance;
+    if (width > room) break;
+    next += used;
+    left -= used;
+  }
+  return static_cast<std::size_t>(next - start);
 }
 
 }  // namespace quorix

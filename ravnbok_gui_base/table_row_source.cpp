@@ -15,7 +15,7 @@ Widest_texts every_text(Table_row_source const& rows, std::size_t columns)
       if (!cells[c].text.empty()) distinct[c].insert(std::move(cells[c].text));
   }
   Widest_texts texts(columns);
-  for (std::size_t c = 0; c < columns; ++c) texts[c].assign(distinct[c].begin(), distinct[c].end());
+  for (std::size_t c = 0; c < columns; ++c) texts[c].texts.assign(distinct[c].begin(), distinct[c].end());
   return texts;
 }
 

@@ -5,8 +5,10 @@
 // reorders indexes, not texts.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -31,12 +33,24 @@ public:
   virtual void format_row(long row, std::vector<Plain_text_cell>& cells) const = 0;
 };
 
-// Per column, texts that bound the widths of its cells: a column wide enough
-// for the widest of them is wide enough for every cell of it. A long list's
-// model names the few that can be widest (the largest number, the longest
-// names). A column whose list is empty keeps the width it was described
-// with.
-using Widest_texts = std::vector<std::vector<std::u8string>>;
+// A long list's texts that bound a column, longest in bytes first: the n
+// longest, fewer when there are not so many. The texts hold until the list
+// changes; the list is asked again whenever the column is sized again.
+using Longest_texts = std::function<std::vector<std::u8string_view>(std::size_t n)>;
+
+// Per column, what bounds the widths of its cells: a column wide enough for
+// the widest of these texts is wide enough for every cell of it. A short
+// list's texts are measured every one (the largest number, the names of the
+// chart); a long list is measured longest first, only until no text after
+// can be wider than the column can be. A column with neither keeps the
+// width it was described with.
+struct Column_bounds {
+  std::vector<std::u8string> texts;
+  std::vector<Longest_texts> longest;
+
+  bool empty() const { return texts.empty() && longest.empty(); }
+};
+using Widest_texts = std::vector<Column_bounds>;
 
 // Every distinct text of every row, column by column: the bounds of a list
 // short enough to be read whole once per fill.

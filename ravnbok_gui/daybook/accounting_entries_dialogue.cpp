@@ -48,7 +48,7 @@ void Accounting_entries_table::populate_table(std::vector<Accounting_entry> cons
                                  cells[c].text = std::move(texts[c]);
                              });
   // The postings of one daybook: read whole once, so that every column
-  // holds its widest text.
+  // knows its widest text.
   auto const widest = every_text(*rows, static_cast<std::size_t>(columns()));
   show_rows(std::move(rows), widest);
 }
@@ -75,23 +75,29 @@ Accounting_entries_dialogue::Accounting_entries_dialogue(std::u8string const& ti
   factory.create<Button>(&place, factory.wide(), factory.bh(), commit_label, &commit_action, FL_F + 10);
   group->end();
   resizable(table);
-  fit_to_rows();
+  fit_to_content();
   table->take_focus();
   logging::Log_debug() << "Accounting_entries_dialogue ctor done";
 }
 
-void Accounting_entries_dialogue::fit_to_rows()
+void Accounting_entries_dialogue::fit_to_content()
 {
-  int columns_w = table->row_header() ? table->row_header_width() : 0;
-  for (long c = 0; c < table->columns(); ++c) columns_w += table->col_width(static_cast<int>(c));
-  int const inside_w = table->w() - Fl::box_dw(table->box());
-  int const scrollbar_h = columns_w > inside_w ? Fl::scrollbar_size() : 0;
-  int const rows_h = static_cast<int>(table->rows()) * table->row_height();
-  int const wanted = table->col_header_height() + rows_h + Fl::box_dh(table->box()) + scrollbar_h;
   int sx = 0, sy = 0, sw = 0, sh = 0;
   Fl::screen_work_area(sx, sy, sw, sh);
-  // Never lower than the standard dialogue, nor higher than the screen.
-  size(w(), std::clamp(h() - table->h() + wanted, h(), std::max(h(), sh)));
+  // Never smaller than the standard dialogue, nor larger than the screen.
+  auto const fit_height = [&] {
+    int columns_w = table->row_header() ? table->row_header_width() : 0;
+    for (long c = 0; c < table->columns(); ++c) columns_w += table->col_width(static_cast<int>(c));
+    int const inside_w = table->w() - Fl::box_dw(table->box());
+    int const scrollbar_h = columns_w > inside_w ? Fl::scrollbar_size() : 0;
+    int const rows_h = static_cast<int>(table->rows()) * table->row_height();
+    int const wanted = table->col_header_height() + rows_h + Fl::box_dh(table->box()) + scrollbar_h;
+    size(w(), std::clamp(h() - table->h() + wanted, h(), std::max(h(), sh)));
+  };
+  fit_height();
+  size(std::clamp(w() - table->w() + table->width_for_whole_content(), w(), std::max(w(), sw)), h());
+  // Wider, it may no longer scroll sideways.
+  fit_height();
 }
 
 void Accounting_entries_dialogue::request_commit()

@@ -41,8 +41,9 @@ public:
 
 private:
   // As high as its rows need, up to the screen's height: the posting of a
-  // day's rows once showed 8 of its 11 lines.
-  void fit_to_rows();
+  // day's rows once showed 8 of its 11 lines; and as wide as its columns'
+  // texts need, up to the screen's width: long account names were cut.
+  void fit_to_content();
 
   Accounting_entries_table* table = nullptr;
   bool* commit;

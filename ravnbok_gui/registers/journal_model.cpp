@@ -140,7 +140,7 @@ Widest_texts journal_column_bounds(Journal const& journal, Layout const& layout,
 {
   Widest_texts bounds(columns.formats.size());
   auto const add = [&bounds](long column, std::u8string text) {
-    if (column >= 0) bounds[static_cast<std::size_t>(column)].push_back(std::move(text));
+    if (column >= 0) bounds[static_cast<std::size_t>(column)].texts.push_back(std::move(text));
   };
   // Digits are as wide as each other: the largest numbers are the widest.
   auto const& accounts = layout.cget_account_descriptions();
@@ -162,8 +162,13 @@ Widest_texts journal_column_bounds(Journal const& journal, Layout const& layout,
       add(columns.credit_column, amount.to_u8string(false));
     }
   }
-  for (auto& stamp : journal.longest_stamps(longest_stamps_measured)) add(columns.posted_column, std::move(stamp));
-  for (auto& text : journal.longest_texts(longest_texts_measured)) add(columns.text_column, std::move(text));
+  auto const longest = [&bounds](long column, Longest_texts texts) {
+    if (column >= 0) bounds[static_cast<std::size_t>(column)].longest.push_back(std::move(texts));
+  };
+  if (journal.size() > 0) {
+    longest(columns.posted_column, [&journal](std::size_t n) { return journal.longest_stamps(n); });
+    longest(columns.text_column, [&journal](std::size_t n) { return journal.longest_texts(n); });
+  }
   return bounds;
 }
 

@@ -86,8 +86,9 @@ std::unique_ptr<Table_row_source> journal_row_source(Journal const& journal, Lay
 
 // Per column, the texts that bound its content, so that the grid sizes its
 // columns without formatting every row: the chart's numbers and names, the
-// largest numbers, the smallest and the largest amount, the longest posting
-// stamps and texts.
+// largest numbers, the smallest and the largest amount, and the posting
+// stamps and texts, longest first, from the journal, which must outlive the
+// grid's rows.
 Widest_texts journal_column_bounds(Journal const& journal, Layout const& layout, Journal_columns const& columns);
 
 // What the right-click menu offers besides "&Bilagsfiler", from the cells

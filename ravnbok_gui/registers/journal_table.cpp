@@ -29,11 +29,9 @@ Journal_table::Journal_table(int x, int y, int w, int h, Layout const& layout_, 
   row_resize(0);
   col_resize(1);
   col_resize_min(20);
+  // The text, the account's name and the posting stamp share what the
+  // numbers, dates and amounts leave.
   set_columns(*this, columns.formats);
-  // The text takes the spare width, never less than its longest texts need;
-  // every other column is as wide as its content.
-  set_fixed_column(columns.account_name_column);
-  set_fixed_column(columns.posted_column);
 }
 
 void Journal_table::populate(Journal const& journal)

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <limits>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <utility>
@@ -322,15 +323,15 @@ Account_sheet_rows account_sheet_rows(Book const& book, Account_sheet_panel_cont
                                        rows->size(), static_cast<long>(columns.formats.size()));
     return Account_sheet_rows{std::move(rows), cursor, std::move(widest)};
   };
-  // The texts of the entries the sheet may show; an opening row has none.
-  // The journal's longest stamps hold the sheet's.
+  // The texts of the entries the sheet may show, kept for measuring them
+  // again; an opening row has none. The journal's stamps hold the sheet's.
   auto const bound_texts = [&](std::span<std::uint32_t const> positions) {
     if (positions.empty()) return;
-    auto& texts = widest[static_cast<std::size_t>(columns.text_column)];
-    for (auto& text : journal.longest_texts(positions, longest_texts_measured))
-      if (std::find(texts.begin(), texts.end(), text) == texts.end()) texts.push_back(std::move(text));
-    auto& stamps = widest[static_cast<std::size_t>(columns.posting_time_column)];
-    if (stamps.empty()) stamps = journal.longest_stamps(longest_stamps_measured);
+    auto const kept = std::make_shared<std::vector<std::uint32_t> const>(positions.begin(), positions.end());
+    widest[static_cast<std::size_t>(columns.text_column)].longest.push_back(
+        [&journal, kept](std::size_t n) { return journal.longest_texts(*kept, n); });
+    auto& stamps = widest[static_cast<std::size_t>(columns.posting_time_column)].longest;
+    if (stamps.empty()) stamps.push_back([&journal](std::size_t n) { return journal.longest_stamps(n); });
   };
   // The period's entries; the balance starts from those before it.
   Money balance;

@@ -69,9 +69,9 @@ struct Account_sheet_columns {
 // A sheet's rows for its grid, their texts made when they are shown,
 // printed or copied; where the cursor goes: the context's cell when it
 // still exists, else home; and the texts that bound the text and the
-// posting time columns, the sheet's longest texts and the journal's longest
-// stamps, found without formatting every row. The book must outlive the
-// rows.
+// posting time columns, the texts of the sheet's entries and the journal's
+// stamps longest first, found without formatting every row. The book must
+// outlive the rows.
 struct Account_sheet_rows {
   std::unique_ptr<Table_row_source> rows;
   Cell_position cursor;

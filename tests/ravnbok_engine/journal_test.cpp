@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <algorithm>
 #include <limits>
 #include <optional>
 #include <sstream>
@@ -987,6 +988,51 @@ TEST(Journal, SortedCopies)
   };
   for (auto const& number : {account(1000), account(1100), invoice(3), account(5600), account(4242)})
     EXPECT_EQ(account_entries(number), journal.get_account_entries(book, number)) << number;
+}
+
+// A view measures its texts longest first and stops where no text after
+// can be wider: a few longest are kept in order as they come, many are put
+// in order at once by their sizes, and both must give the same order, each
+// text once for every place it is stored, those of one size as stored.
+TEST(Journal, LongestTextsAndStampsComeLongestFirstInEitherWay)
+{
+  Journal journal;
+  std::vector<std::u8string> texts_stored, stamps_stored;
+  std::vector<std::uint32_t> positions;
+  for (int voucher = 1; voucher <= 90; ++voucher) {
+    // Sizes that repeat, a text met again after others, and a voucher's
+    // two lines that share one text and one stamp.
+    auto const repeated = [](int times, int letter) {
+      return std::u8string(static_cast<std::size_t>(times), static_cast<char8_t>(u8'a' + letter));
+    };
+    auto const text = voucher % 10 == 0 ? std::u8string(u8"Husleje") : repeated(voucher * 7 % 23 + 1, voucher % 26);
+    auto const stamp = u8"2024-01-05T10:00:00Z|" + repeated(voucher % 13, 1);
+    for (int kroner : {voucher, -voucher})
+      journal.add({Transaction_or_invoice_number(Voucher(voucher)), Simple_date(2024, 1, 5), text,
+                   account(kroner > 0 ? 1000 : 5820), Money(kroner)},
+                  stamp);
+    texts_stored.push_back(text);
+    stamps_stored.push_back(stamp);
+  }
+  // Backwards, a voucher's two lines after each other.
+  for (auto p = static_cast<std::uint32_t>(journal.size()); p-- > 0;) positions.push_back(p);
+  auto const longest_first = [](std::vector<std::u8string> stored, std::size_t n) {
+    std::stable_sort(stored.begin(), stored.end(), [](auto const& a, auto const& b) { return a.size() > b.size(); });
+    stored.resize(std::min(n, stored.size()));
+    return stored;
+  };
+  auto const copied = [](std::vector<std::u8string_view> const& views) {
+    return std::vector<std::u8string>(views.begin(), views.end());
+  };
+  auto const reversed = std::vector<std::u8string>(texts_stored.rbegin(), texts_stored.rend());
+  for (std::size_t const n : {std::size_t{0}, std::size_t{1}, std::size_t{5}, std::size_t{64}, std::size_t{65},
+                              std::size_t{90}, std::numeric_limits<std::size_t>::max()}) {
+    SCOPED_TRACE(n);
+    EXPECT_EQ(copied(journal.longest_texts(n)), longest_first(texts_stored, n));
+    EXPECT_EQ(copied(journal.longest_stamps(n)), longest_first(stamps_stored, n));
+    EXPECT_EQ(copied(journal.longest_texts(positions, n)), longest_first(reversed, n));
+  }
+  EXPECT_TRUE(Journal().longest_texts(32).empty());
 }
 
 TEST(Book, AnswersForItsChartAndDebtors)

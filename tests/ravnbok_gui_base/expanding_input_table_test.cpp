@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "ravnbok_gui_base/table_clipboard.hpp"
 #include "tests/ravnbok_gui_base/table_fixture.hpp"
 #include "tests/support/log_capture.hpp"
 
@@ -175,13 +176,12 @@ TEST_F(Table_structure, AColumnSizedToItsTextsIsAsWideAsTheWidestLineNeeds)
   }
 }
 
-// Long posting stamps were cut at the window's edge, and long names and
-// texts squeezed by them, at either text size: a grid shown with the texts
-// that bound its columns makes every column hold its widest. An auto-fit
-// column that needs more than its share takes it and leaves the rest to the
-// other; where the room is too small for all, the grid scrolls sideways to
-// its last column instead of cutting it at the edge.
-TEST_F(Table_structure, EveryColumnHoldsItsWidestTextAndTheGridScrollsSidewaysWhenItMust)
+// One long text pushed the amounts and stamps off the window, and long
+// stamps squeezed short texts: the columns that do not stretch are whole
+// on the window, and the stretching ones share what they leave, those that
+// need least whole. Only where the stretching columns' least widths do not
+// fit does the grid scroll sideways, to its last column.
+TEST_F(Table_structure, FixedColumnsAreWholeAndTheStretchingOnesShareWhatIsLeft)
 {
   struct Scrolling_table : Expanding_input_table {
     using Expanding_input_table::Expanding_input_table;
@@ -196,66 +196,174 @@ TEST_F(Table_structure, EveryColumnHoldsItsWidestTextAndTheGridScrollsSidewaysWh
     }
   };
   using Row = std::vector<std::u8string>;
-  std::vector<Row> const rows{
-      {u8"33328", u8"Salg faktura 33328", u8"12.500,00",
-       u8"2024-12-31T10:00:00Z|bogholder.mortensen|bogholder.mortensen@revisionskontoret-ravn.dk|regnskabsmaskinen"},
-      {u8"7", u8"Fremmed arbejde og underleverandører", u8"-800,00", u8"2024-12-31T10:00:00Z|bo|bo@ravn.dk|mac"}};
-  auto const source = [&rows] {
-    return formatted_rows(rows, [](Row const& row, std::vector<Plain_text_cell>& cells) {
-      for (std::size_t c = 0; c < cells.size(); ++c) cells[c].text = row[c];
-    });
+  std::u8string const long_text(217, u8'x');
+  std::u8string const long_stamp =
+      u8"2024-12-31T10:00:00Z|bogholder.mortensen|bogholder.mortensen@revisionskontoret-ravn.dk|regnskabsmaskinen";
+  struct Case {
+    char const* story;
+    Row texts;
+    Row stamps;
+  };
+  Case const cases[] = {
+      {"a long text beside short stamps",
+       {u8"Salg faktura 33328", long_text},
+       {u8"2024-12-31T10:00:00Z|bo|bo@ravn.dk|mac"}},
+      {"long stamps beside short texts", {u8"Salg faktura 33328"}, {long_stamp, u8"2024-12-31T10:00:00Z|bo"}},
+      {"both long", {u8"Salg faktura 33328", long_text}, {long_stamp}},
   };
   for (double const zoom : {1.0, 1.4}) {
     SCOPED_TRACE(zoom);
     test_support::use_program_look_and_feel(zoom);
-    // What each column needs: its heading or its widest text, as the grid
-    // draws them.
-    std::vector<int> needed;
-    for (long c = 0; c < 4; ++c) {
+    auto const need = [](Row const& texts) {
       int widest = 0;
-      for (auto const& row : rows)
-        widest = std::max(widest, Expanding_input_table::cell_width_for(row[static_cast<std::size_t>(c)]));
-      needed.push_back(widest);
+      for (auto const& text : texts) widest = std::max(widest, Expanding_input_table::cell_width_for(text));
+      return widest;
+    };
+    Row const numbers{u8"33328", u8"7"}, amounts{u8"12.500,00", u8"-800,00"};
+    int const fixed = need(numbers) + need(amounts);
+    for (auto const& c : cases) {
+      SCOPED_TRACE(c.story);
+      int const text_need = need(c.texts), stamp_need = need(c.stamps);
+      int const shorter = std::min(text_need, stamp_need);
+      int const headings = Expanding_input_table::cell_width_for(u8"tekst") +
+                           Expanding_input_table::cell_width_for(u8"bogført");
+      auto const row = [&](std::size_t r) {
+        return Row{numbers[r], c.texts[std::min(r, c.texts.size() - 1)], amounts[r],
+                   c.stamps[std::min(r, c.stamps.size() - 1)]};
+      };
+      std::vector<Row> const rows{row(0), row(1)};
+      auto const source = [&rows] {
+        return formatted_rows(rows, [](Row const& row, std::vector<Plain_text_cell>& cells) {
+          for (std::size_t i = 0; i < cells.size(); ++i) cells[i].text = row[i];
+        });
+      };
+      enum Room { for_all, for_the_shorter, for_the_headings_only };
+      for (auto const kind : {for_all, for_the_shorter, for_the_headings_only}) {
+        int const room = kind == for_all           ? fixed + text_need + stamp_need + 10
+                         : kind == for_the_shorter ? fixed + 2 * shorter + 20
+                                                   : fixed + headings - 10;
+        SCOPED_TRACE(room);
+        window.begin();
+        Scrolling_table t(10, 10, room + 2, 200, 4, Expanding_input_table::display_only);
+        t.col_header(1);
+        t.col_resize_min(20);
+        t.set_column_data(0, u8"", u8"nr", FL_ALIGN_RIGHT, 3, nullptr, 0);
+        t.set_column_data(1, u8"", u8"tekst", FL_ALIGN_LEFT, -25, nullptr, 0);
+        t.set_column_data(2, u8"", u8"beløb", FL_ALIGN_RIGHT, 6, nullptr, 0);
+        t.set_column_data(3, u8"", u8"bogført", FL_ALIGN_LEFT, -15, nullptr, 0);
+        window.end();
+        ASSERT_EQ(t.data_width(), room);
+        t.show_rows(source(), every_text(*source(), 4));
+        EXPECT_EQ(t.col_width(0), need(numbers));
+        EXPECT_EQ(t.col_width(2), need(amounts));
+        int const text_width = t.col_width(1), stamp_width = t.col_width(3);
+        switch (kind) {
+        case for_all:
+          EXPECT_GE(text_width, text_need);
+          EXPECT_GE(stamp_width, stamp_need);
+          EXPECT_EQ(fixed + text_width + stamp_width, room) << "the stretching columns fill the room";
+          break;
+        case for_the_shorter:
+          EXPECT_EQ(text_need < stamp_need ? text_width : stamp_width, shorter) << "the shorter is whole";
+          EXPECT_EQ(fixed + text_width + stamp_width, room) << "the longer is cut to the rest";
+          break;
+        case for_the_headings_only:
+          EXPECT_EQ(text_width + stamp_width, headings);
+          break;
+        }
+        if (kind != for_the_headings_only) {
+          EXPECT_FALSE(t.scrolls_sideways());
+        } else {
+          EXPECT_TRUE(t.scrolls_sideways());
+          t.scroll_to_the_end();
+          auto const last = t.cell_position_and_size(0, 3);
+          EXPECT_GT(last.w, 0);
+          EXPECT_LE(last.x + last.w, t.data_right()) << "the last column is cut";
+        }
+      }
     }
-    int const fixed = needed[0] + needed[2];
-    // Room for all when the text column gives the stamps what their equal
-    // share lacks, and then a grid too narrow for them.
-    for (int const room : {fixed + needed[1] + needed[3] + 10, fixed + needed[3] / 2}) {
-      SCOPED_TRACE(room);
+  }
+  test_support::use_program_look_and_feel(1.0);
+}
+
+// The columns were sized from the 32 texts longest in bytes, and capitals,
+// wider than the Danish texts longer in bytes, were cut ("…WWW KVART"): a
+// long list is measured as drawn, longest first, only until no text after
+// can be wider or one fills what its column can be. What it finds is what
+// measuring every text finds, as far as the column can show it, and more
+// once the grid grows wider.
+TEST_F(Table_structure, ALongListIsMeasuredAsDrawnAsFarAsItsColumnCanBeWide)
+{
+  using Texts = std::vector<std::u8string>;
+  auto const repeated = [](std::u8string const& text, int times) {
+    std::u8string all;
+    for (int i = 0; i < times; ++i) all += text;
+    return all;
+  };
+  Texts danish;
+  for (int n = 10; n < 50; ++n) danish.push_back(u8"købt kaffe og æbler på tørvej, bilag " + to_u8string(1000 + n));
+  struct Case {
+    char const* story;
+    Texts texts;
+  };
+  Case const cases[] = {
+      {"capitals shorter in bytes than forty Danish texts",
+       [&] {
+         auto texts = danish;
+         texts.push_back(u8"HUSLEJE MAJ MØDELOKALE WWW KVARTAL IV");
+         return texts;
+       }()},
+      // FLTK draws a byte that is not UTF-8 as a sign of its own, "‰" the
+      // widest of them.
+      {"bytes that are not UTF-8",
+       [&] {
+         Texts texts;
+         for (int n = 31; n <= 40; ++n) texts.push_back(repeated(u8"m", n));
+         texts.push_back(repeated(u8"\x89", 30));
+         return texts;
+       }()},
+      {"lines measured each", {u8"kort\nen meget længere anden linje", repeated(u8"i", 40)}},
+      {"characters beyond Latin-1", {u8"€ 1.000 – “pris” ☕ 🍰 ΑΒΓ", repeated(u8"l", 30), u8"A\u030A"}},
+      {"one text", {u8"Husleje"}},
+      {"none", {}},
+  };
+  for (double const zoom : {1.0, 1.4}) {
+    SCOPED_TRACE(zoom);
+    test_support::use_program_look_and_feel(zoom);
+    for (auto const& c : cases) {
+      SCOPED_TRACE(c.story);
+      // As a journal gives them: longest in bytes first.
+      auto sorted = c.texts;
+      std::stable_sort(sorted.begin(), sorted.end(), [](auto const& a, auto const& b) { return a.size() > b.size(); });
+      Widest_texts bounds(2);
+      bounds[1].longest.push_back([&sorted](std::size_t n) {
+        return std::vector<std::u8string_view>(sorted.begin(), sorted.begin() + std::min(n, sorted.size()));
+      });
+      // Every line measured with fl_width.
+      int plain = Expanding_input_table::cell_width_for(u8"tekst");
+      for (auto const& text : c.texts)
+        for (std::size_t start = 0; start <= text.size();) {
+          auto const end = std::min(text.find(u8'\n', start), text.size());
+          plain = std::max(plain, Expanding_input_table::cell_width_for(text.substr(start, end - start)));
+          start = end + 1;
+        }
       window.begin();
-      Scrolling_table t(10, 10, room + 2, 200, 4, Expanding_input_table::display_only);
-      t.col_header(1);
+      Expanding_input_table t(10, 10, 40, 200, 2, Expanding_input_table::display_only);
       t.col_resize_min(20);
       t.set_column_data(0, u8"", u8"nr", FL_ALIGN_RIGHT, 3, nullptr, 0);
       t.set_column_data(1, u8"", u8"tekst", FL_ALIGN_LEFT, -25, nullptr, 0);
-      t.set_column_data(2, u8"", u8"beløb", FL_ALIGN_RIGHT, 6, nullptr, 0);
-      t.set_column_data(3, u8"", u8"bogført", FL_ALIGN_LEFT, -15, nullptr, 0);
       window.end();
-      ASSERT_EQ(t.data_width(), room);
-      auto const shown = source();
-      t.show_rows(source(), every_text(*shown, 4));
-      ASSERT_EQ(t.rows(), 2);
-      int total = 0;
-      for (int c = 0; c < 4; ++c) {
-        SCOPED_TRACE(c);
-        total += t.col_width(c);
-        EXPECT_GE(t.col_width(c), needed[static_cast<std::size_t>(c)]);
-        look_and_feel.font_select();
-        for (auto const& row : rows)
-          EXPECT_LE(fl_width(as_charptr(row[static_cast<std::size_t>(c)].c_str())),
-                    t.col_width(c) - 2 * Expanding_input_table::cell_text_margin());
-      }
-      if (room > fixed + needed[1] + needed[3]) {
-        EXPECT_EQ(t.col_width(3), needed[3]) << "the stamps take what they need";
-        EXPECT_EQ(total, room) << "the text takes the rest";
-        EXPECT_FALSE(t.scrolls_sideways());
-      } else {
-        EXPECT_TRUE(t.scrolls_sideways());
-        t.scroll_to_the_end();
-        auto const last = t.cell_position_and_size(0, 3);
-        EXPECT_GT(last.w, 0);
-        EXPECT_LE(last.x + last.w, t.data_right()) << "the last column is cut";
-      }
+      auto const no_rows = [] { return counted_rows(0, [](long, std::vector<Plain_text_cell>&) {}); };
+      // Too narrow for the widest: measured as far as the column can be.
+      t.show_rows(no_rows(), bounds);
+      EXPECT_GE(t.content_width(1), std::min(plain, t.col_width(1)));
+      EXPECT_LE(t.content_width(1), plain);
+      // Wide enough for all: all of it.
+      t.resize(10, 10, plain + 200, 200);
+      EXPECT_EQ(t.content_width(1), plain);
+      EXPECT_GE(t.col_width(1), plain);
+      t.show_rows(no_rows(), bounds);
+      EXPECT_EQ(t.content_width(1), plain);
     }
   }
   test_support::use_program_look_and_feel(1.0);
@@ -605,6 +713,72 @@ TEST_F(Table_drawing, CellsShowTheCursorTheSelectionAndRefusedTexts)
   EXPECT_EQ(cell_colour(1, 1), colours.normal.background);
   t.start_editing(0, 0, u8"skrives");
   screenshot(window, "colours");
+}
+
+// A text cut by its column showed half a letter at the edge: it ends in
+// "…" after its last whole character that leaves room for the mark, as a
+// column's width where fl_width says the text fits, and a pixel less, show.
+// Copies keep the text whole.
+TEST_F(Table_drawing, ATextItsColumnCutsEndsInAMarkAfterAWholeCharacter)
+{
+  auto& t = make_table(Expanding_input_table::display_only, 3);
+  show_table();
+  t.cursor_to(2, 2);
+  look_and_feel.font_select();
+  auto const width = [](std::u8string_view text) {
+    return fl_width(as_charptr(text.data()), static_cast<int>(text.size()));
+  };
+  double const mark = width(u8"…");
+  int const margins = 2 * Expanding_input_table::cell_text_margin();
+  for (std::u8string const text :
+       {u8"HUSLEJE MAJ MØDELOKALE WWW KVARTAL IV", u8"æøåÆØÅ æble", u8"€ – “pris” ☕🍰 kage"}) {
+    SCOPED_TRACE(as_charptr(text.c_str()));
+    // Where each character ends.
+    std::vector<std::size_t> ends;
+    for (std::size_t at = 0; at < text.size();) {
+      at += static_cast<std::size_t>(fl_utf8len1(static_cast<char>(text[at])));
+      ends.push_back(at);
+    }
+    for (std::size_t const k : {std::size_t{1}, ends.size() / 2, ends.size() - 2}) {
+      for (int const less : {0, 1}) {
+        int const column = margins + static_cast<int>(width(text.substr(0, ends[k])) + mark) - less;
+        SCOPED_TRACE(column);
+        // The text whole where it fits, else its longest start that leaves
+        // room for the mark.
+        auto expected = text;
+        if (width(text) > column - margins) {
+          std::size_t kept = 0;
+          for (auto const end : ends)
+            if (width(text.substr(0, end)) + mark <= column - margins) kept = end;
+          expected = text.substr(0, kept) + u8"…";
+        }
+        t.set_column_width(0, column);
+        t.set_display_data(0, 0, text);
+        t.set_display_data(1, 0, expected);
+        EXPECT_LE(width(expected), column - margins);
+        auto const drawn = test_support::drawn_offscreen(window, [&] { t.draw_whole(); });
+        auto const cut = t.cell_position_and_size(0, 0), whole = t.cell_position_and_size(1, 0);
+        ASSERT_EQ(cut.w, whole.w);
+        long differing = 0;
+        for (int y = 0; y < cut.h; ++y)
+          for (int x = 0; x < cut.w; ++x)
+            for (int i = 0; i < 3; ++i) {
+              auto const at = [&](auto const& p) {
+                return drawn[static_cast<std::size_t>(((p.y + y) * window.w() + p.x + x) * 3 + i)];
+              };
+              if (at(cut) != at(whole)) ++differing;
+            }
+        EXPECT_EQ(differing, 0) << "drawn unlike \"" << as_charptr(expected.c_str()) << "\"";
+      }
+    }
+    t.set_selection(0, 0, 0, 0);
+    EXPECT_EQ(read_tab_separated_text(t.copy_selection()), Text_records{{text}});
+    t.cursor_to(2, 2);
+  }
+  t.set_display_data(0, 0, u8"HUSLEJE MAJ MØDELOKALE WWW KVARTAL IV");
+  t.set_display_data(1, 0, u8"købt kaffe og æbler på tørvej, bilag 1042");
+  t.set_column_width(0, margins + static_cast<int>(width(u8"HUSLEJE MAJ MØDELOKALE")));
+  screenshot(window, "cut-text");
 }
 
 // A table's texts, plain cell fills and header boxes go to the X server

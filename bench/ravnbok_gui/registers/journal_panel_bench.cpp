@@ -63,7 +63,26 @@ void JournalViewResorts(benchmark::State& state)
   cells.report(state);
 }
 
+// The journal's grid filled with the 100,000 entries, its columns sized to
+// them, not drawn: at the view's width, where the texts' column has room
+// for every text, so that each distinct text is measured, and in a grid
+// wide enough for every column.
+void JournalTableFills(benchmark::State& state)
+{
+  if (!bench::have_display()) return state.SkipWithError("no display");
+  auto const& book = bench::report_book();
+  Journal_panel_context context;
+  int const width = state.range(0) == 0 ? look_and_feel.panel_width : 4000;
+  Fl_Window window(width, look_and_feel.panel_height);
+  Journal_table table(0, 0, width, look_and_feel.panel_height, book.cget_layout(), book.cget_vouchers(), {}, {}, {},
+                      context);
+  window.end();
+  for (auto _ : state) table.populate(book.cget_journal());
+  state.counters["text_width"] = table.col_width(static_cast<int>(table.get_columns().text_column));
+}
+
 }  // namespace
 
+BENCHMARK(JournalTableFills)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(JournalViewOpens)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(JournalViewResorts)->Unit(benchmark::kMillisecond)->UseRealTime();

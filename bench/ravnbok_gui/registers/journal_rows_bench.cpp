@@ -26,8 +26,9 @@ void JournalRows(benchmark::State& state)
 // fill of the view computes before it draws.
 BENCHMARK(JournalRows)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The texts that bound the view's columns, the longest entry texts among
-// them: what a fill finds before it measures them.
+// The texts that bound the view's columns, and the lists of the entries'
+// texts and stamps that the grid measures: what a fill finds before it
+// measures them.
 void JournalColumnBounds(benchmark::State& state)
 {
   auto const& book = bench::report_book();

@@ -127,28 +127,45 @@ TEST_P(Daybook_layout_test, CellTextsShowWholeAndApart)
 }
 
 // The simulated posting cut long account names ("Fremmed arbejde og
-// underlever") at either text size: every column holds its widest text,
-// and where the dialogue is too narrow for them all it scrolls sideways.
-TEST_P(Daybook_layout_test, TheSimulationShowsLongNamesAndTextsWhole)
+// underlever") at either text size: the dialogue grows as wide as its texts
+// need, up to the screen's width; there the account names are whole and
+// the texts share what the numbers and amounts leave.
+TEST_P(Daybook_layout_test, TheSimulationShowsLongNamesWholeAndSharesTheRest)
 {
   book.update_account(Account_description(std::vector<std::u8string>{
       u8"1300", u8"Fremmed arbejde og underleverandører", u8"o", u8"", u8"", u8"", u8"ja"}));
-  std::vector<Accounting_entry> const entries{
-      posting("33328", "2024-04-02", "1300", "12.500,00", "Salg faktura 33328"),
-      posting("33328", "2024-04-02", "5820", "-12.500,00", "Salg faktura 33328"),
-      posting("33329", "2024-04-03", "1300", "800,00", "Fremmed arbejde, faktura 9 fra Ravn & Søn i Ærøskøbing"),
-      posting("33329", "2024-04-03", "5820", "-800,00", "Fremmed arbejde, faktura 9 fra Ravn & Søn i Ærøskøbing")};
-  bool commit = false;
-  when_shown("Ravnbok - Ravn ApS 2024 - Kassekladde posteret", [](Fl_Window& window) {
-    window.position(0, 0);
-    pump();
-    auto& table = *dynamic_cast<Accounting_entries_dialogue&>(window).get_table();
-    shell_test::expect_cells_whole(table);
-    shell_test::expect_last_column_reachable(table);
-    screenshot(window, "simulation-long-names");
-    window.hide();
-  });
-  run_dialogue<Accounting_entries_dialogue>(u8"Ravnbok - Ravn ApS 2024 - Kassekladde posteret", book, entries, &commit);
+  std::u8string long_text = u8"Fremmed arbejde, faktura 9 fra Ravn & Søn i Ærøskøbing";
+  while (long_text.size() < 217) long_text += u8", tømrer og maler";
+  long_text.resize(217);
+  for (auto const& text : {std::u8string(u8"Fremmed arbejde, faktura 9 fra Ravn & Søn i Ærøskøbing"), long_text}) {
+    SCOPED_TRACE(text.size());
+    std::vector<Accounting_entry> const entries{
+        posting("33328", "2024-04-02", "1300", "12.500,00", "Salg faktura 33328"),
+        posting("33328", "2024-04-02", "5820", "-12.500,00", "Salg faktura 33328"),
+        posting("33329", "2024-04-03", "1300", "800,00", u8string_to_string(text)),
+        posting("33329", "2024-04-03", "5820", "-800,00", u8string_to_string(text))};
+    bool commit = false;
+    when_shown("Ravnbok - Ravn ApS 2024 - Kassekladde posteret", [&text](Fl_Window& window) {
+      window.position(0, 0);
+      pump();
+      int sx = 0, sy = 0, sw = 0, sh = 0;
+      Fl::screen_work_area(sx, sy, sw, sh);
+      EXPECT_LE(window.w(), sw);
+      auto& table = *dynamic_cast<Accounting_entries_dialogue&>(window).get_table();
+      shell_test::expect_columns_shared(table);
+      look_and_feel.font_select();
+      for (long r = 0; r < table.rows(); ++r) {
+        auto const name = table.get_display_data(r, 4, false).friendly;
+        EXPECT_LE(fl_width(as_charptr(name.c_str())),
+                  table.col_width(4) - 2 * Expanding_input_table::cell_text_margin())
+            << as_charptr(name.c_str());
+      }
+      screenshot(window, text.size() < 100 ? "simulation-long-names" : "simulation-long-text");
+      window.hide();
+    });
+    run_dialogue<Accounting_entries_dialogue>(u8"Ravnbok - Ravn ApS 2024 - Kassekladde posteret", book, entries,
+                                              &commit);
+  }
 }
 
 // The simulated posting of eleven lines once showed eight and had to be

@@ -158,31 +158,36 @@ TEST_F(Journal_rows, CursorOnTheRequestedVoucherThenOnTheRememberedEntry)
   EXPECT_EQ(fill(context).cursor, (Cell_position{0, 0}));
 }
 
-// The text column is bounded without formatting every row: by the longest
-// distinct texts, as many as are measured, a text shared by a voucher's
-// lines or met again later counted once.
-TEST(Journal_model, TheTextColumnIsBoundedByTheLongestDistinctTexts)
+// The text and stamp columns are bounded without formatting every row: by
+// the journal's texts and stamps, longest first, as many as the grid asks
+// for; the other columns by the few texts that can be widest.
+TEST(Journal_model, TheFreeTextColumnsAreBoundedByTheJournalsTextsLongestFirst)
 {
   Journal_columns const columns(false);
-  auto const text_bounds = [&columns](Journal const& j) {
-    return journal_column_bounds(j, chart(), columns)[static_cast<std::size_t>(columns.text_column)];
+  auto const bounds = [&columns](Journal const& j, long column) {
+    return journal_column_bounds(j, chart(), columns)[static_cast<std::size_t>(column)];
   };
-  EXPECT_TRUE(text_bounds(Journal()).empty());
+  EXPECT_TRUE(bounds(Journal(), columns.text_column).empty());
+  EXPECT_TRUE(bounds(Journal(), columns.posted_column).empty());
 
   Journal j;
   long long sequence = 0;
-  int const lengths = static_cast<int>(longest_texts_measured) + 8;
-  for (int round = 0; round < 2; ++round)
-    for (int length = 1; length <= lengths; ++length) {
-      std::u8string const text(static_cast<std::size_t>(length), static_cast<char8_t>(u8'a' + length % 26));
-      auto const voucher = std::to_string(length);
-      j.add(entry(++sequence, voucher, "2024-02-01", "1000", "-1,00", text));
-      j.add(entry(++sequence, voucher, "2024-02-01", "5820", "1,00", text));
-    }
-  Texts expected;
-  for (int length = lengths; expected.size() < longest_texts_measured; --length)
-    expected.emplace_back(static_cast<std::size_t>(length), static_cast<char8_t>(u8'a' + length % 26));
-  EXPECT_EQ(text_bounds(j), expected);
+  int voucher = 0;
+  for (auto const* text : {u8"kort", u8"den længste tekst", u8"mellemlang"}) {
+    ++voucher;
+    j.add(entry(++sequence, std::to_string(voucher), "2024-02-01", "1000", "-1,00", text));
+    j.add(entry(++sequence, std::to_string(voucher), "2024-02-01", "5820", "1,00", text));
+  }
+  auto const listed = [](Column_bounds const& column, std::size_t n) {
+    EXPECT_TRUE(column.texts.empty());
+    EXPECT_EQ(column.longest.size(), 1u);
+    auto const views = column.longest.front()(n);
+    return Texts(views.begin(), views.end());
+  };
+  EXPECT_EQ(listed(bounds(j, columns.text_column), 2), (Texts{u8"den længste tekst", u8"mellemlang"}));
+  EXPECT_EQ(listed(bounds(j, columns.text_column), 9), (Texts{u8"den længste tekst", u8"mellemlang", u8"kort"}));
+  EXPECT_EQ(listed(bounds(j, columns.posted_column), 9), Texts{j.get_all_entries().front().timestamp});
+  EXPECT_TRUE(bounds(j, columns.account_column).longest.empty());
 }
 
 TEST(Journal_model, MenuOffersAndTitles)

@@ -68,24 +68,40 @@ protected:
     return 0;
   }
 
-  // Vouchers of long texts under the long stamp of a long user name,
-  // address and machine name.
-  Book long_stamped_book()
+  // Vouchers of the texts under the stamp, and with `invoice` the row an
+  // issued invoice writes of its customer.
+  Book book_of(std::u8string const& name, std::vector<std::u8string> const& texts, std::u8string const& stamp,
+               bool invoice = false)
   {
-    std::u8string const name = u8"Ravn Revision 2024";
-    auto book = create(name);
+    auto book = create(name, invoice);
     auto journal = book.cget_journal();
-    auto const stamp =
-        u8"2024-03-01T10:00:00Z|bogholder.mortensen|bogholder.mortensen@revisionskontoret-ravn.dk|regnskabsmaskinen";
-    for (auto const* text : {u8"Salg faktura 33328", u8"Fremmed arbejde, faktura 9 fra Ravn & Søn"}) {
-      for (auto const& [account, amount] : {std::pair("1000", "-800,00"), std::pair("5820", "800,00")})
+    for (auto const& text : texts) {
+      for (auto const& [account, amount] : {std::pair("1000", "-1000,00"), std::pair("5820", "1000,00")})
         journal.add(Accounting_entry{Transaction_or_invoice_number("6"), Simple_date(2024, 3, 1), text,
                                      Account_or_invoice_number(std::string(account)), Money(std::string(amount))},
                     stamp);
     }
+    if (invoice) {
+      for (auto const& [account, amount] : {std::pair("F1", "1250,00"), std::pair("1000", "-1000,00"),
+                                            std::pair("6000", "-250,00")})
+        journal.add(Accounting_entry{Transaction_or_invoice_number("F1"), Simple_date(2024, 3, 2), u8"Faktura 1",
+                                     Account_or_invoice_number(std::string(account)), Money(std::string(amount))},
+                    stamp);
+      journal.add_comment(book, u8"udstedt til Kunde Et A/S, (f3bd2316-9c1e-4b8a-a7d2-5e0f6c3b9a41)",
+                          Transaction_or_invoice_number("F1"));
+    }
     book.save(journal);
     book = Book();
     return Book(user_files, general, temporary, name);
+  }
+
+  // Vouchers of long texts under the long stamp of a long user name,
+  // address and machine name.
+  Book long_stamped_book()
+  {
+    return book_of(u8"Ravn Revision 2024", {u8"Salg faktura 33328", u8"Fremmed arbejde, faktura 9 fra Ravn & Søn"},
+                   u8"2024-03-01T10:00:00Z|bogholder.mortensen|bogholder.mortensen@revisionskontoret-ravn.dk|"
+                   u8"regnskabsmaskinen");
   }
 
   Journal_panel_context context;
@@ -274,25 +290,55 @@ TEST_F(Journal_panel_test, ThePrintoutHasTheColumnsUnderTheTitle)
 
 // The posting stamps were cut at the window's edge, and with the largest
 // text long stamps squeezed the text column to its heading ("Salg faktura
-// 3332" and half an "8"): every column holds its widest text, and a grid
-// wider than the window scrolls sideways to its last column.
-TEST_F(Journal_panel_test, EveryCellFitsItsColumnAtTheNormalAndTheLargestText)
+// 3332" and half an "8"); then one text of 217 characters, or the row an
+// issued invoice writes of its customer, pushed the accounts, the amounts,
+// "post" and "bogført" off the window: the numbers, dates, accounts and
+// amounts are whole on the window, and the texts, names and stamps share
+// the rest, the shorter ones whole, at either text size.
+TEST_F(Journal_panel_test, TheAmountsAreOnTheWindowAndTheTextsShareTheRestAtEitherTextSize)
 {
   auto const& book = keep(posted_book(true));
   auto const& stamped = keep(long_stamped_book());
+  std::u8string long_text = u8"Husleje for kontor, lager og mødelokale i kvartalet april til juni";
+  while (long_text.size() < 217) long_text += u8" med varme, el og rengøring";
+  long_text.resize(217);
+  auto const& long_texts = keep(book_of(u8"Lang tekst 2024", {u8"Salg faktura 33328", long_text},
+                                        u8"2024-03-01T10:00:00Z|bo|bo@ravn.dk|mac"));
+  auto const& invoiced = keep(book_of(u8"Debitor 2024", {u8"Salg faktura 33328"},
+                                      u8"2024-03-01T10:00:00Z|bo|bo@ravn.dk|mac", true));
+  struct Shown {
+    Book const* book;
+    char const* name;
+  };
   for (double const zoom : {1.0, 1.4}) {
     SCOPED_TRACE(zoom);
     test_support::use_program_look_and_feel(zoom);
-    for (auto const* shown : {&book, &stamped}) {
+    for (auto const& [shown, name] : {Shown{&book, ""}, Shown{&stamped, "-long-stamps"},
+                                      Shown{&long_texts, "-long-text"}, Shown{&invoiced, "-invoice"}}) {
+      SCOPED_TRACE(name);
       auto& panel = make(*shown);
-      screenshot(*panel.window(),
-                 std::string(zoom > 1 ? "very-large" : "normal") + (shown == &book ? "" : "-long-stamps"));
+      screenshot(*panel.window(), std::string(zoom > 1 ? "very-large" : "normal") + name);
       for (bool const signed_amounts : {false, true}) {
         SCOPED_TRACE(signed_amounts);
         panel.get_signed_amounts_check()->value(signed_amounts ? 1 : 0);
         panel.update();
-        shell_test::expect_cells_whole(*panel.get_table());
-        shell_test::expect_last_column_reachable(*panel.get_table());
+        shell_test::expect_columns_shared(*panel.get_table());
+      }
+      if (shown == &long_texts) {
+        // Cut on the screen, whole in a copy; a printout cuts it by its own
+        // rule, to its printed column.
+        auto& table = *panel.get_table();
+        EXPECT_NE(table.copy_all().find(long_text), std::u8string::npos);
+        test_support::Temp_dir dir;
+        auto const file = dir / "journal.pdf";
+        {
+          auto printer =
+              Text_printer::get_pdf_text_printer(file, look_and_feel.print_width_chars, Text_printer::landscape);
+          table.print(*printer, u8"");
+        }
+        auto const printed = test_support::run_command("pdftotext -layout -enc UTF-8 '" + file.string() + "' -");
+        EXPECT_NE(printed.find("Husleje for kontor"), std::string::npos) << printed;
+        EXPECT_EQ(printed.find("…"), std::string::npos) << printed;
       }
       // Every control of the button area lies inside the panel.
       for (auto const* label : {"&Bilagsfiler", "Vis &konto", "Vis f&aktura", "beløb med fortegn (F12)"}) {

@@ -1,5 +1,6 @@
 #include "ravnbok_gui/reports/account_sheet_model.hpp"
 
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -148,7 +149,8 @@ TEST(Account_sheet_rows, PeriodBoundsAndAccountsWithoutEntries)
 
 // The texts that bound the two free-text columns, named without formatting
 // a row: the texts of the sheet's own entries and of its compare account's,
-// and the journal's longest stamps; nothing where no entry is shown.
+// and the journal's stamps, each longest first; nothing where no entry is
+// shown.
 TEST(Account_sheet_rows, TheFreeTextColumnsAreBoundedByTheirEntriesTexts)
 {
   auto const widest = [](Account_sheet_panel_context const& context) {
@@ -160,13 +162,21 @@ TEST(Account_sheet_rows, TheFreeTextColumnsAreBoundedByTheirEntriesTexts)
         EXPECT_TRUE(bounds[c].empty()) << c;
       }
     }
-    return std::pair(bounds[static_cast<std::size_t>(columns.text_column)],
-                     bounds[static_cast<std::size_t>(columns.posting_time_column)]);
+    // Every list's texts, as many as there are.
+    auto const listed = [](Column_bounds const& column) {
+      EXPECT_TRUE(column.texts.empty());
+      Texts all;
+      for (auto const& longest : column.longest)
+        for (auto const text : longest(std::numeric_limits<std::size_t>::max())) all.emplace_back(text);
+      return all;
+    };
+    return std::pair(listed(bounds[static_cast<std::size_t>(columns.text_column)]),
+                     listed(bounds[static_cast<std::size_t>(columns.posting_time_column)]));
   };
   Texts const stamps{u8"2024-12-31T10:00:00Z|bo|bo@ravn.dk|mac"};
   EXPECT_EQ(widest(context_for(1000)), std::pair(Texts{u8"Salg januar", u8"tekst"}, stamps));
   EXPECT_EQ(widest(context_for(1100)), std::pair(Texts{u8"tekst"}, stamps));
-  EXPECT_EQ(widest(compared(context_for(1100), 1000)), std::pair(Texts{u8"tekst", u8"Salg januar"}, stamps));
+  EXPECT_EQ(widest(compared(context_for(1100), 1000)), std::pair(Texts{u8"tekst", u8"Salg januar", u8"tekst"}, stamps));
   EXPECT_EQ(widest(context_for(5830)), std::pair(Texts{}, Texts{}));
   EXPECT_EQ(widest(context_for(1000, "2024-07-01", "2024-12-31")), std::pair(Texts{}, Texts{}));
 }

@@ -73,11 +73,16 @@ TEST_P(Report_layout_test, AccountSheetViewFitsAndShowsEverything)
 }
 
 // The posting stamps were cut at the window's edge, a long user name,
-// address and machine name even at the normal text size: both free-text
-// columns hold their widest text, and the sheet scrolls sideways to the
-// stamps, in either amount layout.
-TEST_P(Report_layout_test, AccountSheetShowsLongTextsAndStampsWhole)
+// address and machine name even at the normal text size; then one text of
+// 217 characters pushed the amounts and the posting numbers off the
+// window: the numbers, dates and amounts are whole on the window, and the
+// text and the stamps share the rest, the shorter whole, in either amount
+// layout.
+TEST_P(Report_layout_test, AccountSheetShowsItsAmountsAndSharesTheRestBetweenTextsAndStamps)
 {
+  std::string long_text = "Husleje for kontor, lager og mødelokale i kvartalet april til juni";
+  while (long_text.size() < 217) long_text += " med varme, el og rengøring";
+  long_text.resize(217);
   static Book const stamped = report_test::book_of(
       report_test::chart("1000;RESULTAT;t\n"
                          "1150;Fremmed arbejde og underleverandører;o\n"
@@ -91,17 +96,31 @@ TEST_P(Report_layout_test, AccountSheetShowsLongTextsAndStampsWhole)
       },
       {}, {},
       u8"2024-12-31T10:00:00Z|bogholder.mortensen|bogholder.mortensen@revisionskontoret-ravn.dk|regnskabsmaskinen");
-  for (bool const signed_amounts : {false, true}) {
-    SCOPED_TRACE(signed_amounts);
-    auto& context = sheets.emplace_back();
-    context.account = Account_number(5820);
-    context.signed_amounts = signed_amounts;
-    auto& panel = view<Account_sheet_panel>([&] { return new Account_sheet_panel(stamped, {}, context); });
-    auto& table = *panel.get_table();
-    ASSERT_EQ(table.rows(), 2);
-    shell_test::expect_cells_whole(table);
-    shell_test::expect_last_column_reachable(table);
-    photograph(*panel.window(), signed_amounts ? "account-sheet-long-stamps-signed" : "account-sheet-long-stamps");
+  static Book const long_texts = report_test::book_of(
+      report_test::chart("1000;RESULTAT;t\n"
+                         "1150;Husleje;o\n"
+                         "1190;Resultat;si;;;1000\n"
+                         "5820;Bank;a\n"),
+      {
+          posting("33328", "2024-01-10", "1150", "12.500,00", "Salg faktura 33328"),
+          posting("33328", "2024-01-10", "5820", "-12.500,00", "Salg faktura 33328"),
+          posting("33329", "2024-01-11", "1150", "1.000.000,00", long_text),
+          posting("33329", "2024-01-11", "5820", "-1.000.000,00", long_text),
+      },
+      {}, {}, u8"2024-12-31T10:00:00Z|bo|bo@ravn.dk|mac");
+  for (auto const* book : {&stamped, &long_texts}) {
+    for (bool const signed_amounts : {false, true}) {
+      SCOPED_TRACE(signed_amounts);
+      auto& context = sheets.emplace_back();
+      context.account = Account_number(5820);
+      context.signed_amounts = signed_amounts;
+      auto& panel = view<Account_sheet_panel>([&] { return new Account_sheet_panel(*book, {}, context); });
+      auto& table = *panel.get_table();
+      ASSERT_EQ(table.rows(), 2);
+      shell_test::expect_columns_shared(table);
+      std::string const name = book == &stamped ? "account-sheet-long-stamps" : "account-sheet-long-text";
+      photograph(*panel.window(), name + (signed_amounts ? "-signed" : ""));
+    }
   }
 }
 

@@ -3,9 +3,11 @@
 // label fits its box at the font it is drawn in, so nothing is clipped.
 #pragma once
 
+#include <algorithm>
 #include <iomanip>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <FL/Fl_Button.H>
@@ -141,6 +143,59 @@ inline void expect_cells_fit(quorix::Expanding_input_table& table)
   expect_cells_whole(table);
   auto const widths = grid_widths(table);
   EXPECT_LE(widths.columns, widths.room) << "the columns are wider than the grid";
+}
+
+// A grid judged by how its columns share its width: every heading whole,
+// the columns that do not stretch (numbers, dates, accounts, amounts) whole
+// and on the window, the grid not scrolling sideways; a stretching column
+// (texts, names, stamps) cuts a text only where it is as wide as every
+// other that cuts, no whole one is wider than that unless its heading needs
+// it, and together they fill the grid.
+inline void expect_columns_shared(quorix::Expanding_input_table& table)
+{
+  quorix::look_and_feel.font_select();
+  auto const width = [](std::u8string const& text) {
+    return fl_width(reinterpret_cast<char const*>(text.c_str()), static_cast<int>(text.size()));
+  };
+  int const margins = 2 * quorix::Expanding_input_table::cell_text_margin();
+  auto const grid = grid_widths(table);
+  EXPECT_LE(grid.columns, grid.room) << "the grid scrolls sideways";
+  int cut_width = -1;
+  struct Whole {
+    long column;
+    double heading;
+  };
+  std::vector<Whole> whole;
+  int stretching = 0;
+  for (long c = 0; c < table.cols(); ++c) {
+    SCOPED_TRACE(c);
+    int const column = table.col_width(static_cast<int>(c));
+    auto const& layout = table.get_column_layout(c);
+    double heading = 0;
+    for (auto const& line : {layout.heading_top, layout.heading_bottom}) {
+      EXPECT_LE(width(line), column - 4) << "heading \"" << reinterpret_cast<char const*>(line.c_str()) << "\" clipped";
+      heading = std::max(heading, width(line) + margins + 1);
+    }
+    double widest = 0;
+    for (long r = 0; r < table.rows(); ++r) widest = std::max(widest, width(table.get_display_data(r, c, true).friendly));
+    if (!table.is_auto_fit(c)) {
+      EXPECT_LE(widest, column - margins) << "a column that does not stretch cuts its text";
+      continue;
+    }
+    ++stretching;
+    if (widest <= column - margins) {
+      whole.push_back({c, heading});
+    } else if (cut_width < 0) {
+      cut_width = column;
+    } else {
+      EXPECT_EQ(column, cut_width) << "stretching columns that cut are not alike";
+    }
+  }
+  if (cut_width < 0) return;
+  for (auto const& [c, heading] : whole)
+    EXPECT_LE(table.col_width(static_cast<int>(c)), std::max<double>(cut_width, heading))
+        << "column " << c << " is wider than its texts need while another cuts";
+  EXPECT_GE(grid.columns, grid.room - stretching) << "the stretching columns leave room unused while one cuts";
 }
 
 // Columns wider than the grid are scrolled to, not cut at its edge: the

@@ -1,0 +1,65 @@
+#include "ravnbok_gui_base/column_sharing.hpp"
+
+#include <algorithm>
+#include <limits>
+
+namespace quorix {
+namespace {
+
+// The largest level in 0 .. room at which the columns' widths, each as
+// width_at(column, level) gives it, still fit the room; the widths grow
+// with the level.
+template <typename Width_at>
+int highest_level(std::vector<Sharing_column> const& columns, int room, Width_at const& width_at)
+{
+  auto const total = [&](int level) {
+    long long sum = 0;
+    for (auto const& column : columns) sum += width_at(column, level);
+    return sum;
+  };
+  int low = 0;
+  int high = std::max(room, 0);
+  while (low < high) {
+    int const middle = low + (high - low + 1) / 2;
+    if (total(middle) <= room)
+      low = middle;
+    else
+      high = middle - 1;
+  }
+  return low;
+}
+
+}  // namespace
+
+std::vector<int> share_width(std::vector<Sharing_column> const& columns, int room)
+{
+  constexpr int unbounded = std::numeric_limits<int>::max();
+  auto const demand = [](Sharing_column const& column) {
+    return column.need ? std::max(*column.need, column.least) : unbounded;
+  };
+  long long demanded = 0;
+  long long least = 0;
+  for (auto const& column : columns) {
+    demanded += demand(column);
+    least += column.least;
+  }
+  std::vector<int> widths;
+  widths.reserve(columns.size());
+  if (demanded <= room) {
+    // Room for every content: the spare goes to those that need least.
+    auto const width_at = [&](Sharing_column const& column, int level) { return std::max(demand(column), level); };
+    int const level = highest_level(columns, room, width_at);
+    for (auto const& column : columns) widths.push_back(width_at(column, level));
+  } else if (least >= room) {
+    for (auto const& column : columns) widths.push_back(column.least);
+  } else {
+    auto const width_at = [&](Sharing_column const& column, int level) {
+      return std::clamp(level, column.least, demand(column));
+    };
+    int const level = highest_level(columns, room, width_at);
+    for (auto const& column : columns) widths.push_back(width_at(column, level));
+  }
+  return widths;
+}
+
+}  // namespace quorix

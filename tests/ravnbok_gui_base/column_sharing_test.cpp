@@ -1,0 +1,55 @@
+#include "ravnbok_gui_base/column_sharing.hpp"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+using namespace quorix;
+
+namespace {
+
+constexpr std::optional<int> unknown;
+
+TEST(Column_sharing, StretchingColumnsShareWhatIsLeft)
+{
+  struct Case {
+    std::string story;
+    std::vector<Sharing_column> columns;
+    int room;
+    std::vector<int> widths;
+  };
+  Case const cases[] = {
+      // Nothing known of their content: equal shares, the remainder left
+      // empty at the right, and the least width where the room is gone.
+      {"equal shares", {{20, unknown}, {20, unknown}}, 350, {175, 175}},
+      {"remainder", {{20, unknown}, {20, unknown}, {20, unknown}}, 100, {33, 33, 33}},
+      {"no room", {{20, unknown}, {20, unknown}}, -150, {20, 20}},
+      // Room for every content: one that needs less than its share gives
+      // the rest to the others, and they all fill the room.
+      {"room for all", {{20, 100}, {20, 300}}, 600, {300, 300}},
+      {"short stamps give to the text", {{20, 380}, {20, 100}}, 600, {380, 220}},
+      {"short texts give to the stamps", {{20, 100}, {20, 380}}, 600, {220, 380}},
+      {"exactly enough", {{20, 100}, {20, 380}}, 480, {100, 380}},
+      // Too little room: those that need least are whole, the others cut
+      // to one width.
+      {"the long text is cut", {{20, 1500}, {20, 120}, {20, 200}}, 600, {280, 120, 200}},
+      {"the longest two are cut alike", {{20, 1500}, {20, 120}, {20, 400}}, 600, {240, 120, 240}},
+      {"a column of unknown content takes the rest", {{20, unknown}, {20, 120}}, 100, {50, 50}},
+      {"unknown beside known", {{20, unknown}, {20, 120}}, 500, {380, 120}},
+      // Never narrower than the least width, also where that is wider than
+      // the room: the grid then scrolls sideways.
+      {"least widths hold", {{80, 1500}, {70, 75}}, 150, {80, 70}},
+      {"least beside cut", {{200, 1500}, {20, 1500}}, 300, {200, 100}},
+      {"least wider than the room", {{200, 1500}, {200, 1500}}, 300, {200, 200}},
+      {"a need below the least", {{90, 10}, {20, 1000}}, 300, {90, 210}},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.story);
+    EXPECT_EQ(share_width(c.columns, c.room), c.widths);
+  }
+  EXPECT_TRUE(share_width({}, 300).empty());
+}
+
+}  // namespace
