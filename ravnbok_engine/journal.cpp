@@ -1269,6 +1269,15 @@ Journal::Largest_numbers Journal::largest_numbers() const
   return largest;
 }
 
+std::vector<Journal::Account_number> Journal::accounts_with_entries() const
+{
+  std::vector<Account_number> accounts;
+  for (auto const& [packed, account] : entries_by_account)
+    if ((packed & invoice_bit) == 0 && !positions_of(account).empty())
+      accounts.emplace_back(static_cast<long long>(packed));
+  return accounts;
+}
+
 std::vector<Journal_entry> Journal::sort_by_date(std::vector<Journal_entry> const& entries)
 {
   return sorted(entries, [](Journal_entry const&) { return 0; });

@@ -185,6 +185,9 @@ public:
     Sequence_number sequence;
   };
   Largest_numbers largest_numbers() const;
+  // The accounts (not invoices) that have entries, in the order of their
+  // numbers.
+  std::vector<Account_number> accounts_with_entries() const;
 
   // Sorted copies for the views; sequence numbers make each order total.
   static std::vector<Journal_entry> sort_by_date(std::vector<Journal_entry> const& entries);

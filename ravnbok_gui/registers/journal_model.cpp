@@ -145,7 +145,11 @@ Widest_texts journal_column_bounds(Journal const& journal, Layout const& layout,
   // Digits are as wide as each other: the largest numbers are the widest.
   auto const& accounts = layout.cget_account_descriptions();
   if (!accounts.empty()) add(columns.account_column, accounts.rbegin()->first.to_u8string());
-  for (auto const& [number, account] : accounts) add(columns.account_name_column, account.get_account_name());
+  // Only the names the rows show: a chart's longest name, never posted to,
+  // kept room from the texts.
+  for (auto const number : journal.accounts_with_entries())
+    if (auto const account = accounts.find(number); account != accounts.end())
+      add(columns.account_name_column, account->second.get_account_name());
   auto const largest = journal.largest_numbers();
   add(columns.voucher_column, largest.voucher.to_u8string());
   add(columns.voucher_column, largest.invoice.to_u8string());

@@ -1,11 +1,13 @@
 #include "ravnbok_gui/registers/journal_model.hpp"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "quorix/u8string.hpp"
 #include "ravnbok_engine/fingerprint_protected_file.hpp"
 #include "ravnbok_engine/journal.hpp"
 #include "ravnbok_engine/vouchers.hpp"
@@ -188,6 +190,11 @@ TEST(Journal_model, TheFreeTextColumnsAreBoundedByTheJournalsTextsLongestFirst)
   EXPECT_EQ(listed(bounds(j, columns.text_column), 9), (Texts{u8"den længste tekst", u8"mellemlang", u8"kort"}));
   EXPECT_EQ(listed(bounds(j, columns.posted_column), 9), Texts{j.get_all_entries().front().timestamp});
   EXPECT_TRUE(bounds(j, columns.account_column).longest.empty());
+  // The names of the accounts posted to, not the chart's: its longest
+  // names kept the texts short beside an empty name column.
+  auto const names = bounds(j, columns.account_name_column).texts;
+  for (auto const* name : {u8"Salg", u8"Bank"}) EXPECT_NE(std::ranges::find(names, name), names.end()) << as_charptr(name);
+  for (auto const* name : {u8"Varekøb", u8"Debitorer"}) EXPECT_EQ(std::ranges::find(names, name), names.end()) << as_charptr(name);
 }
 
 TEST(Journal_model, MenuOffersAndTitles)
