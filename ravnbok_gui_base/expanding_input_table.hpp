@@ -318,6 +318,9 @@ private:
     // The content was measured only as far as the column could then be
     // wide: it may need more.
     bool measured_in_part = false;
+    // Measuring stopped where no text after could need more than this and
+    // any need up to it gave the columns the same widths; 0 when not.
+    int settled_below = 0;
     // A long list's texts that bound it, for measuring again.
     std::vector<Longest_texts> longest;
   };
