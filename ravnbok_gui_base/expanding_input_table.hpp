@@ -157,8 +157,8 @@ public:
   // The same, each column first sized to the texts that bound it (as
   // size_column_to); a column without texts goes back to the width it was
   // described with. A stretching column's long list is measured only as far
-  // as the column can be wide, and again when the table grows wider than
-  // that.
+  // as the column can be wide, or as its need can change the columns'
+  // widths, and again when the table changes so that more may.
   void show_rows(std::unique_ptr<Table_row_source const> rows_to_show, Widest_texts const& widest);
   void add_row() { add_rows(1); }
   void add_rows(long count);
