@@ -62,4 +62,32 @@ std::vector<int> share_width(std::vector<Sharing_column> const& columns, int roo
   return widths;
 }
 
+std::optional<int> settled_need(std::vector<Sharing_column> const& columns, std::size_t index, int room)
+{
+  // A need u settles where the sum of max(demand, u) fits the room: at every level from u up the sums are the same
+  // for any need up to u, and u fits, so the highest level that fits, and every max(demand, level), are the same.
+  auto const total = [&](int need) {
+    long long sum = 0;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+      auto const& column = columns[i];
+      int const demand = i == index ? std::max(need, column.least) : std::max(column.need.value_or(0), column.least);
+      sum += std::max(demand, need);
+    }
+    return sum;
+  };
+  for (std::size_t i = 0; i < columns.size(); ++i)
+    if (i != index && !columns[i].need) return std::nullopt;
+  if (index >= columns.size() || room < 0 || total(0) > room) return std::nullopt;
+  int low = 0;
+  int high = room;
+  while (low < high) {
+    int const middle = low + (high - low + 1) / 2;
+    if (total(middle) <= room)
+      low = middle;
+    else
+      high = middle - 1;
+  }
+  return low;
+}
+
 }  // namespace quorix

@@ -3,6 +3,7 @@
 // the measuring of their texts, which the grid does.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <vector>
 
@@ -23,5 +24,11 @@ struct Sharing_column {
 // width; never narrower than their least, even where that is wider than
 // the room. What does not divide evenly stays empty at the right.
 std::vector<int> share_width(std::vector<Sharing_column> const& columns, int room);
+
+// The largest need of the column at `index` (its own need is not looked at)
+// below which its need no longer matters: every need up to it gives every
+// column the width this one does, because every content fits and the column
+// is as wide as the others' level. None where no need is so settled.
+std::optional<int> settled_need(std::vector<Sharing_column> const& columns, std::size_t index, int room);
 
 }  // namespace quorix

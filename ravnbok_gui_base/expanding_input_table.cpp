@@ -374,29 +374,41 @@ struct Widest_line {
   double width = 0;
   // Measuring stopped at a line as wide as was asked for.
   bool reached = false;
+  // Measuring stopped where no text after could be wider than this and
+  // that was settled; 0 when every text that could be wider was measured.
+  double bound = 0;
 };
 
 // The widest line of the lists' texts, or of `widest`, measured longest
-// text first: until no text after can be wider, or one is `enough` wide.
-Widest_line widest_of(std::vector<Longest_texts> const& lists, Text_widths& width_of, double widest, double enough)
+// text first: until no text after can be wider, or one is `enough` wide, or
+// neither those measured nor any after can be wider than `settled`.
+Widest_line widest_of(std::vector<Longest_texts> const& lists, Text_widths& width_of, double widest, double enough,
+                      double settled)
 {
   double const most_per_byte = width_of.most_per_byte();
+  double bound = 0;
   for (auto const& list : lists) {
     for (std::size_t n = first_look;; n = std::numeric_limits<std::size_t>::max()) {
       auto const texts = list(n);
       bool no_wider = false;
       for (auto const text : texts) {
-        if (static_cast<double>(text.size()) * most_per_byte <= widest) {
+        double const most = static_cast<double>(text.size()) * most_per_byte;
+        if (most <= widest) {
+          no_wider = true;
+          break;
+        }
+        if (std::max(most, widest) <= settled) {
+          bound = std::max(bound, most);
           no_wider = true;
           break;
         }
         widest = std::max(widest, widest_line(width_of, text));
-        if (widest >= enough) return {widest, true};
+        if (widest >= enough) return {widest, true, 0};
       }
       if (no_wider || texts.size() < n) break;
     }
   }
-  return {widest, false};
+  return {widest, false, bound > widest ? bound : 0};
 }
 
 }  // namespace
@@ -426,21 +438,41 @@ bool Expanding_input_table::measure_longest(long column)
   if (content.longest.empty()) return false;
   // As wide as the column can be beside the others: as if it needed all.
   int most = std::numeric_limits<int>::max();
+  // Up to this its need gives the columns the same widths.
+  std::optional<int> settled;
   if (auto const at = auto_fit_columns.find(column); at != auto_fit_columns.end()) {
     auto const index = static_cast<std::size_t>(std::distance(auto_fit_columns.begin(), at));
     auto sharing = sharing_columns();
     sharing[index].need.reset();
-    most = share_width(sharing, width_to_share())[index];
+    int const room = width_to_share();
+    most = share_width(sharing, room)[index];
+    // One measured only as far as its column could be wide may need any
+    // width more.
+    std::size_t i = 0;
+    for (long c : auto_fit_columns) {
+      auto const o = static_cast<std::size_t>(c);
+      if (o < contents.size() && contents[o].measured_in_part && contents[o].settled_below == 0)
+        sharing[i].need.reset();
+      ++i;
+    }
+    settled = settled_need(sharing, index, room);
   }
-  // Measured before as far as the column can be wide now.
-  if (content.measured_in_part && content.need >= most) return false;
+  // Measured before as far as the column can be wide now, or as far as
+  // its need still matters.
+  if (content.measured_in_part &&
+      (content.need > most || (content.settled_below > 0 && settled && content.settled_below <= *settled)))
+    return false;
   look_and_feel.font_select();
   Text_widths width_of;
   int const margins = cell_width_for_width(0);
+  // A need of one pixel more than the column can have gives every column
+  // what needing all does; one of just as much lets the others grow.
   auto const found = widest_of(content.longest, width_of, std::max(content.need - margins, 0),
-                               static_cast<double>(most) - margins);
+                               static_cast<double>(most) + 1 - margins,
+                               settled ? static_cast<double>(*settled - margins) : -1.0);
   int const need = std::max(content.need, cell_width_for_width(found.width));
-  content.measured_in_part = found.reached;
+  content.settled_below = found.bound > 0 ? cell_width_for_width(found.bound) : 0;
+  content.measured_in_part = found.reached || content.settled_below > 0;
   if (need == content.need) return false;
   content.need = need;
   return true;
@@ -486,11 +518,15 @@ int Expanding_input_table::width_for_whole_content()
 void Expanding_input_table::fit_columns()
 {
   if (auto_fit_columns.empty()) return;
-  // A column measured only as far as it could then be wide is measured
-  // further when it can now be wider.
-  for (long c : auto_fit_columns)
-    if (c < static_cast<long>(contents.size()) && contents[static_cast<std::size_t>(c)].measured_in_part)
-      measure_longest(c);
+  // A column measured only as far as it could then be wide, or as far as
+  // its need then mattered, is measured further where it now may matter;
+  // again while one grows, as the others' room shrinks with it.
+  for (bool grew = true; grew;) {
+    grew = false;
+    for (long c : auto_fit_columns)
+      if (c < static_cast<long>(contents.size()) && contents[static_cast<std::size_t>(c)].measured_in_part)
+        grew = measure_longest(c) || grew;
+  }
   auto const widths = share_width(sharing_columns(), width_to_share());
   auto width = widths.begin();
   for (long c : auto_fit_columns) set_column_width(c, *width++);

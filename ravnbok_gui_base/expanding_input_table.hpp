@@ -157,8 +157,8 @@ public:
   // The same, each column first sized to the texts that bound it (as
   // size_column_to); a column without texts goes back to the width it was
   // described with. A stretching column's long list is measured only as far
-  // as the column can be wide, and again when the table grows wider than
-  // that.
+  // as the column can be wide, or as its need can change the columns'
+  // widths, and again when the table changes so that more may.
   void show_rows(std::unique_ptr<Table_row_source const> rows_to_show, Widest_texts const& widest);
   void add_row() { add_rows(1); }
   void add_rows(long count);
@@ -318,6 +318,9 @@ private:
     // The content was measured only as far as the column could then be
     // wide: it may need more.
     bool measured_in_part = false;
+    // Measuring stopped where no text after could need more than this and
+    // any need up to it gave the columns the same widths; 0 when not.
+    int settled_below = 0;
     // A long list's texts that bound it, for measuring again.
     std::vector<Longest_texts> longest;
   };

@@ -52,4 +52,48 @@ TEST(Column_sharing, StretchingColumnsShareWhatIsLeft)
   EXPECT_TRUE(share_width({}, 300).empty());
 }
 
+// A column measured only until what it may still need no longer matters:
+// every need up to the settled one gives every column the widths the
+// settled one gives, and one pixel more changes them (the settled need is
+// the others' level there). Where the content may not fit, none settles.
+TEST(Column_sharing, ANeedUpToTheSettledOneGivesTheSameWidths)
+{
+  struct Case {
+    std::string story;
+    std::vector<Sharing_column> columns;
+    int room;
+    std::optional<int> settled;
+  };
+  Case const cases[] = {
+      {"alone: all of the room", {{20, 0}}, 300, 300},
+      {"beside short stamps", {{20, 0}, {20, 100}}, 600, 300},
+      {"beside long stamps", {{20, 0}, {20, 380}}, 600, 220},
+      {"the level one pixel short of the need", {{20, 0}, {20, 380}}, 599, 219},
+      {"beside two", {{20, 0}, {20, 50}, {20, 400}}, 600, 100},
+      {"its least above the level", {{250, 0}, {20, 100}, {20, 100}}, 460, 105},
+      {"a least wider than the room", {{700, 0}, {20, 100}}, 600, unknown},
+      {"the others leave only its least", {{20, 0}, {20, 580}}, 600, 20},
+      {"the others need more", {{20, 0}, {20, 601}}, 600, unknown},
+      {"beside a column of unknown content", {{20, 0}, {20, unknown}}, 600, unknown},
+      {"no room", {{20, 0}}, -10, unknown},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.story);
+    auto const settled = settled_need(c.columns, 0, c.room);
+    EXPECT_EQ(settled, c.settled);
+    if (!settled) continue;
+    auto const with_need = [&](int need) {
+      auto columns = c.columns;
+      columns[0].need = need;
+      return share_width(columns, c.room);
+    };
+    auto const widths = with_need(*settled);
+    for (int need = 0; need <= *settled; ++need) ASSERT_EQ(with_need(need), widths) << need;
+    // Beyond the room a need gives what all of the room does.
+    if (*settled >= c.columns[0].least && *settled < c.room) {
+      EXPECT_NE(with_need(*settled + 1), widths);
+    }
+  }
+}
+
 }  // namespace

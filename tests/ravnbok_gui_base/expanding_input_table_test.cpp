@@ -289,9 +289,10 @@ TEST_F(Table_structure, FixedColumnsAreWholeAndTheStretchingOnesShareWhatIsLeft)
 // The columns were sized from the 32 texts longest in bytes, and capitals,
 // wider than the Danish texts longer in bytes, were cut ("…WWW KVART"): a
 // long list is measured as drawn, longest first, only until no text after
-// can be wider or one fills what its column can be. What it finds is what
-// measuring every text finds, as far as the column can show it, and more
-// once the grid grows wider.
+// can be wider, one fills what its column can be, or what it may still need
+// no longer changes the columns' widths. Its columns are as wide as where
+// every text is measured, at every width of the grid, filled at that width
+// or grown and shrunk to it.
 TEST_F(Table_structure, ALongListIsMeasuredAsDrawnAsFarAsItsColumnCanBeWide)
 {
   using Texts = std::vector<std::u8string>;
@@ -302,6 +303,8 @@ TEST_F(Table_structure, ALongListIsMeasuredAsDrawnAsFarAsItsColumnCanBeWide)
   };
   Texts danish;
   for (int n = 10; n < 50; ++n) danish.push_back(u8"købt kaffe og æbler på tørvej, bilag " + to_u8string(1000 + n));
+  Texts const stamps = {u8"2024-01-01T16:42:07Z|bo|bo@ravn.dk|mac", u8"2024-01-02T09:00:00Z|WW|WW@ravn.dk|mac",
+                        u8"2024-01-03T10:00:00Z|a|a@b.dk|pc"};
   struct Case {
     char const* story;
     Texts texts;
@@ -324,46 +327,77 @@ TEST_F(Table_structure, ALongListIsMeasuredAsDrawnAsFarAsItsColumnCanBeWide)
        }()},
       {"lines measured each", {u8"kort\nen meget længere anden linje", repeated(u8"i", 40)}},
       {"characters beyond Latin-1", {u8"€ 1.000 – “pris” ☕ 🍰 ΑΒΓ", repeated(u8"l", 30), u8"A\u030A"}},
-      {"one text", {u8"Husleje"}},
+      {"short texts", {u8"Husleje", u8"Leje", u8"WWW"}},
       {"none", {}},
   };
+  // As a journal gives them: longest in bytes first.
+  auto const longest = [](Texts texts) {
+    auto sorted = std::make_shared<Texts>(std::move(texts));
+    std::stable_sort(sorted->begin(), sorted->end(), [](auto const& a, auto const& b) { return a.size() > b.size(); });
+    return [sorted](std::size_t n) {
+      return std::vector<std::u8string_view>(sorted->begin(), sorted->begin() + std::min(n, sorted->size()));
+    };
+  };
+  auto const no_rows = [] { return counted_rows(0, [](long, std::vector<Plain_text_cell>&) {}); };
   for (double const zoom : {1.0, 1.4}) {
     SCOPED_TRACE(zoom);
     test_support::use_program_look_and_feel(zoom);
     for (auto const& c : cases) {
       SCOPED_TRACE(c.story);
-      // As a journal gives them: longest in bytes first.
-      auto sorted = c.texts;
-      std::stable_sort(sorted.begin(), sorted.end(), [](auto const& a, auto const& b) { return a.size() > b.size(); });
-      Widest_texts bounds(2);
-      bounds[1].longest.push_back([&sorted](std::size_t n) {
-        return std::vector<std::u8string_view>(sorted.begin(), sorted.begin() + std::min(n, sorted.size()));
-      });
-      // Every line measured with fl_width.
-      int plain = Expanding_input_table::cell_width_for(u8"tekst");
+      // The texts and the stamps as long lists, or measured every one.
+      auto const bounds = [&](bool every_one) {
+        Widest_texts bounds(3);
+        if (every_one) {
+          // An empty list still bounds its column by its heading.
+          bounds[1].texts = c.texts.empty() ? Texts{u8""} : c.texts;
+          bounds[2].texts = stamps;
+        } else {
+          bounds[1].longest.push_back(longest(c.texts));
+          bounds[2].longest.push_back(longest(stamps));
+        }
+        return bounds;
+      };
+      auto const filled = [&](bool every_one, int width) {
+        window.begin();
+        auto t = std::make_unique<Expanding_input_table>(10, 10, width, 200, 3, Expanding_input_table::display_only);
+        t->col_resize_min(20);
+        t->set_column_data(0, u8"", u8"nr", FL_ALIGN_RIGHT, 3, nullptr, 0);
+        t->set_column_data(1, u8"", u8"tekst", FL_ALIGN_LEFT, -25, nullptr, 0);
+        t->set_column_data(2, u8"", u8"bogført", FL_ALIGN_LEFT, -10, nullptr, 0);
+        window.end();
+        t->show_rows(no_rows(), bounds(every_one));
+        return t;
+      };
+      auto const widths = [](Expanding_input_table& t) {
+        return std::vector<int>{t.col_width(0), t.col_width(1), t.col_width(2)};
+      };
+      auto const plain = filled(true, 40);
+      int const whole = plain->width_for_whole_content();
+      auto const grown = filled(false, 40);
+      // Every width from too narrow for any text to room to spare, one
+      // pixel at a time: up, and down again.
+      std::vector<int> sweep;
+      for (int width = 40; width <= whole + 60; ++width) sweep.push_back(width);
+      for (int width = whole + 60; width >= 40; width -= 7) sweep.push_back(width);
+      for (int const width : sweep) {
+        SCOPED_TRACE(width);
+        plain->resize(10, 10, width, 200);
+        grown->resize(10, 10, width, 200);
+        EXPECT_EQ(widths(*grown), widths(*plain));
+        EXPECT_EQ(widths(*filled(false, width)), widths(*plain));
+        if (::testing::Test::HasFailure()) break;
+      }
+      // Wide enough for all: every line whole, as fl_width measures it.
+      int need = Expanding_input_table::cell_width_for(u8"tekst");
       for (auto const& text : c.texts)
         for (std::size_t start = 0; start <= text.size();) {
           auto const end = std::min(text.find(u8'\n', start), text.size());
-          plain = std::max(plain, Expanding_input_table::cell_width_for(text.substr(start, end - start)));
+          need = std::max(need, Expanding_input_table::cell_width_for(text.substr(start, end - start)));
           start = end + 1;
         }
-      window.begin();
-      Expanding_input_table t(10, 10, 40, 200, 2, Expanding_input_table::display_only);
-      t.col_resize_min(20);
-      t.set_column_data(0, u8"", u8"nr", FL_ALIGN_RIGHT, 3, nullptr, 0);
-      t.set_column_data(1, u8"", u8"tekst", FL_ALIGN_LEFT, -25, nullptr, 0);
-      window.end();
-      auto const no_rows = [] { return counted_rows(0, [](long, std::vector<Plain_text_cell>&) {}); };
-      // Too narrow for the widest: measured as far as the column can be.
-      t.show_rows(no_rows(), bounds);
-      EXPECT_GE(t.content_width(1), std::min(plain, t.col_width(1)));
-      EXPECT_LE(t.content_width(1), plain);
-      // Wide enough for all: all of it.
-      t.resize(10, 10, plain + 200, 200);
-      EXPECT_EQ(t.content_width(1), plain);
-      EXPECT_GE(t.col_width(1), plain);
-      t.show_rows(no_rows(), bounds);
-      EXPECT_EQ(t.content_width(1), plain);
+      EXPECT_EQ(plain->content_width(1), need);
+      grown->resize(10, 10, whole, 200);
+      EXPECT_GE(grown->col_width(1), need);
     }
   }
   test_support::use_program_look_and_feel(1.0);
