@@ -8,15 +8,16 @@ namespace {
 
 // The largest level in 0 .. room at which the columns' widths, each as
 // width_at(column, level) gives it, still fit the room; the widths grow
-// with the level.
+// with the level. None where not even level 0 fits.
 template <typename Width_at>
-int highest_level(std::vector<Sharing_column> const& columns, int room, Width_at const& width_at)
+std::optional<int> highest_level(std::vector<Sharing_column> const& columns, int room, Width_at const& width_at)
 {
   auto const total = [&](int level) {
     long long sum = 0;
     for (auto const& column : columns) sum += width_at(column, level);
     return sum;
   };
+  if (total(0) > room) return std::nullopt;
   int low = 0;
   int high = std::max(room, 0);
   while (low < high) {
@@ -48,7 +49,7 @@ std::vector<int> share_width(std::vector<Sharing_column> const& columns, int roo
   if (demanded <= room) {
     // Room for every content: the spare goes to those that need least.
     auto const width_at = [&](Sharing_column const& column, int level) { return std::max(demand(column), level); };
-    int const level = highest_level(columns, room, width_at);
+    int const level = highest_level(columns, room, width_at).value_or(0);
     for (auto const& column : columns) widths.push_back(width_at(column, level));
   } else if (least >= room) {
     for (auto const& column : columns) widths.push_back(column.least);
@@ -56,7 +57,7 @@ std::vector<int> share_width(std::vector<Sharing_column> const& columns, int roo
     auto const width_at = [&](Sharing_column const& column, int level) {
       return std::clamp(level, column.least, demand(column));
     };
-    int const level = highest_level(columns, room, width_at);
+    int const level = highest_level(columns, room, width_at).value_or(0);
     for (auto const& column : columns) widths.push_back(width_at(column, level));
   }
   return widths;
@@ -64,30 +65,16 @@ std::vector<int> share_width(std::vector<Sharing_column> const& columns, int roo
 
 std::optional<int> settled_need(std::vector<Sharing_column> const& columns, std::size_t index, int room)
 {
-  // A need u settles where the sum of max(demand, u) fits the room: at every level from u up the sums are the same
-  // for any need up to u, and u fits, so the highest level that fits, and every max(demand, level), are the same.
-  auto const total = [&](int need) {
-    long long sum = 0;
-    for (std::size_t i = 0; i < columns.size(); ++i) {
-      auto const& column = columns[i];
-      int const demand = i == index ? std::max(need, column.least) : std::max(column.need.value_or(0), column.least);
-      sum += std::max(demand, need);
-    }
-    return sum;
-  };
+  if (index >= columns.size() || room < 0) return std::nullopt;
   for (std::size_t i = 0; i < columns.size(); ++i)
     if (i != index && !columns[i].need) return std::nullopt;
-  if (index >= columns.size() || room < 0 || total(0) > room) return std::nullopt;
-  int low = 0;
-  int high = room;
-  while (low < high) {
-    int const middle = low + (high - low + 1) / 2;
-    if (total(middle) <= room)
-      low = middle;
-    else
-      high = middle - 1;
-  }
-  return low;
+  // A need u settles where the widths of the all-fit sharing at level u fit the room: at every level from u up the
+  // sums are the same for any need up to u, so the highest level that fits, and every max(demand, level), are the same.
+  auto const width_at = [&](Sharing_column const& column, int level) {
+    int const demand = &column == &columns[index] ? column.least : std::max(*column.need, column.least);
+    return std::max(demand, level);
+  };
+  return highest_level(columns, room, width_at);
 }
 
 }  // namespace quorix
