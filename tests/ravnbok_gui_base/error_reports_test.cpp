@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <FL/Fl.H>
 #include <FL/Fl_Text_Display.H>
+#include <X11/keysym.h>
 
 #include "quorix/recoverable_error.hpp"
 #include "quorix/u8string.hpp"
@@ -127,9 +128,7 @@ TEST(Internal_error, OnTheGuiThreadShowsTheDialogueAndEndsWithOneAfterReturn)
   ASSERT_FALSE(id->empty());
   EXPECT_EQ(test_support::run_command("xdotool getwindowname " + *id), internal_title + "\n");
   EXPECT_FALSE(child.wait(300ms)) << "ended before the dialogue was closed";
-  int status = -1;
-  test_support::run_command("xdotool windowfocus --sync " + *id + " key --window " + *id + " Return", &status);
-  EXPECT_EQ(status, 0);
+  test_support::Gui_test::send_key_press(std::stoul(*id), XK_Return);
   EXPECT_EQ(child.wait(20s), 1);
 }
 

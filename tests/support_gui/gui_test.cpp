@@ -253,6 +253,19 @@ int Gui_test::press_key(Fl_Window& window, int key, int state, std::string_view 
   return used;
 }
 
+void Gui_test::send_key_press(unsigned long xid, unsigned long keysym)
+{
+  open_display_patiently();
+  XEvent event{};
+  event.xkey.type = KeyPress;
+  event.xkey.window = xid;
+  event.xkey.root = RootWindow(fl_display, fl_screen);
+  event.xkey.same_screen = True;
+  event.xkey.keycode = XKeysymToKeycode(fl_display, keysym);
+  XSendEvent(fl_display, xid, False, KeyPressMask, &event);
+  XSync(fl_display, False);
+}
+
 void Gui_test::click(Fl_Widget& widget)
 {
   // A window's own middle is in its own coordinates.

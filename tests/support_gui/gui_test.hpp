@@ -109,6 +109,12 @@ public:
   {
     return press_key(window, FL_Tab, shift ? FL_SHIFT : 0, "\t");
   }
+  // A key pressed in another program's window, as an event sent to that
+  // window alone. The display's keyboard, which every test shares, is not
+  // touched: xdotool's key, once the press had closed the window, failed to
+  // send the release and left the key held down, repeating into whatever
+  // window later tests showed under the pointer.
+  static void send_key_press(unsigned long xid, unsigned long keysym);
   // A left click in the middle of the widget: push, then release.
   static void click(Fl_Widget& widget);
 
