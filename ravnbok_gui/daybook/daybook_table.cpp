@@ -160,7 +160,8 @@ std::optional<std::vector<Daybook_entry>> Daybook_table::unstored_rows() const
   std::vector<Daybook_entry> entries;
   entries.reserve(static_cast<std::size_t>(rows()));
   for (long row : all_rows()) entries.push_back(row_at(row, false));
-  bool changed = dirty;
+  // Cells changed by an event still being handled count as well.
+  bool changed = dirty || data_changed();
   // The edited cell takes the editor's text as the end of the edit would
   // store it, the account's VAT code with it.
   if (auto const edited = get_editing_cell(); editing()) {
