@@ -439,7 +439,7 @@ TEST(Daybook_end_to_end, ASignalToTheRunScriptWithoutADisplayClosesAndLeavesNoth
     Ravnbok_session session(
         {.arguments = {}, .home = true, .shared_home = first.home(), .launcher = {tree.script().string()}});
     auto const main_window = session.wait_until_ready();
-    ASSERT_FALSE(main_window.empty());
+    ASSERT_FALSE(main_window.empty()) << session.program().error_output();
     open_the_book(session, main_window);
     type_row(session, main_window, {"", period.today.iso(), "Kontantsalg", "1100", "", "", "1.000", "b"});
     auto const launched = session.launched_session();
