@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -257,5 +258,25 @@ bool keeping_texts();
 // Draws the fills kept so far at once: before anything drawn at once covers
 // a kept fill's rectangle.
 void draw_kept_fills();
+
+// An open menu (the menu bar's, a grid's right-click menu, a choice's list)
+// holds the GUI thread in a loop of its own until the user picks or leaves
+// it. This ends that loop as Escape would, nothing picked: it returns once
+// the event or time-out being handled has returned. False when no menu is
+// open.
+bool close_open_menu();
+
+// From now on the window manager's close (its close box, a session's end)
+// that comes while a menu is open closes the menu and then reaches its
+// window, where FLTK 1.3 dropped it. Idempotent.
+void pass_on_closes_under_menus();
+
+// From now on the loss of the display (the X server ended, or the session
+// or ssh -X connection it ran in) calls `last_work` on the GUI thread, in
+// place of FLTK's "X I/O error" and exit(1). The connection is dead then:
+// `last_work` calls nothing that speaks to the X server (no widget is
+// drawn, shown, hidden or destroyed) and ends the process; should it
+// return or throw, the process ends with status 1.
+void when_the_display_is_lost(std::function<void()> last_work);
 
 }  // namespace quorix

@@ -209,6 +209,12 @@ void Daybook_panel::save()
   table->clear_dirty_flag();
 }
 
+void Daybook_panel::save_without_display()
+{
+  if (book.is_read_only()) return;
+  if (auto rows = table->unstored_rows()) book.update_daybook(std::move(*rows));
+}
+
 void Daybook_panel::print() const { table->print(); }
 
 void Daybook_panel::set_print_headings()

@@ -155,6 +155,31 @@ std::vector<Daybook_entry> Daybook_table::get_result(bool drop_insignificant)
   }
 }
 
+std::optional<std::vector<Daybook_entry>> Daybook_table::unstored_rows() const
+{
+  std::vector<Daybook_entry> entries;
+  entries.reserve(static_cast<std::size_t>(rows()));
+  for (long row : all_rows()) entries.push_back(row_at(row, false));
+  // Cells changed by an event still being handled count as well.
+  bool changed = dirty || data_changed();
+  // The edited cell takes the editor's text as the end of the edit would
+  // store it, the account's VAT code with it.
+  if (auto const edited = get_editing_cell(); editing()) {
+    auto& entry = entries[static_cast<std::size_t>(edited.row)];
+    auto const column = static_cast<Daybook_column>(edited.column);
+    auto const typed = get_display_data(edited.row, edited.column, false).canonical;
+    if (cell(entry, column) != typed) {
+      changed = true;
+      cell(entry, column) = typed;
+      if (edited.column == account_column)
+        cell(entry, Daybook_column::vat_code) =
+            make_display_element(vat_column, default_vat_code(book.cget_layout(), typed)).canonical;
+    }
+  }
+  if (!changed) return std::nullopt;
+  return daybook_result(std::move(entries), false);
+}
+
 // Cells.
 
 void Daybook_table::set_display_data(long row, long column, Table_display_element const& element)

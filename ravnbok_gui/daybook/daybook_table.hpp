@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,10 @@ public:
   // Ends an edit in progress as leaving the cell does: the typed text joins
   // the rows, their balances and the changes not yet stored.
   void finish_editing();
+  // The rows get_result(false) would give once the edit in progress had
+  // ended, read without ending it: nothing on the screen changes, for the
+  // display may be gone. Empty when nothing changed since they were stored.
+  std::optional<std::vector<Daybook_entry>> unstored_rows() const;
   bool is_dirty() const { return dirty; }
   void clear_dirty_flag() { dirty = false; }
 

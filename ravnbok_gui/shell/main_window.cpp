@@ -21,6 +21,7 @@
 #include "ravnbok_gui/shell/hourglass_cursor.hpp"
 #include "ravnbok_gui/shell/operation_trace.hpp"
 #include "ravnbok_gui/shell/start_up.hpp"
+#include "ravnbok_gui/shell/worker_behind_wait_box.hpp"
 #include "ravnbok_gui_base/choice_dialogue.hpp"
 #include "ravnbok_gui_base/common_callbacks.hpp"
 #include "ravnbok_gui_base/dialogue_window.hpp"
@@ -196,6 +197,34 @@ void Ravnbok_main_window::hide()
   Fl_Window::hide();
 }
 
+void Ravnbok_main_window::close_without_display()
+{
+  // Each step on its own: a daybook that cannot be stored still lets go of
+  // the book.
+  auto const step = [](char const* what, auto const& work) {
+    try {
+      work();
+    } catch (std::exception const& e) {
+      logging::Log_error() << "the display is lost: " << what << ": " << e.what();
+    }
+  };
+  step("the daybook", [this] {
+    if (!save_shown_view_without_display) return;
+    save_shown_view_without_display();
+    logging::Log_info() << "the display is lost: daybook saved";
+  });
+  step("the PDF folder", [this] { user_files.set_latest_pdf_print_directory(Text_printer::pdf_output_directory); });
+  // A backup or restore under way holds its books: it ends first, at its
+  // next stop.
+  step("the work under way", [] { stop_work_behind_wait_box(); });
+  step("the book", [this] {
+    if (!book.is_valid()) return;
+    auto const name = book.get_book_name();
+    book = Book();
+    logging::Log_info() << "the display is lost: book let go: " << name;
+  });
+}
+
 void Ravnbok_main_window::build_window()
 {
   trace();
@@ -353,6 +382,9 @@ void Ravnbok_main_window::put_away_current_view()
 
 void Ravnbok_main_window::remove_client_area_widgets()
 {
+  // Before the widgets go: a display lost while they are destroyed must not
+  // read them.
+  save_shown_view_without_display = nullptr;
   client_area->clear();
   client_area->redraw();
   book_select_panel = nullptr;

@@ -82,6 +82,10 @@ public:
   // From the close's start until it ends, or until typed rows that cannot
   // be stored keep the program open.
   bool is_closing() const { return closing; }
+  // The display is gone: the close stores what it would and lets go of the
+  // book without a word to the X server. The rest of the close waits for
+  // the next run, as after a power cut.
+  void close_without_display();
 
   // Menu bar and view area, again after a zoom change.
   void build_window();
@@ -147,6 +151,9 @@ public:
   // Set by a view that keeps typed rows (the daybook): leaving the view
   // saves them first, and a failed save keeps the view shown.
   std::function<void()> save_shown_view;
+  // The same save without a display: it reads the rows and what is being
+  // typed, and changes nothing on the screen.
+  std::function<void()> save_shown_view_without_display;
 
   // The views of the book, one family to a file: each family binds the
   // menu actions of its views and defines their show_* there.
