@@ -6,6 +6,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -71,12 +72,26 @@ void paste_or_tell(Fl_Widget& receiver, Paste_source source);
 // or Shift+Insert.
 bool is_paste_key();
 
-// Puts the text on the clipboard and the primary selection: the program's
-// own pastes take it at once, and other programs read it whole however
-// large. A text larger than the X server takes in one request goes to each
-// reader in parts, each once the reader has taken the last, while the
-// program goes on answering; a reader that takes no part for the patience
-// is given up. A later copy leaves the transfers already running to finish.
+// The most bytes of a copy that another program is sent in one piece; a
+// larger copy goes in parts of at most as many bytes (the X protocol's INCR
+// transfer). Readers take a property sent in one piece only up to a bound
+// of their own and drop the rest without a word: xsel reads 4,000,000 bytes
+// of it. GTK's programs, the most common owners on a Linux desktop, send
+// 256 KB at most in one piece and in each part, so every reader takes that
+// much whole; it is also about the largest request that every X server
+// takes, and parts that large keep a large copy's round trips few (14 MB
+// go in 55).
+inline constexpr std::size_t copy_sent_whole_at_most = 256 * 1024;
+
+// Puts the text on the clipboard and the primary selection as of the event
+// being handled (the key or the click that asked for it): the program's own
+// pastes take it at once, and other programs read it whole however large.
+// A copy larger than copy_sent_whole_at_most goes to each reader in parts,
+// each once the reader has taken the last, while the program goes on
+// answering; a reader that takes no part for the patience is given up. A
+// later copy leaves the transfers already running to finish. Where another
+// program took the selection after that event, while the text was being
+// made, the later copy is kept and this one is given up quietly.
 void copy_to_clipboard(std::u8string text, std::chrono::milliseconds patience = std::chrono::seconds(30));
 
 // How many transfers in parts to other programs are running.
@@ -86,12 +101,16 @@ std::size_t copies_being_sent();
 // (Ctrl+C, Ctrl+X, Ctrl+A, text selected with the mouse) is taken over as
 // copy_to_clipboard's copies are, once the event that made it is handled:
 // FLTK answered other programs with the whole text in one request, which
-// the X server refuses for a large one. Idempotent.
+// the X server refuses for a large one. FLTK's own copy of the text is let
+// go, and both selections share one where they hold the same text. A paste
+// that FLTK's widgets ask for themselves gets the program's own copy from
+// the program, whole. Idempotent.
 void serve_fltk_copies();
 
 // From then on, a paste that FLTK reads itself (its own dialogues and text
-// editors, drops) and that arrives in parts reaches its widget empty, and
-// the user is told that the text is too large to paste there. Idempotent.
+// editors, drops) of another program's text that arrives in parts reaches
+// its widget empty, and the user is told that the text is too large to
+// paste there. Idempotent.
 void guard_clipboard_transfers();
 
 // The existing regular files named by dropped lines (X11 delivers a
