@@ -114,6 +114,7 @@ int main(int argc, char** argv)
   open_display_with_input_method_later();
   guard_clipboard_transfers();
   serve_fltk_copies();
+  underline_shortcut_letters_exactly();
 
   General_settings const general_settings;
   Temporary_settings temporary_settings;
