@@ -198,6 +198,8 @@ int shown_menu_windows()
 // it is meant for is shown: the menu runs an event loop of its own.
 struct Typing {
   std::vector<char> letters;
+  // Alt still held, or let go.
+  int state = 0;
   std::size_t next = 0;
   int menus = 0;
   std::chrono::steady_clock::time_point give_up;
@@ -213,7 +215,7 @@ void type_into_open_menu(void* data)
     static char text[2];
     text[0] = typing.letters[typing.next++];
     Fl::e_keysym = static_cast<unsigned char>(text[0]);
-    Fl::e_state = 0;
+    Fl::e_state = typing.state;
     Fl::e_text = text;
     Fl::e_length = 1;
     Fl::handle(FL_KEYBOARD, grab);
@@ -295,21 +297,24 @@ TEST_F(Main_window, EveryUnderlinedLetterPicksItsEntryInItsOpenMenu)
   }
   EXPECT_EQ(paths.size(), 24u) << "the entries with a letter at every step";
 
-  for (auto const& path : paths) {
-    SCOPED_TRACE(path.labels);
-    picked.reset();
-    Typing typing;
-    typing.letters.assign(path.letters.begin() + 1, path.letters.end());
-    typing.give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    Fl::add_timeout(0.0, type_into_open_menu, &typing);
-    // Alt and the title's letter opens the menu, as X delivers it.
-    press_key(window, path.letters[0], FL_ALT, std::string(1, path.letters[0]));
-    Fl::remove_timeout(type_into_open_menu, &typing);
-    EXPECT_FALSE(typing.given_up) << "a menu did not open";
-    EXPECT_EQ(typing.next, typing.letters.size());
-    EXPECT_EQ(shown_menu_windows(), 0) << "the menu stayed open";
-    ASSERT_TRUE(picked.has_value()) << "nothing was picked";
-    EXPECT_EQ(*picked, path.command);
+  for (int const state : {0, FL_ALT}) {
+    for (auto const& path : paths) {
+      SCOPED_TRACE(path.labels + (state ? " with Alt held" : ""));
+      picked.reset();
+      Typing typing;
+      typing.letters.assign(path.letters.begin() + 1, path.letters.end());
+      typing.state = state;
+      typing.give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      Fl::add_timeout(0.0, type_into_open_menu, &typing);
+      // Alt and the title's letter opens the menu, as X delivers it.
+      press_key(window, path.letters[0], FL_ALT, std::string(1, path.letters[0]));
+      Fl::remove_timeout(type_into_open_menu, &typing);
+      EXPECT_FALSE(typing.given_up) << "a menu did not open";
+      EXPECT_EQ(typing.next, typing.letters.size());
+      EXPECT_EQ(shown_menu_windows(), 0) << "the menu stayed open";
+      ASSERT_TRUE(picked.has_value()) << "nothing was picked";
+      EXPECT_EQ(*picked, path.command);
+    }
   }
 }
 
