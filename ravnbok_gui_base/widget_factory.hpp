@@ -7,7 +7,6 @@
 
 #include <concepts>
 #include <memory>
-#include <string_view>
 #include <type_traits>
 #include <utility>
 
@@ -78,9 +77,6 @@ public:
   int text() const { return look_and_feel.text_width; }
   int long_text() const { return look_and_feel.long_text_width; }
   int date() const { return look_and_feel.date_width; }
-  // What a label needs to show the text whole, its lines as wide as the
-  // widest: for a line of help, as wide as it reads.
-  int label_width(std::u8string_view text) const;
 
   // At the cursor, w wide and h high; the cursor moves right by w and a
   // spacing. Moving down is the form's own step.

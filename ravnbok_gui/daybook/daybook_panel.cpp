@@ -179,10 +179,8 @@ void Daybook_panel::make_buttons(int x, int y, int w, int h, bool read_only_grid
                       .get();
   suggest_check->value(context.suggest_contra_account ? 1 : 0);
   place.next_line();
-  // Each as wide as its text and four text lines high: three columns of
-  // the buttons' width would not fit a small screen at the largest text.
   for (auto const* help : key_help)
-    factory.create<Label>(&place, factory.label_width(help), 4 * look_and_feel.row_height, help,
+    factory.create<Label>(&place, factory.extra_wide(), 4 * look_and_feel.row_height, help,
                           FL_ALIGN_TOP_LEFT | FL_ALIGN_INSIDE | FL_ALIGN_CLIP);
   group->end();
 }

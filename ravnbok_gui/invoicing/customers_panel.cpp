@@ -84,7 +84,7 @@ Customers_panel::Customers_panel(Customers_panel_requests requests_, Book& book_
                                                 &show_all_action)
           .get();
   place.next_line();
-  factory.create<Label>(&place, factory.label_width(hint_label), factory.bh(), hint_label);
+  factory.create<Label>(&place, factory.long_text(), factory.bh(), hint_label);
   buttons->end();
   resizable(table);
   end();

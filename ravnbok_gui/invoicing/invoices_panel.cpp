@@ -63,8 +63,7 @@ Invoices_panel::Invoices_panel(Invoices_panel_requests requests_, Book const& bo
   factory.create<Button>(&place, factory.general(), factory.bh(), u8"Vis &kundekonto", &show_customer_account_action);
   factory.create<Button>(&place, factory.general(), factory.bh(), u8"Vis ku&nde", &show_customer_action);
   place.next_line();
-  auto const* const more = u8"Flere funktioner i menutasten/højre musetast";
-  factory.create<Label>(&place, factory.label_width(more), factory.bh(), more);
+  factory.create<Label>(&place, factory.extra_wide(), factory.bh(), u8"Flere funktioner i menutasten/højre musetast");
   buttons->end();
   resizable(table);
   end();

@@ -46,7 +46,7 @@ Products_panel::Products_panel(Book& book_, Products_panel_context& context)
     factory.create<Button>(&place, factory.wide(), factory.bh(), u8"Slet vare (DEL)", &delete_products_action,
                            FL_Delete);
     place.next_line();
-    factory.create<Label>(&place, factory.label_width(hint_label), factory.bh(), hint_label);
+    factory.create<Label>(&place, factory.long_text(), factory.bh(), hint_label);
   }
   logging::Log_trace() << "p: " << place.to_string();
   buttons->end();

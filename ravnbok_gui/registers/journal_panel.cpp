@@ -55,8 +55,7 @@ Journal_panel::Journal_panel(Journal_requests requests_, Book const& book_, Jour
   factory.create<Button>(&place, factory.wide(), factory.bh(), u8"Vis f&aktura", &show_invoice_action);
   factory.create<Button>(&place, factory.wide(), factory.bh(), u8"Vis &konto", &show_account_action);
   place.next_line();
-  auto const* const more = u8"Flere funktioner i menutasten/højre musetast";
-  factory.create<Label>(&place, factory.label_width(more), factory.bh(), more);
+  factory.create<Label>(&place, factory.text(), factory.bh(), u8"Flere funktioner i menutasten/højre musetast");
   buttons->end();
   resizable(table);
   end();

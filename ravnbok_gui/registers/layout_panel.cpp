@@ -120,8 +120,7 @@ Layout_panel::Layout_panel(std::function<void(Account_number)> show_account_,
   place.next_line();
   factory.create<Button>(&place, double_wide, factory.bh(), u8"Tilføj konti fra standardkontoplan (INS)",
                          &add_accounts_action, static_cast<int>(FL_Insert));
-  auto const* const more = u8"Flere funktioner i menutasten/højre musetast";
-  factory.create<Label>(&place, factory.label_width(more), factory.bh(), more);
+  factory.create<Label>(&place, double_wide, factory.bh(), u8"Flere funktioner i menutasten/højre musetast");
   place.next_line();
   factory.create<Active_label>(&place, double_wide, factory.bh(),
                                u8"F12: Opdatér kontoplan med ERST numre fra anden kontoplan", &update_erst_action,

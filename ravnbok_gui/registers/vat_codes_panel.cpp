@@ -32,7 +32,7 @@ Vat_codes_panel::Vat_codes_panel(Book& book_, Ravnbok_installation_files const& 
   auto const buttons = factory.create<Control_rows>(inner.x, inner.y + inner.h - button_area, inner.w, button_area);
   place_controls_below(buttons);
   Place place(buttons.get());
-  update_button = factory.create<Button>(&place, factory.extra_wide(), factory.bh(), update_label, &update_action);
+  update_button = factory.create<Button>(&place, 2 * factory.extra_wide(), factory.bh(), update_label, &update_action);
   buttons->end();
   resizable(display);
   end();

@@ -50,8 +50,7 @@ Vouchers_panel::Vouchers_panel(Book& book_, Vouchers_panel_context& context_, Tr
   factory.create<Button>(&place, factory.wide(), factory.bh(), u8"Eksportér alle filer (F6)", &export_all_files_action,
                          FL_F + 6);
   place.next_line();
-  auto const* const more = u8"Flere funktioner i menutasten/højre musetast";
-  factory.create<Label>(&place, factory.label_width(more), factory.bh(), more);
+  factory.create<Label>(&place, factory.extra_wide(), factory.bh(), u8"Flere funktioner i menutasten/højre musetast");
   buttons->end();
   resizable(table);
   end();

@@ -73,8 +73,7 @@ void Account_sheet_panel::make_controls(int x, int y, int w, int h)
                                                        &update_action);
   account_name_label = f.create<Label>(&place, name_width, f.bh());
   strip->keep_together(account_label, account_name_label);
-  auto const* const stepping = u8"+/-: næste/forrige";
-  f.create<Label>(&place, f.label_width(stepping), f.bh(), stepping);
+  f.create<Label>(&place, f.general(), f.bh(), u8"+/-: næste/forrige");
   f.create<Active_label>(place.x, place.y, 0, 0, u8"", &next_account_action, '+');
   f.create<Active_label>(place.x, place.y, 0, 0, u8"", &previous_account_action, '-');
   f.create<Button>(&place, f.wide(), f.bh(), u8"Samhørende &posteringer", &show_transactions_action);
@@ -87,8 +86,7 @@ void Account_sheet_panel::make_controls(int x, int y, int w, int h)
   to_field = f.create<interpreted_input_field<Simple_date>>(&place, f.general(), f.bh(), &update_action);
   strip->keep_together(to_label, to_field);
   f.create<Button>(&place, f.general(), f.bh(), u8"h&ele året", &expand_button_action);
-  auto const* const more = u8"Flere funktioner i menutasten/højre musetast";
-  f.create<Label>(&place, f.label_width(more), f.bh(), more);
+  f.create<Label>(&place, f.text(), f.bh(), u8"Flere funktioner i menutasten/højre musetast");
   place.next_line();
 
   compare_box = f.create<FLButton<Fl_Check_Button>>(&place, name_width, f.bh(), u8"S&ammenhold med anden konto:",

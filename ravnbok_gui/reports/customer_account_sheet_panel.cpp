@@ -92,7 +92,7 @@ Customer_account_sheet_panel::Customer_account_sheet_panel(Customer_account_shee
   factory.create<Button>(&place, factory.wide(), factory.bh(), show_transactions_label, &show_transactions_action);
   factory.create<Button>(&place, factory.wide(), factory.bh(), show_vouchers_label, &show_vouchers_action);
   place.next_line();
-  factory.create<Label>(&place, factory.label_width(hint_label), factory.bh(), hint_label);
+  factory.create<Label>(&place, factory.extra_wide(), factory.bh(), hint_label);
   factory.create<Active_label>(&place, 0, 0, u8"", &update_action, FL_Enter);
   controls->end();
   resizable(table);

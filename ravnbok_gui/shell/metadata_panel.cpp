@@ -60,8 +60,7 @@ Metadata_panel::Metadata_panel(Book& book_, bool remote_backup_)
     next_invoice_number_field = factory.create<interpreted_input_field<Invoice_number>>(
         &place, factory.general(), factory.bh(), &update_action);
     group->keep_together(number_label, next_invoice_number_field);
-    auto const* const series = u8"(eventuelle kreditnotaer bruger samme nummerserie)";
-    factory.create<Label>(&place, factory.label_width(series), factory.bh(), series);
+    factory.create<Label>(&place, factory.text(), factory.bh(), u8"(eventuelle kreditnotaer bruger samme nummerserie)");
     place.next_line();
   }
   if (book.is_closed()) {

@@ -57,10 +57,10 @@ protected:
     controls.insert(controls.end(), {date_label, date, check});
     place.next_line();
     auto const* const help = u8"F2: redigér felt\nF5: næste dato- eller bilagsnummer";
-    controls.push_back(f.create<Label>(&place, f.label_width(help), 2 * look_and_feel.row_height, help,
+    controls.push_back(f.create<Label>(&place, f.extra_wide(), 2 * look_and_feel.row_height, help,
                                        FL_ALIGN_TOP_LEFT | FL_ALIGN_INSIDE | FL_ALIGN_CLIP));
     auto const* const more = u8"Flere funktioner i menutasten/højre musetast";
-    controls.push_back(f.create<Label>(&place, f.label_width(more), f.bh(), more));
+    controls.push_back(f.create<Label>(&place, f.text(), f.bh(), more));
     rows->end();
     view->resizable(grid);
     view->end();
