@@ -22,7 +22,9 @@ constexpr char leave_out_the_mark = 2;
 
 void draw_label(Fl_Label const* label, int x, int y, int w, int h, Fl_Align align)
 {
-  auto const letter = fl_draw_shortcut == underline_the_letter && !label->image && label->value
+  // A label FLTK breaks into lines or puts beside an image it marks itself.
+  bool const one_line = !(align & FL_ALIGN_WRAP) && !label->image;
+  auto const letter = fl_draw_shortcut == underline_the_letter && one_line && label->value
                           ? shortcut_letter(label->value)
                           : std::nullopt;
   if (!letter) return fl_normal_label(label, x, y, w, h, align);
