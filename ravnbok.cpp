@@ -118,6 +118,7 @@ int main(int argc, char** argv)
   pass_on_closes_under_menus();
   guard_clipboard_transfers();
   serve_fltk_copies();
+  underline_shortcut_letters_exactly();
 
   General_settings const general_settings;
   Temporary_settings temporary_settings;

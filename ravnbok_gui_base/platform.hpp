@@ -1,8 +1,8 @@
 // The one place of the GUI that knows it runs on Linux under X11 with FLTK
 // 1.3: the menu bar inside the main window, Ctrl where the program's texts
 // say Command (⌘), F1 for help, files dropped as a text/uri-list, the
-// choice of FLTK's own file chooser and the display opened with its input
-// method left for later.
+// choice of FLTK's own file chooser, the display opened with its input
+// method left for later and the underline of a label's shortcut letter.
 #pragma once
 
 #include <chrono>
@@ -47,6 +47,24 @@ std::string shortcut_label(unsigned shortcut);
 // shortcut goes, so no shortcut is shown twice ("Kassekladde (Ctrl+2)" with
 // Ctrl+2 gives "Kassekladde"). Any other label stays as it is.
 std::u8string label_beside_shortcut(std::u8string_view label, int shortcut);
+
+// FLTK 1.3 marks the shortcut letter of a label ("Opret s&ikkerhedskopi")
+// with an underscore where the letter starts: under a narrow letter the
+// underscore, wider than the letter, lies mostly under the next one, and
+// the user presses that. From then on the mark is a line as wide as the
+// letter itself, in menus, on buttons and on every other plain label.
+void underline_shortcut_letters_exactly();
+
+// A label's one line as FLTK shows it ("&&" one "&", the mark left out)
+// and where in it the marked letter stands, in bytes. Nothing for a label
+// without a mark, or one that FLTK lays out itself: more lines, tabs,
+// control characters, symbols.
+struct Shortcut_letter {
+  std::string line;
+  std::size_t at = 0;
+  std::size_t length = 0;
+};
+std::optional<Shortcut_letter> shortcut_letter(std::string_view label);
 
 // Where a paste reads from: the clipboard (Ctrl+V, "Sæt ind") or the
 // primary selection (the middle mouse button).

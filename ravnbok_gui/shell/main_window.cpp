@@ -39,8 +39,6 @@ namespace {
 constexpr double upload_message_interval_seconds = 2.0;
 constexpr double upload_message_seconds = 10.0;
 constexpr double options_summary_seconds = 10.0;
-constexpr int minimum_width = 130;
-constexpr int minimum_height = 80;
 
 // Until the window's first expose has been drawn: FLTK draws a window only
 // once the X server has exposed it.
@@ -246,7 +244,7 @@ void Ravnbok_main_window::build_window()
   client_area->end();
   resizable(client_area);
   end();
-  size_range(minimum_width, minimum_height);
+  keep_controls_whole();
   redraw();
 }
 
@@ -300,6 +298,7 @@ void Ravnbok_main_window::now_showing(now_showing_type kind)
 {
   trace(to_string(kind));
   showing = kind;
+  keep_controls_whole();
   adapt_menu(kind);
 }
 
