@@ -821,16 +821,14 @@ Expanding_input_table::position_and_size Expanding_input_table::editor_rectangle
   return {left, cell.y, right - left, cell.h};
 }
 
-void Expanding_input_table::place_editor()
+bool Expanding_input_table::place_editor()
 {
-  if (!current_input_field) return;
+  if (!current_input_field) return false;
   auto const p = editor_rectangle();
-  if (p == editor_position) return;
-  // The cells it covered are drawn again, those it covers now are not.
-  damage_zone(to_int(editing_cell.row), leftcol, to_int(editing_cell.row), rightcol);
+  if (p == editor_position) return false;
   editor_position = p;
   current_input_field->resize(p.x, p.y, p.w, p.h);
-  current_input_field->redraw();
+  return true;
 }
 
 bool Expanding_input_table::end_editing(bool cancel)
@@ -999,8 +997,16 @@ void Expanding_input_table::draw_cell(TableContext context, int row, int column,
 void Expanding_input_table::draw()
 {
   // The editor follows the text typed into it: the table hears of no key
-  // the editor takes, but is drawn after each.
-  if (editing()) place_editor();
+  // the editor takes, but is drawn after each. Where the editor moved, the
+  // whole table is drawn, also outside the part the window was asked to
+  // draw, which the editor's old place bounds; the window is not told again.
+  if (editing() && place_editor()) {
+    clear_damage(FL_DAMAGE_ALL);
+    fl_push_no_clip();
+    Fl_Table::draw();
+    fl_pop_clip();
+    return;
+  }
   Fl_Table::draw();
 }
 

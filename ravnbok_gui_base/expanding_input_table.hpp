@@ -382,7 +382,8 @@ private:
   // Where the editor goes: over its cell, and as far over the cells beside
   // it, inside the view, as its text needs.
   position_and_size editor_rectangle();
-  void place_editor();
+  // True when the editor moved.
+  bool place_editor();
   void damage_shown_selection();
   void scroll_to_show_end();
   // Ends an edit and puts the cursor on the cell that was edited.

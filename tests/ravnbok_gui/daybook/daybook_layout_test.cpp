@@ -3,7 +3,6 @@
 // screenshot of each to look at.
 #include <gtest/gtest.h>
 
-#include <FL/Fl_Scrollbar.H>
 #include <FL/fl_draw.H>
 
 #include <filesystem>
@@ -17,9 +16,13 @@
 #include "ravnbok_gui_base/choice_dialogue.hpp"
 #include "tests/ravnbok_gui/daybook/daybook_panel_fixture.hpp"
 #include "tests/ravnbok_gui/shell/layout_check.hpp"
+#include "tests/ravnbok_gui_base/grid_view_check.hpp"
 
 using namespace quorix;
 using namespace quorix::daybook_test;
+using test_support::expect_cursor_whole;
+using test_support::expect_whole_in_view;
+using test_support::scrolls_sideways;
 
 namespace {
 
@@ -126,64 +129,6 @@ TEST_P(Daybook_layout_test, CellTextsShareTheWidthAndStandApart)
 }
 
 namespace {
-
-// Where the grid shows cells: inside its frame, beside the row numbers and
-// the headings, and clear of its scroll bars.
-struct Cells_area {
-  int left = 0;
-  int top = 0;
-  int right = 0;
-  int bottom = 0;
-};
-
-Cells_area cells_area(Expanding_input_table& table)
-{
-  Cells_area area{table.x() + Fl::box_dx(table.box()), table.y() + Fl::box_dy(table.box()),
-                  table.x() + table.w() - (Fl::box_dw(table.box()) - Fl::box_dx(table.box())),
-                  table.y() + table.h() - (Fl::box_dh(table.box()) - Fl::box_dy(table.box()))};
-  if (table.row_header()) area.left += table.row_header_width();
-  if (table.col_header()) area.top += table.col_header_height();
-  auto& group = static_cast<Fl_Group&>(table);
-  for (int i = 0; i < group.Fl_Group::children(); ++i)
-    if (auto const* const bar = dynamic_cast<Fl_Scrollbar const*>(group.Fl_Group::child(i)); bar && bar->visible()) {
-      if (bar->type() == FL_HORIZONTAL)
-        area.bottom -= bar->h();
-      else
-        area.right -= bar->w();
-    }
-  return area;
-}
-
-bool scrolls_sideways(Expanding_input_table& table)
-{
-  auto& group = static_cast<Fl_Group&>(table);
-  for (int i = 0; i < group.Fl_Group::children(); ++i)
-    if (auto const* const bar = dynamic_cast<Fl_Scrollbar const*>(group.Fl_Group::child(i));
-        bar && bar->visible() && bar->type() == FL_HORIZONTAL)
-      return true;
-  return false;
-}
-
-// The cell, or the column's heading, wholly on the window.
-void expect_whole_in_view(Expanding_input_table& table, rc_pair where)
-{
-  auto const area = cells_area(table);
-  auto const cell = table.cell_position_and_size(where);
-  int const top = where.is_column_header() ? area.top - table.col_header_height() : area.top;
-  EXPECT_TRUE(cell.w > 0 && cell.x >= area.left && cell.x + cell.w <= area.right && cell.y >= top &&
-              cell.y + cell.h <= area.bottom)
-      << (where.is_column_header() ? "heading of column " : "cell " + std::to_string(where.row) + ", ")
-      << where.column << " at " << cell.x << ".." << cell.x + cell.w << ", " << cell.y << ".." << cell.y + cell.h
-      << " in " << area.left << ".." << area.right << ", " << top << ".." << area.bottom;
-}
-
-void expect_cursor_whole(Expanding_input_table& table)
-{
-  auto const cursor = table.get_cursor_position();
-  SCOPED_TRACE("cursor " + std::to_string(cursor.row) + ", " + std::to_string(cursor.column));
-  expect_whole_in_view(table, cursor);
-  expect_whole_in_view(table, {0, cursor.column, rc_pair::column_header});
-}
 
 // The voucher number, date, VAT code and the amounts, and their headings.
 void expect_fixed_columns_whole(Expanding_input_table& table, long row)
