@@ -231,6 +231,77 @@ TEST_P(Daybook_standard_chart_test, TheCursorsCellStaysWholeOnTheWindowAsRowsAre
   screenshot(window(), "posted");
 }
 
+// A name typed into an account cell shows whole in its editor, over the
+// cells beside it; left, the cell shows the account, its name cut with the
+// mark where the columns cannot show it whole.
+TEST_P(Daybook_standard_chart_test, ALongNameTypedShowsWholeInItsEditor)
+{
+  book.update_daybook(three_rows);
+  make();
+  auto& grid = table();
+  grid.cursor_to(3, 3);
+  std::string const name = "Fremmed arbejde og underleverandører";
+  for (std::size_t i = 0; i < name.size();) {
+    auto const c = static_cast<unsigned char>(name[i]);
+    std::size_t const length = c < 0x80 ? 1 : 2;
+    press_key(window(), c < 0x80 ? c : 0, 0, name.substr(i, length));
+    i += length;
+  }
+  pump();
+  ASSERT_TRUE(grid.editing());
+  auto const area = test_support::cells_area(grid);
+  auto const editor = grid.get_editor_position();
+  auto const cell = grid.cell_position_and_size(3, 3);
+  EXPECT_GE(editor.w, grid.get_current_input_field()->width_for_value());
+  EXPECT_LE(editor.x, cell.x);
+  EXPECT_GE(editor.x, area.left);
+  EXPECT_LE(editor.x + editor.w, area.right);
+  screenshot(window(), "typing-a-name");
+  press_tab(window());
+  EXPECT_EQ(cell_text(3, 3), "1250");
+  shell_test::expect_columns_shared(grid);
+  expect_cursor_whole(grid);
+}
+
+// The text and account columns follow what is typed, and what is taken
+// away: a longer text widens its column, and once it is gone again the
+// columns are as a fresh view of the same rows gives them.
+TEST_P(Daybook_standard_chart_test, TheColumnsFollowWhatIsTypedAndTakenAway)
+{
+  book.update_daybook(three_rows);
+  make();
+  auto const widths = [this] {
+    std::vector<int> all;
+    for (int c = 0; c < 8; ++c) all.push_back(table().col_width(c));
+    return all;
+  };
+  // The grid's rows stored and shown in a new view.
+  auto const fresh_widths = [&] {
+    panel->save();
+    make();
+    return widths();
+  };
+  auto const opened = widths();
+  table().cursor_to(0, 2);
+  type("Underleverandør, januar: fundament, murerarbejde og tømrerarbejde i kælderen");
+  shell_test::expect_columns_shared(table());
+  EXPECT_GT(table().col_width(2), opened[2]) << "the longer text widens its column";
+  auto const typed = widths();
+  EXPECT_EQ(fresh_widths(), typed);
+
+  table().cursor_to(0, 2);
+  type("Underleverandør, januar");
+  EXPECT_EQ(widths(), opened) << "the text that widened the column went";
+
+  // The row that names the longest account goes.
+  table().cursor_to(0, 0);
+  press_key(window(), 'f', FL_COMMAND);
+  ASSERT_EQ(cell_text(0, 3), "1830");
+  shell_test::expect_columns_shared(table());
+  auto const shorter = widths();
+  EXPECT_EQ(fresh_widths(), shorter);
+}
+
 INSTANTIATE_TEST_SUITE_P(Zoom, Daybook_standard_chart_test, testing::Values(1.0, 1.4));
 
 // The simulated posting cut long account names ("Fremmed arbejde og
