@@ -794,11 +794,13 @@ bool Expanding_input_table::start_editing(long r, long c, std::u8string const& t
   if (r < 0 || r >= rows() || c < 0 || c >= columns() || !can_edit(c)) return false;
   current_input_field = get_column_layout(c).editor;
   editing_cell = {r, c, rc_pair::cell};
-  current_input_field->set_value(text.empty() ? get_raw(r, c, true) : text);
-  editor_position = editor_rectangle();
+  editor_position = cell_position_and_size(r, c);
   current_input_field->resize(editor_position.x, editor_position.y, editor_position.w, editor_position.h);
   show_editor();
   current_input_field->take_focus();
+  current_input_field->set_value(text.empty() ? get_raw(r, c, true) : text);
+  // F2 on a cell that cuts its text shows all of it.
+  if (place_editor()) current_input_field->redraw();
   return true;
 }
 

@@ -380,10 +380,18 @@ TEST_F(Table_keys, EveryMoveShowsTheCursorsCellWholeScrollingNoFurther)
       auto const after = t.cell_position_and_size(0, 0);
       auto const cell = t.cell_position_and_size(cursor());
       auto const now = cells_area(t);
-      if (after.x < before.x) EXPECT_EQ(cell.x + cell.w, now.right) << "scrolled further right than needed";
-      if (after.x > before.x) EXPECT_EQ(cell.x, now.left) << "scrolled further left than needed";
-      if (after.y < before.y && !to_the_top) EXPECT_EQ(cell.y + cell.h, now.bottom) << "scrolled further down than needed";
-      if (after.y > before.y) EXPECT_EQ(cell.y, now.top) << "scrolled further up than needed";
+      if (after.x < before.x) {
+        EXPECT_EQ(cell.x + cell.w, now.right) << "scrolled further right than needed";
+      }
+      if (after.x > before.x) {
+        EXPECT_EQ(cell.x, now.left) << "scrolled further left than needed";
+      }
+      if (after.y < before.y && !to_the_top) {
+        EXPECT_EQ(cell.y + cell.h, now.bottom) << "scrolled further down than needed";
+      }
+      if (after.y > before.y) {
+        EXPECT_EQ(cell.y, now.top) << "scrolled further up than needed";
+      }
     };
     t.cursor_to(0, 0);
     for (int i = 0; i < 3; ++i) check("Right", [&] { key(FL_Right); });

@@ -784,7 +784,9 @@ TEST_F(Table_editing, ALongTextShowsWholeInItsEditorWhileTyped)
     } else {
       EXPECT_EQ(editor.w, area.right - area.left);
     }
-    if (c.characters <= 3) EXPECT_EQ(editor, cell);
+    if (c.characters <= 3) {
+      EXPECT_EQ(editor, cell);
+    }
     screenshot(window, std::to_string(c.cell.column) + "-" + std::to_string(c.characters));
     // A click on the editor beside its cell places the insertion point.
     click_at(editor.x + editor.w - 5, editor.y + editor.h / 2);
@@ -796,10 +798,20 @@ TEST_F(Table_editing, ALongTextShowsWholeInItsEditorWhileTyped)
     EXPECT_FALSE(t.editing());
     for (long column = 0; column < 4; ++column) {
       auto const beside = t.cell_position_and_size(c.cell.row, column);
-      if (beside.x < editor.x + editor.w && editor.x < beside.x + beside.w)
+      if (beside.x < editor.x + editor.w && editor.x < beside.x + beside.w) {
         EXPECT_NE(std::find(t.drawn.begin(), t.drawn.end(), rc_pair{c.cell.row, column}), t.drawn.end()) << column;
+      }
     }
   }
+  // F2 on a cell that cuts its text shows all of it that the view can.
+  t.cursor_to(1, 0);
+  key(FL_F + 2);
+  pump();
+  ASSERT_TRUE(t.editing());
+  EXPECT_EQ(t.get_editor_position().x, area.left);
+  EXPECT_EQ(t.get_editor_position().w, area.right - area.left);
+  screenshot(window, "F2");
+  key(FL_Escape, 0, "\033");
   // Shortened as it is typed, it gives the cells back.
   t.cursor_to(1, 0);
   type(std::string(40, 'x'));

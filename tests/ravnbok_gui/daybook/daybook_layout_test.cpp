@@ -215,7 +215,8 @@ TEST_P(Daybook_standard_chart_test, TheCursorsCellStaysWholeOnTheWindowAsRowsAre
   ASSERT_EQ(grid.get_cursor_position(), (rc_pair{2, 7}));
   expect_cursor_whole(grid);
   when_shown(warnings_title, [](Fl_Window& dialogue) {
-    click(*shell_test::labelled(dynamic_cast<Fl_Group&>(dialogue), u8string_to_string(Warnings_dialogue::accept_label)));
+    auto const accept = u8string_to_string(Warnings_dialogue::accept_label);
+    click(*shell_test::labelled(dynamic_cast<Fl_Group&>(dialogue), accept));
   });
   answer_boxes({[](Fl_Window& box) { click(*dynamic_cast<Choice_dialogue&>(box).second_button()); }});
   press_key(window(), FL_F + 10);
