@@ -103,11 +103,13 @@ private:
   // Ctrl+Z: the daybook as last stored, after asking when rows would be lost.
   void undo_changes();
   void mark_changed(long row);
-  // The account and bank columns as wide as the widest account they name
-  // among the rows, at least their own width; afresh forgets earlier widths.
-  // text_of(row, column) gives a cell's stored text.
-  template <typename Rows, typename Text_of>
-  void fit_account_columns(bool afresh, Rows const& rows_to_measure, Text_of const& text_of);
+  // What the text and the account columns need, from every row.
+  void measure_columns();
+  // What they need now that the rows' cells changed, where no text that
+  // gave a column its width went.
+  void grow_columns(std::vector<std::size_t> const& rows_changed);
+  // A cell is about to hold the text.
+  void note_replaced(long row, long column, std::u8string const& text);
 
   Show_account show_specific_account;
   Book const& book;
@@ -123,6 +125,10 @@ private:
   std::vector<std::size_t> changed_rows;
   // Set by a fill, whose rows updated() then need not measure again.
   bool columns_fitted = false;
+  // A text that gave its column its width was replaced: measured again.
+  bool narrower = false;
+  // The rows when the columns were last measured: fewer may need less.
+  long rows_measured = 0;
 };
 
 }  // namespace quorix
