@@ -27,6 +27,7 @@
 #include "quorix/utf_convert.hpp"
 #include "quorix/version_information.hpp"
 #include "ravnbok_engine/general_settings.hpp"
+#include "ravnbok_engine/on_scope_exit.hpp"
 #include "ravnbok_engine/process_tempdir.hpp"
 #include "ravnbok_engine/ravnbok_installation_files.hpp"
 #include "ravnbok_engine/ravnbok_user_files.hpp"
@@ -112,8 +113,12 @@ int main(int argc, char** argv)
   // The display is opened while the process has one thread. FLTK ends the
   // process here when there is no display, before any worker has started.
   open_display_with_input_method_later();
+  // Until the main window exists nothing typed is lost with the display.
+  end_when_the_display_is_lost();
+  pass_on_closes_under_menus();
   guard_clipboard_transfers();
   serve_fltk_copies();
+  underline_shortcut_letters_exactly();
 
   General_settings const general_settings;
   Temporary_settings temporary_settings;
@@ -132,6 +137,11 @@ int main(int argc, char** argv)
     std::optional<Ravnbok_user_files> user_files;
     std::optional<Uploader> uploader;
     std::unique_ptr<Ravnbok_main_window> main_window;
+    // A lost display stores what the close would, while the window lives.
+    end_when_the_display_is_lost([&] {
+      if (main_window) main_window->close_without_display();
+    });
+    On_scope_exit const window_gone([] { end_when_the_display_is_lost(); });
 
     // The worker fills in the removal: it goes before the removal does.
     std::optional<Scratch_removal> scratch_removal;

@@ -10,6 +10,7 @@
 #include <FL/Fl_Input.H>
 #include <FL/Fl_Table.H>
 #include <FL/fl_ask.H>
+#include <FL/fl_draw.H>
 
 #include "quorix/logging.hpp"
 #include "quorix/sanitize.hpp"
@@ -152,6 +153,16 @@ void any_input_field::colour(Colour_set s)
 }
 
 void any_input_field::set_readonly(bool readonly) { input->readonly(readonly); }
+
+int any_input_field::width_for_value() const
+{
+  fl_font(input->textfont(), input->textsize());
+  char const* const text = input->value();
+  // FLTK's input leaves its box's frame, a pixel on either side of the text
+  // and room for the insertion cursor after it.
+  constexpr int beside_text = 6;
+  return static_cast<int>(fl_width(text ? text : "")) + Fl::box_dw(input->box()) + beside_text;
+}
 
 bool any_input_field::keeps_text_as_is() const { return typeid(*this) == typeid(any_input_field); }
 

@@ -29,6 +29,7 @@ public:
   void color(unsigned colour_value) override;
   void colour(Colour_set s) override;
   void set_readonly(bool readonly) override;
+  int width_for_value() const override;
   // Only the free-text field itself: a derived field may read its text.
   bool keeps_text_as_is() const override;
   // The owner's action runs at every change of the text and each time the

@@ -18,16 +18,17 @@ std::optional<int> highest_level(std::vector<Sharing_column> const& columns, int
     return sum;
   };
   if (total(0) > room) return std::nullopt;
-  int low = 0;
-  int high = std::max(room, 0);
+  // Wider than int: at a room of INT_MAX, high - low + 1 is past it.
+  long long low = 0;
+  long long high = std::max(room, 0);
   while (low < high) {
-    int const middle = low + (high - low + 1) / 2;
+    auto const middle = static_cast<int>(low + (high - low + 1) / 2);
     if (total(middle) <= room)
       low = middle;
     else
       high = middle - 1;
   }
-  return low;
+  return static_cast<int>(low);
 }
 
 }  // namespace

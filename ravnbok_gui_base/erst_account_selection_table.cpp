@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <exception>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "quorix/logging.hpp"
@@ -17,7 +19,7 @@ ERST_account_selection_table_base::ERST_account_selection_table_base(int x, int 
   set_list_grid(true);
   auto const& width = look_and_feel.field_width;
   set_column_data(number_column, u8"", u8"konto", FL_ALIGN_RIGHT, width.account, nullptr, 0);
-  // Only the names take the spare width: the tags are a word each.
+  // Only the names take the spare width.
   set_column_data(tag_column, u8"", u8"type", FL_ALIGN_LEFT, std::abs(width.account_type), nullptr, 0);
   set_column_data(name_column, u8"", u8"navn", FL_ALIGN_LEFT, width.text, nullptr, 0);
   set_auto_fit_column(name_column);
@@ -31,12 +33,17 @@ void ERST_account_selection_table_base::populate(ERST_number start)
   auto const& lines = erst->cget_account_descriptions();
   reserve_rows(static_cast<long>(lines.size()));
   long target = -1;
+  std::set<std::u8string> tags;
   for (auto const& [number, line] : lines) {
     if (target < 0 && start.is_valid() && number >= start) target = rows();
     append_row(std::vector<Plain_text_cell>{{number.to_u8string()}, {line.get_account_tag()}, {line.get_account_name()}});
+    tags.insert(line.get_account_tag());
   }
   show_appended_rows();
-  fit_columns();
+  // The numbers and the tags whole and no wider, where the names share the
+  // rest: the largest number is the widest, and the tags are a few words.
+  if (!lines.empty()) size_column_to(number_column, {lines.rbegin()->first.to_u8string()});
+  size_column_to(tag_column, std::vector<std::u8string>(tags.begin(), tags.end()));
   cursor_home();
   if (target >= 0) cursor_to(target, 0);
   take_row(get_cursor_position().row);

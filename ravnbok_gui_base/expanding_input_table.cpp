@@ -187,6 +187,19 @@ void Expanding_input_table::show_rows(std::unique_ptr<Table_row_source const> ro
 {
   // Before the rows come: FLTK adds up the rows' heights at each change of a
   // column's width.
+  measure_bounds(widest);
+  show_rows(std::move(rows_to_show));
+  fit_columns();
+}
+
+void Expanding_input_table::size_columns_to(Widest_texts const& widest)
+{
+  measure_bounds(widest);
+  fit_columns();
+}
+
+void Expanding_input_table::measure_bounds(Widest_texts const& widest)
+{
   for (long column : all_columns()) {
     auto const c = static_cast<std::size_t>(column);
     if (c < widest.size() && !widest[c].empty()) {
@@ -199,10 +212,7 @@ void Expanding_input_table::show_rows(std::unique_ptr<Table_row_source const> ro
   // The long lists after every other content is known: what they need
   // matters only as far as their column can be wide beside it.
   for (long column : all_columns())
-    if (measure_longest(column) && !auto_fit_columns.contains(column))
-      set_column_width(column, content_width(column));
-  show_rows(std::move(rows_to_show));
-  fit_columns();
+    if (measure_longest(column) && !auto_fit_columns.contains(column)) size_own_width(column, content_width(column));
 }
 
 void Expanding_input_table::add_rows(long count)
@@ -325,7 +335,7 @@ void Expanding_input_table::set_least_width(long column, int pixels)
 {
   oops::precondition(0 <= column && column < columns(), "set_least_width", "0 <= column && column < columns()");
   content_of(column).least = pixels;
-  if (!auto_fit_columns.contains(column)) set_column_width(column, pixels);
+  if (!auto_fit_columns.contains(column)) size_own_width(column, pixels);
   fit_columns();
 }
 
@@ -333,8 +343,39 @@ void Expanding_input_table::set_fixed_column(long column)
 {
   oops::precondition(0 <= column && column < columns(), "set_fixed_column", "0 <= column && column < columns()");
   auto_fit_columns.erase(column);
-  if (content_width(column) > 0) set_column_width(column, content_width(column));
+  if (content_width(column) > 0) size_own_width(column, content_width(column));
   fit_columns();
+}
+
+bool Expanding_input_table::by_hand(long column) const
+{
+  auto const c = static_cast<std::size_t>(column);
+  return c < contents.size() && contents[c].by_hand;
+}
+
+void Expanding_input_table::size_own_width(long column, int pixels)
+{
+  if (!by_hand(column)) set_column_width(column, pixels);
+}
+
+std::vector<long> Expanding_input_table::sharing_order() const
+{
+  std::vector<long> order;
+  for (long c : auto_fit_columns)
+    if (!by_hand(c)) order.push_back(c);
+  return order;
+}
+
+void Expanding_input_table::take_widths_by_hand(std::vector<int> const& before)
+{
+  bool resized = false;
+  for (long c : all_columns()) {
+    if (col_width(to_int(c)) == before[static_cast<std::size_t>(c)]) continue;
+    content_of(c).by_hand = true;
+    resized = true;
+  }
+  // The room a column gave up goes to the stretching ones, as at any resize.
+  if (resized) fit_columns();
 }
 
 Expanding_input_table::Column_content& Expanding_input_table::content_of(long column)
@@ -350,7 +391,7 @@ void Expanding_input_table::forget_content_width(long column)
   content.measured_in_part = false;
   if (content.need == 0) return;
   content.need = 0;
-  if (!auto_fit_columns.contains(column)) set_column_width(column, get_column_layout(column).input_field_width_pixels);
+  if (!auto_fit_columns.contains(column)) size_own_width(column, get_column_layout(column).input_field_width_pixels);
 }
 
 int Expanding_input_table::content_width(long column) const
@@ -419,6 +460,28 @@ void Expanding_input_table::size_column_to(long column, std::vector<std::u8strin
   fit_columns();
 }
 
+void Expanding_input_table::size_column_to(long column, Column_bounds const& bounds)
+{
+  measure_texts(column, bounds.texts);
+  content_of(column).longest = bounds.longest;
+  if (measure_longest(column) && !auto_fit_columns.contains(column)) size_own_width(column, content_width(column));
+  fit_columns();
+}
+
+void Expanding_input_table::grow_column_to(long column, std::vector<std::u8string> const& texts)
+{
+  look_and_feel.font_select();
+  Text_widths width_of;
+  double widest = widest_line(width_of, get_column_layout(column).heading);
+  for (auto const& text : texts) widest = std::max(widest, widest_line(width_of, text));
+  auto& content = content_of(column);
+  int const need = cell_width_for_width(widest);
+  if (need <= content.need) return;
+  content.need = need;
+  if (!auto_fit_columns.contains(column)) size_own_width(column, need);
+  fit_columns();
+}
+
 void Expanding_input_table::measure_texts(long column, std::vector<std::u8string> const& texts)
 {
   look_and_feel.font_select();
@@ -429,19 +492,21 @@ void Expanding_input_table::measure_texts(long column, std::vector<std::u8string
   content.need = cell_width_for_width(widest);
   content.measured_in_part = false;
   content.longest.clear();
-  if (!auto_fit_columns.contains(column)) set_column_width(column, content.need);
+  if (!auto_fit_columns.contains(column)) size_own_width(column, content.need);
 }
 
 bool Expanding_input_table::measure_longest(long column)
 {
   auto& content = content_of(column);
-  if (content.longest.empty()) return false;
+  // A column the user sized shows what its width lets it.
+  if (content.longest.empty() || content.by_hand) return false;
   // As wide as the column can be beside the others: as if it needed all.
   int most = std::numeric_limits<int>::max();
   // Up to this its need gives the columns the same widths.
   std::optional<int> settled;
-  if (auto const at = auto_fit_columns.find(column); at != auto_fit_columns.end()) {
-    auto const index = static_cast<std::size_t>(std::distance(auto_fit_columns.begin(), at));
+  auto const order = sharing_order();
+  if (auto const at = std::find(order.begin(), order.end(), column); at != order.end()) {
+    auto const index = static_cast<std::size_t>(std::distance(order.begin(), at));
     auto sharing = sharing_columns();
     sharing[index].need.reset();
     int const room = width_to_share();
@@ -449,7 +514,7 @@ bool Expanding_input_table::measure_longest(long column)
     // One measured only as far as its column could be wide may need any
     // width more.
     std::size_t i = 0;
-    for (long c : auto_fit_columns) {
+    for (long c : order) {
       auto const o = static_cast<std::size_t>(c);
       if (o < contents.size() && contents[o].measured_in_part && contents[o].settled_below == 0)
         sharing[i].need.reset();
@@ -488,7 +553,7 @@ int Expanding_input_table::heading_width(long column) const
 std::vector<Sharing_column> Expanding_input_table::sharing_columns()
 {
   std::vector<Sharing_column> sharing;
-  for (long c : auto_fit_columns) {
+  for (long c : sharing_order()) {
     auto const i = static_cast<std::size_t>(c);
     Sharing_column column{std::max({col_resize_min(), heading_width(c), i < contents.size() ? contents[i].least : 0}),
                           std::nullopt};
@@ -502,7 +567,7 @@ int Expanding_input_table::width_to_share()
 {
   long left = tiw;
   for (long c : all_columns())
-    if (!auto_fit_columns.contains(c)) left -= col_width(to_int(c));
+    if (!auto_fit_columns.contains(c) || by_hand(c)) left -= col_width(to_int(c));
   return static_cast<int>(std::clamp(left, long{std::numeric_limits<int>::min()}, long{std::numeric_limits<int>::max()}));
 }
 
@@ -510,26 +575,27 @@ int Expanding_input_table::width_for_whole_content()
 {
   int width = w() - tiw;
   for (long c : all_columns())
-    if (!auto_fit_columns.contains(c)) width += col_width(to_int(c));
+    if (!auto_fit_columns.contains(c) || by_hand(c)) width += col_width(to_int(c));
   for (auto const& column : sharing_columns()) width += std::max(column.least, column.need.value_or(0));
   return width;
 }
 
 void Expanding_input_table::fit_columns()
 {
-  if (auto_fit_columns.empty()) return;
+  auto const order = sharing_order();
+  if (order.empty()) return;
   // A column measured only as far as it could then be wide, or as far as
   // its need then mattered, is measured further where it now may matter;
   // again while one grows, as the others' room shrinks with it.
   for (bool grew = true; grew;) {
     grew = false;
-    for (long c : auto_fit_columns)
+    for (long c : order)
       if (c < static_cast<long>(contents.size()) && contents[static_cast<std::size_t>(c)].measured_in_part)
         grew = measure_longest(c) || grew;
   }
   auto const widths = share_width(sharing_columns(), width_to_share());
   auto width = widths.begin();
-  for (long c : auto_fit_columns) set_column_width(c, *width++);
+  for (long c : order) set_column_width(c, *width++);
 }
 
 // Cursor and selection.
@@ -573,14 +639,58 @@ void Expanding_input_table::cursor_to(long r, long c)
   } else {
     set_selection(r, c, r, c);
   }
-  if (r < toprow || r > botrow) row_position(to_int(r));
-  if (c < leftcol || c > rightcol) col_position(to_int(c));
+  if (r < toprow || r > botrow) row_to_top(r);
+  show_cell(r, c);
 }
 
-void Expanding_input_table::move_cursor_by(int rows_down, int columns_right)
+bool Expanding_input_table::move_cursor_by(long rows_down, long columns_right)
 {
-  // FLTK leaves the anchor where it was when the cursor cannot move.
-  if (!move_cursor(rows_down, columns_right, 0)) set_selection(select_row, select_col, select_row, select_col);
+  // Not FLTK's move_cursor: it scrolls a cell it reaches at the view's edge
+  // to the view's left or top, a page at a time, and leaves a cell half
+  // shown when the view is scrolled less than that cell's width.
+  if (rows() == 0) return false;
+  long const row = std::clamp(std::max(long{select_row}, 0L) + rows_down, 0L, last_row());
+  long const column = std::clamp(std::max(long{select_col}, 0L) + columns_right, 0L, last_column());
+  bool const moved = row != select_row || column != select_col;
+  set_selection(row, column, row, column);
+  show_cell(row, column);
+  return moved;
+}
+
+void Expanding_input_table::show_cell(long row, long column)
+{
+  if (row < 0 || row >= Fl_Table::rows() || column < 0 || column >= Fl_Table::cols()) return;
+  int const r = to_int(row);
+  int const c = to_int(column);
+  auto const into_view = [](double view, int size, long start, int length) {
+    if (static_cast<double>(start + length) > view + size) view = static_cast<double>(start + length - size);
+    if (static_cast<double>(start) < view) view = static_cast<double>(start);
+    return view;
+  };
+  scroll_to(into_view(hscrollbar->Fl_Slider::value(), tiw, col_scroll_position(c), col_width(c)),
+            into_view(vscrollbar->Fl_Slider::value(), tih, row_scroll_position(r), Fl_Table::row_height(r)));
+}
+
+void Expanding_input_table::row_to_top(long row)
+{
+  if (row < 0 || row >= Fl_Table::rows()) return;
+  scroll_to(hscrollbar->Fl_Slider::value(), static_cast<double>(row_scroll_position(to_int(row))));
+}
+
+void Expanding_input_table::scroll_to(double left, double top)
+{
+  // FLTK's col_position and row_position do nothing when the cell already
+  // starts the view, also where the view begins inside it.
+  auto const inside = [](double value, int whole, int view) {
+    return std::clamp(value, 0.0, std::max(0.0, static_cast<double>(whole - view)));
+  };
+  left = inside(left, table_w, tiw);
+  top = inside(top, table_h, tih);
+  if (left == hscrollbar->Fl_Slider::value() && top == vscrollbar->Fl_Slider::value()) return;
+  hscrollbar->Fl_Slider::value(left);
+  vscrollbar->Fl_Slider::value(top);
+  table_scrolled();
+  redraw();
 }
 
 void Expanding_input_table::cursor_home() { move_cursor_by(-far, -far); }
@@ -636,11 +746,7 @@ void Expanding_input_table::damage_shown_selection()
   damage_zone(to_int(top), to_int(left), to_int(bottom), to_int(right), to_int(top), to_int(left));
 }
 
-void Expanding_input_table::scroll_to_show_end()
-{
-  if (botrow < last_row()) row_position(to_int(last_row()));
-  if (rightcol < last_column()) col_position(to_int(last_column()));
-}
+void Expanding_input_table::scroll_to_show_end() { show_cell(last_row(), last_column()); }
 
 void Expanding_input_table::select_all()
 {
@@ -651,8 +757,7 @@ void Expanding_input_table::select_all()
 void Expanding_input_table::select_to_home()
 {
   set_selection(current_row, current_col, 0, 0);
-  if (toprow != 0) row_position(0);
-  if (leftcol != 0) col_position(0);
+  show_cell(0, 0);
 }
 
 void Expanding_input_table::select_to_end()
@@ -694,6 +799,37 @@ bool Expanding_input_table::start_editing(long r, long c, std::u8string const& t
   show_editor();
   current_input_field->take_focus();
   current_input_field->set_value(text.empty() ? get_raw(r, c, true) : text);
+  // F2 on a cell that cuts its text shows all of it.
+  if (place_editor()) current_input_field->redraw();
+  return true;
+}
+
+Expanding_input_table::position_and_size Expanding_input_table::editor_rectangle()
+{
+  auto const cell = cell_position_and_size(editing_cell);
+  if (!current_input_field || cell.w == 0) return cell;
+  // A text longer than its cell shows whole while it is typed, as far as
+  // the view lets it: the editor covers whole cells to its right, then to
+  // its left.
+  int const need = current_input_field->width_for_value();
+  int left = cell.x;
+  int right = cell.x + cell.w;
+  for (long c = editing_cell.column + 1; right - left < need && right < tix + tiw && c < columns(); ++c)
+    right += col_width(to_int(c));
+  right = std::max(std::min(right, tix + tiw), cell.x + cell.w);
+  for (long c = editing_cell.column - 1; right - left < need && left > tix && c >= 0; --c)
+    left -= col_width(to_int(c));
+  left = std::min(std::max(left, tix), cell.x);
+  return {left, cell.y, right - left, cell.h};
+}
+
+bool Expanding_input_table::place_editor()
+{
+  if (!current_input_field) return false;
+  auto const p = editor_rectangle();
+  if (p == editor_position) return false;
+  editor_position = p;
+  current_input_field->resize(p.x, p.y, p.w, p.h);
   return true;
 }
 
@@ -759,7 +895,10 @@ void Expanding_input_table::hide_editor(rc_pair cell)
   current_input_field->hide();
   if ((before & FL_DAMAGE_ALL) != 0) return;
   clear_damage(before);
-  damage_cell(cell.row, cell.column);
+  if (editor_position == cell_position_and_size(cell))
+    damage_cell(cell.row, cell.column);
+  else
+    damage_zone(to_int(cell.row), leftcol, to_int(cell.row), rightcol);
 }
 
 bool Expanding_input_table::clear_selection()
@@ -833,14 +972,16 @@ void Expanding_input_table::draw_cell(TableContext context, int row, int column,
       break;
     case CONTEXT_CELL:
       ++drawn_cells;
-      // The cell being edited is covered by its editor.
+      // The cell being edited, and those beside it that a long text's
+      // editor spans, are covered by the editor.
       if (0 <= row && row < rows() && 0 <= column && column < columns() &&
-          !(editing() && editing_cell == rc_pair{row, column}))
+          !(editing() && row == editing_cell.row && x < editor_position.x + editor_position.w &&
+            editor_position.x < x + w))
         draw_non_edit_cell(row, column, x, y, w, h);
       break;
     case CONTEXT_RC_RESIZE:
       if (editing() && current_input_field) {
-        auto const p = cell_position_and_size(editing_cell);
+        auto const p = editor_rectangle();
         if (p != editor_position) {
           editor_position = p;
           current_input_field->resize(p.x, p.y, p.w, p.h);
@@ -853,6 +994,22 @@ void Expanding_input_table::draw_cell(TableContext context, int row, int column,
   } catch (std::exception const& e) {
     internal_error("Expanding_input_table::draw_cell", e.what());
   }
+}
+
+void Expanding_input_table::draw()
+{
+  // The editor follows the text typed into it: the table hears of no key
+  // the editor takes, but is drawn after each. Where the editor moved, the
+  // whole table is drawn, also outside the part the window was asked to
+  // draw, which the editor's old place bounds; the window is not told again.
+  if (editing() && place_editor()) {
+    clear_damage(FL_DAMAGE_ALL);
+    fl_push_no_clip();
+    Fl_Table::draw();
+    fl_pop_clip();
+    return;
+  }
+  Fl_Table::draw();
 }
 
 void Expanding_input_table::startpage()

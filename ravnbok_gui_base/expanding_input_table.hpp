@@ -205,6 +205,15 @@ public:
   // column's content (the longest name of the chart, the largest amount),
   // not every cell.
   void size_column_to(long column, std::vector<std::u8string> const& texts);
+  // The same from what bounds its content, a long list's longest texts
+  // measured as far as they can matter (as show_rows does).
+  void size_column_to(long column, Column_bounds const& bounds);
+  // Every column so, as show_rows does: a column without bounds goes back
+  // to the width it was described with.
+  void size_columns_to(Widest_texts const& widest);
+  // The column's content now also holds the texts: its need grows to them,
+  // never shrinks.
+  void grow_column_to(long column, std::vector<std::u8string> const& texts);
   // The auto-fit columns share the width the others leave, each never
   // narrower than its heading or its least width. Where every one can have
   // the width its content needs, those that need less than an equal share
@@ -226,7 +235,8 @@ public:
   rc_pair get_cursor_position() const;
   bool is_selected(long r, long c);
   // Out-of-range targets are clamped and logged; the view scrolls only as
-  // needed.
+  // needed: a row out of view comes to the top, a cell partly in view no
+  // further than to show it whole.
   void cursor_to(long r, long c);
   void cursor_to(rc_pair p) { cursor_to(p.row, p.column); }
   void cursor_home();
@@ -241,6 +251,9 @@ public:
   void select_to_home();
   void select_to_end();
   void select_full_row(long r);
+  // Scrolls only as far as shows the cell whole; where it is larger than
+  // the view, its left or top edge comes to the view's.
+  void show_cell(long row, long column);
 
   // Editing.
 
@@ -281,6 +294,7 @@ public:
   position_and_size get_editor_position() const { return editor_position; }
 
 protected:
+  void draw() override;
   void draw_cell(TableContext context, int row, int column, int x, int y, int w, int h) override;
   // A data cell: its background, its frame box and its text in the
   // column's alignment, 2 pixels inside the cell.
@@ -323,14 +337,27 @@ private:
     int settled_below = 0;
     // A long list's texts that bound it, for measuring again.
     std::vector<Longest_texts> longest;
+    // The user gave it its width: it keeps that and shares no width.
+    bool by_hand = false;
   };
   Column_content& content_of(long column);
   // The column's width as described, its content no longer known.
   void forget_content_width(long column);
-  // The least widths and the needs of the auto-fit columns, in order.
+  // The auto-fit columns that share the width, in order: all but those the
+  // user sized by hand.
+  std::vector<long> sharing_order() const;
+  bool by_hand(long column) const;
+  // A column that does not share the width gets the pixels, unless the
+  // user sized it.
+  void size_own_width(long column, int pixels);
+  // The columns the user resized by dragging a border keep their widths.
+  void take_widths_by_hand(std::vector<int> const& before);
+  // The least widths and the needs of the sharing columns, in order.
   std::vector<Sharing_column> sharing_columns();
   // The width the auto-fit columns share.
   int width_to_share();
+  // Each column's content from its bounds, without fitting the columns.
+  void measure_bounds(Widest_texts const& widest);
   // What the texts and the heading need, without fitting the columns.
   void measure_texts(long column, std::vector<std::u8string> const& texts);
   // Measures the column's long list as far as the column can be wide now;
@@ -346,7 +373,17 @@ private:
   void rows_before_come_to(int end_row, int height);
   // The width a cell needs for a line of the text width, in pixels.
   static int cell_width_for_width(double text_width);
-  void move_cursor_by(int rows_down, int columns_right);
+  // Anchor and cursor together; false when the cursor could not move.
+  bool move_cursor_by(long rows_down, long columns_right);
+  // The view's left and top edges, in pixels of the whole table, kept
+  // inside it.
+  void scroll_to(double left, double top);
+  void row_to_top(long row);
+  // Where the editor goes: over its cell, and as far over the cells beside
+  // it, inside the view, as its text needs.
+  position_and_size editor_rectangle();
+  // True when the editor moved.
+  bool place_editor();
   void damage_shown_selection();
   void scroll_to_show_end();
   // Ends an edit and puts the cursor on the cell that was edited.
@@ -354,6 +391,8 @@ private:
   void show_editor();
   void hide_editor(rc_pair cell);
   int default_key_handling();
+  // A key left to FLTK's table.
+  int fltk_key();
   int tab_key(bool shift);
   void enter_key();
   void page_key(bool down);
@@ -376,6 +415,8 @@ private:
   bool header_doubled = false;
   bool file_drop_pending = false;
   bool in_update = false;
+  // A left click on a cell moved the cursor: its release shows the cell.
+  bool show_cursor_on_release = false;
 };
 
 // A read-only report table under its own name.

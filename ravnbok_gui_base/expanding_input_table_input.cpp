@@ -4,11 +4,12 @@
 #include <climits>
 #include <exception>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include <FL/Fl.H>
 #include <FL/Fl_Window.H>
 #include <FL/names.h>
-#include <gsl/narrow>
 
 #include "quorix/composer.hpp"
 #include "quorix/logging.hpp"
@@ -16,6 +17,7 @@
 #include "quorix/recoverable_error.hpp"
 #include "quorix/sanitize.hpp"
 #include "quorix/utf_convert.hpp"
+#include "ravnbok_gui_base/generic_input_field.hpp"
 #include "ravnbok_gui_base/table_key_rules.hpp"
 
 namespace quorix {
@@ -40,9 +42,13 @@ int Expanding_input_table::handle(int event)
       break;
     case FL_PUSH:
       take_focus();
-      if (editing() && mouse_where() != editing_cell) end_editing(false);
+      // The editor of a long text spans the cells beside its own.
+      if (editing() && mouse_where() != editing_cell &&
+          !(current_input_field && Fl::event_inside(current_input_field)))
+        end_editing(false);
       break;
     case FL_RELEASE: {
+      if (std::exchange(show_cursor_on_release, false)) show_cell(select_row, select_col);
       int const button = Fl::event_button();
       if (button == FL_RIGHT_MOUSE || (button == FL_LEFT_MOUSE && Fl::event_state(FL_CTRL)))
         result = context_menu(mouse_where(), true);
@@ -87,8 +93,19 @@ int Expanding_input_table::handle(int event)
             result != 0 && (Fl::event_inside(hscrollbar) != 0 || Fl::event_inside(vscrollbar) != 0 ||
                             (Fl::focus() != this && contains(Fl::focus()) != 0));
         if (!a_child_took_it) change_cursor(FL_CURSOR_DEFAULT);
+      } else if (event == FL_KEYBOARD) {
+        result = fltk_key();
+      } else if (event == FL_DRAG) {
+        std::vector<int> widths;
+        for (long c : all_columns()) widths.push_back(col_width(static_cast<int>(c)));
+        result = Fl_Table::handle(event);
+        take_widths_by_hand(widths);
       } else {
         result = Fl_Table::handle(event);
+        // The cell clicked is shown whole once the button is let go: a drag
+        // goes on from where it began.
+        if (event == FL_PUSH && Fl::event_button() == FL_LEFT_MOUSE && mouse_where().is_cell())
+          show_cursor_on_release = true;
       }
     }
     // FLTK takes no interest in a right button on a row header, and only the
@@ -111,6 +128,22 @@ int Expanding_input_table::handle(int event)
                                          << event << ")";
     internal_error(where, e.what());
   }
+}
+
+int Expanding_input_table::fltk_key()
+{
+  // FLTK moves the cursor for the arrows, Home and End, and scrolls a cell
+  // at the view's edge to its left or top: only as far as the cell needs.
+  double const left = hscrollbar->Fl_Slider::value();
+  double const top = vscrollbar->Fl_Slider::value();
+  int const row = select_row;
+  int const column = select_col;
+  int const result = Fl_Table::handle(FL_KEYBOARD);
+  if (select_row != row || select_col != column) {
+    scroll_to(left, top);
+    show_cell(select_row, select_col);
+  }
+  return result;
 }
 
 void Expanding_input_table::widen_to_rows()
@@ -282,7 +315,7 @@ int Expanding_input_table::tab_key(bool shift)
   case Tab_move::next_cell:
   case Tab_move::previous_cell:
     // Where the cursor cannot move, the focus moves on from the table.
-    return move_cursor(0, answer.move == Tab_move::next_cell ? 1 : -1, 0);
+    return move_cursor_by(0, answer.move == Tab_move::next_cell ? 1 : -1) ? 1 : 0;
   }
   return 0;
 }
@@ -304,7 +337,7 @@ void Expanding_input_table::page_key(bool down)
 {
   auto const cursor = get_cursor_position();
   cursor_to(page_target(cursor.row, toprow, botrow, down), cursor.column);
-  top_row(gsl::narrow<int>(get_cursor_position().row));
+  row_to_top(get_cursor_position().row);
 }
 
 // Typed text.

@@ -41,6 +41,8 @@ bool generic_input_field::keeps_text_as_is() const { return false; }
 
 bool generic_input_field::reads_text_alone() const { return false; }
 
+int generic_input_field::width_for_value() const { return w(); }
+
 void generic_input_field::color(unsigned colour_value) { Fl_Group::color(colour_value); }
 
 void generic_input_field::colour(unsigned colour_value) { color(colour_value); }

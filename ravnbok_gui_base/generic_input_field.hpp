@@ -50,6 +50,9 @@ public:
   virtual void colour(unsigned colour_value);
   virtual void colour(Colour_set s);
   virtual void set_readonly(bool readonly) = 0;
+  // The width that shows the text typed so far whole: a table's editor
+  // grows to it. A field that knows no better keeps its own width.
+  virtual int width_for_value() const;
   // Fires the owner's action, when there is one, while the field is in a
   // window.
   virtual void notify();

@@ -42,16 +42,29 @@ void Invoice_selection_table::update()
   long target = 0;
   auto const found = std::ranges::find(*invoices, context->selected_invoice, &Invoice_balance::invoice_number);
   if (found != invoices->end()) target = static_cast<long>(found - invoices->begin());
+  // The names longest first, measured only as far as they can change the
+  // column's width; the numbers', dates' and amounts' bounds are the least
+  // and the most.
+  Widest_texts widest(static_cast<std::size_t>(columns()));
+  auto const bound = [&widest](long column) -> Column_bounds& { return widest[static_cast<std::size_t>(column)]; };
+  bound(number_column).texts = extreme_texts_of(*invoices, &Invoice_balance::invoice_number);
+  bound(customer_column).longest.push_back(longest_texts_of(*invoices, &Invoice_balance::customer_name));
+  bound(date_column).texts = extreme_texts_of(*invoices, &Invoice_balance::invoice_date);
+  bound(due_date_column).texts = extreme_texts_of(*invoices, &Invoice_balance::due_date);
+  bound(total_column).texts = extreme_texts_of(*invoices, &Invoice_balance::total);
+  bound(balance_column).texts = extreme_texts_of(*invoices, &Invoice_balance::balance);
   show_rows(referred_rows(*invoices, [this](Invoice_balance const& invoice, std::vector<Plain_text_cell>& cells) {
-    auto const put = [&cells](long column, std::u8string text) { cells[static_cast<std::size_t>(column)].text = std::move(text); };
-    put(number_column, invoice.invoice_number.to_u8string());
-    put(customer_column, invoice.customer_name);
-    put(date_column, invoice.invoice_date.iso_u8string());
-    put(due_date_column, invoice.due_date.iso_u8string());
-    put(total_column, invoice.total.to_u8string(true));
-    put(balance_column, invoice.balance.to_u8string(true));
-  }));
-  fit_columns();
+              auto const put = [&cells](long column, std::u8string text) {
+                cells[static_cast<std::size_t>(column)].text = std::move(text);
+              };
+              put(number_column, invoice.invoice_number.to_u8string());
+              put(customer_column, invoice.customer_name);
+              put(date_column, invoice.invoice_date.iso_u8string());
+              put(due_date_column, invoice.due_date.iso_u8string());
+              put(total_column, invoice.total.to_u8string(true));
+              put(balance_column, invoice.balance.to_u8string(true));
+            }),
+            widest);
   cursor_home();
   if (rows() > 0) cursor_to(target, 0);
 }

@@ -1,12 +1,14 @@
 // The one place of the GUI that knows it runs on Linux under X11 with FLTK
 // 1.3: the menu bar inside the main window, Ctrl where the program's texts
 // say Command (⌘), F1 for help, files dropped as a text/uri-list, the
-// choice of FLTK's own file chooser and the display opened with its input
-// method left for later.
+// choice of FLTK's own file chooser, the display opened with its input
+// method left for later and the underline of a label's shortcut letter.
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -46,6 +48,24 @@ std::string shortcut_label(unsigned shortcut);
 // Ctrl+2 gives "Kassekladde"). Any other label stays as it is.
 std::u8string label_beside_shortcut(std::u8string_view label, int shortcut);
 
+// FLTK 1.3 marks the shortcut letter of a label ("Opret s&ikkerhedskopi")
+// with an underscore where the letter starts: under a narrow letter the
+// underscore, wider than the letter, lies mostly under the next one, and
+// the user presses that. From then on the mark is a line as wide as the
+// letter itself, in menus, on buttons and on every other plain label.
+void underline_shortcut_letters_exactly();
+
+// A label's one line as FLTK shows it ("&&" one "&", the mark left out)
+// and where in it the marked letter stands, in bytes. Nothing for a label
+// without a mark, or one that FLTK lays out itself: more lines, tabs,
+// control characters, symbols.
+struct Shortcut_letter {
+  std::string line;
+  std::size_t at = 0;
+  std::size_t length = 0;
+};
+std::optional<Shortcut_letter> shortcut_letter(std::string_view label);
+
 // Where a paste reads from: the clipboard (Ctrl+V, "Sæt ind") or the
 // primary selection (the middle mouse button).
 enum class Paste_source { primary_selection = 0, clipboard = 1 };
@@ -70,12 +90,26 @@ void paste_or_tell(Fl_Widget& receiver, Paste_source source);
 // or Shift+Insert.
 bool is_paste_key();
 
-// Puts the text on the clipboard and the primary selection: the program's
-// own pastes take it at once, and other programs read it whole however
-// large. A text larger than the X server takes in one request goes to each
-// reader in parts, each once the reader has taken the last, while the
-// program goes on answering; a reader that takes no part for the patience
-// is given up. A later copy leaves the transfers already running to finish.
+// The most bytes of a copy that another program is sent in one piece; a
+// larger copy goes in parts of at most as many bytes (the X protocol's INCR
+// transfer). Readers take a property sent in one piece only up to a bound
+// of their own and drop the rest without a word: xsel reads 4,000,000 bytes
+// of it. GTK's programs, the most common owners on a Linux desktop, send
+// 256 KB at most in one piece and in each part, so every reader takes that
+// much whole; it is also about the largest request that every X server
+// takes, and parts that large keep a large copy's round trips few (14 MB
+// go in 55).
+inline constexpr std::size_t copy_sent_whole_at_most = 256 * 1024;
+
+// Puts the text on the clipboard and the primary selection as of the event
+// being handled (the key or the click that asked for it): the program's own
+// pastes take it at once, and other programs read it whole however large.
+// A copy larger than copy_sent_whole_at_most goes to each reader in parts,
+// each once the reader has taken the last, while the program goes on
+// answering; a reader that takes no part for the patience is given up. A
+// later copy leaves the transfers already running to finish. Where another
+// program took the selection after that event, while the text was being
+// made, the later copy is kept and this one is given up quietly.
 void copy_to_clipboard(std::u8string text, std::chrono::milliseconds patience = std::chrono::seconds(30));
 
 // How many transfers in parts to other programs are running.
@@ -85,12 +119,16 @@ std::size_t copies_being_sent();
 // (Ctrl+C, Ctrl+X, Ctrl+A, text selected with the mouse) is taken over as
 // copy_to_clipboard's copies are, once the event that made it is handled:
 // FLTK answered other programs with the whole text in one request, which
-// the X server refuses for a large one. Idempotent.
+// the X server refuses for a large one. FLTK's own copy of the text is let
+// go, and both selections share one where they hold the same text. A paste
+// that FLTK's widgets ask for themselves gets the program's own copy from
+// the program, whole. Idempotent.
 void serve_fltk_copies();
 
 // From then on, a paste that FLTK reads itself (its own dialogues and text
-// editors, drops) and that arrives in parts reaches its widget empty, and
-// the user is told that the text is too large to paste there. Idempotent.
+// editors, drops) of another program's text that arrives in parts reaches
+// its widget empty, and the user is told that the text is too large to
+// paste there. Idempotent.
 void guard_clipboard_transfers();
 
 // The existing regular files named by dropped lines (X11 delivers a
@@ -257,5 +295,25 @@ bool keeping_texts();
 // Draws the fills kept so far at once: before anything drawn at once covers
 // a kept fill's rectangle.
 void draw_kept_fills();
+
+// An open menu (the menu bar's, a grid's right-click menu, a choice's list)
+// holds the GUI thread in a loop of its own until the user picks or leaves
+// it. This ends that loop as Escape would, nothing picked: it returns once
+// the event or time-out being handled has returned. False when no menu is
+// open.
+bool close_open_menu();
+
+// From now on the window manager's close (its close box, a session's end)
+// that comes while a menu is open closes the menu and then reaches its
+// window, where FLTK 1.3 dropped it. Idempotent.
+void pass_on_closes_under_menus();
+
+// From now on the loss of the display (the X server ended, or the session
+// or ssh -X connection it ran in) calls `last_work` on the GUI thread, in
+// place of FLTK's "X I/O error" and exit(1). The connection is dead then:
+// `last_work` calls nothing that speaks to the X server (no widget is
+// drawn, shown, hidden or destroyed) and ends the process; should it
+// return or throw, the process ends with status 1.
+void when_the_display_is_lost(std::function<void()> last_work);
 
 }  // namespace quorix

@@ -257,6 +257,8 @@ bool is_sent_in_parts(XSelectionEvent const& reply)
 
 void tell_too_large_here(void*) { alert(paste_error_title, too_large_here_text); }
 
+void tell_too_large(void*) { alert(paste_error_title, string_to_u8string(too_large_text)); }
+
 // Sees every event before FLTK does.
 int guard_selection_events(void* event, void*)
 {
@@ -339,8 +341,7 @@ void paste_into(Fl_Widget& receiver, Paste_source source, std::chrono::milliseco
   ::Window const owner = XGetSelectionOwner(fl_display, selection);
   if (owner == 0) return;
   if (auto const own = internal::own_copy(selection, owner)) {
-    std::string text(as_charptr(own->data()), own->size());
-    deliver(receiver, text);
+    internal::paste_own_copy(receiver, *own);
     return;
   }
   Waiting const waiting(receiver);
@@ -371,4 +372,25 @@ void paste_or_tell(Fl_Widget& receiver, Paste_source source)
   }
 }
 
+namespace internal {
+
+void paste_own_copy(Fl_Widget& receiver, std::u8string const& text)
+{
+  if (text.size() > max_text_bytes) throw std::runtime_error(too_large_text);
+  // The receiver's text, which a receiver may change, not the copy.
+  std::string bytes(as_charptr(text.data()), text.size());
+  deliver(receiver, bytes);
+}
+
+void paste_own_copy_into_fltk_widget(Fl_Widget& receiver, std::u8string const& text)
+{
+  if (text.size() > max_text_bytes) {
+    logging::Log_debug() << "paste refused: " << too_large_text;
+    Fl::add_timeout(0.0, tell_too_large);
+    return;
+  }
+  paste_own_copy(receiver, text);
+}
+
+}  // namespace internal
 }  // namespace quorix

@@ -1,9 +1,10 @@
 // Copying on X11: a window of the program's own owns the clipboard and the
 // primary selection and answers other programs itself. A text larger than
-// the X server takes in one request is sent in parts (the protocol's INCR
-// transfer), a part each time the reader has taken the last, from the
-// program's event handling, so the program answers while a slow reader
-// reads. What FLTK's own text boxes and editors copy is taken over by it.
+// copy_sent_whole_at_most is sent in parts (the protocol's INCR transfer),
+// a part each time the reader has taken the last, from the program's event
+// handling, so the program answers while a slow reader reads. What FLTK's
+// own text boxes and editors copy is taken over by it, and FLTK's copy of
+// the text let go.
 //
 // FLTK 1.3 answers with the whole text in one request: the server refuses
 // one over its limit (about 16 MB), the refusal goes no further than
@@ -18,12 +19,14 @@
 #include <array>
 #include <chrono>
 #include <exception>
-#include <initializer_list>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <FL/Fl.H>
+#include <FL/Fl_Text_Display.H>
+#include <FL/Fl_Window.H>
 #include <FL/x.H>
 #include <X11/Xatom.h>
 #include <gsl/narrow>
@@ -33,20 +36,21 @@
 #include "ravnbok_gui_base/internal/own_copy.hpp"
 
 // FLTK's record of what its widgets copied, for the primary selection [0]
-// and the clipboard [1]: in no header, but exported.
+// and the clipboard [1], the widget its paste through the server goes to,
+// and its grab while a drag runs: in no header, but exported.
 extern char fl_i_own_selection[2];
 extern char* fl_selection_buffer[2];
 extern int fl_selection_length[2];
+extern int fl_selection_buffer_length[2];
 extern char const* fl_selection_type[2];
+extern Fl_Widget* fl_selection_requestor;
+extern int (*fl_local_grab)(int);
+extern Atom fl_XdndSelection;
 
 namespace quorix {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// What a reader is sent at a time: few round trips for a large text, and
-// no part that holds up the program's other events.
-constexpr std::size_t part_bytes = 256 * 1024;
 
 // How often transfers that stopped are looked for.
 constexpr double stall_check_seconds = 0.25;
@@ -113,6 +117,24 @@ std::u8string latin1_of(std::u8string const& text)
   return latin1;
 }
 
+// How much of the rest of a UTF-8 text goes in the next part, at most
+// `most` bytes: whole characters, for readers that take each part as text
+// on its own. A text that is no UTF-8 there is cut where the bound falls.
+std::size_t part_end(std::u8string_view rest, std::size_t most)
+{
+  if (most >= rest.size()) return rest.size();
+  for (std::size_t back = 0; back < 4 && back < most; ++back)
+    if ((rest[most - back] & 0xC0) != 0x80) return most - back;
+  return most;
+}
+
+bool is_program_window(::Window xid)
+{
+  for (Fl_Window* w = Fl::first_window(); w; w = Fl::next_window(w))
+    if (fl_xid(w) == xid) return true;
+  return false;
+}
+
 // A copy as the program made it, shared by both selections and by the
 // transfers that still send it once a later copy has replaced it.
 struct Copy {
@@ -164,7 +186,7 @@ class Selection_owner {
 public:
   explicit Selection_owner(Display* display)
       : display(display), atoms(intern_atoms(display)), clipboard(atoms[clipboard_atom]),
-        one_request(one_request_bytes(display))
+        whole_at_most(std::min(one_request_bytes(display), copy_sent_whole_at_most))
   {
     // Unmapped and never shown: it only owns, and hears of changes of its
     // own properties to learn the server's time.
@@ -182,20 +204,73 @@ public:
 
   Display* on_display() const { return display; }
 
-  void own(Copy const& copy) { take(copy, {XA_PRIMARY, clipboard}); }
+  // Both selections, as of the event that asked for the copy.
+  void own(Copy copy)
+  {
+    copy.taken = event_time();
+    for (Atom const selection : {XA_PRIMARY, clipboard}) take(copy, selection);
+  }
 
   // What FLTK's widgets copied since the last look becomes the owner's,
-  // taken over as of the event that made it.
+  // and FLTK's own copy of it goes.
   void take_over_fltk_copies()
   {
     for (int i : {0, 1}) {
       if (!fl_i_own_selection[i] || fl_selection_type[i] != Fl::clipboard_plain_text || !fl_selection_buffer[i])
         continue;
       fl_i_own_selection[i] = 0;
-      auto text = std::make_shared<std::u8string const>(reinterpret_cast<char8_t const*>(fl_selection_buffer[i]),
-                                                        static_cast<std::size_t>(fl_selection_length[i]));
-      take({std::move(text), default_patience}, {i == 0 ? XA_PRIMARY : clipboard});
+      auto text = shared_text(fltk_buffer(i));
+      if (i == 0) fltk_primary = text;
+      Atom const selection = i == 0 ? XA_PRIMARY : clipboard;
+      // A copy FLTK never got, its event being older than another
+      // program's, or that another program took since, stays theirs.
+      if (XGetSelectionOwner(display, selection) != fl_message_window) continue;
+      // As of the latest event handled, no earlier than the one that made
+      // the copy; a copy FLTK made with no event, as of the server's time
+      // then, as of now.
+      Copy copy{std::move(text), default_patience, event_time()};
+      if (!take(copy, selection) && XGetSelectionOwner(display, selection) == fl_message_window) {
+        copy.taken = server_time();
+        take(copy, selection);
+      }
     }
+    let_go_of_fltk_copies();
+  }
+
+  // FLTK's copies that it no longer owns go: the owner holds the text. What
+  // FLTK last put on the primary selection is what its text boxes and
+  // editors drag, read from FLTK's copy while a drag runs: that copy stays
+  // until the mouse is let go, and its text is kept for the next drag.
+  void let_go_of_fltk_copies()
+  {
+    bool const dragging = Fl::pushed() || fl_local_grab;
+    for (int i : {0, 1}) {
+      if (fl_i_own_selection[i] || !fl_selection_buffer[i] || fl_selection_type[i] != Fl::clipboard_plain_text ||
+          (i == 0 && dragging))
+        continue;
+      if (i == 0) fltk_primary = shared_text(fltk_buffer(0));
+      delete[] fl_selection_buffer[i];
+      fl_selection_buffer[i] = nullptr;
+      fl_selection_length[i] = 0;
+      fl_selection_buffer_length[i] = 0;
+    }
+  }
+
+  // Before an event on which FLTK may read what it last put on the primary
+  // selection (a drag in an editor, another program's request for what is
+  // dropped on it): FLTK's copy of it again, as FLTK made it. FLTK 1.3
+  // reads it without looking whether there is one.
+  void lend_fltk_its_primary()
+  {
+    if (fl_selection_buffer[0] || !fltk_primary) return;
+    auto const size = fltk_primary->size();
+    auto* const lent = new char[size + 1];
+    std::copy(fltk_primary->begin(), fltk_primary->end(), lent);
+    lent[size] = '\0';
+    fl_selection_buffer[0] = lent;
+    fl_selection_length[0] = gsl::narrow<int>(size);
+    fl_selection_buffer_length[0] = gsl::narrow<int>(size + 1);
+    fl_selection_type[0] = Fl::clipboard_plain_text;
   }
 
   std::shared_ptr<std::u8string const> text_of(Atom selection, ::Window owner) const
@@ -214,7 +289,7 @@ public:
     case SelectionRequest: {
       auto const& request = event.xselectionrequest;
       if (request.owner == window) {
-        answer(request);
+        if (!paste_into_fltk_widget(request)) answer(request);
         return true;
       }
       // Asked of FLTK before the owner took its copy over: answered with
@@ -299,21 +374,41 @@ private:
     return selection == clipboard ? 1 : -1;
   }
 
-  void take(Copy copy, std::initializer_list<Atom> selections)
+  // The text of FLTK's copy for the primary selection (0) or the clipboard.
+  static std::u8string_view fltk_buffer(int i)
   {
-    for (Atom const selection : selections) {
-      // As of the event that made the copy; a copy made without one, or
-      // older than another program's, takes the selection as of now.
-      copy.taken = fl_event_time ? fl_event_time : server_time();
-      XSetSelectionOwner(display, selection, window, copy.taken);
-      if (XGetSelectionOwner(display, selection) != window) {
-        copy.taken = server_time();
-        XSetSelectionOwner(display, selection, window, copy.taken);
-      }
-      if (XGetSelectionOwner(display, selection) != window)
-        logging::Log_warning() << "copy: the X server did not let the program own the selection";
-      held[static_cast<std::size_t>(slot(selection))] = copy;
+    return {reinterpret_cast<char8_t const*>(fl_selection_buffer[i]), static_cast<std::size_t>(fl_selection_length[i])};
+  }
+
+  // One text for the same bytes: a text FLTK copied to both selections, or
+  // copied again, is held once.
+  std::shared_ptr<std::u8string const> shared_text(std::u8string_view bytes) const
+  {
+    for (auto const* text : {&held[0].text, &held[1].text, &fltk_primary})
+      if (*text && **text == bytes) return *text;
+    return std::make_shared<std::u8string const>(bytes);
+  }
+
+  // The time of the event being handled: the key or click that asked for
+  // the copy. Without one, the server's time now.
+  Time event_time() { return fl_event_time ? fl_event_time : server_time(); }
+
+  // The selection as of the copy's time. The server refuses it when another
+  // program took the selection later (ICCCM: the earlier request loses), a
+  // copy that took long to make thus leaving the other program's in place:
+  // the copy is given up, quietly. False then.
+  bool take(Copy const& copy, Atom selection)
+  {
+    auto& slot_held = held[static_cast<std::size_t>(slot(selection))];
+    XSetSelectionOwner(display, selection, window, copy.taken);
+    if (XGetSelectionOwner(display, selection) != window) {
+      logging::Log_debug() << "copy: another program took the selection after the copy was asked for; the "
+                              "copy is given up";
+      slot_held = {};
+      return false;
     }
+    slot_held = copy;
+    return true;
   }
 
   // The server's time now, from the notice of a change of the owner's own
@@ -345,17 +440,44 @@ private:
     return target == XA_STRING || std::find(first, last, target) != last;
   }
 
-  void answer(XSelectionRequestEvent const& request)
+  static XSelectionEvent reply_to(XSelectionRequestEvent const& request)
   {
     XSelectionEvent reply{};
     reply.type = SelectionNotify;
-    reply.display = display;
+    reply.display = request.display;
     reply.requestor = request.requestor;
     reply.selection = request.selection;
     reply.target = request.target;
     reply.time = request.time;
     // A reader of the protocol's first version names no property.
     reply.property = request.property != None ? request.property : request.target;
+    return reply;
+  }
+
+  // FLTK's own paste into its text boxes and editors asks through the
+  // server from one of the program's windows, for TARGETS first, and takes
+  // no text sent in parts. The program's own copy goes to FLTK's receiver
+  // from here instead, whole, and the request is refused with the receiver
+  // forgotten, so that FLTK pastes nothing more.
+  bool paste_into_fltk_widget(XSelectionRequestEvent const& request)
+  {
+    int const i = slot(request.selection);
+    Fl_Widget* const receiver = fl_selection_requestor;
+    if (i < 0 || !held[static_cast<std::size_t>(i)].text || request.target != atoms[targets_atom] || !receiver ||
+        Fl::e_clipboard_type != Fl::clipboard_plain_text || !is_program_window(request.requestor))
+      return false;
+    auto const text = held[static_cast<std::size_t>(i)].text;
+    fl_selection_requestor = nullptr;
+    auto reply = reply_to(request);
+    reply.property = None;
+    XSendEvent(display, request.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&reply));
+    internal::paste_own_copy_into_fltk_widget(*receiver, *text);
+    return true;
+  }
+
+  void answer(XSelectionRequestEvent const& request)
+  {
+    auto reply = reply_to(request);
     int const i = slot(request.selection);
     auto const copy = i >= 0 ? held[static_cast<std::size_t>(i)] : Copy{};
     Error_trap trap(display);
@@ -405,7 +527,7 @@ private:
     bool const latin1 = target == XA_STRING;
     auto const bytes = latin1 ? std::make_shared<std::u8string const>(latin1_of(*copy.text)) : copy.text;
     Atom const type = latin1 ? XA_STRING : atoms[utf8_string_atom];
-    if (bytes->size() > one_request)
+    if (bytes->size() > whole_at_most)
       return start_transfer({requestor, property, type, bytes, copy.patience}, started);
     XChangeProperty(display, requestor, property, type, 8, PropModeReplace,
                     reinterpret_cast<unsigned char const*>(bytes->data()), gsl::narrow<int>(bytes->size()));
@@ -473,8 +595,9 @@ private:
     Error_trap trap(display);
     auto& transfer = *t;
     transfer.last_progress = Clock::now();
-    std::size_t const left = transfer.text->size() - transfer.sent;
-    std::size_t const part = std::min({left, part_bytes, one_request});
+    std::u8string_view const rest = std::u8string_view(*transfer.text).substr(transfer.sent);
+    std::size_t const part = transfer.type == atoms[utf8_string_atom] ? part_end(rest, whole_at_most)
+                                                                      : std::min(rest.size(), whole_at_most);
     // The part after the last is empty: it ends the transfer.
     XChangeProperty(display, transfer.requestor, transfer.property, transfer.type, 8, PropModeReplace,
                     reinterpret_cast<unsigned char const*>(transfer.text->data() + transfer.sent),
@@ -566,11 +689,16 @@ private:
   Display* display;
   std::array<Atom, atom_count> atoms;
   Atom clipboard;
-  std::size_t one_request;
+  // The most sent in one piece, and the most of a part: every reader that
+  // takes such a copy whole takes every part whole. No more than one
+  // request to the server holds.
+  std::size_t whole_at_most;
   ::Window window = 0;
   // The primary selection's copy and the clipboard's, while the program
   // owns them.
   std::array<Copy, 2> held;
+  // What FLTK last put on the primary selection, once FLTK's copy is gone.
+  std::shared_ptr<std::u8string const> fltk_primary;
   std::vector<Transfer> transfers;
   std::vector<Watched> watched;
 };
@@ -580,6 +708,18 @@ std::unique_ptr<Selection_owner> owner;
 Selection_owner& the_owner();
 
 bool fltk_copied() { return fl_i_own_selection[0] || fl_i_own_selection[1]; }
+
+bool fltk_holds_copies() { return fl_selection_buffer[0] || fl_selection_buffer[1]; }
+
+// Events on which FLTK may read what it last put on the primary selection:
+// a motion with a button held in an editor, which may begin a drag of its
+// selected text (a text box copies what it drags first), and another
+// program's request for what is dropped on it.
+bool may_read_fltk_primary(XEvent const& e)
+{
+  if (e.type == MotionNotify) return dynamic_cast<Fl_Text_Display*>(Fl::pushed()) != nullptr;
+  return e.type == SelectionRequest && e.xselectionrequest.selection == fl_XdndSelection;
+}
 
 int serve_selection_events(void* event, void*)
 {
@@ -591,11 +731,12 @@ int serve_selection_events(void* event, void*)
     // over next.
     if (e.type == SelectionClear && fl_message_window && e.xselectionclear.window == fl_message_window)
       return XGetSelectionOwner(fl_display, e.xselectionclear.selection) == fl_message_window ? 1 : 0;
+    bool const serving = owner && owner->on_display() == fl_display;
+    if (serving && may_read_fltk_primary(e)) owner->lend_fltk_its_primary();
     bool const asked_of_fltk =
         e.type == SelectionRequest && fl_message_window && e.xselectionrequest.owner == fl_message_window;
     if (asked_of_fltk) return the_owner().handle(e) ? 1 : 0;
-    if (!owner || owner->on_display() != fl_display) return 0;
-    return owner->handle(e) ? 1 : 0;
+    return serving && owner->handle(e) ? 1 : 0;
   } catch (std::exception const& error) {
     // A copy that cannot be sent goes no further than the reader.
     logging::Log_error() << "copy: " << error.what();
@@ -622,7 +763,10 @@ Selection_owner& the_owner()
 
 void take_over_after_events(void*)
 {
-  if (fltk_copied()) the_owner().take_over_fltk_copies();
+  if (fltk_copied())
+    the_owner().take_over_fltk_copies();
+  else if (fltk_holds_copies() && owner && owner->on_display() == fl_display)
+    owner->let_go_of_fltk_copies();
 }
 
 }  // namespace

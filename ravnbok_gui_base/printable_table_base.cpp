@@ -176,6 +176,15 @@ std::u8string Printable_table_base::get_raw(long r, long c, bool stored_only) co
   return get_display_data(r, c, stored_only).raw;
 }
 
+std::u8string_view Printable_table_base::friendly_text(long r, long c) const
+{
+  oops::precondition(0 <= r && r < number_rows && 0 <= c && c < number_columns, "friendly_text",
+                     "0 <= r && r < number_rows && 0 <= c && c < number_columns");
+  refuse_row_source("friendly_text");
+  auto const index = cell_index(r, c);
+  return index < cells.size() ? read_cell(index, c).friendly() : std::u8string_view();
+}
+
 std::u8string Printable_table_base::get_canonical(long r, long c, bool stored_only) const
 {
   return get_display_data(r, c, stored_only).canonical;

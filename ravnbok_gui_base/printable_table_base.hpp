@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -91,6 +92,9 @@ public:
   std::u8string get_raw(long r, long c, bool stored_only) const;
   std::u8string get_canonical(long r, long c, bool stored_only) const;
   std::u8string get_canonical(rc_pair position, bool stored_only) const;
+  // The stored cell's friendly text, not copied: it holds until the cell or
+  // the rows change. Not for a table that shows a row source.
+  std::u8string_view friendly_text(long r, long c) const;
 
   void set_display_data(long r, long c, std::u8string const& text);
   void set_display_data(rc_pair position, std::u8string const& text);

@@ -15,15 +15,37 @@ namespace {
 
 constexpr int column_count = 6;
 constexpr long shortcut_column = 0;
+constexpr long text_column = 1;
+constexpr long unit_column = 2;
+constexpr long price_column = 3;
+constexpr long account_column = 4;
+constexpr long vat_code_column = 5;
 
 void product_row(Product const& product, std::vector<Plain_text_cell>& cells)
 {
-  cells[0].text = product.shortcut;
-  cells[1].text = product.text;
-  cells[2].text = product.unit;
-  cells[3].text = product.unit_price.to_u8string(true);
-  cells[4].text = product.account.to_u8string();
-  cells[5].text = product.vat_code;
+  auto const put = [&cells](long column, std::u8string text) { cells[static_cast<std::size_t>(column)].text = std::move(text); };
+  put(shortcut_column, product.shortcut);
+  put(text_column, product.text);
+  put(unit_column, product.unit);
+  put(price_column, product.unit_price.to_u8string(true));
+  put(account_column, product.account.to_u8string());
+  put(vat_code_column, product.vat_code);
+}
+
+// The texts longest first, measured only as far as they can change the
+// columns' widths; the prices' and the accounts' bounds are the least and
+// the most.
+Widest_texts product_bounds(std::vector<Product> const& products)
+{
+  Widest_texts widest(column_count);
+  auto const bound = [&widest](long column) -> Column_bounds& { return widest[static_cast<std::size_t>(column)]; };
+  bound(shortcut_column).longest.push_back(longest_texts_of(products, &Product::shortcut));
+  bound(text_column).longest.push_back(longest_texts_of(products, &Product::text));
+  bound(unit_column).longest.push_back(longest_texts_of(products, &Product::unit));
+  bound(vat_code_column).longest.push_back(longest_texts_of(products, &Product::vat_code));
+  bound(price_column).texts = extreme_texts_of(products, &Product::unit_price);
+  bound(account_column).texts = extreme_texts_of(products, &Product::account);
+  return widest;
 }
 
 }  // namespace
@@ -52,13 +74,15 @@ Products_table::Products_table(int x, int y, int w, int h, std::vector<Product> 
   col_resize(1);
   col_resize_min(20);
   auto const& width = look_and_feel.field_width;
-  set_column_data(0, u8"", u8"genvej", FL_ALIGN_LEFT, width.shortcut, nullptr, 0);
-  set_column_data(1, u8"", u8"tekst", FL_ALIGN_LEFT, width.text, nullptr, 0);
-  set_column_data(2, u8"", u8"enhed", FL_ALIGN_LEFT, width.unit, nullptr, 0);
-  set_column_data(3, u8"", u8"enhedspris", FL_ALIGN_RIGHT, width.amount, nullptr, 0);
-  set_column_data(4, u8"", u8"konto", FL_ALIGN_LEFT, width.account_input, nullptr, 0);
-  set_column_data(5, u8"moms-", u8"kode", FL_ALIGN_LEFT, width.vat_code, nullptr, 0);
-  set_auto_fit_column(shortcut_column);
+  set_column_data(shortcut_column, u8"", u8"genvej", FL_ALIGN_LEFT, width.shortcut, nullptr, 0);
+  set_column_data(text_column, u8"", u8"tekst", FL_ALIGN_LEFT, width.text, nullptr, 0);
+  set_column_data(unit_column, u8"", u8"enhed", FL_ALIGN_LEFT, width.unit, nullptr, 0);
+  set_column_data(price_column, u8"", u8"enhedspris", FL_ALIGN_RIGHT, width.amount, nullptr, 0);
+  set_column_data(account_column, u8"", u8"konto", FL_ALIGN_LEFT, width.account_input, nullptr, 0);
+  set_column_data(vat_code_column, u8"moms-", u8"kode", FL_ALIGN_LEFT, width.vat_code, nullptr, 0);
+  // The account is a number: whole, as wide as the largest, where the
+  // texts share the rest.
+  set_fixed_column(account_column);
   set_letter_select_column(shortcut_column);
   fill("");
 }
@@ -73,10 +97,9 @@ void Products_table::fill(std::string const& uuid)
 {
   auto const found = std::ranges::find(*products, uuid, &Product::uuid);
   long const target = found == products->end() ? 0 : static_cast<long>(found - products->begin());
-  show_rows(referred_rows(*products, product_row));
+  show_rows(referred_rows(*products, product_row), product_bounds(*products));
   cursor_home();
   if (target < rows()) cursor_to(target, 0);
-  fit_columns();
 }
 
 std::vector<Product> Products_table::get_result() const

@@ -64,6 +64,8 @@ std::u8string selection_input_field::raw() const { return field->raw(); }
 
 void selection_input_field::color(unsigned colour_value) { field->color(colour_value); }
 
+int selection_input_field::width_for_value() const { return field->width_for_value() + button->w(); }
+
 void selection_input_field::set_readonly(bool readonly_)
 {
   readonly = readonly_;

@@ -32,6 +32,8 @@ public:
   using generic_input_field::colour;
   void color(unsigned colour_value) override;
   void set_readonly(bool readonly) override;
+  // The text's width and the button's.
+  int width_for_value() const override;
   bool is_readonly() const { return readonly; }
 
   any_input_field& text_field() const { return *field; }

@@ -7,10 +7,14 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
+
+#include "quorix/longest_texts.hpp"
 
 namespace quorix {
 
@@ -51,6 +55,47 @@ struct Column_bounds {
   bool empty() const { return texts.empty() && longest.empty(); }
 };
 using Widest_texts = std::vector<Column_bounds>;
+
+// The longest texts of one field of the owner's rows, text(row) giving a
+// reference to it: the rows are referred to, not copied, and must stay as
+// they are while a table shows them. Rows that follow each other with the
+// same text (the lines of one posting) offer it once.
+template <typename Row, typename Text>
+Longest_texts longest_texts_of(std::vector<Row> const& rows, Text text)
+{
+  static_assert(std::is_lvalue_reference_v<std::invoke_result_t<Text const&, Row const&>>,
+                "the texts must outlive the call");
+  return [&rows, text = std::move(text)](std::size_t n) {
+    return longest_of(n, [&rows, &text](auto const& offer) {
+      std::u8string_view last;
+      for (auto const& row : rows) {
+        std::u8string_view const field = std::invoke(text, row);
+        if (field.size() == last.size() && field == last) continue;
+        offer(field);
+        last = field;
+      }
+    });
+  };
+}
+
+// The texts of the least and the most of the valid values value(row) gives
+// (numbers, amounts, dates): one of them is the widest, as digits are as
+// wide as each other. None when no value is valid.
+template <typename Row, typename Value>
+std::vector<std::u8string> extreme_texts_of(std::vector<Row> const& rows, Value value)
+{
+  using Type = std::decay_t<std::invoke_result_t<Value const&, Row const&>>;
+  std::optional<Type> least;
+  std::optional<Type> most;
+  for (auto const& row : rows) {
+    auto const& v = std::invoke(value, row);
+    if (!v.is_valid()) continue;
+    if (!least || v < *least) least = v;
+    if (!most || *most < v) most = v;
+  }
+  if (!least) return {};
+  return {least->to_u8string(), most->to_u8string()};
+}
 
 // Every distinct text of every row, column by column: the bounds of a list
 // short enough to be read whole once per fill.

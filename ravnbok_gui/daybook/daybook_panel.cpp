@@ -1,11 +1,8 @@
 #include "ravnbok_gui/daybook/daybook_panel.hpp"
 
-#include <algorithm>
 #include <exception>
 #include <string>
 #include <utility>
-
-#include <FL/fl_draw.H>
 
 #include "quorix/logging.hpp"
 #include "quorix/u8string.hpp"
@@ -18,8 +15,8 @@
 #include "ravnbok_gui/daybook/running_balances.hpp"
 #include "ravnbok_gui/shell/guarded_action.hpp"
 #include "ravnbok_gui_base/button.hpp"
-#include "ravnbok_gui_base/button_group.hpp"
 #include "ravnbok_gui_base/choice_dialogue.hpp"
+#include "ravnbok_gui_base/control_rows.hpp"
 #include "ravnbok_gui_base/dialogue_window.hpp"
 #include "ravnbok_gui_base/label.hpp"
 #include "ravnbok_gui_base/line_display.hpp"
@@ -120,9 +117,8 @@ Daybook_panel::Daybook_panel(Daybook_requests requests_, Book& book_, Temporary_
 
   Widget_factory const factory;
   int const step = int_round_down(look_and_feel.line_step * 5.0);
-  // Two rows of buttons and four lines of help under them.
-  int const buttons_h = std::max(step, 2 * look_and_feel.line_step + 4 * look_and_feel.line_step +
-                                           2 * look_and_feel.margin_y);
+  // As built: the panel's height is laid out again once it is fitted.
+  int const buttons_h = step;
   int const grid_area_h = inner.h - buttons_h;
   auto const grid_area = factory.create<Tab_corrected_group>(inner.x, inner.y, inner.w, grid_area_h);
   table = factory
@@ -134,6 +130,7 @@ Daybook_panel::Daybook_panel(Daybook_requests requests_, Book& book_, Temporary_
   balance_area = factory.create<Line_display>(inner.x, inner.y + grid_area_h - step, inner.w, step).get();
   grid_area->resizable(table);
   grid_area->end();
+  least_body_height += step;
 
   make_buttons(inner.x, inner.y + grid_area_h, inner.w, buttons_h, read_only_grid);
   resizable(grid_area);
@@ -157,7 +154,8 @@ void Daybook_panel::warn_on_opening(bool read_only_grid) const
 void Daybook_panel::make_buttons(int x, int y, int w, int h, bool read_only_grid)
 {
   Widget_factory const factory;
-  auto const group = factory.create<Button_group>(x, y, w, h);
+  auto const group = factory.create<Control_rows>(x, y, w, h);
+  place_controls_below(group);
   Place place(group.get());
   if (read_only_grid) {
     if (book.is_read_only()) {
@@ -174,24 +172,16 @@ void Daybook_panel::make_buttons(int x, int y, int w, int h, bool read_only_grid
                          &show_accounting_entries_action, FL_F + 8);
   factory.create<Button>(&place, factory.wide(), factory.bh(), u8"Bogfør kladden (F10)", &commit_action, FL_F + 10);
   place.next_line();
-  // Wider than the buttons: the mark takes part of the room and the label
-  // must not be cut.
   suggest_check = factory
-                      .create<FLButton<Fl_Check_Button>>(&place, factory.text(), factory.bh(),
+                      .create<FLButton<Fl_Check_Button>>(&place, factory.extra_wide(), factory.bh(),
                                                          u8"Foreslå samme bank/kasse konto som foregående post",
                                                          &suggest_contra_account_action)
                       .get();
   suggest_check->value(context.suggest_contra_account ? 1 : 0);
   place.next_line();
-  // Each as wide as its text: three columns of the buttons' width would
-  // not fit a small screen at the largest text size.
-  fl_font(look_and_feel.font, look_and_feel.scaled_font_size);
-  for (auto const* help : key_help) {
-    int width = 0, height = 0;
-    fl_measure(as_charptr(help), width, height, 0);
-    factory.create<Label>(&place, width + 2 * look_and_feel.spacing_x, 4 * look_and_feel.line_step, help,
+  for (auto const* help : key_help)
+    factory.create<Label>(&place, factory.extra_wide(), 4 * look_and_feel.row_height, help,
                           FL_ALIGN_TOP_LEFT | FL_ALIGN_INSIDE | FL_ALIGN_CLIP);
-  }
   group->end();
 }
 
@@ -207,6 +197,12 @@ void Daybook_panel::save()
   if (book.is_read_only() || !table->is_dirty()) return;
   book.update_daybook(table->get_result(false));
   table->clear_dirty_flag();
+}
+
+void Daybook_panel::save_without_display()
+{
+  if (book.is_read_only()) return;
+  if (auto rows = table->unstored_rows()) book.update_daybook(std::move(*rows));
 }
 
 void Daybook_panel::print() const { table->print(); }

@@ -50,6 +50,9 @@ public:
   // Stores the typed rows in the book when they may and must be; a failure
   // throws and leaves the rows on screen.
   void save();
+  // The same without a display: the rows and the text being typed are read
+  // and stored, and nothing on the screen changes.
+  void save_without_display();
   void print() const override;
   void set_print_headings();
 

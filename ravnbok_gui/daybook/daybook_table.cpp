@@ -1,15 +1,16 @@
 #include "ravnbok_gui/daybook/daybook_table.hpp"
 
 #include <algorithm>
-#include <cstdlib>
 #include <exception>
 #include <optional>
+#include <string_view>
 #include <unordered_set>
 #include <utility>
 
 #include <FL/Fl.H>
 
 #include "quorix/logging.hpp"
+#include "quorix/longest_texts.hpp"
 #include "quorix/oops.hpp"
 #include "quorix/simple_date.hpp"
 #include "quorix/u8string.hpp"
@@ -20,7 +21,6 @@
 #include "ravnbok_gui_base/any_input_field.hpp"
 #include "ravnbok_gui_base/choice_dialogue.hpp"
 #include "ravnbok_gui_base/extended_dispatcher.hpp"
-#include "ravnbok_gui_base/index_range.hpp"
 #include "ravnbok_gui_base/interpreted_input_field.hpp"
 #include "ravnbok_gui_base/vat_code_input_field.hpp"
 #include "ravnbok_gui_base/widget_factory.hpp"
@@ -68,11 +68,11 @@ Daybook_table::Daybook_table(int x, int y, int w, int h, Show_account show_speci
                   add_widget<interpreted_input_field<Transaction_number>>().get(), 0);
   set_column_data(date_column, u8"", u8"dato", FL_ALIGN_RIGHT, width.date,
                   add_widget<interpreted_input_field<Simple_date>>().get(), 0);
+  // The text and the two accounts share what the numbers, dates and
+  // amounts leave, by what their rows need.
   set_column_data(text_column, u8"", u8"tekst", FL_ALIGN_LEFT, width.text, add_widget<any_input_field>().get(), 0);
-  // The account columns follow the accounts they name, the text column
-  // takes the width left (fit_account_columns).
   set_column_data(account_column, u8"", u8"konto", FL_ALIGN_LEFT, width.account,
-                  add_widget<account_or_invoice_number_input_field>(book).get(), std::abs(width.account_input));
+                  add_widget<account_or_invoice_number_input_field>(book).get(), width.account_input);
   set_column_data(vat_column, u8"moms-", u8"kode", FL_ALIGN_CENTER, width.vat_code,
                   add_widget<vat_code_input_field>(book.cget_vat_codes()).get(), 0);
   set_column_data(column_of(Daybook_column::debit), u8"til", u8"(debet)", FL_ALIGN_RIGHT, width.amount,
@@ -83,11 +83,11 @@ Daybook_table::Daybook_table(int x, int y, int w, int h, Show_account show_speci
                   add_widget<account_number_input_field>(layout, u8"Ravnbok - " + book.get_book_name() +
                                                                      u8" - Vælg konto")
                       .get(),
-                  std::abs(width.account_input));
-  // The text column keeps its own width however wide the account columns
-  // grow: the grid scrolls sideways rather than cut the texts short.
-  set_auto_fit_column(text_column);
-  set_least_width(text_column, get_column_layout(text_column).input_field_width_pixels);
+                  width.account_input);
+  // However the accounts' names are cut, their numbers show whole.
+  int const account_number = look_and_feel.number_chars_to_pixel_width(width.account);
+  set_least_width(account_column, account_number);
+  set_least_width(contra_column, account_number);
   populate_table(book.cget_daybook());
 }
 
@@ -120,11 +120,7 @@ void Daybook_table::populate_table(std::vector<Daybook_entry> const& entries, bo
   if (print) Printable_table_base::print(extra_text);
   if (entries.empty() || !entries.back().empty()) add_row();
   repair_cursor(context, rows());
-  // What was read in is measured where it stands, not copied out cell by cell.
-  fit_account_columns(true, misc::Index_range{0, static_cast<long>(entries.size())},
-                       [&entries](long row, long column) -> std::u8string const& {
-                         return cell(entries[static_cast<std::size_t>(row)], static_cast<Daybook_column>(column));
-                       });
+  measure_columns();
   columns_fitted = true;
   cursor_to(context.cursor_row, context.cursor_column);
   updated();
@@ -155,10 +151,36 @@ std::vector<Daybook_entry> Daybook_table::get_result(bool drop_insignificant)
   }
 }
 
+std::optional<std::vector<Daybook_entry>> Daybook_table::unstored_rows() const
+{
+  std::vector<Daybook_entry> entries;
+  entries.reserve(static_cast<std::size_t>(rows()));
+  for (long row : all_rows()) entries.push_back(row_at(row, false));
+  // Cells changed by an event still being handled count as well.
+  bool changed = dirty || data_changed();
+  // The edited cell takes the editor's text as the end of the edit would
+  // store it, the account's VAT code with it.
+  if (auto const edited = get_editing_cell(); editing()) {
+    auto& entry = entries[static_cast<std::size_t>(edited.row)];
+    auto const column = static_cast<Daybook_column>(edited.column);
+    auto const typed = get_display_data(edited.row, edited.column, false).canonical;
+    if (cell(entry, column) != typed) {
+      changed = true;
+      cell(entry, column) = typed;
+      if (edited.column == account_column)
+        cell(entry, Daybook_column::vat_code) =
+            make_display_element(vat_column, default_vat_code(book.cget_layout(), typed)).canonical;
+    }
+  }
+  if (!changed) return std::nullopt;
+  return daybook_result(std::move(entries), false);
+}
+
 // Cells.
 
 void Daybook_table::set_display_data(long row, long column, Table_display_element const& element)
 {
+  note_replaced(row, column, element.friendly);
   Printable_table_base::set_display_data(row, column, element);
   mark_changed(row);
   if (column != account_column) return;
@@ -185,8 +207,12 @@ void Daybook_table::updated()
   for (auto const& write : writes)
     Printable_table_base::set_display_data(static_cast<long>(write.row), column_of(write.column), write.text);
   // A fill has measured its rows where they stood.
-  if (!std::exchange(columns_fitted, false))
-    fit_account_columns(false, changed_rows, [this](long row, long column) { return get_canonical(row, column, true); });
+  if (!std::exchange(columns_fitted, false)) {
+    if (narrower || rows() < rows_measured)
+      measure_columns();
+    else
+      grow_columns(changed_rows);
+  }
   changed_rows.clear();
   if (updated_callback) updated_callback();
 }
@@ -214,28 +240,50 @@ bool Daybook_table::clear_selection()
   return true;
 }
 
-template <typename Rows, typename Text_of>
-void Daybook_table::fit_account_columns(bool afresh, Rows const& rows_to_measure, Text_of const& text_of)
+void Daybook_table::measure_columns()
 {
-  int const least = look_and_feel.number_chars_to_pixel_width(look_and_feel.field_width.account);
-  bool changed = false;
+  Widest_texts widest(daybook_column_count);
   for (long column : {account_column, contra_column}) {
-    int widest = afresh ? least : col_width(static_cast<int>(column));
+    // Known also where no row names an account: as wide as its heading.
+    widest[static_cast<std::size_t>(column)].texts.emplace_back();
     // A long daybook names few accounts: each is measured once.
-    std::unordered_set<std::u8string> measured;
-    for (auto const r : rows_to_measure) {
+    std::unordered_set<std::u8string_view> named;
+    for (long row : all_rows())
+      if (auto const account = friendly_text(row, column); !account.empty() && named.insert(account).second)
+        widest[static_cast<std::size_t>(column)].texts.emplace_back(account);
+  }
+  // The texts mostly differ: only the longest are measured, as far as they
+  // can matter beside the accounts.
+  widest[static_cast<std::size_t>(text_column)].longest.push_back([this](std::size_t n) {
+    return longest_of(n, [this](auto const& offer) {
+      for (long row : all_rows()) offer(friendly_text(row, text_column));
+    });
+  });
+  size_columns_to(widest);
+  narrower = false;
+  rows_measured = rows();
+}
+
+void Daybook_table::grow_columns(std::vector<std::size_t> const& rows_changed)
+{
+  for (long column : {text_column, account_column, contra_column}) {
+    std::vector<std::u8string> texts;
+    for (auto const r : rows_changed) {
       long const row = static_cast<long>(r);
       if (row >= rows()) continue;
-      decltype(auto) account = text_of(row, column);
-      if (account.empty() || !measured.insert(account).second) continue;
-      widest = std::max(widest, cell_width_for(get_display_data(row, column, false).friendly));
+      if (auto const text = friendly_text(row, column); !text.empty()) texts.emplace_back(text);
     }
-    if (widest != col_width(static_cast<int>(column))) {
-      set_column_width(column, widest);
-      changed = true;
-    }
+    if (!texts.empty()) grow_column_to(column, texts);
   }
-  if (afresh || changed) fit_columns();
+  rows_measured = rows();
+}
+
+void Daybook_table::note_replaced(long row, long column, std::u8string const& text)
+{
+  if (narrower || (column != text_column && !names_an_account(column)) || row < 0 || row >= rows()) return;
+  auto const old = friendly_text(row, column);
+  // The text that gave its column its width goes: the column may narrow.
+  if (!old.empty() && old != text && cell_width_for(std::u8string(old)) >= content_width(column)) narrower = true;
 }
 
 // The new row at the end.

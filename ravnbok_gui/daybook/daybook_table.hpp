@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,10 @@ public:
   // Ends an edit in progress as leaving the cell does: the typed text joins
   // the rows, their balances and the changes not yet stored.
   void finish_editing();
+  // The rows get_result(false) would give once the edit in progress had
+  // ended, read without ending it: nothing on the screen changes, for the
+  // display may be gone. Empty when nothing changed since they were stored.
+  std::optional<std::vector<Daybook_entry>> unstored_rows() const;
   bool is_dirty() const { return dirty; }
   void clear_dirty_flag() { dirty = false; }
 
@@ -98,11 +103,13 @@ private:
   // Ctrl+Z: the daybook as last stored, after asking when rows would be lost.
   void undo_changes();
   void mark_changed(long row);
-  // The account and bank columns as wide as the widest account they name
-  // among the rows, at least their own width; afresh forgets earlier widths.
-  // text_of(row, column) gives a cell's stored text.
-  template <typename Rows, typename Text_of>
-  void fit_account_columns(bool afresh, Rows const& rows_to_measure, Text_of const& text_of);
+  // What the text and the account columns need, from every row.
+  void measure_columns();
+  // What they need now that the rows' cells changed, where no text that
+  // gave a column its width went.
+  void grow_columns(std::vector<std::size_t> const& rows_changed);
+  // A cell is about to hold the text.
+  void note_replaced(long row, long column, std::u8string const& text);
 
   Show_account show_specific_account;
   Book const& book;
@@ -118,6 +125,10 @@ private:
   std::vector<std::size_t> changed_rows;
   // Set by a fill, whose rows updated() then need not measure again.
   bool columns_fitted = false;
+  // A text that gave its column its width was replaced: measured again.
+  bool narrower = false;
+  // The rows when the columns were last measured: fewer may need less.
+  long rows_measured = 0;
 };
 
 }  // namespace quorix

@@ -1,5 +1,7 @@
 #include "ravnbok_gui/invoicing/customer_balances.hpp"
 
+#include <algorithm>
+
 #include "ravnbok_engine/book.hpp"
 
 namespace quorix {
@@ -16,6 +18,16 @@ Money Customer_balances::of(std::string const& customer_uuid) const
 {
   auto const found = balances.find(customer_uuid);
   return found == balances.end() ? Money::nullvalue() : found->second;
+}
+
+std::pair<Money, Money> Customer_balances::range() const
+{
+  std::pair range{Money::nullvalue(), Money::nullvalue()};
+  for (auto const& [uuid, balance] : balances) {
+    range.first = std::min(range.first, balance);
+    range.second = std::max(range.second, balance);
+  }
+  return range;
 }
 
 }  // namespace quorix

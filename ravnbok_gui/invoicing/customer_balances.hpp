@@ -5,6 +5,7 @@
 
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 #include "quorix/money.hpp"
 
@@ -18,6 +19,9 @@ public:
 
   // A valid zero for a customer without invoices.
   Money of(std::string const& customer_uuid) const;
+  // The least and the most of the balances, the valid zero among them: the
+  // amounts whose texts are the widest.
+  std::pair<Money, Money> range() const;
 
 private:
   std::unordered_map<std::string, Money> balances;

@@ -60,25 +60,45 @@ void Customer_table::update_table(long row)
 
 void Customer_table::fill()
 {
-  show_rows(referred_rows(*p.customers, [this, balances = Customer_balances(*p.book)](Customer const& customer,
-                                                                                      std::vector<Plain_text_cell>& cells) {
-    auto const put = [&cells](long column, std::u8string const& text) {
-      if (column >= 0) cells[static_cast<std::size_t>(column)].text = text;
-    };
-    put(shortcut, customer.shortcut);
-    put(name, customer.name);
-    put(email, customer.email);
-    put(phone, customer.phone);
-    put(balance, balances.of(customer.internal_uuid).to_u8string(true));
-    put(address1, customer.address1);
-    put(address2, customer.address2);
-    put(address3, customer.address3);
-    put(address4, customer.address4);
-    put(cvr, customer.cvr);
-    put(note1, customer.note1);
-    put(note2, customer.note2);
-  }));
-  fit_columns();
+  Customer_balances balances(*p.book);
+  auto const [least, most] = balances.range();
+  // The texts are measured longest first, only as far as they can change
+  // the columns' widths; the balances' bounds are the least and the most.
+  Widest_texts widest(static_cast<std::size_t>(columns()));
+  auto const bound = [this, &widest](long column, std::u8string Customer::*field) {
+    if (column >= 0) widest[static_cast<std::size_t>(column)].longest.push_back(longest_texts_of(*p.customers, field));
+  };
+  bound(shortcut, &Customer::shortcut);
+  bound(name, &Customer::name);
+  bound(email, &Customer::email);
+  bound(phone, &Customer::phone);
+  bound(address1, &Customer::address1);
+  bound(address2, &Customer::address2);
+  bound(address3, &Customer::address3);
+  bound(address4, &Customer::address4);
+  bound(cvr, &Customer::cvr);
+  bound(note1, &Customer::note1);
+  bound(note2, &Customer::note2);
+  widest[static_cast<std::size_t>(balance)].texts = {least.to_u8string(true), most.to_u8string(true)};
+  show_rows(referred_rows(*p.customers, [this, balances = std::move(balances)](Customer const& customer,
+                                                                             std::vector<Plain_text_cell>& cells) {
+              auto const put = [&cells](long column, std::u8string const& text) {
+                if (column >= 0) cells[static_cast<std::size_t>(column)].text = text;
+              };
+              put(shortcut, customer.shortcut);
+              put(name, customer.name);
+              put(email, customer.email);
+              put(phone, customer.phone);
+              put(balance, balances.of(customer.internal_uuid).to_u8string(true));
+              put(address1, customer.address1);
+              put(address2, customer.address2);
+              put(address3, customer.address3);
+              put(address4, customer.address4);
+              put(cvr, customer.cvr);
+              put(note1, customer.note1);
+              put(note2, customer.note2);
+            }),
+            widest);
 }
 
 std::vector<Customer> Customer_table::get_result() const

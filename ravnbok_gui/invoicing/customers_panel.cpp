@@ -15,7 +15,7 @@
 #include "ravnbok_gui/invoicing/customer_table.hpp"
 #include "ravnbok_gui/invoicing/edit_customer_dialogue.hpp"
 #include "ravnbok_gui_base/button.hpp"
-#include "ravnbok_gui_base/button_group.hpp"
+#include "ravnbok_gui_base/control_rows.hpp"
 #include "ravnbok_gui_base/choice_dialogue.hpp"
 #include "ravnbok_gui_base/dialogue_window.hpp"
 #include "ravnbok_gui_base/extended_dispatcher.hpp"
@@ -63,8 +63,9 @@ Customers_panel::Customers_panel(Customers_panel_requests requests_, Book& book_
   create_table(inner.x, inner.y, inner.w, inner.h - button_area);
 
   begin();
-  auto const buttons = factory.create<Button_group>(inner.x, inner.y + inner.h - button_area, inner.w, button_area);
-  Place place(buttons->x(), buttons->y());
+  auto const buttons = factory.create<Control_rows>(inner.x, inner.y + inner.h - button_area, inner.w, button_area);
+  place_controls_below(buttons);
+  Place place(buttons.get());
   factory.create<Button>(&place, factory.wide(), factory.bh(), u8"Vis kundek&onto", &show_customer_account_action);
   factory.create<Button>(&place, factory.wide(), factory.bh(), u8"Vis fak&turaer", &show_invoices_action);
   factory.create<Button>(&place, factory.wide(), factory.bh(), u8"Vis &kunde", &show_customer_action);

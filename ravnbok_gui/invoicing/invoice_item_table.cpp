@@ -13,11 +13,6 @@ namespace {
 constexpr int column_count = 4;
 constexpr long text_column = 0;
 
-struct Text_cell {
-  std::u8string text;
-  bool valid = true;
-};
-
 }  // namespace
 
 Invoice_item_table::Invoice_item_table(int x, int y, int w, int h, Book const&, std::vector<Invoice_item> const& items_,
@@ -48,16 +43,17 @@ Invoice_item_table::Invoice_item_table(int x, int y, int w, int h, Book const&, 
 
 void Invoice_item_table::update_table()
 {
-  clear_table_rows();
-  reserve_rows(static_cast<long>(items.size()));
-  for (auto const& item : items)
-    append_row(std::vector<Text_cell>{{item.display_text()},
-                                      {item.account_description().get_friendly_display_string()},
-                                      {item.product().vat_code},
-                                      {item.amount_less_vat().to_u8string(true)}});
-  show_appended_rows();
+  auto rows = referred_rows(items, [](Invoice_item const& item, std::vector<Plain_text_cell>& cells) {
+    cells[0].text = item.display_text();
+    cells[1].text = item.account_description().get_friendly_display_string();
+    cells[2].text = item.product().vat_code;
+    cells[3].text = item.amount_less_vat().to_u8string(true);
+  });
+  // An invoice's few lines: read whole, so that every column knows its
+  // widest text.
+  auto const widest = every_text(*rows, column_count);
+  show_rows(std::move(rows), widest);
   cursor_home();
-  fit_columns();
 }
 
 Popup_menu Invoice_item_table::build_context_menu(rc_pair position, Selection)

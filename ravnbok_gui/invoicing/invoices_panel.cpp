@@ -7,7 +7,7 @@
 #include "ravnbok_engine/book.hpp"
 #include "ravnbok_gui/invoicing/invoices_panel_model.hpp"
 #include "ravnbok_gui_base/button.hpp"
-#include "ravnbok_gui_base/button_group.hpp"
+#include "ravnbok_gui_base/control_rows.hpp"
 #include "ravnbok_gui_base/extended_dispatcher.hpp"
 #include "ravnbok_gui_base/invoice_selection_table.hpp"
 #include "ravnbok_gui_base/label.hpp"
@@ -48,8 +48,9 @@ Invoices_panel::Invoices_panel(Invoices_panel_requests requests_, Book const& bo
   table = factory.create<Invoice_selection_table>(inner.x, inner.y, inner.w, inner.h - button_area, p).get();
   table->end();
 
-  auto const buttons = factory.create<Button_group>(inner.x, inner.y + inner.h - button_area, inner.w, button_area);
-  Place place(buttons->x(), buttons->y());
+  auto const buttons = factory.create<Control_rows>(inner.x, inner.y + inner.h - button_area, inner.w, button_area);
+  place_controls_below(buttons);
+  Place place(buttons.get());
   order = factory.create<Order_selector>(&place, factory.wide(), factory.bh(), u8"", &update_action).get();
   for (auto const& entry : invoice_orders()) order->add(std::u8string(entry.text), entry.order);
   order->set_value(context.sort_order);

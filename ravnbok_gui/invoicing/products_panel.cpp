@@ -10,7 +10,7 @@
 #include "ravnbok_engine/book.hpp"
 #include "ravnbok_gui/invoicing/edit_product_dialogue.hpp"
 #include "ravnbok_gui_base/button.hpp"
-#include "ravnbok_gui_base/button_group.hpp"
+#include "ravnbok_gui_base/control_rows.hpp"
 #include "ravnbok_gui_base/choice_dialogue.hpp"
 #include "ravnbok_gui_base/dialogue_window.hpp"
 #include "ravnbok_gui_base/label.hpp"
@@ -36,8 +36,9 @@ Products_panel::Products_panel(Book& book_, Products_panel_context& context)
   table = factory.create<Products_table>(inner.x, inner.y, inner.w, inner.h - button_area, products,
                                          show_product_action, edit_product_action, delete_products_action, read_only)
               .get();
-  auto const buttons = factory.create<Button_group>(inner.x, inner.y + inner.h - button_area, inner.w, button_area);
-  Place place(buttons->x(), buttons->y());
+  auto const buttons = factory.create<Control_rows>(inner.x, inner.y + inner.h - button_area, inner.w, button_area);
+  place_controls_below(buttons);
+  Place place(buttons.get());
   logging::Log_trace() << "pbig: " << place.to_string();
   if (!read_only) {
     factory.create<Button>(&place, factory.wide(), factory.bh(), u8"&Ny vare", &add_product_action);

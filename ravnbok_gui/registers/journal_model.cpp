@@ -147,7 +147,7 @@ Widest_texts journal_column_bounds(Journal const& journal, Layout const& layout,
   if (!accounts.empty()) add(columns.account_column, accounts.rbegin()->first.to_u8string());
   // Only the names the rows show: a chart's longest name, never posted to,
   // kept room from the texts.
-  for (auto const number : journal.accounts_with_entries())
+  for (auto const& number : journal.accounts_with_entries())
     if (auto const account = accounts.find(number); account != accounts.end())
       add(columns.account_name_column, account->second.get_account_name());
   auto const largest = journal.largest_numbers();

@@ -8,7 +8,7 @@
 #include "ravnbok_engine/book.hpp"
 #include "ravnbok_gui/registers/journal_table.hpp"
 #include "ravnbok_gui_base/button.hpp"
-#include "ravnbok_gui_base/button_group.hpp"
+#include "ravnbok_gui_base/control_rows.hpp"
 #include "ravnbok_gui_base/extended_dispatcher.hpp"
 #include "ravnbok_gui_base/label.hpp"
 #include "ravnbok_gui_base/place.hpp"
@@ -41,8 +41,9 @@ Journal_panel::Journal_panel(Journal_requests requests_, Book const& book_, Jour
   int const button_area = look_and_feel.button_area_height;
   make_table(inner.x, inner.y, inner.w, inner.h - button_area);
 
-  auto const buttons = factory.create<Button_group>(inner.x, inner.y + inner.h - button_area, inner.w, button_area);
-  Place place(buttons->x(), buttons->y());
+  auto const buttons = factory.create<Control_rows>(inner.x, inner.y + inner.h - button_area, inner.w, button_area);
+  place_controls_below(buttons);
+  Place place(buttons.get());
   order = factory.create<Order_selector>(&place, factory.wide(), factory.bh(), u8"", &update_action);
   for (auto const& choice : journal_order_choices) order->add(std::u8string(choice.text), choice.order);
   order->set_value(context.sort_order);

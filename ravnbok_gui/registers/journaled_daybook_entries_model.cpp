@@ -19,6 +19,19 @@ Table_row journaled_daybook_entry_row(Journaled_daybook_entry const& entry)
           {line.debit},   {line.credit}, {line.contra_account}, {entry.posted}};
 }
 
+Widest_texts journaled_daybook_entries_bounds(std::vector<Journaled_daybook_entry> const& entries)
+{
+  // The text's column and the stamp's, as the columns are described.
+  constexpr std::size_t text_column = 2;
+  constexpr std::size_t posted_column = 8;
+  Widest_texts bounds(journaled_daybook_entries_columns().size());
+  bounds[text_column].longest.push_back(longest_texts_of(entries, [](Journaled_daybook_entry const& e) -> auto const& {
+    return e.entry.text;
+  }));
+  bounds[posted_column].longest.push_back(longest_texts_of(entries, &Journaled_daybook_entry::posted));
+  return bounds;
+}
+
 long clamped_row(std::int64_t remembered, long rows)
 {
   if (rows <= 0 || remembered < 0) return 0;

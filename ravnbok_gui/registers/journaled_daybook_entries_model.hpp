@@ -21,6 +21,12 @@ std::vector<Column_format> journaled_daybook_entries_columns();
 // The stored texts as they are: nothing is reformatted.
 Table_row journaled_daybook_entry_row(Journaled_daybook_entry const& entry);
 
+// What bounds the widths of the two columns that stretch, the text and the
+// posting stamp: their longest texts, measured only as far as they can
+// change the columns' widths. The other columns keep the widths they are
+// described with, which the stored forms of their numbers fit.
+Widest_texts journaled_daybook_entries_bounds(std::vector<Journaled_daybook_entry> const& entries);
+
 // The remembered row within a list of that many rows: a negative one is the
 // first, one past the end the last; 0 for an empty list.
 long clamped_row(std::int64_t remembered, long rows);

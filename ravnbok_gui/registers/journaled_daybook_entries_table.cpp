@@ -26,10 +26,9 @@ Journaled_daybook_entries_table::Journaled_daybook_entries_table(int x, int y, i
   set_columns(*this, journaled_daybook_entries_columns());
   // The context is read before any cursor move reports into it.
   auto const remembered = context.row;
-  show_rows(referred_rows(entries, [](Journaled_daybook_entry const& entry, Table_row& row) {
-    row = journaled_daybook_entry_row(entry);
-  }));
-  fit_columns();
+  show_rows(referred_rows(entries, [](Journaled_daybook_entry const& entry,
+                                      Table_row& row) { row = journaled_daybook_entry_row(entry); }),
+            journaled_daybook_entries_bounds(entries));
   cursor_home();
   context.row = clamped_row(remembered, rows());
   if (rows() > 0) cursor_to(context.row, 0);

@@ -20,7 +20,7 @@
 #include "ravnbok_gui/registers/erst_numbers_plan.hpp"
 #include "ravnbok_gui_base/account_selection_table.hpp"
 #include "ravnbok_gui_base/button.hpp"
-#include "ravnbok_gui_base/button_group.hpp"
+#include "ravnbok_gui_base/control_rows.hpp"
 #include "ravnbok_gui_base/choice_dialogue.hpp"
 #include "ravnbok_gui_base/dialogue_window.hpp"
 #include "ravnbok_gui_base/extended_dispatcher.hpp"
@@ -107,8 +107,9 @@ Layout_panel::Layout_panel(std::function<void(Account_number)> show_account_,
                                   delete_account_action});
   table->set_double_click_action(show_account_action);
 
-  auto const buttons = factory.create<Button_group>(inner.x, inner.y + inner.h - button_area, inner.w, button_area);
-  Place place(buttons->x(), buttons->y());
+  auto const buttons = factory.create<Control_rows>(inner.x, inner.y + inner.h - button_area, inner.w, button_area);
+  place_controls_below(buttons);
+  Place place(buttons.get());
   int const wide = factory.wide();
   int const double_wide = 2 * wide + look_and_feel.spacing_x;
   factory.create<Button>(&place, wide, factory.bh(), u8"&Ny konto", &new_account_action);

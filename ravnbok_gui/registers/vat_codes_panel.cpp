@@ -11,7 +11,7 @@
 #include "ravnbok_engine/ravnbok_installation_files.hpp"
 #include "ravnbok_gui/registers/vat_codes_model.hpp"
 #include "ravnbok_gui_base/button.hpp"
-#include "ravnbok_gui_base/button_group.hpp"
+#include "ravnbok_gui_base/control_rows.hpp"
 #include "ravnbok_gui_base/choice_dialogue.hpp"
 #include "ravnbok_gui_base/page_formatter.hpp"
 #include "ravnbok_gui_base/place.hpp"
@@ -29,8 +29,9 @@ Vat_codes_panel::Vat_codes_panel(Book& book_, Ravnbok_installation_files const& 
   display = factory.create<Fl_Text_Display>(inner.x, inner.y, inner.w, inner.h - button_area);
   display->end();
   display->buffer(&buffer);
-  auto const buttons = factory.create<Button_group>(inner.x, inner.y + inner.h - button_area, inner.w, button_area);
-  Place place(buttons->x(), buttons->y());
+  auto const buttons = factory.create<Control_rows>(inner.x, inner.y + inner.h - button_area, inner.w, button_area);
+  place_controls_below(buttons);
+  Place place(buttons.get());
   update_button = factory.create<Button>(&place, 2 * factory.extra_wide(), factory.bh(), update_label, &update_action);
   buttons->end();
   resizable(display);

@@ -14,7 +14,7 @@
 #include "ravnbok_gui/registers/voucher_files_rules.hpp"
 #include "ravnbok_gui/registers/vouchers_table.hpp"
 #include "ravnbok_gui_base/button.hpp"
-#include "ravnbok_gui_base/button_group.hpp"
+#include "ravnbok_gui_base/control_rows.hpp"
 #include "ravnbok_gui_base/choice_dialogue.hpp"
 #include "ravnbok_gui_base/file_choosers.hpp"
 #include "ravnbok_gui_base/label.hpp"
@@ -41,8 +41,9 @@ Vouchers_panel::Vouchers_panel(Book& book_, Vouchers_panel_context& context_, Tr
   table->end();
   table->set_double_click_action(show_files_action);
 
-  auto const buttons = factory.create<Button_group>(inner.x, inner.y + inner.h - button_area, inner.w, button_area);
-  Place place(buttons->x(), buttons->y());
+  auto const buttons = factory.create<Control_rows>(inner.x, inner.y + inner.h - button_area, inner.w, button_area);
+  place_controls_below(buttons);
+  Place place(buttons.get());
   factory.create<Button>(&place, factory.wide(), factory.bh(), u8"Vis fil (F4)", &show_files_action, FL_F + 4);
   factory.create<Button>(&place, factory.wide(), factory.bh(), u8"Eksportér valgte filer (F5)",
                          &export_selected_files_action, FL_F + 5);

@@ -10,7 +10,7 @@
 #include "ravnbok_gui/reports/report_grid.hpp"
 #include "ravnbok_gui_base/account_number_input_field.hpp"
 #include "ravnbok_gui_base/button.hpp"
-#include "ravnbok_gui_base/button_group.hpp"
+#include "ravnbok_gui_base/control_rows.hpp"
 #include "ravnbok_gui_base/extended_dispatcher.hpp"
 #include "ravnbok_gui_base/general_callbacks.hpp"
 #include "ravnbok_gui_base/label.hpp"
@@ -62,25 +62,29 @@ void Account_sheet_panel::make_table(int x, int y, int w, int h)
 void Account_sheet_panel::make_controls(int x, int y, int w, int h)
 {
   Widget_factory const f;
-  auto const strip = f.create<Button_group>(x, y, w, h);
+  auto const strip = f.create<Control_rows>(x, y, w, h);
+  place_controls_below(strip);
   int const name_width = f.narrow() + f.general() + look_and_feel.spacing_x;
   auto const& layout = book.cget_layout();
-  Place place(x, y + (h - 2 * look_and_feel.line_step - f.bh()) / 2);
+  Place place(strip.get());
 
-  f.create<Label>(&place, f.narrow(), f.bh(), u8"Konto:");
+  auto const account_label = f.create<Label>(&place, f.narrow(), f.bh(), u8"Konto:");
   account_field = f.create<account_number_input_field>(&place, f.general(), f.bh(), layout, u8"Vælg konto",
                                                        &update_action);
   account_name_label = f.create<Label>(&place, name_width, f.bh());
+  strip->keep_together(account_label, account_name_label);
   f.create<Label>(&place, f.general(), f.bh(), u8"+/-: næste/forrige");
   f.create<Active_label>(place.x, place.y, 0, 0, u8"", &next_account_action, '+');
   f.create<Active_label>(place.x, place.y, 0, 0, u8"", &previous_account_action, '-');
   f.create<Button>(&place, f.wide(), f.bh(), u8"Samhørende &posteringer", &show_transactions_action);
   place.next_line();
 
-  f.create<Label>(&place, f.narrow(), f.bh(), u8"Fra dato:");
+  auto const from_label = f.create<Label>(&place, f.narrow(), f.bh(), u8"Fra dato:");
   from_field = f.create<interpreted_input_field<Simple_date>>(&place, f.general(), f.bh(), &update_action);
-  f.create<Label>(&place, f.narrow(), f.bh(), u8"Til dato:");
+  strip->keep_together(from_label, from_field);
+  auto const to_label = f.create<Label>(&place, f.narrow(), f.bh(), u8"Til dato:");
   to_field = f.create<interpreted_input_field<Simple_date>>(&place, f.general(), f.bh(), &update_action);
+  strip->keep_together(to_label, to_field);
   f.create<Button>(&place, f.general(), f.bh(), u8"h&ele året", &expand_button_action);
   f.create<Label>(&place, f.text(), f.bh(), u8"Flere funktioner i menutasten/højre musetast");
   place.next_line();
@@ -90,6 +94,7 @@ void Account_sheet_panel::make_controls(int x, int y, int w, int h)
   compare_field = f.create<account_number_input_field>(&place, f.general(), f.bh(), layout, u8"Vælg konto",
                                                        &update_action);
   compare_name_label = f.create<Label>(&place, name_width, f.bh());
+  strip->keep_together(compare_box, compare_name_label);
   signed_box = f.create<FLButton<Fl_Check_Button>>(&place, f.wide(), f.bh(), u8"beløb med fortegn (F12)",
                                                    &update_action, FL_F + 12);
   strip->end();

@@ -11,7 +11,7 @@
 #include "ravnbok_gui/reports/erst_report_model.hpp"
 #include "ravnbok_gui/reports/report_grid.hpp"
 #include "ravnbok_gui_base/button.hpp"
-#include "ravnbok_gui_base/button_group.hpp"
+#include "ravnbok_gui_base/control_rows.hpp"
 #include "ravnbok_gui_base/choice_dialogue.hpp"
 #include "ravnbok_gui_base/extended_dispatcher.hpp"
 #include "ravnbok_gui_base/general_callbacks.hpp"
@@ -73,14 +73,17 @@ void Balance_panel::make_table(int x, int y, int w, int h)
 void Balance_panel::make_controls(int x, int y, int w, int h)
 {
   Widget_factory const f;
-  auto const strip = f.create<Button_group>(x, y, w, h);
+  auto const strip = f.create<Control_rows>(x, y, w, h);
+  place_controls_below(strip);
   int const box_width = 16 * f.wide() / 10;
-  Place place(x, y + (h - 3 * look_and_feel.line_step - f.bh()) / 2);
+  Place place(strip.get());
 
-  f.create<Label>(&place, f.narrow(), f.bh(), u8"Fra dato:");
+  auto const from_label = f.create<Label>(&place, f.narrow(), f.bh(), u8"Fra dato:");
   from_field = f.create<interpreted_input_field<Simple_date>>(&place, f.general(), f.bh(), &update_action);
-  f.create<Label>(&place, f.narrow(), f.bh(), u8"Til dato:");
+  strip->keep_together(from_label, from_field);
+  auto const to_label = f.create<Label>(&place, f.narrow(), f.bh(), u8"Til dato:");
   to_field = f.create<interpreted_input_field<Simple_date>>(&place, f.general(), f.bh(), &update_action);
+  strip->keep_together(to_label, to_field);
   f.create<Button>(&place, f.general(), f.bh(), u8"h&ele året", &expand_button_action);
   f.create<Button>(&place, f.general(), f.bh(), u8"Vis &konto", &show_account_action);
   f.create<Button>(&place, f.general(), f.bh(), u8"Kopiér &alt", &copy_all_action);

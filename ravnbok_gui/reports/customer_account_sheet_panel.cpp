@@ -11,7 +11,7 @@
 #include "ravnbok_gui/invoicing/customer_input_field.hpp"
 #include "ravnbok_gui/table_columns.hpp"
 #include "ravnbok_gui_base/button.hpp"
-#include "ravnbok_gui_base/button_group.hpp"
+#include "ravnbok_gui_base/control_rows.hpp"
 #include "ravnbok_gui_base/extended_dispatcher.hpp"
 #include "ravnbok_gui_base/general_callbacks.hpp"
 #include "ravnbok_gui_base/label.hpp"
@@ -82,10 +82,12 @@ Customer_account_sheet_panel::Customer_account_sheet_panel(Customer_account_shee
   int const control_area = look_and_feel.button_area_height;
   table = factory.create<Customer_account_sheet_table>(inner.x, inner.y, inner.w, inner.h - control_area, book,
                                                         show_transactions_action, show_vouchers_action);
-  auto const controls = factory.create<Button_group>(inner.x, inner.y + inner.h - control_area, inner.w, control_area);
-  Place place(controls->x(), controls->y());
-  factory.create<Label>(&place, factory.narrow(), factory.bh(), u8"Kunde:");
+  auto const controls = factory.create<Control_rows>(inner.x, inner.y + inner.h - control_area, inner.w, control_area);
+  place_controls_below(controls);
+  Place place(controls.get());
+  auto const customer_label = factory.create<Label>(&place, factory.narrow(), factory.bh(), u8"Kunde:");
   customer_field = factory.create<Customer_display_and_input>(&place, factory.text(), factory.bh(), book, &update_action);
+  controls->keep_together(customer_label, customer_field);
   place.next_line();
   factory.create<Button>(&place, factory.wide(), factory.bh(), show_transactions_label, &show_transactions_action);
   factory.create<Button>(&place, factory.wide(), factory.bh(), show_vouchers_label, &show_vouchers_action);

@@ -7,7 +7,7 @@
 #include "quorix/logging.hpp"
 #include "ravnbok_gui/shell/book_select_table.hpp"
 #include "ravnbok_gui_base/button.hpp"
-#include "ravnbok_gui_base/button_group.hpp"
+#include "ravnbok_gui_base/control_rows.hpp"
 #include "ravnbok_gui_base/extended_dispatcher.hpp"
 #include "ravnbok_gui_base/label.hpp"
 #include "ravnbok_gui_base/place.hpp"
@@ -41,8 +41,9 @@ Book_select_panel::Book_select_panel(Book_select_requests requests_, Book& book_
                                             open_book_action, backup_book_action, delete_book_action);
   table->set_double_click_action(open_book_action);
 
-  auto const buttons = factory.create<Button_group>(inner.x, inner.y + inner.h - button_area, inner.w, button_area);
-  Place place(buttons->x(), buttons->y());
+  auto const buttons = factory.create<Control_rows>(inner.x, inner.y + inner.h - button_area, inner.w, button_area);
+  place_controls_below(buttons);
+  Place place(buttons.get());
   factory.create<Button>(&place, factory.extra_wide(), factory.bh(), new_book_label, &new_book_action);
   if (book_names.empty()) {
     factory.create<Active_label>(&place, 0, 0, u8"", &new_book_action, FL_Enter);

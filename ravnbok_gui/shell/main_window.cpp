@@ -21,6 +21,7 @@
 #include "ravnbok_gui/shell/hourglass_cursor.hpp"
 #include "ravnbok_gui/shell/operation_trace.hpp"
 #include "ravnbok_gui/shell/start_up.hpp"
+#include "ravnbok_gui/shell/worker_behind_wait_box.hpp"
 #include "ravnbok_gui_base/choice_dialogue.hpp"
 #include "ravnbok_gui_base/common_callbacks.hpp"
 #include "ravnbok_gui_base/dialogue_window.hpp"
@@ -38,8 +39,6 @@ namespace {
 constexpr double upload_message_interval_seconds = 2.0;
 constexpr double upload_message_seconds = 10.0;
 constexpr double options_summary_seconds = 10.0;
-constexpr int minimum_width = 130;
-constexpr int minimum_height = 80;
 
 // Until the window's first expose has been drawn: FLTK draws a window only
 // once the X server has exposed it.
@@ -196,6 +195,34 @@ void Ravnbok_main_window::hide()
   Fl_Window::hide();
 }
 
+void Ravnbok_main_window::close_without_display()
+{
+  // Each step on its own: a daybook that cannot be stored still lets go of
+  // the book.
+  auto const step = [](char const* what, auto const& work) {
+    try {
+      work();
+    } catch (std::exception const& e) {
+      logging::Log_error() << "the display is lost: " << what << ": " << e.what();
+    }
+  };
+  step("the daybook", [this] {
+    if (!save_shown_view_without_display) return;
+    save_shown_view_without_display();
+    logging::Log_info() << "the display is lost: daybook saved";
+  });
+  step("the PDF folder", [this] { user_files.set_latest_pdf_print_directory(Text_printer::pdf_output_directory); });
+  // A backup or restore under way holds its books: it ends first, at its
+  // next stop.
+  step("the work under way", [] { stop_work_behind_wait_box(); });
+  step("the book", [this] {
+    if (!book.is_valid()) return;
+    auto const name = book.get_book_name();
+    book = Book();
+    logging::Log_info() << "the display is lost: book let go: " << name;
+  });
+}
+
 void Ravnbok_main_window::build_window()
 {
   trace();
@@ -217,7 +244,7 @@ void Ravnbok_main_window::build_window()
   client_area->end();
   resizable(client_area);
   end();
-  size_range(minimum_width, minimum_height);
+  keep_controls_whole();
   redraw();
 }
 
@@ -271,6 +298,7 @@ void Ravnbok_main_window::now_showing(now_showing_type kind)
 {
   trace(to_string(kind));
   showing = kind;
+  keep_controls_whole();
   adapt_menu(kind);
 }
 
@@ -353,6 +381,9 @@ void Ravnbok_main_window::put_away_current_view()
 
 void Ravnbok_main_window::remove_client_area_widgets()
 {
+  // Before the widgets go: a display lost while they are destroyed must not
+  // read them.
+  save_shown_view_without_display = nullptr;
   client_area->clear();
   client_area->redraw();
   book_select_panel = nullptr;

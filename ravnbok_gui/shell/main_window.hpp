@@ -27,6 +27,7 @@
 #include "ravnbok_gui/shell/book_name_chooser.hpp"
 #include "ravnbok_gui/shell/main_menu.hpp"
 #include "ravnbok_gui_base/invoices_panel_context.hpp"
+#include "ravnbok_gui_base/panel.hpp"
 #include "ravnbok_gui_base/window.hpp"
 
 class Fl_Menu_;
@@ -82,6 +83,10 @@ public:
   // From the close's start until it ends, or until typed rows that cannot
   // be stored keep the program open.
   bool is_closing() const { return closing; }
+  // The display is gone: the close stores what it would and lets go of the
+  // book without a word to the X server. The rest of the close waits for
+  // the next run, as after a power cut.
+  void close_without_display();
 
   // Menu bar and view area, again after a zoom change.
   void build_window();
@@ -124,6 +129,10 @@ public:
   // Where the backups' files are named; choose_output_file unless replaced.
   void set_backup_file_chooser(Output_file_chooser chooser) { choose_backup_file = std::move(chooser); }
 
+  // The window's least size: the shown view's, below its menu bar, and
+  // the bar's titles whole. Given to the window manager as the window's
+  // size range each time a view is shown.
+  Panel::Size least_size() const;
   Fl_Menu_Bar* get_menu_bar() const { return menu_bar; }
   now_showing_type get_showing() const { return showing; }
   // The handler member behind a menu entry.
@@ -147,6 +156,9 @@ public:
   // Set by a view that keeps typed rows (the daybook): leaving the view
   // saves them first, and a failed save keeps the view shown.
   std::function<void()> save_shown_view;
+  // The same save without a display: it reads the rows and what is being
+  // typed, and changes nothing on the screen.
+  std::function<void()> save_shown_view_without_display;
 
   // The views of the book, one family to a file: each family binds the
   // menu actions of its views and defines their show_* there.
@@ -317,6 +329,7 @@ public:
 
 private:
   void fit_on_screen(int width, int height);
+  void keep_controls_whole();
   // The steps the debtor module's dialogues share: a write-protected or
   // closed book gets its alert instead of the dialogue.
   void run_debtor_dialogue(std::string_view handler, std::u8string const& closed_text,

@@ -48,6 +48,7 @@ void Ravnbok_main_window::show_daybook()
       throw std::runtime_error(std::string("Kassekladden kunne ikke gemmes:\n") + e.what());
     }
   };
+  save_shown_view_without_display = [panel] { panel->save_without_display(); };
   print_current_view = [panel] { panel->print(); };
   now_showing(now_showing_type::daybook);
 }

@@ -1,8 +1,10 @@
 // The main window's switching between views and the guard around every
 // menu action.
+#include <algorithm>
 #include <utility>
 
 #include <FL/Fl_Group.H>
+#include <FL/Fl_Menu_Bar.H>
 
 #include "quorix/logging.hpp"
 #include "ravnbok_engine/ravnbok_user_files.hpp"
@@ -12,6 +14,7 @@
 #include "ravnbok_gui/shell/main_window.hpp"
 #include "ravnbok_gui/shell/metadata_panel.hpp"
 #include "ravnbok_gui/shell/place_view.hpp"
+#include "ravnbok_gui_base/panel.hpp"
 #include "ravnbok_gui_base/tab_corrected_group.hpp"
 #include "ravnbok_gui_base/widget_factory.hpp"
 
@@ -103,6 +106,30 @@ void Ravnbok_main_window::show_metadata()
   metadata_panel = place_view<Metadata_panel>(*client_area, book, remote_backup_in_use);
   print_current_view = [this] { metadata_panel->print(); };
   now_showing(now_showing_type::metadata);
+}
+
+Panel::Size Ravnbok_main_window::least_size() const
+{
+  // The bar's titles, laid out as FLTK lays them out, are controls too.
+  int bar = 0;
+  if (auto const* const items = menu_bar->menu()) {
+    bar = 3;
+    for (auto const* item = items->first(); item && item->label(); item = item->next())
+      bar += item->measure(nullptr, menu_bar) + 16;
+  }
+  Panel::Size view{bar, 0};
+  if (client_area->children() > 0)
+    if (auto* const panel = dynamic_cast<Panel*>(client_area->child(0))) view = panel->least_size(bar);
+  return {std::max(bar, view.w), view.h + menu_bar->h()};
+}
+
+void Ravnbok_main_window::keep_controls_whole()
+{
+  auto const least = least_size();
+  size_range(least.w, least.h);
+  // A window made smaller in another view grows as a window manager would
+  // make it, as far as the screen allows.
+  if (w() < least.w || h() < least.h) fit_on_screen(std::max(w(), least.w), std::max(h(), least.h));
 }
 
 void Ravnbok_main_window::show_opened_book()

@@ -8,7 +8,7 @@
 #include "ravnbok_engine/book.hpp"
 #include "ravnbok_gui/shell/main_menu.hpp"
 #include "ravnbok_gui_base/button.hpp"
-#include "ravnbok_gui_base/button_group.hpp"
+#include "ravnbok_gui_base/control_rows.hpp"
 #include "ravnbok_gui_base/choice_dialogue.hpp"
 #include "ravnbok_gui_base/general_callbacks.hpp"
 #include "ravnbok_gui_base/label.hpp"
@@ -30,33 +30,36 @@ Metadata_panel::Metadata_panel(Book& book_, bool remote_backup_)
 {
   logging::Log_debug() << "Metadata_panel ctor";
   Widget_factory const factory;
-  auto const group = factory.create<Button_group>(inner.x, inner.y, inner.w, inner.h);
-  // The group covers the layout area already: no second margin inside it.
-  Place place(inner.x, inner.y);
-  place.next_line();
-  factory.create<Label>(&place, factory.wide(), factory.bh(), u8"Regnskabsnavn");
+  auto const group = factory.create<Control_rows>(inner.x, inner.y, inner.w, inner.h);
+  place_controls_below(group);
+  Place place(group.get());
+  auto const name_label = factory.create<Label>(&place, factory.wide(), factory.bh(), u8"Regnskabsnavn");
   name_field = factory.create<any_input_field>(&place, factory.text(), factory.bh(), &update_action);
+  group->keep_together(name_label, name_field);
   place.next_line();
-  factory.create<Label>(&place, factory.wide(), factory.bh(), u8"Startdato");
+  auto const start_label = factory.create<Label>(&place, factory.wide(), factory.bh(), u8"Startdato");
   start_field =
       factory.create<interpreted_input_field<Simple_date>>(&place, factory.date(), factory.bh(), &update_action);
+  group->keep_together(start_label, start_field);
   place.next_line();
-  factory.create<Label>(&place, factory.wide(), factory.bh(), u8"Slutdato");
+  auto const end_label = factory.create<Label>(&place, factory.wide(), factory.bh(), u8"Slutdato");
   end_field =
       factory.create<interpreted_input_field<Simple_date>>(&place, factory.date(), factory.bh(), &update_action);
+  group->keep_together(end_label, end_field);
   place.next_line();
   last_update_label = factory.create<Label>(&place, factory.text(), factory.bh());
   place.next_line();
   last_backup_label = factory.create<Label>(&place, factory.text(), factory.bh());
   place.next_line();
   if (book.debtor_accounting_is_used()) {
-    factory.create<Label>(&place, inner.w, factory.bh(),
-                          u8"Debitorregnskab benyttes, samlekonto er " +
-                              book.get_debtor_account().get_friendly_display_string());
+    group->stretch(factory.create<Label>(&place, inner.w, factory.bh(),
+                                         u8"Debitorregnskab benyttes, samlekonto er " +
+                                             book.get_debtor_account().get_friendly_display_string()));
     place.next_line();
-    factory.create<Label>(&place, factory.wide(), factory.bh(), u8"Næste fakturanummer");
+    auto const number_label = factory.create<Label>(&place, factory.wide(), factory.bh(), u8"Næste fakturanummer");
     next_invoice_number_field = factory.create<interpreted_input_field<Invoice_number>>(
         &place, factory.general(), factory.bh(), &update_action);
+    group->keep_together(number_label, next_invoice_number_field);
     factory.create<Label>(&place, factory.text(), factory.bh(), u8"(eventuelle kreditnotaer bruger samme nummerserie)");
     place.next_line();
   }
@@ -69,6 +72,7 @@ Metadata_panel::Metadata_panel(Book& book_, bool remote_backup_)
   place.next_line();
   if (remote_backup) {
     remote_label = factory.create<Label>(&place, inner.w, factory.bh());
+    group->stretch(remote_label);
     place.next_line();
   }
   revert = factory.create<Button>(&place, factory.wide(), factory.bh(), u8"Fortr&yd ændringer", &populate_action);

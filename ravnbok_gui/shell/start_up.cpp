@@ -1,10 +1,13 @@
 #include "ravnbok_gui/shell/start_up.hpp"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
@@ -31,6 +34,7 @@
 #include "ravnbok_engine/ravnbok_installation_files.hpp"
 #include "ravnbok_gui/registers/available_layouts.hpp"
 #include "ravnbok_gui_base/error_reports.hpp"
+#include "ravnbok_gui_base/platform.hpp"
 
 namespace quorix {
 namespace {
@@ -84,23 +88,62 @@ void call_ended_notice(void* data)
 
 // Written by the signal handler, read by the GUI thread's loop.
 int termination_pipe[2] = {-1, -1};
-// Read by the signal handler: Ctrl+C is not ours when the program was
-// started with it ignored.
-std::atomic<bool> handles_interrupt = false;
-static_assert(std::atomic<bool>::is_always_lock_free, "the flag is read in a signal handler");
 std::function<void()> termination_close;
 std::function<bool()> already_closing;
 
-extern "C" void on_termination_signal(int number)
+// The signals taken so far, each with its sender: the process that sent
+// it, or 0 for the kernel (the terminal's Ctrl+C). Written and read in the
+// signal handler, which may run on two threads at once: a slot is claimed
+// before it is written, and a slot not yet written matches nothing.
+constexpr std::size_t remembered_signals = 16;
+std::array<std::atomic<std::uint64_t>, remembered_signals> taken_signals{};
+std::atomic<std::size_t> taken_count = 0;
+std::atomic<bool> hang_up_taken = false;
+static_assert(std::atomic<std::uint64_t>::is_always_lock_free, "the signals are remembered in a signal handler");
+static_assert(std::atomic<bool>::is_always_lock_free, "the flag is set in a signal handler");
+
+std::uint64_t signal_from_sender(int number, siginfo_t const* info)
+{
+  // A code above 0 is the kernel's own; at or below it a process sent it.
+  auto const sender = info && info->si_code <= 0 ? static_cast<std::uint32_t>(info->si_pid) : 0u;
+  return static_cast<std::uint64_t>(number) << 32 | sender;
+}
+
+bool taken_before(std::uint64_t signal)
+{
+  auto const count = std::min(taken_count.load(), remembered_signals);
+  for (std::size_t i = 0; i < count; ++i)
+    if (taken_signals[i].load() == signal) return true;
+  return false;
+}
+
+void remember(std::uint64_t signal)
+{
+  auto const slot = taken_count.fetch_add(1);
+  if (slot < remembered_signals) taken_signals[slot].store(signal);
+}
+
+extern "C" void on_termination_signal(int number, siginfo_t* info, void*)
 {
   int const saved_errno = errno;
-  // After one SIGTERM or Ctrl+C the next is a user who will not wait, and
-  // its default action ends the process. A hang-up never is: a closing
-  // terminal and its shell each send one, and the end of a session may send
-  // SIGTERM right after it, while the rows are being stored.
-  if (number != SIGHUP) {
-    std::signal(SIGTERM, SIG_DFL);
-    if (handles_interrupt) std::signal(SIGINT, SIG_DFL);
+  // The same Ctrl+C or SIGTERM again from the same sender is a user who
+  // will not wait: its default action ends the process once this handler
+  // returns. Any other signal during the close lets the close go on: after
+  // Ctrl+C the end of a session or a shutdown sends SIGTERM, to the program
+  // and to scripts/run, which passes it on, while the rows are being
+  // stored. A hang-up never ends it: a closing terminal and its shell each
+  // send one.
+  if (number == SIGHUP) {
+    hang_up_taken = true;
+  } else if (auto const signal = signal_from_sender(number, info); taken_before(signal)) {
+    struct sigaction by_default {};
+    by_default.sa_handler = SIG_DFL;
+    ::sigaction(number, &by_default, nullptr);
+    ::raise(number);
+    errno = saved_errno;
+    return;
+  } else {
+    remember(signal);
   }
   char const byte = 1;
   (void)!::write(termination_pipe[1], &byte, 1);
@@ -127,7 +170,10 @@ void close_once_no_dialogue_is_open(void*)
     logging::Log_info() << "termination signal: the close under way goes on";
     return;
   }
-  if (auto* const dialogue = Fl::modal()) {
+  // A menu is modal as well, and hidden it would show itself again.
+  if (close_open_menu()) {
+    // Its loop returns once this time-out has.
+  } else if (auto* const dialogue = Fl::modal()) {
     dialogue->hide();
   } else if (termination_close) {
     termination_close();
@@ -153,24 +199,56 @@ bool catch_termination_signals()
   if (::pipe2(termination_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
   Fl::add_fd(termination_pipe[0], FL_READ, on_termination_request);
   struct sigaction action {};
-  action.sa_handler = on_termination_signal;
+  action.sa_sigaction = on_termination_signal;
   // A signal only asks for the close: what it interrupts carries on.
-  action.sa_flags = SA_RESTART;
-  // One at a time, so that a second Ctrl+C or SIGTERM that comes while the
-  // first is taken meets the default action.
+  action.sa_flags = SA_RESTART | SA_SIGINFO;
+  // One at a time on this thread.
   sigemptyset(&action.sa_mask);
   for (int const signal : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&action.sa_mask, signal);
-  handles_interrupt = not_ignored(SIGINT);
+  bool const handles_interrupt = not_ignored(SIGINT);
   bool const handles_hang_up = not_ignored(SIGHUP);
-  return ::sigaction(SIGTERM, &action, nullptr) == 0 &&
-         (!handles_interrupt || ::sigaction(SIGINT, &action, nullptr) == 0) &&
-         (!handles_hang_up || ::sigaction(SIGHUP, &action, nullptr) == 0);
+  // SIGTERM last: scripts/run takes it caught for all three caught.
+  return (!handles_interrupt || ::sigaction(SIGINT, &action, nullptr) == 0) &&
+         (!handles_hang_up || ::sigaction(SIGHUP, &action, nullptr) == 0) &&
+         ::sigaction(SIGTERM, &action, nullptr) == 0;
 }
 
 void close_on_termination_signals(std::function<void()> close, std::function<bool()> closing)
 {
   termination_close = std::move(close);
   already_closing = std::move(closing);
+}
+
+bool hang_up_received() { return hang_up_taken; }
+
+namespace {
+
+std::function<void()> store_without_display;
+
+void end_without_display()
+{
+  logging::Log_error() << "the display is lost: the X server has ended, or the connection to it";
+  if (store_without_display) {
+    try {
+      store_without_display();
+    } catch (std::exception const& e) {
+      logging::Log_error() << "the display is lost, and the close could not store: " << e.what();
+    }
+  }
+  // A hang-up asked for the close, which ends with status 0: the display
+  // going with the session is no failure of it.
+  int const status = hang_up_received() ? 0 : 1;
+  logging::Log_info() << "the display is lost: returning from main, retval " << status;
+  logging::logging_control::control.close_log();
+  std::_Exit(status);
+}
+
+}  // namespace
+
+void end_when_the_display_is_lost(std::function<void()> store)
+{
+  store_without_display = std::move(store);
+  when_the_display_is_lost(end_without_display);
 }
 
 Background_work::Background_work(std::function<void()> work, std::function<void()> ended)

@@ -37,16 +37,30 @@ void install_abort_handler();
 // so that no file is left half-written. A request that comes before the
 // close is named is kept for it, and the dialogues of the start go
 // meanwhile as they come (an internal error's ends the program with status
-// 1). A second SIGTERM or SIGINT ends the process at once; a hang-up never
-// does, and a SIGTERM after a hang-up is a first one. False when the
-// signals cannot be caught.
+// 1). The same SIGTERM or SIGINT again from the same sender (a second
+// Ctrl+C in the terminal, a second kill from one shell, scripts/run passing
+// on a second Ctrl+C) ends the process at once; a different signal, or one
+// from another sender (the end of a session after Ctrl+C), lets the close
+// go on, and a hang-up never ends it. False when the signals cannot be
+// caught.
 [[nodiscard]] bool catch_termination_signals();
 
-// The close of a termination signal, as the window's close box: open
-// dialogues go as Escape would close them, then `close` runs on the GUI
-// thread, so typed rows are stored and the automatic backups made. While
-// `closing` holds, a close is under way already and is left to go on.
+// Whether a hang-up has come: the end of a terminal or session, after which
+// the program ends with status 0 even when its display went with it.
+bool hang_up_received();
+
+// The close of a termination signal, as the window's close box: an open
+// menu and open dialogues go as Escape would close them, then `close` runs
+// on the GUI thread, so typed rows are stored and the automatic backups
+// made. While `closing` holds, a close is under way already and is left to
+// go on.
 void close_on_termination_signals(std::function<void()> close, std::function<bool()> closing = {});
+
+// From here on a lost display ends the program without a word more to the
+// X server: `store` stores what the close would (the main window's typed
+// rows, once it exists), the log says so, and the process ends with status
+// 0 after a hang-up, else 1. Called again, the new `store` holds.
+void end_when_the_display_is_lost(std::function<void()> store = {});
 
 // Work started on a worker thread at construction: the start-up checks its
 // core this way once the main window is mapped. finish() waits for it and

@@ -1,7 +1,9 @@
 #include "ravnbok_gui/shell/worker_behind_wait_box.hpp"
 
+#include <chrono>
 #include <future>
 #include <thread>
+#include <vector>
 
 #include <FL/Fl.H>
 
@@ -10,6 +12,17 @@
 #include "ravnbok_gui_base/wait_indicator_dialogue.hpp"
 
 namespace quorix {
+namespace {
+
+struct Work_under_way {
+  std::atomic<bool>& done;
+  std::atomic<bool>& cancel;
+};
+
+// The innermost last; GUI thread only.
+std::vector<Work_under_way> works_under_way;
+
+}  // namespace
 
 void run_behind_wait_box(std::function<void(std::atomic<bool> const* cancel)> const& work, Wait_box const& box,
                          std::function<bool()> const& stop_asked, Wait_box const& stopping)
@@ -25,6 +38,8 @@ void run_behind_wait_box(std::function<void(std::atomic<bool> const* cancel)> co
     work(&cancel);
   });
   auto result = task.get_future();
+  works_under_way.push_back({done, cancel});
+  On_scope_exit const ended([] { works_under_way.pop_back(); });
   std::thread worker(std::move(task));
   // Should anything on this thread throw, the work is still stopped and
   // joined: a thread that outlives its scope ends the program.
@@ -41,6 +56,13 @@ void run_behind_wait_box(std::function<void(std::atomic<bool> const* cancel)> co
   while (!done) run_killable_dialogue<Wait_indicator_dialogue>(&done, stopping.title, stopping.text, false);
   worker.join();
   result.get();
+}
+
+void stop_work_behind_wait_box()
+{
+  for (auto const& work : works_under_way) work.cancel = true;
+  for (auto const& work : works_under_way)
+    while (!work.done) std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
 }  // namespace quorix

@@ -24,4 +24,9 @@ struct Wait_box {
 void run_behind_wait_box(std::function<void(std::atomic<bool> const* cancel)> const& work, Wait_box const& box,
                          std::function<bool()> const& stop_asked = {}, Wait_box const& stopping = {});
 
+// Once the display is lost: asks the work under way behind a wait box, if
+// any, to stop, and waits for it to end, showing nothing. What it threw is
+// left with it. GUI thread only.
+void stop_work_behind_wait_box();
+
 }  // namespace quorix

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <csignal>
@@ -239,14 +244,16 @@ std::string trace_of(Signals const& signals)
 // as the close box does, also with a dialogue open: the typed row is
 // stored, the book's lock goes and the status is 0. A hang-up comes twice
 // (from the terminal and from its shell), and the end of a session sends a
-// SIGTERM right after it: neither cuts the close short, where that SIGTERM
-// once ended the program in the middle of storing the rows. Under
+// SIGTERM right after it or after Ctrl+C: none cuts the close short, where
+// that SIGTERM once ended the program in the middle of storing the rows,
+// and after Ctrl+C was taken for a user who will not wait. Under
 // scripts/run without a display the run once ended in "X I/O error" and
 // status 1, and the typing was lost.
 TEST(Daybook_end_to_end, ATerminationSignalClosesAsTheCloseBoxDoes)
 {
   Period const period;
-  Signals const cases[] = {{{SIGINT}}, {{SIGTERM}}, {{SIGHUP, SIGHUP}}, {{SIGHUP, SIGTERM}, 2ms}};
+  Signals const cases[] = {
+      {{SIGINT}}, {{SIGTERM}}, {{SIGHUP, SIGHUP}}, {{SIGHUP, SIGTERM}, 2ms}, {{SIGINT, SIGTERM}, 2ms}};
   for (auto const& signals : cases) {
     SCOPED_TRACE(trace_of(signals));
     Ravnbok_session session;
@@ -263,6 +270,139 @@ TEST(Daybook_end_to_end, ATerminationSignalClosesAsTheCloseBoxDoes)
   }
 }
 
+// A row typed whole and the text of a second typed into its cell, which
+// is still being edited.
+void type_a_sale_and_the_next_text(Ravnbok_session& session, std::string const& window, Period const& period)
+{
+  type_row(session, window, {"", period.today.iso(), "Kontantsalg", "1100", "", "", "1.000", "b"});
+  session.press_keys(window, {"Tab", "Tab"});
+  session.type_text(window, "Husleje");
+}
+
+void expect_both_stored_and_no_lock(fs::path const& home, Period const& period)
+{
+  auto const day = period.today.iso();
+  EXPECT_EQ(rows_of(the_book_folder(home) / "kassekladde.csv"),
+            (std::vector<std::string>{"1|" + day + "|Kontantsalg|1100|S||1.000,00|5310", "2|" + day + "|Husleje|||||"}));
+  EXPECT_EQ(end_to_end::lock_files(home), std::vector<std::string>{});
+}
+
+// A menu, the grid's right-click menu included, holds the keyboard and the
+// pointer in a loop of its own. A close asked for meanwhile, by a signal or
+// by the window manager (its close box, or a session's end), closes the
+// menu and goes on at once, as the close box does. It once waited for
+// someone to close the menu, and the X server that ended a second after a
+// hang-up took the rows with it ("X I/O error", status 1, the lock left);
+// the window manager's close was lost.
+TEST(Daybook_end_to_end, ACloseAskedForWhileAMenuIsOpenClosesTheMenuAndGoesOn)
+{
+  struct Case {
+    std::string trace;
+    bool popup;  // the grid's right-click menu, else "Filer"
+    int signal;  // 0: the window manager's close
+    bool display_ends_after = false;
+  };
+  Case const cases[] = {
+      {"Filer, hang-up, the X server gone a second later", false, SIGHUP, true},
+      {"Filer, SIGTERM", false, SIGTERM},
+      {"Filer, the window manager's close", false, 0},
+      {"the grid's menu, the window manager's close", true, 0},
+      {"the grid's menu, Ctrl+C", true, SIGINT},
+  };
+  Period const period;
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.trace);
+    Ravnbok_session session;
+    auto const main_window = start_with_a_new_book(session, period);
+    ASSERT_FALSE(main_window.empty());
+    type_a_sale_and_the_next_text(session, main_window, period);
+    if (c.popup) {
+      EXPECT_EQ(run_program_for_test({"/usr/bin/xdotool", "mousemove", "--window", main_window, "600", "69", "click",
+                                      "3"})
+                    .status,
+                0);
+    } else {
+      session.press_keys(main_window, {"alt+f"});
+    }
+    ASSERT_TRUE(session.menu_is_shown()) << session.visible_windows();
+    session.screenshot(c.popup ? "popup" : "menu");
+    if (c.signal != 0) {
+      ASSERT_EQ(::kill(session.program().pid(), c.signal), 0);
+    } else {
+      session.close_window(main_window);
+    }
+    if (c.display_ends_after) {
+      std::this_thread::sleep_for(1s);
+      session.end_display();
+    }
+    ASSERT_EQ(session.wait_for_exit(), 0) << session.program().error_output() << session.log();
+    expect_both_stored_and_no_lock(session.home(), period);
+  }
+}
+
+// The X server that ends under the program (the end of a session or of an
+// ssh -X connection) leaves the typed rows stored and the book let go, and
+// the log says so; after a hang-up the status is the close's 0, else 1. It
+// once ended with "X I/O error" and status 1, the rows lost and the lock
+// left.
+TEST(Daybook_end_to_end, TheDisplayLostUnderTheProgramLeavesTheTypedRowsStored)
+{
+  struct Case {
+    std::string trace;
+    bool hang_up;
+    int status;
+  };
+  Case const cases[] = {{"the X server gone", false, 1}, {"a hang-up and the X server gone with it", true, 0}};
+  Period const period;
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.trace);
+    Ravnbok_session session;
+    auto const main_window = start_with_a_new_book(session, period);
+    ASSERT_FALSE(main_window.empty());
+    type_a_sale_and_the_next_text(session, main_window, period);
+    if (c.hang_up) {
+      ASSERT_EQ(::kill(session.program().pid(), SIGHUP), 0);
+    }
+    ASSERT_TRUE(session.end_display());
+    ASSERT_EQ(session.wait_for_exit(), c.status) << session.program().error_output() << session.log();
+    expect_both_stored_and_no_lock(session.home(), period);
+    auto const log = session.log();
+    if (!c.hang_up) {
+      EXPECT_NE(log.find("] the display is lost: "), std::string::npos) << log;
+    }
+  }
+}
+
+// A copy of the tree whose setup and build do nothing, so that its
+// scripts/run starts the program built for the tests.
+class Run_script_tree {
+public:
+  Run_script_tree() : script_(made_in(tree_.path())), path_("PATH", (tree_ / "bin").string() + ":" + std::getenv("PATH"))
+  {
+  }
+  fs::path const& script() const { return script_; }
+
+private:
+  static fs::path made_in(fs::path const& tree)
+  {
+    fs::create_directories(tree / "scripts");
+    fs::create_directories(tree / "bin");
+    fs::create_directories(tree / "build" / "release");
+    auto script = tree / "scripts" / "run";
+    fs::copy_file(RAVNBOK_RUN_SCRIPT, script);
+    for (auto const& stub : {tree / "scripts" / "setup", tree / "bin" / "cmake"}) {
+      write_file(stub, "#!/bin/sh\n");
+      fs::permissions(stub, fs::perms::owner_all);
+    }
+    fs::create_symlink(RAVNBOK_PROGRAM, tree / "build" / "release" / "ravnbok");
+    return script;
+  }
+
+  Temp_dir tree_;
+  fs::path script_;
+  Scoped_env path_;
+};
+
 // Without a display scripts/run starts the program on a virtual display in
 // a session of its own, which the hang-up of a closed terminal does not
 // reach: the script passes it on, so the program closes as the close box
@@ -271,31 +411,25 @@ TEST(Daybook_end_to_end, ATerminationSignalClosesAsTheCloseBoxDoes)
 // nothing is followed by closing the terminal: neither cuts the close
 // short, where the script once passed the hang-up after Ctrl+C on as a
 // second SIGTERM, which ended the program in the middle of its close, and
-// ended with the status of its interrupted wait. The script runs from a
-// copy of the tree whose setup and build do nothing, on the program built
-// for the tests.
+// ended with the status of its interrupted wait. Nor does the SIGTERM that
+// the end of a session sends every process after Ctrl+C: the program gets
+// it twice, from the system and passed on by the script, where it once took
+// the two, or Ctrl+C and either, for a user who will not wait.
 TEST(Daybook_end_to_end, ASignalToTheRunScriptWithoutADisplayClosesAndLeavesNothingRunning)
 {
   Period const period;
-  Temp_dir tree;
-  fs::create_directories(tree.path() / "scripts");
-  fs::create_directories(tree.path() / "bin");
-  fs::create_directories(tree.path() / "build" / "release");
-  auto const script = tree.path() / "scripts" / "run";
-  fs::copy_file(RAVNBOK_RUN_SCRIPT, script);
-  for (auto const& stub : {tree.path() / "scripts" / "setup", tree.path() / "bin" / "cmake"}) {
-    write_file(stub, "#!/bin/sh\n");
-    fs::permissions(stub, fs::perms::owner_all);
-  }
-  fs::create_symlink(RAVNBOK_PROGRAM, tree.path() / "build" / "release" / "ravnbok");
-  Scoped_env const path("PATH", (tree.path() / "bin").string() + ":" + std::getenv("PATH"));
+  Run_script_tree const tree;
   // The script traps Ctrl+C only when it does not start with it ignored, as
   // it does not from a terminal.
   std::signal(SIGINT, SIG_DFL);
 
-  Signals const cases[] = {{{SIGHUP, SIGHUP}}, {{SIGINT, SIGHUP}, 10ms}};
-  for (auto const& signals : cases) {
-    SCOPED_TRACE(trace_of(signals));
+  struct Case {
+    Signals to_the_script;
+    bool session_ends_after = false;
+  };
+  Case const cases[] = {{{{SIGHUP, SIGHUP}}}, {{{SIGINT, SIGHUP}, 10ms}}, {{{SIGINT}}, true}};
+  for (auto const& c : cases) {
+    SCOPED_TRACE(trace_of(c.to_the_script) + (c.session_ends_after ? ", then the session's end" : ""));
     Ravnbok_session first;
     auto const first_window = start_with_a_new_book(first, period);
     ASSERT_FALSE(first_window.empty());
@@ -303,19 +437,121 @@ TEST(Daybook_end_to_end, ASignalToTheRunScriptWithoutADisplayClosesAndLeavesNoth
     ASSERT_EQ(first.wait_for_exit(), 0) << first.program().error_output();
 
     Ravnbok_session session(
-        {.arguments = {}, .home = true, .shared_home = first.home(), .launcher = {script.string()}});
+        {.arguments = {}, .home = true, .shared_home = first.home(), .launcher = {tree.script().string()}});
     auto const main_window = session.wait_until_ready();
-    ASSERT_FALSE(main_window.empty());
+    ASSERT_FALSE(main_window.empty()) << session.program().error_output();
     open_the_book(session, main_window);
     type_row(session, main_window, {"", period.today.iso(), "Kontantsalg", "1100", "", "", "1.000", "b"});
     auto const launched = session.launched_session();
-    send_signals(session.program().pid(), signals);
+    auto const program = launched_program(session.program().pid());
+    ASSERT_TRUE(program);
+    send_signals(session.program().pid(), c.to_the_script);
+    if (c.session_ends_after) {
+      std::this_thread::sleep_for(10ms);
+      send_signals(program->pid, {{SIGTERM}});
+      send_signals(session.program().pid(), {{SIGTERM}});
+    }
     ASSERT_EQ(session.wait_for_exit(), 0) << session.program().error_output();
     // xvfb-run ends its X server without waiting for it.
     for (int i = 0; i < 200 && !processes_in_session(launched).empty(); ++i) std::this_thread::sleep_for(50ms);
     EXPECT_EQ(processes_in_session(launched), std::vector<std::string>{});
     expect_the_sale_stored_and_no_lock(first.home(), period);
   }
+}
+
+// Whether the process has a child of this name.
+bool has_child_named(pid_t parent, std::string const& name)
+{
+  auto const task = "/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) + "/children";
+  std::istringstream children(read_file(task));
+  for (pid_t child = 0; children >> child;) {
+    std::ifstream comm("/proc/" + std::to_string(child) + "/comm");
+    std::string found;
+    if (std::getline(comm, found) && found == name) return true;
+  }
+  return false;
+}
+
+// Ctrl+C in the first moments of scripts/run, while it prints its notice,
+// is kept until the program can close, which then closes as its close box
+// does. The script once set its traps only after the notice, and such a
+// Ctrl+C was lost (the program ran on until a second one) or ended the
+// script. Here the notice cannot be written, standard error being full,
+// when Ctrl+C reaches the script's process group, as from the terminal.
+TEST(Daybook_end_to_end, CtrlCWhileTheRunScriptPrintsItsNoticeClosesTheProgram)
+{
+  Run_script_tree const tree;
+  Temp_dir home;
+  Scoped_env const no_display("DISPLAY", std::nullopt);
+  Scoped_env const own_home("HOME", home.path().string());
+  Scoped_env const leaks("LSAN_OPTIONS", "suppressions=" RAVNBOK_LSAN_SUPPRESSIONS ":print_suppressions=0");
+  auto const log_file = home / "ravnbok.log";
+
+  int error_output[2];
+  ASSERT_EQ(::pipe2(error_output, O_CLOEXEC), 0);
+  ::fcntl(error_output[1], F_SETFL, O_NONBLOCK);
+  char const filler[4096] = {};
+  while (::write(error_output[1], filler, sizeof filler) > 0) {
+  }
+  ::fcntl(error_output[1], F_SETFL, 0);
+  ::fcntl(error_output[0], F_SETFL, O_NONBLOCK);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, error_output[1], STDERR_FILENO);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  // A process group of its own, as a terminal's job has, and Ctrl+C not
+  // ignored.
+  sigset_t interrupt;
+  sigemptyset(&interrupt);
+  sigaddset(&interrupt, SIGINT);
+  posix_spawnattr_setsigdefault(&attributes, &interrupt);
+  posix_spawnattr_setpgroup(&attributes, 0);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF);
+  std::string script = tree.script().string();
+  std::string log_option = "--log";
+  std::string log_path = log_file.string();
+  char* argv[] = {script.data(), log_option.data(), log_path.data(), nullptr};
+  pid_t script_pid = 0;
+  int const spawned = ::posix_spawn(&script_pid, argv[0], &actions, &attributes, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  ::close(error_output[1]);
+  ASSERT_EQ(spawned, 0);
+
+  for (int i = 0; i < 1200 && !has_child_named(script_pid, "cat"); ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_TRUE(has_child_named(script_pid, "cat")) << "the notice is not being printed";
+  ASSERT_EQ(::kill(-script_pid, SIGINT), 0);
+
+  std::optional<Launched_program> program;
+  int status = 0;
+  bool ended = false;
+  std::string errors;
+  for (int i = 0; i < 6000 && !ended; ++i) {
+    char bytes[4096];
+    for (ssize_t got; (got = ::read(error_output[0], bytes, sizeof bytes)) > 0;)
+      errors.append(bytes, static_cast<std::size_t>(got));
+    if (errors.find_first_not_of('\0') == std::string::npos) errors.clear();
+    if (!program) program = launched_program(script_pid);
+    ended = ::waitpid(script_pid, &status, WNOHANG) == script_pid;
+    if (!ended) std::this_thread::sleep_for(20ms);
+  }
+  ::close(error_output[0]);
+  if (!ended) {
+    ::kill(-script_pid, SIGKILL);
+    ::waitpid(script_pid, &status, 0);
+  }
+  ASSERT_TRUE(ended) << "the script still runs";
+  auto const said = errors.substr(std::min(errors.find_first_not_of('\0'), errors.size()));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << said;
+  ASSERT_TRUE(program) << "the program was not started";
+  auto const log = read_file(log_file);
+  EXPECT_NE(log.find("] termination signal: the window is closed[$]"), std::string::npos) << log;
+  EXPECT_NE(log.find("] returning from main, retval 0[$]"), std::string::npos) << log;
+  for (int i = 0; i < 200 && !processes_in_session(program->session).empty(); ++i) std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(processes_in_session(program->session), std::vector<std::string>{});
 }
 
 // A sale with VAT and its bank line, simulated with F8 and posted with F10:

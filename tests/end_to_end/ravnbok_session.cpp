@@ -112,6 +112,17 @@ std::vector<std::string> processes_in_session(pid_t session)
   return found;
 }
 
+std::optional<Launched_program> launched_program(pid_t launcher)
+{
+  auto const all = processes();
+  for (auto const& process : all) {
+    if (process.name != "ravnbok") continue;
+    auto const parent = std::find_if(all.begin(), all.end(), [&](auto const& p) { return p.pid == process.parent; });
+    if (parent != all.end() && parent->parent == launcher) return Launched_program{process.pid, process.session};
+  }
+  return std::nullopt;
+}
+
 Command_result run_program_for_test(std::vector<std::string> const& argv, std::chrono::milliseconds timeout)
 {
   Child_process child(argv);
@@ -134,11 +145,14 @@ Virtual_display::Virtual_display()
   bind_danish_letters(name_);
 }
 
-Virtual_display::~Virtual_display()
+Virtual_display::~Virtual_display() { end(); }
+
+bool Virtual_display::end()
 {
-  // Ended politely, the server removes its lock file and socket.
-  ::kill(server_->pid(), SIGTERM);
-  server_->wait(10s);
+  // Ended politely, the server removes its lock file and socket. A server
+  // already ended and waited for may have given its number to another.
+  if (!server_->wait(0ms)) ::kill(server_->pid(), SIGTERM);
+  return server_->wait(10s).has_value();
 }
 
 Ravnbok_session::Ravnbok_session(Options options)
@@ -173,18 +187,15 @@ void Ravnbok_session::find_the_launched_program()
   while (launched_session_ == 0) {
     if (std::chrono::steady_clock::now() >= give_up || program_->wait(0ms))
       throw std::runtime_error("the launcher started no ravnbok: " + program_->error_output());
-    auto const all = processes();
-    for (auto const& process : all) {
-      if (process.name != "ravnbok") continue;
-      auto const parent = std::find_if(all.begin(), all.end(), [&](auto const& p) { return p.pid == process.parent; });
-      if (parent == all.end() || parent->parent != program_->pid()) continue;
-      launched_session_ = process.session;
-      display_name_ = environment_variable(process.pid, "DISPLAY");
+    if (auto const launched = launched_program(program_->pid())) {
+      launched_session_ = launched->session;
+      display_name_ = environment_variable(launched->pid, "DISPLAY");
       environment_.push_back(std::make_unique<Scoped_env>("DISPLAY", display_name_));
-      environment_.push_back(std::make_unique<Scoped_env>("XAUTHORITY", environment_variable(process.pid, "XAUTHORITY")));
-      break;
+      environment_.push_back(
+          std::make_unique<Scoped_env>("XAUTHORITY", environment_variable(launched->pid, "XAUTHORITY")));
+    } else {
+      std::this_thread::sleep_for(50ms);
     }
-    if (launched_session_ == 0) std::this_thread::sleep_for(50ms);
   }
   bind_danish_letters(display_name_);
 }
@@ -254,6 +265,36 @@ std::string Ravnbok_session::visible_windows() const
 }
 
 bool Ravnbok_session::window_is_shown(std::string const& title) { return !visible_windows_titled(title).empty(); }
+
+bool Ravnbok_session::menu_is_shown(std::chrono::milliseconds timeout)
+{
+  std::unique_ptr<Display, decltype(&XCloseDisplay)> const display(XOpenDisplay(display_name_.c_str()),
+                                                                   &XCloseDisplay);
+  if (!display) return false;
+  // A window that goes while it is looked at is no menu shown.
+  struct Errors_ignored {
+    XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    ~Errors_ignored() { XSetErrorHandler(previous); }
+  } const errors_ignored;
+  auto const deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    ::Window root = 0, parent = 0;
+    ::Window* children = nullptr;
+    unsigned count = 0;
+    bool shown = false;
+    if (XQueryTree(display.get(), DefaultRootWindow(display.get()), &root, &parent, &children, &count)) {
+      for (unsigned i = 0; i < count && !shown; ++i) {
+        XWindowAttributes attributes{};
+        shown = XGetWindowAttributes(display.get(), children[i], &attributes) &&
+                attributes.map_state == IsViewable && attributes.override_redirect;
+      }
+      XFree(children);
+    }
+    if (shown) return true;
+    if (std::chrono::steady_clock::now() >= deadline || program_->wait(0ms)) return false;
+    std::this_thread::sleep_for(50ms);
+  }
+}
 
 void Ravnbok_session::press_keys(std::string const& window_id, std::vector<std::string> const& keys)
 {

@@ -39,6 +39,9 @@ public:
 
   // ":N"
   std::string const& name() const { return name_; }
+  // Ends the server now, as the end of a session or of an ssh -X
+  // connection ends it under its clients; true once it has gone.
+  bool end();
 
 private:
   std::unique_ptr<Child_process> server_;
@@ -47,6 +50,13 @@ private:
 
 // "pid name" of each process still in the session.
 std::vector<std::string> processes_in_session(pid_t session);
+
+// The ravnbok program that a launcher (scripts/run) started, its grandchild.
+struct Launched_program {
+  pid_t pid = 0;
+  pid_t session = 0;
+};
+std::optional<Launched_program> launched_program(pid_t launcher);
 
 class Ravnbok_session {
 public:
@@ -83,6 +93,10 @@ public:
   // after waiting up to the time for one to be there.
   std::optional<std::string> wait_for_window(std::string const& title, std::chrono::milliseconds timeout = 60s);
   bool window_is_shown(std::string const& title);
+  // Whether one of the program's menus (the menu bar's, a right-click
+  // menu, a choice's list) is up, after waiting up to the time for one:
+  // FLTK maps them past the window manager (override-redirect).
+  bool menu_is_shown(std::chrono::milliseconds timeout = 10s);
   // Every visible window with its title, for failure messages.
   std::string visible_windows() const;
   // Gives the window the keyboard (there is no window manager to do it) and
@@ -104,6 +118,8 @@ public:
 
   void screenshot(std::string const& name) const;
   std::optional<int> wait_for_exit(std::chrono::milliseconds timeout = 60s);
+  // Ends the program's own X server under it (not a launcher's).
+  bool end_display() { return display_ && display_->end(); }
   Child_process& program() { return *program_; }
 
   // The X window ids of the visible windows with exactly this title.

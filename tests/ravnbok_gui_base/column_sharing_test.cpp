@@ -1,5 +1,6 @@
 #include "ravnbok_gui_base/column_sharing.hpp"
 
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -93,6 +94,27 @@ TEST(Column_sharing, ANeedUpToTheSettledOneGivesTheSameWidths)
     if (*settled >= c.columns[0].least && *settled < c.room) {
       EXPECT_NE(with_need(*settled + 1), widths);
     }
+  }
+}
+
+// A grid asked to share the most an int holds (a table's width left over,
+// clamped) once never returned: the search's sums ran past INT_MAX.
+TEST(Column_sharing, TheLargestRoomsAreSharedAsAnyOther)
+{
+  constexpr int most = std::numeric_limits<int>::max();
+  for (int const room : {most, most - 1, most - 2, most / 2 + 1}) {
+    SCOPED_TRACE(room);
+    // Content not known: one column takes it all, two share it.
+    EXPECT_EQ(share_width({{20, unknown}}, room), std::vector<int>{room});
+    EXPECT_EQ(share_width({{20, unknown}, {20, unknown}}, room), (std::vector<int>{room / 2, room / 2}));
+    // Short content gives the rest to the unknown one.
+    EXPECT_EQ(share_width({{20, 100}, {20, unknown}}, room), (std::vector<int>{100, room - 100}));
+    // Needs whose sum is past an int: the shorter is whole, the other takes the rest.
+    EXPECT_EQ(share_width({{20, most - 5}, {20, 1000}}, room), (std::vector<int>{room - 1000, 1000}));
+    EXPECT_EQ(share_width({{20, most}, {20, most}}, room), (std::vector<int>{room / 2, room / 2}));
+    EXPECT_EQ(settled_need({{20, 0}}, 0, room), room);
+    EXPECT_EQ(settled_need({{20, 0}, {20, 100}}, 0, room), room / 2);
+    EXPECT_EQ(settled_need({{20, 0}, {20, most}}, 0, room), std::nullopt);
   }
 }
 

@@ -1,5 +1,6 @@
 #include "ravnbok_gui_base/erst_account_selection_table.hpp"
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -84,6 +85,15 @@ TEST_F(Erst_selection_test, HeadingsAreDrawnInTheirOwnColours)
   };
   auto const& colours = look_and_feel.colours;
   screenshot(window, "erst-table");
+  // The numbers and the tags whole and no wider, where the names have the
+  // rest: the tags' column was 16 digits wide for "Overskrift".
+  for (long const c : {0L, 1L}) {
+    SCOPED_TRACE(c);
+    int need = Expanding_input_table::cell_width_for(c == 0 ? u8"konto" : u8"type");
+    for (long r = 0; r < table.rows(); ++r)
+      need = std::max(need, Expanding_input_table::cell_width_for(table.get_canonical(r, c, true)));
+    EXPECT_NEAR(table.col_width(static_cast<int>(c)), need, 1);
+  }
   EXPECT_EQ(pixel(0, 2), colours.inactive.background);
   EXPECT_EQ(pixel(2, 2), colours.cursor.background);
   EXPECT_EQ(pixel(3, 2), colours.normal.background);

@@ -1,10 +1,12 @@
 // Keys, typed text and the mouse, sent through FLTK's event path.
 #include "ravnbok_gui_base/expanding_input_table.hpp"
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <utility>
 
+#include "tests/ravnbok_gui_base/grid_view_check.hpp"
 #include "tests/ravnbok_gui_base/table_fixture.hpp"
 #include "tests/support/log_capture.hpp"
 
@@ -344,7 +346,112 @@ TEST_F(Table_keys, TheOwnerIsToldOncePerEventOfChangesAndTheCursor)
   EXPECT_EQ(t.edited.size(), 1u);
 }
 
+// A grid narrower than its columns once left the cursor's cell half off its
+// window: FLTK scrolls a cell it moves to at the view's edge to the view's
+// left or top, a page at a time, and not at all when the view begins inside
+// that cell, so Tab onto a new row left the first column half shown. Every
+// move ends with the cell whole, the grid scrolled no further than that.
+TEST_F(Table_keys, EveryMoveShowsTheCursorsCellWholeScrollingNoFurther)
+{
+  using test_support::cells_area;
+  int const rows_high = 2 + look_and_feel.row_height + 8 * look_and_feel.row_height + Fl::scrollbar_size();
+  // Narrow enough for the text column to be at its least.
+  auto& t = make_table(Expanding_input_table::expanding_input, 30, 10, 10, 150, rows_high);
+  show_table();
+  int columns = 0;
+  for (int c = 0; c < 4; ++c) columns += t.col_width(c);
+  int const beside_cells = t.w() - (cells_area(t).right - cells_area(t).left);
+  for (int const overflow : {10, 150}) {
+    SCOPED_TRACE(overflow);
+    // The columns wider than the view by the overflow: by less than the
+    // first column, then by more.
+    t.resize(t.x(), t.y(), beside_cells + columns - overflow, t.h());
+    pump();
+    ASSERT_TRUE(test_support::scrolls_sideways(t));
+    ASSERT_EQ(cells_area(t).right - cells_area(t).left, columns - overflow);
+    // The move, then the cell whole and, where the view moved, the cell at
+    // the edge it moved towards.
+    auto const check = [&](char const* move, auto const& act, bool to_the_top = false) {
+      SCOPED_TRACE(move);
+      auto const before = t.cell_position_and_size(0, 0);
+      act();
+      pump();
+      test_support::expect_cursor_whole(t);
+      auto const after = t.cell_position_and_size(0, 0);
+      auto const cell = t.cell_position_and_size(cursor());
+      auto const now = cells_area(t);
+      if (after.x < before.x) {
+        EXPECT_EQ(cell.x + cell.w, now.right) << "scrolled further right than needed";
+      }
+      if (after.x > before.x) {
+        EXPECT_EQ(cell.x, now.left) << "scrolled further left than needed";
+      }
+      if (after.y < before.y && !to_the_top) {
+        EXPECT_EQ(cell.y + cell.h, now.bottom) << "scrolled further down than needed";
+      }
+      if (after.y > before.y) {
+        EXPECT_EQ(cell.y, now.top) << "scrolled further up than needed";
+      }
+    };
+    t.cursor_to(0, 0);
+    for (int i = 0; i < 3; ++i) check("Right", [&] { key(FL_Right); });
+    for (int i = 0; i < 3; ++i) check("Left", [&] { key(FL_Left); });
+    check("End", [&] { key(FL_End); });
+    check("Home", [&] { key(FL_Home); });
+    for (int i = 0; i < 4; ++i) check("Tab", [&] { press_tab(window); });
+    for (int i = 0; i < 4; ++i) check("Shift+Tab", [&] { press_tab(window, true); });
+    for (int i = 0; i < 12; ++i) check("Down", [&] { key(FL_Down); });
+    for (int i = 0; i < 12; ++i) check("Up", [&] { key(FL_Up); });
+    check("Ctrl+End", [&] { key(FL_End, FL_COMMAND); });
+    check("Ctrl+Home", [&] { key(FL_Home, FL_COMMAND); });
+    check("cursor_to", [&] { t.cursor_to(5, 3); });
+    check("Enter at the end of a row", [&] { key(FL_Enter, 0, "\r"); });
+    check("Page Down", [&] { key(FL_Page_Down); }, true);
+    EXPECT_EQ(t.row_position(), cursor().row) << "a page down starts the view";
+    // Tab from the last cell onto a new row, with the view scrolled to it.
+    t.cursor_to(t.rows() - 1, 3);
+    check("Tab onto a new row", [&] { press_tab(window); });
+    EXPECT_EQ(cursor(), (rc_pair{t.rows() - 1, 0}));
+    check("Ctrl+A", [&] { key('a', FL_COMMAND); });
+    check("Shift+Ctrl+Home", [&] { key(FL_Home, FL_COMMAND | FL_SHIFT); });
+  }
+}
+
 class Table_mouse : public Table_test {};
+
+// A click on a cell half in view shows it whole once the button is let go,
+// under the pointer still.
+TEST_F(Table_mouse, AClickedCellHalfInViewEndsWhole)
+{
+  // Six and a half rows in view.
+  int const height = 2 + 7 * look_and_feel.row_height + look_and_feel.row_height / 2 + Fl::scrollbar_size();
+  auto& t = make_table(Expanding_input_table::expanding_input, 30, 10, 10, 250, height);
+  show_table();
+  ASSERT_TRUE(test_support::scrolls_sideways(t));
+  auto const area = test_support::cells_area(t);
+  // The column that the view's right edge cuts, and the row its bottom cuts.
+  rc_pair right_edge{1, 0};
+  while (t.cell_position_and_size(right_edge).x + t.cell_position_and_size(right_edge).w <= area.right)
+    ++right_edge.column;
+  rc_pair bottom_edge{0, 0};
+  while (t.cell_position_and_size(bottom_edge).y + t.cell_position_and_size(bottom_edge).h <= area.bottom)
+    ++bottom_edge.row;
+  for (auto const target : {right_edge, bottom_edge}) {
+    SCOPED_TRACE(std::to_string(target.row) + ", " + std::to_string(target.column));
+    t.cursor_to(0, 0);
+    pump();
+    auto const cell = t.cell_position_and_size(target);
+    ASSERT_LT(cell.x, area.right);
+    ASSERT_LT(cell.y, area.bottom);
+    int const x = (cell.x + std::min(cell.x + cell.w, area.right)) / 2;
+    int const y = (cell.y + std::min(cell.y + cell.h, area.bottom)) / 2;
+    click_at(x, y);
+    EXPECT_EQ(t.get_cursor_position(), target);
+    test_support::expect_cursor_whole(t);
+    auto const now = t.cell_position_and_size(target);
+    EXPECT_TRUE(now.x <= x && x < now.x + now.w && now.y <= y && y < now.y + now.h) << "moved from under the pointer";
+  }
+}
 
 TEST_F(Table_mouse, AClickMovesTheCursorAndCommitsAnEditElsewhere)
 {

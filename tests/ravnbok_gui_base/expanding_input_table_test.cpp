@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <fstream>
 #include <memory>
+#include <numeric>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "ravnbok_gui_base/table_clipboard.hpp"
+#include "tests/ravnbok_gui_base/grid_view_check.hpp"
 #include "tests/ravnbok_gui_base/table_fixture.hpp"
 #include "tests/support/log_capture.hpp"
 
@@ -509,6 +511,65 @@ TEST_F(Table_structure, InsertingARowMovesTheRowsBelowDown)
   EXPECT_EQ(t.get_cursor_position(), (rc_pair{0, 0}));
 }
 
+// A column dragged narrower by hand left its room empty beside the grid
+// while a stretching column beside it stayed cut: the room goes to the
+// stretching columns, as at every other resize, and a stretching column
+// dragged keeps the width it was given.
+TEST_F(Table_structure, AColumnDraggedNarrowerGivesItsRoomToTheStretchingColumns)
+{
+  auto& t = make_table(Expanding_input_table::display_only, 3);
+  t.set_auto_fit_column(3);
+  show_table();
+  auto const drag_border = [&](long column, int by) {
+    auto const heading = t.cell_position_and_size(rc_pair{0, column, rc_pair::column_header});
+    Fl::e_x = heading.x + heading.w - 1;
+    Fl::e_y = heading.y + heading.h / 2;
+    Fl::e_x_root = window.x() + Fl::e_x;
+    Fl::e_y_root = window.y() + Fl::e_y;
+    Fl::e_keysym = FL_Button + FL_LEFT_MOUSE;
+    Fl::e_clicks = 0;
+    Fl::e_state = FL_BUTTON1;
+    Fl::handle(FL_PUSH, &window);
+    Fl::e_x += by;
+    Fl::e_x_root += by;
+    Fl::handle(FL_DRAG, &window);
+    Fl::e_state = 0;
+    Fl::handle(FL_RELEASE, &window);
+    pump();
+  };
+  auto const widths = [&] {
+    std::vector<int> all;
+    for (int c = 0; c < 4; ++c) all.push_back(t.col_width(c));
+    return all;
+  };
+  auto const room = [&] { return test_support::cells_area(t).right - test_support::cells_area(t).left; };
+  auto const filled = [&] {
+    auto const all = widths();
+    return std::accumulate(all.begin(), all.end(), 0);
+  };
+  auto const before = widths();
+  ASSERT_EQ(filled(), room());
+
+  drag_border(1, -40);
+  auto const after_amount = widths();
+  EXPECT_EQ(after_amount[1], before[1] - 40);
+  EXPECT_EQ(after_amount[2], before[2]);
+  EXPECT_EQ(after_amount[0] + after_amount[3], before[0] + before[3] + 40);
+  EXPECT_EQ(filled(), room()) << "the room the amounts gave up is the stretching columns'";
+
+  drag_border(0, -30);
+  auto const after_text = widths();
+  EXPECT_EQ(after_text[0], after_amount[0] - 30) << "a stretching column keeps the width it is dragged to";
+  EXPECT_EQ(after_text[3], after_amount[3] + 30);
+  EXPECT_EQ(filled(), room());
+
+  t.resize(t.x(), t.y(), t.w() - 50, t.h());
+  pump();
+  EXPECT_EQ(t.col_width(0), after_text[0]);
+  EXPECT_EQ(t.col_width(1), after_text[1]);
+  EXPECT_EQ(filled(), room()) << "the other stretching column follows the grid's width";
+}
+
 using Table_cursor = Table_test;
 
 TEST_F(Table_cursor, CursorTargetsOutsideTheTableAreClampedAndLogged)
@@ -678,6 +739,88 @@ TEST_F(Table_editing, ClearingASelectionNeedsEveryColumnEditable)
   EXPECT_EQ(text(0, 1), "");
   EXPECT_EQ(text(1, 2), "");
   EXPECT_EQ(text(1, 0), "tekst 1");
+}
+
+// A text longer than its cell showed only its end in the editor while it was
+// typed: the editor spans the cells to its right, then to its left, inside
+// the view, as far as the text needs, and the cells it covered are drawn
+// again once it is done.
+TEST_F(Table_editing, ALongTextShowsWholeInItsEditorWhileTyped)
+{
+  auto& t = make_table(Expanding_input_table::expanding_input, 3);
+  show_table();
+  auto const area = test_support::cells_area(t);
+  struct Case {
+    char const* story;
+    rc_pair cell;
+    int characters;
+  };
+  Case const cases[] = {
+      {"as wide as its cell", {1, 0}, 3},
+      {"over the cells to its right", {1, 0}, 40},
+      {"from the view's left edge to its right", {1, 0}, 200},
+      {"over the cells to its left", {1, 2}, 40},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.story);
+    t.cursor_to(c.cell);
+    pump();
+    type("Start" + std::string(static_cast<std::size_t>(c.characters), 'x') + "slut");
+    pump();
+    ASSERT_TRUE(t.editing());
+    auto const cell = t.cell_position_and_size(c.cell);
+    auto const editor = t.get_editor_position();
+    auto* const field = t.get_current_input_field();
+    EXPECT_EQ((std::vector<int>{field->x(), field->y(), field->w(), field->h()}),
+              (std::vector<int>{editor.x, editor.y, editor.w, editor.h}));
+    EXPECT_EQ(editor.y, cell.y);
+    EXPECT_EQ(editor.h, cell.h);
+    EXPECT_LE(editor.x, cell.x);
+    EXPECT_GE(editor.x + editor.w, cell.x + cell.w);
+    EXPECT_GE(editor.x, area.left);
+    EXPECT_LE(editor.x + editor.w, area.right);
+    if (field->width_for_value() <= area.right - area.left) {
+      EXPECT_GE(editor.w, field->width_for_value());
+    } else {
+      EXPECT_EQ(editor.w, area.right - area.left);
+    }
+    if (c.characters <= 3) {
+      EXPECT_EQ(editor, cell);
+    }
+    screenshot(window, std::to_string(c.cell.column) + "-" + std::to_string(c.characters));
+    // A click on the editor beside its cell places the insertion point.
+    click_at(editor.x + editor.w - 5, editor.y + editor.h / 2);
+    EXPECT_TRUE(t.editing());
+    // Left, the cells it covered are drawn again.
+    t.drawn.clear();
+    press_tab(window);
+    pump();
+    EXPECT_FALSE(t.editing());
+    for (long column = 0; column < 4; ++column) {
+      auto const beside = t.cell_position_and_size(c.cell.row, column);
+      if (beside.x < editor.x + editor.w && editor.x < beside.x + beside.w) {
+        EXPECT_NE(std::find(t.drawn.begin(), t.drawn.end(), rc_pair{c.cell.row, column}), t.drawn.end()) << column;
+      }
+    }
+  }
+  // F2 on a cell that cuts its text shows all of it that the view can.
+  t.cursor_to(1, 0);
+  key(FL_F + 2);
+  pump();
+  ASSERT_TRUE(t.editing());
+  EXPECT_EQ(t.get_editor_position().x, area.left);
+  EXPECT_EQ(t.get_editor_position().w, area.right - area.left);
+  screenshot(window, "F2");
+  key(FL_Escape, 0, "\033");
+  // Shortened as it is typed, it gives the cells back.
+  t.cursor_to(1, 0);
+  type(std::string(40, 'x'));
+  pump();
+  int const wide = t.get_editor_position().w;
+  for (int i = 0; i < 38; ++i) key(FL_BackSpace, 0, "\b");
+  pump();
+  EXPECT_LT(t.get_editor_position().w, wide);
+  EXPECT_EQ(t.get_editor_position(), t.cell_position_and_size(1, 0));
 }
 
 TEST_F(Table_editing, TheEditorFollowsItsCellWhenTheTableScrolls)

@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "quorix/u8path.hpp"
@@ -9,6 +11,8 @@
 #include "tests/support/test_support.hpp"
 #include "tests/support_gui/gui_test.hpp"
 // After gtest: X's None is a macro.
+#include <FL/Fl_Button.H>
+#include <FL/Fl_Menu_Bar.H>
 #include <FL/Fl_Menu_Window.H>
 #include <FL/fl_draw.H>
 #include <FL/x.H>
@@ -17,6 +21,9 @@ using namespace quorix;
 
 // FLTK keeps its input context here; it names it in no header.
 extern XIC fl_xim_ic;
+// FLTK's own drawing and measuring of a plain label, put back after a test.
+void fl_normal_label(Fl_Label const* label, int x, int y, int w, int h, Fl_Align align);
+void fl_normal_measure(Fl_Label const* label, int& w, int& h);
 
 namespace {
 
@@ -99,6 +106,39 @@ TEST(Platform, ShortcutLabelIsFltksOwnForEveryPrintableKeyAndModifier)
   }
 }
 
+TEST(Platform, TheMarkedLetterIsFoundInTheLineFltkShows)
+{
+  struct Case {
+    std::string_view label;
+    std::optional<Shortcut_letter> found;
+  };
+  Case const cases[] = {
+      {"Opret s&ikkerhedskopi", Shortcut_letter{"Opret sikkerhedskopi", 7, 1}},
+      {"&Luk", Shortcut_letter{"Luk", 0, 1}},
+      {"Åbn &ældste", Shortcut_letter{"Åbn ældste", 5, 2}},
+      {"Ravn && &Søn", Shortcut_letter{"Ravn & Søn", 7, 1}},
+      // The first mark is the letter the key test takes; FLTK leaves out every mark.
+      {"&a&b", Shortcut_letter{"ab", 0, 1}},
+      {"Ravn && Søn", std::nullopt},
+      {"Udskriv", std::nullopt},
+      {"Luk&", std::nullopt},
+      // What FLTK lays out itself.
+      {"F2: &redigér\nF5: næste", std::nullopt},
+      {"to\n&linjer", std::nullopt},
+      {"bo@ravn.dk &x", std::nullopt},
+      {"a\t&b", std::nullopt},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.label);
+    auto const found = shortcut_letter(c.label);
+    ASSERT_EQ(found.has_value(), c.found.has_value());
+    if (!found) continue;
+    EXPECT_EQ(found->line, c.found->line);
+    EXPECT_EQ(found->at, c.found->at);
+    EXPECT_EQ(found->length, c.found->length);
+  }
+}
+
 TEST(Platform, DroppedLinesBecomeExistingFiles)
 {
   test_support::Temp_dir const dir;
@@ -165,4 +205,86 @@ TEST_F(Platform_display_test, FltksOwnWindowsCloseWithoutOpeningTheInputMethodAg
   XDestroyWindow(display, foreign);
   pump();
   EXPECT_EQ(input_methods_opened, before + 1);
+}
+
+namespace {
+
+class Underline_test : public test_support::Gui_test {
+protected:
+  void SetUp() override
+  {
+    Gui_test::SetUp();
+    underline_shortcut_letters_exactly();
+  }
+  void TearDown() override
+  {
+    Fl::set_labeltype(FL_NORMAL_LABEL, fl_normal_label, fl_normal_measure);
+    Gui_test::TearDown();
+  }
+};
+
+// The columns of the dark pixels in a band of the window; from > to when
+// there are none.
+struct Ink {
+  int from = 1 << 20;
+  int to = -1;
+};
+
+Ink ink_in(test_support::Shown_image const& shown, int left, int right, int top, int bottom)
+{
+  Ink ink;
+  for (int y = top; y < bottom; ++y)
+    for (int x = left; x < right; ++x) {
+      auto const p = shown.pixel(x, y);
+      if (p[0] + p[1] + p[2] >= 3 * 128) continue;
+      ink.from = std::min(ink.from, x);
+      ink.to = std::max(ink.to, x);
+    }
+  return ink;
+}
+
+}  // namespace
+
+// "Opret s&ikkerhedskopi": FLTK's underscore, wider than the i, lay mostly
+// under the k after it, and a user pressed k, which does nothing. On a
+// button and in a menu bar the mark now lies under its letter alone.
+TEST_F(Underline_test, TheMarkLiesUnderItsLetterAlone)
+{
+  auto& window = make_window<Fl_Window>(400, 90, "Understregning");
+  auto* const button = new Fl_Button(10, 10, 300, 30, "Opret s&ikkerhedskopi");
+  button->box(FL_FLAT_BOX);
+  button->color(FL_WHITE);
+  button->labelcolor(FL_BLACK);
+  button->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE);
+  auto* const bar = new Fl_Menu_Bar(0, 50, 400, 30);
+  bar->box(FL_FLAT_BOX);
+  bar->color(FL_WHITE);
+  // No letter of the title reaches below the line.
+  bar->add("&Indstil/Luk");
+  window.end();
+  show(window);
+  test_support::Shown_image const shown(window);
+
+  // Where fl_draw puts the button's line: 3 pixels in from the left, in the
+  // middle of the box.
+  fl_font(button->labelfont(), button->labelsize());
+  int const left = button->x() + 3;
+  int const baseline = button->y() + (button->h() - fl_height()) / 2 + fl_height() - fl_descent();
+  int const i_from = left + static_cast<int>(fl_width("Opret s"));
+  int const i_to = left + static_cast<int>(fl_width("Opret si"));
+  int const k_to = left + static_cast<int>(fl_width("Opret sik"));
+  auto const mark = ink_in(shown, i_from - 3, k_to + 3, baseline + 1, button->y() + button->h());
+  ASSERT_LE(mark.from, mark.to) << "no mark under the letter";
+  EXPECT_GE(mark.from, i_from - 1);
+  EXPECT_LE(mark.to, i_to) << "the mark reaches under the k";
+
+  // The bar's title: the mark no wider than the I, under the I.
+  fl_font(bar->textfont(), bar->textsize());
+  int const middle = bar->y() + bar->h() / 2;
+  auto const text = ink_in(shown, bar->x(), bar->x() + bar->w(), bar->y() + 2, middle);
+  auto const bar_mark = ink_in(shown, bar->x(), bar->x() + bar->w(), middle + fl_height() / 2 - fl_descent() + 1,
+                               bar->y() + bar->h() - 1);
+  ASSERT_LE(bar_mark.from, bar_mark.to) << "no mark in the menu bar";
+  EXPECT_GE(bar_mark.from, text.from - 1);
+  EXPECT_LT(bar_mark.to, text.from + static_cast<int>(fl_width("I"))) << "the mark reaches under the n";
 }

@@ -1,8 +1,8 @@
 // The daybook view on a real display (run under xvfb-run), over a book of
-// 100,000 postings: a daybook of 2,000 lines opened and drawn; one cell
-// typed and the grid and balance line brought up to date; the check and
-// simulated posting of 2,000 lines shown; and 100 typed lines posted, from
-// the confirmation to the empty daybook drawn.
+// 100,000 postings: a daybook of 2,000 lines, and one of 100,000, opened and
+// drawn; one cell typed and the grid and balance line brought up to date;
+// the check and simulated posting of 2,000 lines shown; and 100 typed lines
+// posted, from the confirmation to the empty daybook drawn.
 #include <cstring>
 #include <memory>
 #include <sstream>
@@ -80,6 +80,31 @@ void OpenADaybookOf2000Lines(benchmark::State& state)
   cells.report(state);
 }
 BENCHMARK(OpenADaybookOf2000Lines)->Unit(benchmark::kMillisecond);
+
+// A daybook of 100,000 lines, each with a text of its own, opened and drawn:
+// its columns are measured from what the rows hold.
+void OpenADaybookOf100000Lines(benchmark::State& state)
+{
+  if (!bench::have_display()) return state.SkipWithError("no display");
+  auto& b = bench_book();
+  auto rows = b.daybook(100'000, 1);
+  for (std::size_t i = 0; i + 1 < rows.size(); ++i) rows[i].text += u8" " + string_to_u8string(std::to_string(i));
+  b.book.update_daybook(rows);
+  static bench::First_round first;
+  bench::Cells_drawn const cells;
+  for (auto _ : state) {
+    Daybook_panel_context context;
+    Daybook_panel* panel = nullptr;
+    first.round([&] { panel = View::show(b.book, context); });
+    state.PauseTiming();
+    state.counters["rows"] = static_cast<double>(panel->get_table()->rows());
+    bench::close_view(View::shown().window, panel);
+    state.ResumeTiming();
+  }
+  first.report(state);
+  cells.report(state);
+}
+BENCHMARK(OpenADaybookOf100000Lines)->Unit(benchmark::kMillisecond);
 
 // A typed amount committed with Enter, as the user does it.
 void OneChangedCellOf2000Lines(benchmark::State& state)

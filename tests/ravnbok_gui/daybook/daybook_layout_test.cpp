@@ -5,19 +5,28 @@
 
 #include <FL/fl_draw.H>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "ravnbok_gui/daybook/accounting_entries_dialogue.hpp"
 #include "ravnbok_gui/daybook/daybook_posting_rules.hpp"
 #include "ravnbok_gui/daybook/warnings_dialogue.hpp"
+#include "ravnbok_gui_base/choice_dialogue.hpp"
 #include "tests/ravnbok_gui/daybook/daybook_panel_fixture.hpp"
 #include "tests/ravnbok_gui/shell/layout_check.hpp"
+#include "tests/ravnbok_gui_base/grid_view_check.hpp"
 
 using namespace quorix;
 using namespace quorix::daybook_test;
+using test_support::expect_cursor_whole;
+using test_support::expect_whole_in_view;
+using test_support::scrolls_sideways;
 
 namespace {
+
+std::string const warnings_title = "Ravnbok fandt mulige fejltagelser i kassekladden";
 
 class Daybook_layout_test : public Daybook_panel_test, public testing::WithParamInterface<double> {
 protected:
@@ -80,10 +89,10 @@ TEST_P(Daybook_layout_test, TheWarningsAndTheSimulationFitAndShowEverything)
 
 // At the largest text the account column once cut "1000, Salg af varer og
 // ydelser" short while the text column beside it had room, and a date ran
-// into the text after it: every cell shows its text whole, and a right-
-// aligned text stands at least two blanks apart from the left-aligned one
-// after it.
-TEST_P(Daybook_layout_test, CellTextsShowWholeAndApart)
+// into the text after it: the columns share the width by what their texts
+// need, and a right-aligned text stands at least two blanks apart from the
+// left-aligned one after it.
+TEST_P(Daybook_layout_test, CellTextsShareTheWidthAndStandApart)
 {
   book.update_account(Account_description(std::vector<std::u8string>{
       u8"1000", u8"Salg af varer og ydelser i Danmark", u8"i", u8"s", u8"U", u8"", u8"ja"}));
@@ -94,14 +103,7 @@ TEST_P(Daybook_layout_test, CellTextsShowWholeAndApart)
   book.update_daybook(typed);
   make();
   auto& grid = table();
-  look_and_feel.font_select();
-  int const margin = Expanding_input_table::cell_text_margin();
-  for (long r = 0; r < grid.rows(); ++r)
-    for (long c = 0; c < grid.columns(); ++c) {
-      auto const text = grid.get_display_data(r, c, false).friendly;
-      EXPECT_LE(fl_width(as_charptr(text.c_str())), grid.col_width(static_cast<int>(c)) - 2 * margin)
-          << "row " << r << ", column " << c << ": " << u8string_to_string(text);
-    }
+  shell_test::expect_columns_shared(grid);
 
   // The ink of the first row's date and text, along the line through the
   // middle of the row: the widest run of blank pixels between them.
@@ -125,6 +127,183 @@ TEST_P(Daybook_layout_test, CellTextsShowWholeAndApart)
   EXPECT_GE(first_text_ink - last_date_ink - 1, 2 * fl_width(" "));
   screenshot(window(), "long-account-name");
 }
+
+namespace {
+
+// The voucher number, date, VAT code and the amounts, and their headings.
+void expect_fixed_columns_whole(Expanding_input_table& table, long row)
+{
+  for (long c = 0; c < table.cols(); ++c) {
+    if (table.is_auto_fit(c)) continue;
+    SCOPED_TRACE("column " + std::to_string(c));
+    expect_whole_in_view(table, {row, c, rc_pair::cell});
+    expect_whole_in_view(table, {0, c, rc_pair::column_header});
+  }
+}
+
+// The standard chart's long names, three rows against the bank: the grid
+// was some 30 pixels wider than its window, a book opened again cut
+// "bank/kasse" at the window's edge, and Tab onto a new row, F10 and the
+// arrows left the cursor's cell half off the window.
+class Daybook_standard_chart_test : public Daybook_layout_test {
+protected:
+  void SetUp() override
+  {
+    Daybook_layout_test::SetUp();
+    auto const resources = std::filesystem::path(RAVNBOK_RESOURCES);
+    std::ifstream chart(resources / "kontoplaner" / "Mindre virksomhed med moms.csv");
+    test_book.book = Book(test_book.user_files, test_book.general, test_book.temporary, u8"Standard 2024",
+                          Simple_date(2024, 1, 1), Simple_date(2024, 12, 31), Layout(chart),
+                          Vat_codes(resources / "momskoder.csv"), {}, {}, {}, {}, {}, {});
+  }
+
+  // The number as the grid proposes it, then the row's cells, each left
+  // with Tab.
+  void type_row(std::string const& date, std::string const& text, std::string const& account, std::string const& debit)
+  {
+    press_tab(window());
+    type(date);
+    type(text);
+    type(account);
+    press_tab(window());
+    type(debit);
+    press_tab(window());
+    type("5310");
+  }
+
+  std::vector<Daybook_entry> const three_rows{
+      row("1", "2024-01-05", "1250", "K", "1.000,00", "", "5310", "Underleverandør, januar"),
+      row("2", "2024-01-06", "1830", "", "500,00", "", "5310", "Kørsel, januar"),
+      row("3", "2024-01-07", "1580", "K", "2.000,00", "", "5310", "Revisor, årsregnskab")};
+};
+
+}  // namespace
+
+TEST_P(Daybook_standard_chart_test, AnOpenedDaybookShowsItsFixedColumnsWholeAndSharesTheRest)
+{
+  book.update_daybook(three_rows);
+  make();
+  auto& grid = table();
+  EXPECT_FALSE(scrolls_sideways(grid));
+  shell_test::expect_columns_shared(grid);
+  for (long r = 0; r < grid.rows(); ++r) expect_fixed_columns_whole(grid, r);
+  expect_cursor_whole(grid);
+  screenshot(window(), "standard-chart");
+}
+
+TEST_P(Daybook_standard_chart_test, TheCursorsCellStaysWholeOnTheWindowAsRowsAreTypedAndPosted)
+{
+  make();
+  auto& grid = table();
+  type_row("2024-01-05", "Underleverandør, januar", "1250", "1.000,00");
+  type_row("2024-01-06", "Kørsel, januar", "1830", "500,00");
+  type_row("2024-01-07", "Revisor, årsregnskab", "1580", "2.000,00");
+  // Tab from the last row's bank onto a new row.
+  ASSERT_EQ(grid.get_cursor_position(), (rc_pair{3, 0}));
+  EXPECT_EQ(cell_text(2, 3), "1580");
+  EXPECT_EQ(cell_text(3, 0), "4");
+  EXPECT_FALSE(scrolls_sideways(grid));
+  shell_test::expect_columns_shared(grid);
+  expect_cursor_whole(grid);
+  expect_fixed_columns_whole(grid, 3);
+  screenshot(window(), "typed");
+
+  // Back on the last row's bank, then F10: the empty grid shows its new
+  // row's number from the first column on.
+  press_key(window(), FL_Up);
+  press_key(window(), FL_End);
+  ASSERT_EQ(grid.get_cursor_position(), (rc_pair{2, 7}));
+  expect_cursor_whole(grid);
+  when_shown(warnings_title, [](Fl_Window& dialogue) {
+    auto const accept = u8string_to_string(Warnings_dialogue::accept_label);
+    click(*shell_test::labelled(dynamic_cast<Fl_Group&>(dialogue), accept));
+  });
+  answer_boxes({[](Fl_Window& box) { click(*dynamic_cast<Choice_dialogue&>(box).second_button()); }});
+  press_key(window(), FL_F + 10);
+  ASSERT_TRUE(book.cget_daybook().empty()) << testing::PrintToString(boxes);
+  ASSERT_EQ(grid.rows(), 1);
+  pump();
+  EXPECT_EQ(cell_text(0, 0), "4");
+  expect_cursor_whole(grid);
+  expect_fixed_columns_whole(grid, 0);
+  // Nothing typed yet: the text and the two accounts share alike.
+  EXPECT_EQ(grid.col_width(2), grid.col_width(3));
+  EXPECT_EQ(grid.col_width(3), grid.col_width(7));
+  screenshot(window(), "posted");
+}
+
+// A name typed into an account cell shows whole in its editor, over the
+// cells beside it; left, the cell shows the account, its name cut with the
+// mark where the columns cannot show it whole.
+TEST_P(Daybook_standard_chart_test, ALongNameTypedShowsWholeInItsEditor)
+{
+  book.update_daybook(three_rows);
+  make();
+  auto& grid = table();
+  grid.cursor_to(3, 3);
+  std::string const name = "Fremmed arbejde og underleverandører";
+  for (std::size_t i = 0; i < name.size();) {
+    auto const c = static_cast<unsigned char>(name[i]);
+    std::size_t const length = c < 0x80 ? 1 : 2;
+    press_key(window(), c < 0x80 ? c : 0, 0, name.substr(i, length));
+    i += length;
+  }
+  pump();
+  ASSERT_TRUE(grid.editing());
+  auto const area = test_support::cells_area(grid);
+  auto const editor = grid.get_editor_position();
+  auto const cell = grid.cell_position_and_size(3, 3);
+  EXPECT_GE(editor.w, grid.get_current_input_field()->width_for_value());
+  EXPECT_LE(editor.x, cell.x);
+  EXPECT_GE(editor.x, area.left);
+  EXPECT_LE(editor.x + editor.w, area.right);
+  screenshot(window(), "typing-a-name");
+  press_tab(window());
+  EXPECT_EQ(cell_text(3, 3), "1250");
+  shell_test::expect_columns_shared(grid);
+  expect_cursor_whole(grid);
+}
+
+// The text and account columns follow what is typed, and what is taken
+// away: a longer text widens its column, and once it is gone again the
+// columns are as a fresh view of the same rows gives them.
+TEST_P(Daybook_standard_chart_test, TheColumnsFollowWhatIsTypedAndTakenAway)
+{
+  book.update_daybook(three_rows);
+  make();
+  auto const widths = [this] {
+    std::vector<int> all;
+    for (int c = 0; c < 8; ++c) all.push_back(table().col_width(c));
+    return all;
+  };
+  // The grid's rows stored and shown in a new view.
+  auto const fresh_widths = [&] {
+    panel->save();
+    make();
+    return widths();
+  };
+  auto const opened = widths();
+  table().cursor_to(0, 2);
+  type("Underleverandør, januar: fundament, murerarbejde og tømrerarbejde i kælderen");
+  shell_test::expect_columns_shared(table());
+  EXPECT_GT(table().col_width(2), opened[2]) << "the longer text widens its column";
+  auto const typed = widths();
+  EXPECT_EQ(fresh_widths(), typed);
+
+  table().cursor_to(0, 2);
+  type("Underleverandør, januar");
+  EXPECT_EQ(widths(), opened) << "the text that widened the column went";
+
+  // The row that names the longest account goes.
+  table().cursor_to(0, 0);
+  press_key(window(), 'f', FL_COMMAND);
+  ASSERT_EQ(cell_text(0, 3), "1830");
+  shell_test::expect_columns_shared(table());
+  auto const shorter = widths();
+  EXPECT_EQ(fresh_widths(), shorter);
+}
+
+INSTANTIATE_TEST_SUITE_P(Zoom, Daybook_standard_chart_test, testing::Values(1.0, 1.4));
 
 // The simulated posting cut long account names ("Fremmed arbejde og
 // underlever") at either text size: the dialogue grows as wide as its texts

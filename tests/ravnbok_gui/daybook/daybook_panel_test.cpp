@@ -410,3 +410,47 @@ TEST_F(Daybook_panel_test, UpAndDownCommitTheCellBeingTyped)
     EXPECT_TRUE(balance_line().starts_with("Kladden er i balance\n")) << balance_line();
   }
 }
+
+// Once the display is lost the daybook stores what its save would, the
+// text still being typed into a cell included (an account with its VAT
+// code), and changes nothing on the screen: the cell stays open. Nothing
+// typed, nothing is stored.
+TEST_F(Daybook_panel_test, SavingWithoutADisplayStoresWhatTheSaveStores)
+{
+  struct Case {
+    char const* what;
+    long column;
+    char const* typed;
+  };
+  Case const cases[] = {
+      {"an account with its VAT code", 3, "1200"},
+      {"a bank by its letter", 7, "b"},
+      {"an amount", 5, "50"},
+      {"a text", 2, "Husleje maj"},
+  };
+  make();
+  auto const uuid = [&] { return book.get_metadata().get_current_uuid(); };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto middle = row("21", "2024-04-02", "1300", "", "50,00", "", "b", "Husleje");
+    cell(middle, static_cast<Daybook_column>(c.column)).clear();
+    book.update_daybook({row("20", "2024-04-02", "1300", "", "100,00", "", "b", "Husleje"), middle});
+    table().populate_table(book.cget_daybook());
+    auto const before = uuid();
+    panel->save_without_display();
+    EXPECT_EQ(uuid(), before) << "nothing typed, nothing stored";
+
+    table().cursor_to(1, c.column);
+    for (char const* p = c.typed; *p; ++p) press_key(window(), *p, 0, std::string(1, *p));
+    ASSERT_TRUE(table().editing());
+    panel->save_without_display();
+    EXPECT_TRUE(table().editing()) << "the cell stays open";
+    auto const without_display = book.cget_daybook();
+    EXPECT_NE(uuid(), before);
+    if (c.column == 3) {
+      EXPECT_EQ(cell(without_display[1], Daybook_column::vat_code), u8"I");
+    }
+    panel->save();
+    EXPECT_EQ(without_display, book.cget_daybook());
+  }
+}

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "ravnbok_gui_base/window.hpp"
 #include "tests/ravnbok_gui/registers/register_test_book.hpp"
 #include "tests/ravnbok_gui/shell/installation.hpp"
+#include "tests/ravnbok_gui/shell/layout_check.hpp"
 
 using namespace quorix;
 using namespace shell_test;
@@ -99,6 +101,35 @@ TEST_F(Register_views, PostedDaybookLinesAreShownAsTypedAndOpenTheJournalOnTheir
   auto& panel = make<Journaled_daybook_entries_panel>(show_journal, book, context);
   EXPECT_EQ(panel.get_table()->get_cursor_position().row, 3);
   EXPECT_EQ(context.row, 3);
+}
+
+// The text and the posting stamp took equal halves of what the numbers and
+// amounts leave: a long text was cut beside a stamp with room to spare. The
+// stamp now keeps what it needs, the text has the rest, at either zoom.
+TEST_F(Register_views, PostedLinesShareTheirWidthBetweenTextAndStampByNeed)
+{
+  temporary.allow_late_entries = true;
+  auto book = create();
+  auto lines = register_test::posted_lines();
+  std::u8string text = u8"Husleje for kontor, lager og mødelokale i kvartalet april til juni";
+  while (text.size() < 200) text += u8" med varme, el og rengøring";
+  lines[1].text = text;
+  bool posted = false;
+  std::set<Daybook_voucher_record> moved;
+  book.commit_daybook_and_vouchers(lines, posted, moved);
+  for (double const zoom : {1.0, 1.4}) {
+    SCOPED_TRACE(zoom);
+    test_support::use_program_look_and_feel(zoom);
+    Journaled_daybook_entries_panel_context context;
+    auto& panel = make<Journaled_daybook_entries_panel>(show_journal, book, context);
+    auto& table = *panel.get_table();
+    ASSERT_EQ(table.rows(), 4);
+    expect_columns_shared_by_need(table);
+    // The text cut, the stamp whole or cut as narrow as the text.
+    EXPECT_LT(table.col_width(2), column_need(table, 2));
+    EXPECT_TRUE(table.col_width(8) + 1 >= column_need(table, 8) || table.col_width(8) == table.col_width(2));
+    screenshot(*panel.window(), zoom > 1 ? "posted-lines-shared-large" : "posted-lines-shared");
+  }
 }
 
 TEST_F(Register_views, ABookNeverPostedShowsNoLinesAndOpensNoJournal)

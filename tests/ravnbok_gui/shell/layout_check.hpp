@@ -198,6 +198,48 @@ inline void expect_columns_shared(quorix::Expanding_input_table& table)
   EXPECT_GE(grid.columns, grid.room - stretching) << "the stretching columns leave room unused while one cuts";
 }
 
+// The width a column needs for its heading and every text of it whole, as
+// the grid sizes columns: never below FLTK's least column width.
+inline int column_need(quorix::Expanding_input_table& table, long c)
+{
+  quorix::look_and_feel.font_select();
+  auto const width = [](std::u8string const& text) {
+    return fl_width(reinterpret_cast<char const*>(text.c_str()), static_cast<int>(text.size()));
+  };
+  auto const& layout = table.get_column_layout(c);
+  double widest = std::max(width(layout.heading_top), width(layout.heading_bottom));
+  for (long r = 0; r < table.rows(); ++r) widest = std::max(widest, width(table.get_display_data(r, c, true).friendly));
+  return std::max(table.col_resize_min(),
+                  static_cast<int>(widest) + 2 * quorix::Expanding_input_table::cell_text_margin() + 1);
+}
+
+// As expect_columns_shared, and shared by need, not in equal parts: where
+// every column can have what it needs, no stretching column cuts its text;
+// where not, every stretching column that shows its texts whole is no wider
+// than they or its heading need, and gives the rest to those that cut.
+inline void expect_columns_shared_by_need(quorix::Expanding_input_table& table)
+{
+  expect_columns_shared(table);
+  auto const grid = grid_widths(table);
+  int needed = grid.columns;
+  for (long c = 0; c < table.cols(); ++c)
+    if (table.is_auto_fit(c)) needed += column_need(table, c) - table.col_width(static_cast<int>(c));
+  bool const room_for_all = needed <= grid.room;
+  for (long c = 0; c < table.cols(); ++c) {
+    if (!table.is_auto_fit(c)) continue;
+    SCOPED_TRACE(c);
+    // One pixel either way: the grid measures a text a character at a
+    // time, fl_width the whole of it.
+    int const need = column_need(table, c);
+    int const width = table.col_width(static_cast<int>(c));
+    if (room_for_all) {
+      EXPECT_GE(width + 1, need) << "a stretching column cuts its text where every one could show it whole";
+    } else if (width + 1 >= need) {
+      EXPECT_LE(width, need + 1) << "a stretching column wider than its texts need while another cuts";
+    }
+  }
+}
+
 // Columns wider than the grid are scrolled to, not cut at its edge: the
 // grid shows its horizontal scroll bar, and with the bar pulled to its end,
 // as a user pulls it, the last column ends inside the bar's width, which is

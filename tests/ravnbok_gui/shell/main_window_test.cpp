@@ -2,7 +2,11 @@
 
 #include "ravnbok_gui/shell/main_window.hpp"
 
+#include <algorithm>
+#include <cctype>
+#include <chrono>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -10,6 +14,7 @@
 
 #include <FL/Fl.H>
 #include <FL/Fl_Menu_Bar.H>
+#include <FL/Fl_Menu_Window.H>
 #include <FL/fl_draw.H>
 
 #include "ravnbok_engine/general_settings.hpp"
@@ -17,6 +22,7 @@
 #include "ravnbok_engine/ravnbok_user_files.hpp"
 #include "ravnbok_engine/temporary_settings.hpp"
 #include "ravnbok_engine/uploader.hpp"
+#include "ravnbok_gui_base/platform.hpp"
 #include "ravnbok_gui_base/window.hpp"
 #include "tests/support/test_support.hpp"
 #include "tests/support/uploader_test_seam.hpp"
@@ -168,6 +174,148 @@ TEST_F(Main_window, EntriesWithoutAHandlerStayInactiveWhateverTheView)
   press_key(window, '1', FL_CTRL, "1");
   EXPECT_TRUE(window.shown());
   EXPECT_EQ(window.get_showing(), now_showing_type::book_select);
+}
+
+namespace {
+
+// The letter a user types for the label's underlined one; 0 for none.
+char typed_letter(char const* label)
+{
+  auto const letter = label ? shortcut_letter(label) : std::nullopt;
+  if (!letter || letter->length != 1) return 0;
+  return static_cast<char>(std::tolower(static_cast<unsigned char>(letter->line[letter->at])));
+}
+
+int shown_menu_windows()
+{
+  int shown = 0;
+  for (auto* window = Fl::first_window(); window; window = Fl::next_window(window))
+    if (dynamic_cast<Fl_Menu_Window*>(window) && window->visible()) ++shown;
+  return shown;
+}
+
+// The letters after the first, each typed into the open menu once the menu
+// it is meant for is shown: the menu runs an event loop of its own.
+struct Typing {
+  std::vector<char> letters;
+  // Alt still held, or let go.
+  int state = 0;
+  std::size_t next = 0;
+  int menus = 0;
+  std::chrono::steady_clock::time_point give_up;
+  bool given_up = false;
+};
+
+void type_into_open_menu(void* data)
+{
+  auto& typing = *static_cast<Typing*>(data);
+  auto* const grab = Fl::grab();
+  if (grab && shown_menu_windows() > typing.menus) {
+    typing.menus = shown_menu_windows();
+    static char text[2];
+    text[0] = typing.letters[typing.next++];
+    Fl::e_keysym = static_cast<unsigned char>(text[0]);
+    Fl::e_state = typing.state;
+    Fl::e_text = text;
+    Fl::e_length = 1;
+    Fl::handle(FL_KEYBOARD, grab);
+  } else if (std::chrono::steady_clock::now() > typing.give_up) {
+    typing.given_up = true;
+    if (grab) {
+      static char escape[] = "\033";
+      Fl::e_keysym = FL_Escape;
+      Fl::e_text = escape;
+      Fl::e_length = 1;
+      Fl::handle(FL_KEYBOARD, grab);
+    }
+    return;
+  }
+  if (typing.next < typing.letters.size()) Fl::add_timeout(0.005, type_into_open_menu, data);
+}
+
+}  // namespace
+
+// "Filer" then the underlined letter of an entry, of a submenu and then of
+// its entry: every underlined letter of the bar picks its entry while its
+// menu is open, each letter unique in its menu.
+TEST_F(Main_window, EveryUnderlinedLetterPicksItsEntryInItsOpenMenu)
+{
+  auto& window = open();
+  auto* const bar = window.get_menu_bar();
+  std::optional<Menu_command> picked;
+  std::vector<Menu_command> commands;
+  for (auto const& entry : main_menu_entries()) {
+    auto const command = entry.command;
+    commands.push_back(command);
+    *window.handler_of(command) = [&picked, command] { picked = command; };
+    window.activate_menu_item(window.handler_of(command));
+  }
+  auto const command_of = [&](void const* handler) -> std::optional<Menu_command> {
+    for (auto const command : commands)
+      if (window.handler_of(command) == handler) return command;
+    return std::nullopt;
+  };
+
+  // Each entry with a letter at every step of its path.
+  struct Path {
+    std::vector<char> letters;
+    std::string labels;
+    Menu_command command;
+  };
+  std::vector<Path> paths;
+  std::vector<char> letters;
+  std::vector<std::string> labels;
+  std::vector<std::set<char>> levels(1);
+  auto const* const items = bar->menu();
+  for (int i = 0; i < bar->size(); ++i) {
+    auto const& item = items[i];
+    if (!item.label()) {
+      if (!letters.empty()) {
+        letters.pop_back();
+        labels.pop_back();
+        levels.pop_back();
+      }
+      continue;
+    }
+    char const letter = typed_letter(item.label());
+    if (letter) {
+      EXPECT_TRUE(levels.back().insert(letter).second) << item.label() << ": '" << letter << "' twice in its menu";
+    }
+    if (item.submenu()) {
+      letters.push_back(letter);
+      labels.emplace_back(item.label());
+      levels.emplace_back();
+      continue;
+    }
+    auto const command = command_of(item.user_data());
+    ASSERT_TRUE(command) << item.label();
+    auto path = letters;
+    path.push_back(letter);
+    std::string shown;
+    for (auto const& label : labels) shown += label + " > ";
+    if (std::find(path.begin(), path.end(), 0) == path.end()) paths.push_back({path, shown + item.label(), *command});
+  }
+  EXPECT_EQ(paths.size(), 24u) << "the entries with a letter at every step";
+
+  for (int const state : {0, FL_ALT}) {
+    for (auto const& path : paths) {
+      SCOPED_TRACE(path.labels + (state ? " with Alt held" : ""));
+      picked.reset();
+      Typing typing;
+      typing.letters.assign(path.letters.begin() + 1, path.letters.end());
+      typing.state = state;
+      typing.give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      Fl::add_timeout(0.0, type_into_open_menu, &typing);
+      // Alt and the title's letter opens the menu, as X delivers it.
+      press_key(window, path.letters[0], FL_ALT, std::string(1, path.letters[0]));
+      Fl::remove_timeout(type_into_open_menu, &typing);
+      EXPECT_FALSE(typing.given_up) << "a menu did not open";
+      EXPECT_EQ(typing.next, typing.letters.size());
+      EXPECT_EQ(shown_menu_windows(), 0) << "the menu stayed open";
+      ASSERT_TRUE(picked.has_value()) << "nothing was picked";
+      EXPECT_EQ(*picked, path.command);
+    }
+  }
 }
 
 TEST_F(Main_window, EscapeNeitherClosesTheWindowNorLeavesTheBookSelection)

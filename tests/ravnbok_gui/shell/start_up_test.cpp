@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -16,11 +17,13 @@
 #include <unistd.h>
 
 #include <FL/Fl_Box.H>
+#include <FL/Fl_Choice.H>
 #include <FL/Fl_Window.H>
 #include <gtest/gtest.h>
 
 #include "ravnbok_engine/ravnbok_installation_files.hpp"
 #include "ravnbok_gui_base/dialogue_window.hpp"
+#include "ravnbok_gui_base/platform.hpp"
 #include "tests/support/test_support.hpp"
 #include "tests/support_gui/gui_test.hpp"
 // After gtest: X's None is a macro.
@@ -194,12 +197,18 @@ TEST_F(Close_request, ACloseBeforeTheExposeEndsTheWaitUndrawn)
   EXPECT_FALSE(take_close_request()) << "taken";
 }
 
-// Which signals end the process once they are caught: a second Ctrl+C or
-// SIGTERM, a user who will not wait. A hang-up never does, however many
-// come, nor the first SIGTERM after one: a closing terminal sends a hang-up
-// and the end of its session a SIGTERM right after, while the rows are being
-// stored, and the hang-up once made that SIGTERM end the process at once.
-TEST(TerminationSignals, OnlyASecondCtrlCOrSigtermEndsTheProcess)
+// A signal sent by another process than the one sending the others.
+constexpr int from_another_process(int signal) { return -signal; }
+
+// Which signals end the process once they are caught: the same Ctrl+C or
+// SIGTERM again from the same sender, a user who will not wait. A hang-up
+// never does, however many come, nor a different signal during the close,
+// nor the same from another sender: a closing terminal sends a hang-up and
+// the end of its session a SIGTERM right after, to the program and to
+// scripts/run, which passes it on, while the rows are being stored, after
+// Ctrl+C as well. The hang-up once made that SIGTERM end the process at
+// once, and so did Ctrl+C.
+TEST(TerminationSignals, OnlyTheSameCtrlCOrSigtermAgainEndsTheProcess)
 {
   struct Case {
     std::vector<int> sent;
@@ -212,23 +221,54 @@ TEST(TerminationSignals, OnlyASecondCtrlCOrSigtermEndsTheProcess)
       {{SIGHUP, SIGHUP, SIGHUP}, 0},
       {{SIGHUP, SIGTERM}, 0},
       {{SIGINT, SIGHUP, SIGHUP}, 0},
+      {{SIGINT, SIGTERM}, 0},
+      {{SIGTERM, SIGINT}, 0},
+      {{SIGINT, from_another_process(SIGTERM), SIGTERM}, 0},
+      {{from_another_process(SIGTERM), SIGTERM}, 0},
       {{SIGHUP, SIGTERM, SIGHUP, SIGTERM}, SIGTERM},
       {{SIGTERM, SIGTERM}, SIGTERM},
-      {{SIGINT, SIGTERM}, SIGTERM},
-      {{SIGTERM, SIGINT}, SIGINT},
+      {{SIGINT, SIGINT}, SIGINT},
+      {{SIGINT, SIGTERM, SIGINT}, SIGINT},
+      {{from_another_process(SIGTERM), from_another_process(SIGTERM)}, SIGTERM},
       // A job in the background, which Ctrl+C does not reach, keeps it ignored.
       {{SIGINT, SIGTERM, SIGINT}, 0, true},
   };
   for (auto const& c : cases) {
     std::string trace;
-    for (int const signal : c.sent) trace += std::string(strsignal(signal)) + " ";
+    for (int const signal : c.sent)
+      trace += std::string(signal < 0 ? "another's " : "") + strsignal(std::abs(signal)) + ", ";
     SCOPED_TRACE(trace + (c.interrupt_ignored ? "(Ctrl+C ignored)" : ""));
     pid_t const child = ::fork();
     ASSERT_NE(child, -1);
     if (child == 0) {
       if (c.interrupt_ignored) std::signal(SIGINT, SIG_IGN);
       if (!catch_termination_signals()) ::_exit(2);
-      for (int const signal : c.sent) std::raise(signal);
+      // The other process is the same one each time, as a shell is. It
+      // answers once its kill has returned, and the signal has been taken
+      // by the time the answer is read.
+      int to_sender[2];
+      int answer[2];
+      if (::pipe(to_sender) != 0 || ::pipe(answer) != 0) ::_exit(3);
+      if (::fork() == 0) {
+        // Ends once the process it serves has.
+        ::close(to_sender[1]);
+        ::close(answer[0]);
+        for (char signal; ::read(to_sender[0], &signal, 1) == 1;) {
+          ::kill(::getppid(), signal);
+          if (::write(answer[1], &signal, 1) != 1) ::_exit(1);
+        }
+        ::_exit(0);
+      }
+      ::close(to_sender[0]);
+      ::close(answer[1]);
+      for (int const signal : c.sent) {
+        if (signal > 0) {
+          std::raise(signal);
+          continue;
+        }
+        char number = static_cast<char>(-signal);
+        if (::write(to_sender[1], &number, 1) != 1 || ::read(answer[0], &number, 1) != 1) ::_exit(4);
+      }
       ::_exit(0);
     }
     int status = 0;
@@ -302,6 +342,38 @@ TEST_F(Termination_request, LeavesACloseUnderWayToGoOn)
                                          u8"Ravnbok", false, 0.0);
   EXPECT_TRUE(outlived) << "the close's dialogue was closed by the signal";
   EXPECT_EQ(closes, 0);
+}
+
+// A menu open when the request comes (here a choice's list) is left as
+// Escape leaves it, nothing picked, and the close follows. The close once
+// waited for someone to close the menu: to FLTK a menu is a modal window,
+// and hidden as a dialogue is it showed itself again.
+TEST_F(Termination_request, LeavesAnOpenMenuAndCloses)
+{
+  auto& window = make_window<Fl_Window>(300, 100, "Vælg");
+  auto* const choice = new Fl_Choice(100, 10, 150, 25, "Valg");
+  choice->add("Et|To|Tre");
+  choice->value(1);
+  window.end();
+  show(window);
+  ASSERT_TRUE(catch_termination_signals());
+  int closes = 0;
+  close_on_termination_signals([&] { ++closes; });
+  // Should the request leave the list open, it is closed after a while,
+  // so that the test ends.
+  bool waited_for = false;
+  auto* const patience = +[](void* data) {
+    if (close_open_menu()) *static_cast<bool*>(data) = true;
+  };
+  Fl::add_timeout(20.0, patience, &waited_for);
+  std::raise(SIGHUP);
+  choice->handle(FL_PUSH);
+  Fl::remove_timeout(patience, &waited_for);
+  EXPECT_FALSE(waited_for) << "the list stayed open";
+  EXPECT_EQ(choice->value(), 1) << "nothing picked";
+  EXPECT_TRUE(run_until([&] { return closes > 0; }));
+  pump();
+  EXPECT_EQ(closes, 1);
 }
 
 // The close never waits for the self-test's scratch books: they leave the

@@ -103,5 +103,25 @@ TEST_F(Worker_behind_wait_box, WorkThatEndsWhileTheQuestionIsOpenStandsWhateverT
   EXPECT_TRUE(finished);
 }
 
+// Once the display is lost, the work under way is asked to stop and waited
+// for, with no box shown, so that it lets go of the books it holds before
+// the program ends. Without work under way nothing is waited for.
+TEST_F(Worker_behind_wait_box, TheWorkUnderWayStopsWhenTheDisplayIsLost)
+{
+  stop_work_behind_wait_box();
+  std::atomic<bool> ended = false;
+  when_shown("Arbejder", [&](Fl_Window&) {
+    stop_work_behind_wait_box();
+    EXPECT_TRUE(ended) << "returned before the work ended";
+  });
+  run_behind_wait_box(
+      [&](std::atomic<bool> const* cancel) {
+        while (!*cancel) std::this_thread::sleep_for(5ms);
+        ended = true;
+      },
+      box);
+  EXPECT_TRUE(ended);
+}
+
 }  // namespace
 }  // namespace quorix

@@ -6,6 +6,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -17,7 +18,10 @@
 #include "tests/support_gui/copied_elsewhere.hpp"
 
 #include <FL/Fl_Input.H>
+#include <FL/Fl_Text_Buffer.H>
+#include <FL/Fl_Text_Editor.H>
 #include <FL/x.H>
+#include <gsl/util>
 
 #include "quorix/u8string.hpp"
 #include "ravnbok_gui_base/any_input_field.hpp"
@@ -216,6 +220,69 @@ TEST_F(Large_paste, FltksOwnPasteOfTextSentInPartsArrivesEmpty)
   auto const refusal = refusal_during([&] { Fl::paste(plain, 1, Fl::clipboard_plain_text); }, 10);
   EXPECT_EQ(refusal, "Teksten i udklipsholderen er for stor til at blive sat ind her.");
   EXPECT_STREQ(plain.value(), "før");
+}
+
+// A note of 20 MB copied in FLTK's editor and pasted into another of
+// FLTK's editors or text boxes arrived empty, "too large to be pasted
+// here": once the program's owner had taken FLTK's copy over, FLTK read it
+// through the server, which sends it in parts. The program's own copy now
+// reaches FLTK's widgets from the program, whole, from either selection;
+// one that no paste takes (over 64 MB) is refused as a paste from another
+// program is, and one copied in another program is still read by FLTK.
+TEST_F(Large_paste, TheProgramsOwnCopyReachesFltksWidgetsWhole)
+{
+  serve_fltk_copies();
+  make_table(Expanding_input_table::expanding_input, 1);
+  window.begin();
+  auto& note_editor = *add_widget<Fl_Text_Editor>(10, 250, 300, 60);
+  auto& other_editor = *add_widget<Fl_Text_Editor>(320, 250, 300, 60);
+  auto& plain = *add_widget<Fl_Input>(10, 320, 300, 25);
+  window.end();
+  Fl_Text_Buffer note_buffer;
+  Fl_Text_Buffer other_buffer;
+  note_editor.buffer(&note_buffer);
+  other_editor.buffer(&other_buffer);
+  auto const let_go = gsl::finally([&] {
+    note_editor.buffer(nullptr);
+    other_editor.buffer(nullptr);
+  });
+  plain.maximum_size(1'000'000);
+  show_table();
+  auto const text_of = [](Fl_Text_Buffer& buffer) {
+    std::unique_ptr<char, decltype(&std::free)> const text(buffer.text(), &std::free);
+    return std::string(text.get());
+  };
+
+  auto const note = rows_of_about(20'000'000).text;
+  note_buffer.text(note.c_str());
+  press_in(note_editor, 'a', FL_CTRL, "\001");
+  press_in(note_editor, 'c', FL_CTRL, "\003");
+  EXPECT_EQ(refusal_during([&] { press_in(other_editor, 'v', FL_CTRL, "\026"); }), "");
+  ASSERT_TRUE(run_until([&] { return other_buffer.length() == static_cast<int>(note.size()); }));
+  EXPECT_TRUE(text_of(other_buffer) == note) << "the bytes differ";
+
+  // Selected in the text box, and put in the other editor with the middle
+  // button, as FLTK's editor reads the primary selection itself.
+  auto const line = rows_of_about(500'000).text;
+  plain.value(line.c_str());
+  plain.take_focus();
+  plain.position(0, plain.size());
+  plain.copy(0);
+  other_buffer.text("");
+  Fl::paste(other_editor, 0, Fl::clipboard_plain_text);
+  ASSERT_TRUE(run_until([&] { return other_buffer.length() == static_cast<int>(line.size()); }));
+  EXPECT_TRUE(text_of(other_buffer) == line) << "the bytes differ";
+
+  copy_to_clipboard(string_to_u8string(std::string(64 * 1024 * 1024 + 1, 'x')));
+  plain.value("før");
+  EXPECT_EQ(refusal_during([&] { press_in(plain, 'v', FL_CTRL, "\026"); }, 10),
+            "Teksten i udklipsholderen er for stor til at blive sat ind (over 64 MB).");
+  EXPECT_STREQ(plain.value(), "før");
+
+  Copied_elsewhere const elsewhere("fra et andet program");
+  plain.value("");
+  EXPECT_EQ(press_in(plain, 'v', FL_CTRL, "\026"), 1);
+  EXPECT_TRUE(run_until([&] { return std::string(plain.value()) == "fra et andet program"; })) << plain.value();
 }
 
 }  // namespace

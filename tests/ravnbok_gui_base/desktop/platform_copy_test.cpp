@@ -1,16 +1,21 @@
 // Copies as other programs read them, through xclip, xsel and a reader of
 // the test's own: a text larger than the X server takes in one request once
-// reached them empty; it is sent in parts, while the program goes on
-// answering. What FLTK's own widgets copy is sent the same way.
+// reached them empty, and one larger than 4,000,000 bytes reached xsel cut;
+// a copy of more than copy_sent_whole_at_most is sent in parts, while the
+// program goes on answering. What FLTK's own widgets copy is sent the same
+// way, and held once.
 #include "ravnbok_gui_base/platform.hpp"
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +27,7 @@
 #include "tests/support_gui/copied_elsewhere.hpp"
 #include "tests/support_gui/gui_test.hpp"
 
+#include <FL/Fl_Box.H>
 #include <FL/Fl_Input.H>
 #include <FL/Fl_Text_Buffer.H>
 #include <FL/Fl_Text_Editor.H>
@@ -31,6 +37,14 @@
 #include <gsl/util>
 
 #include "quorix/u8string.hpp"
+#include "ravnbok_gui_base/internal/own_copy.hpp"
+
+// FLTK's own copies of what its widgets copied, and its window that owns
+// what they copy and drag: in no header, but exported.
+extern char* fl_selection_buffer[2];
+extern Atom fl_XdndSelection;
+extern Window fl_message_window;
+extern int (*fl_local_grab)(int);
 
 using namespace quorix;
 using test_support::Gui_test;
@@ -49,16 +63,6 @@ std::string lines_of_about(std::size_t bytes)
   }
   text.resize(bytes);
   return text;
-}
-
-// The largest text one request to the X server holds: the largest request
-// less the six units of a property change's header and the unit of a long
-// request's length.
-std::size_t one_request_limit()
-{
-  long const extended = XExtendedMaxRequestSize(fl_display);
-  return extended > 0 ? static_cast<std::size_t>(extended - 7) * 4
-                      : static_cast<std::size_t>(XMaxRequestSize(fl_display) - 6) * 4;
 }
 
 // Another program reading the selection into a file, while this one serves
@@ -160,12 +164,12 @@ public:
   ::Window id() const { return window; }
   Atom atom(char const* name) const { return XInternAtom(display, name, False); }
 
-  // Asks for the clipboard in the target's form, into the property, and
+  // Asks for the selection in the target's form, into the property, and
   // runs the program until it answers: the property the answer names, None
   // for a refusal; nothing when no answer came.
-  std::optional<Atom> ask(Atom target, Atom property)
+  std::optional<Atom> ask(Atom target, Atom property, char const* selection = "CLIPBOARD")
   {
-    XConvertSelection(display, atom("CLIPBOARD"), target, property, window, CurrentTime);
+    XConvertSelection(display, atom(selection), target, property, window, CurrentTime);
     XEvent reply;
     if (!next([&](XEvent const& e) { return e.type == SelectionNotify && e.xselection.requestor == window; }, reply))
       return std::nullopt;
@@ -177,6 +181,8 @@ public:
     int format = 0;
     // The items as the server holds them: 32-bit ones as Xlib's longs.
     std::string bytes;
+    // The size of each part of a value sent in parts.
+    std::vector<std::size_t> parts;
   };
 
   // The property's value, deleted as it is read; read in parts, while the
@@ -203,6 +209,7 @@ public:
       whole.format = part.format;
       if (part.bytes.empty()) return whole;
       whole.bytes += part.bytes;
+      whole.parts.push_back(part.bytes.size());
     }
   }
 
@@ -334,28 +341,55 @@ protected:
   static bool sending() { return run_until([] { return copies_being_sent() > 0; }, 20); }
 };
 
-// A copy of more than about 16 MB reached other programs empty, the X
-// server's refusal only in FLTK's log. Copies at the edge of one request
-// are read whole, on either side of it, from both selections.
-TEST_F(Copy_to_others, EveryCopyArrivesWholeInOneRequestOrInParts)
+// A copy of more than about 16 MB reached other programs empty, and xsel
+// read at most 4,000,000 bytes of one sent in one piece without a word:
+// "Kopiér alt" of a 100,000-posting journal reached it cut. Copies at the
+// edge of what is sent whole, one with a character across the first part's
+// edge, and copies of 5 and 14 MB are read whole by xclip and xsel from
+// both selections and by a reader of the test's own, each part ending on a
+// whole character.
+TEST_F(Copy_to_others, EveryReaderReadsEveryCopyWhole)
 {
-  std::size_t const limit = one_request_limit();
+  std::size_t const limit = copy_sent_whole_at_most;
   struct Case {
     std::string name;
     std::string text;
-    bool in_parts;
   };
   std::vector<Case> const cases{
-      {"small", "Husleje\t-8.500,00\tÆblegrød €\n", false},
-      {"the most one request holds", lines_of_about(limit), false},
-      {"a byte more", lines_of_about(limit + 1), true},
-      {"20 MB", lines_of_about(20'000'000), true},
+      {"small", "Husleje\t-8.500,00\tÆblegrød €\n"},
+      {"a byte less than is sent whole", lines_of_about(limit - 1)},
+      {"as much as is sent whole", lines_of_about(limit)},
+      {"a byte more", lines_of_about(limit + 1)},
+      {"a character across the first part's edge", std::string(limit - 1, 'x') + "€" + lines_of_about(limit)},
+      {"5 MB", lines_of_about(5'000'000)},
+      {"14 MB", lines_of_about(14'296'176)},
   };
   for (auto const& c : cases) {
     SCOPED_TRACE(c.name);
+    bool const in_parts = c.text.size() > limit;
     copy_to_clipboard(string_to_u8string(c.text));
-    for (std::string const selection : {"clipboard", "primary"})
-      EXPECT_EQ(expect_read_whole(c.text, selection), c.in_parts ? 1u : 0u) << selection;
+    for (std::string const selection : {"clipboard", "primary"}) {
+      EXPECT_EQ(expect_read_whole(c.text, selection), in_parts ? 1u : 0u) << selection;
+      auto const by_xsel = read_with_xsel("--" + selection);
+      EXPECT_EQ(by_xsel.size(), c.text.size()) << selection;
+      EXPECT_TRUE(by_xsel == c.text) << selection << ": the bytes differ";
+    }
+    Own_reader reader;
+    Atom const property = reader.atom("KOPI");
+    ASSERT_EQ(reader.ask(reader.atom("UTF8_STRING"), property), property);
+    auto const read = reader.take(property);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->bytes.size(), c.text.size());
+    EXPECT_TRUE(read->bytes == c.text) << "the bytes differ";
+    EXPECT_EQ(read->parts.empty(), !in_parts);
+    std::size_t at = 0;
+    for (auto const part : read->parts) {
+      EXPECT_LE(part, limit);
+      at += part;
+      if (at < c.text.size()) {
+        EXPECT_NE(static_cast<unsigned char>(c.text[at]) & 0xC0, 0x80) << "a part ends at " << at;
+      }
+    }
     EXPECT_EQ(copies_being_sent(), 0u);
   }
 }
@@ -485,7 +519,7 @@ TEST_F(Copy_to_others, AReaderWhoseWindowDiesIsDroppedAtOnceAndANewOneWithItsIdI
 TEST_F(Copy_to_others, StringIsAnsweredInLatin1)
 {
   std::string const small = "Æblegrød på køl\t1.234,50 €\nCafé – 😀\n";
-  for (auto const& text : {small, lines_of_about(one_request_limit() + 1)}) {
+  for (auto const& text : {small, lines_of_about(copy_sent_whole_at_most + 1)}) {
     SCOPED_TRACE(text.size());
     copy_to_clipboard(string_to_u8string(text));
     Own_reader reader;
@@ -505,8 +539,8 @@ TEST_F(Copy_to_others, StringIsAnsweredInLatin1)
 }
 
 // TIMESTAMP was refused. It tells the time the server took the selection
-// with: the copy's event's, or, without an event or with one older than
-// another program's copy, the server's time then, never 0 (CurrentTime).
+// with: the copy's event's, or, without an event, the server's time then,
+// never 0 (CurrentTime).
 TEST_F(Copy_to_others, TimestampTellsTheTimeTheSelectionWasTakenWith)
 {
   Own_reader reader;
@@ -516,16 +550,9 @@ TEST_F(Copy_to_others, TimestampTellsTheTimeTheSelectionWasTakenWith)
     std::function<Time()> event_time;
     bool as_of_the_event;
   };
-  std::optional<test_support::Copied_elsewhere> elsewhere;
   std::vector<Case> const cases{
       {"the copy's event", [&] { return reader.server_time(); }, true},
       {"no event", [] { return Time(0); }, false},
-      {"an event older than another program's copy",
-       [&] {
-         elsewhere.emplace("fra et andet program\n");
-         return before;
-       },
-       false},
   };
   for (auto const& c : cases) {
     SCOPED_TRACE(c.name);
@@ -547,12 +574,99 @@ TEST_F(Copy_to_others, TimestampTellsTheTimeTheSelectionWasTakenWith)
   }
 }
 
+// xclip takes the clipboard with the text while the program handles no
+// event, as when it makes a long copy; it serves it while it lives.
+class Taken_meanwhile {
+public:
+  explicit Taken_meanwhile(std::string const& text)
+  {
+    test_support::write_file(dir / "clip.txt", text);
+    Atom const clipboard = XInternAtom(fl_display, "CLIPBOARD", False);
+    ::Window const before = XGetSelectionOwner(fl_display, clipboard);
+    xclip = std::make_unique<test_support::Child_process>(std::vector<std::string>{
+        "/usr/bin/xclip", "-quiet", "-selection", "clipboard", "-i", (dir / "clip.txt").string()});
+    auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (XGetSelectionOwner(fl_display, clipboard) == before && std::chrono::steady_clock::now() < deadline)
+      ::usleep(1000);
+    EXPECT_NE(XGetSelectionOwner(fl_display, clipboard), before) << xclip->error_output();
+  }
+
+private:
+  test_support::Temp_dir dir;
+  std::unique_ptr<test_support::Child_process> xclip;
+};
+
+// A box that does the step when Ctrl+K reaches it.
+class Copy_key : public Fl_Box {
+public:
+  using Fl_Box::Fl_Box;
+  std::function<void()> step;
+  bool pressed = false;
+
+  int handle(int event) override
+  {
+    if (event == FL_FOCUS || event == FL_UNFOCUS) return 1;
+    if (event != FL_KEYBOARD || Fl::event_key() != 'k' || !Fl::event_state(FL_CTRL)) return Fl_Box::handle(event);
+    step();
+    pressed = true;
+    return 1;
+  }
+};
+
+// Ctrl+K on a large journal, and xclip's copy while the text was being made:
+// the program's copy, done later, took the clipboard from xclip as of then.
+// The key came first, so xclip's copy stays, and the program gives up its
+// own quietly; also where FLTK's own widget copied as of the key and xclip
+// took the clipboard before the owner took FLTK's copy over.
+TEST_F(Copy_to_others, ACopyAskedForBeforeAnotherProgramsLeavesThatOneInPlace)
+{
+  serve_fltk_copies();
+  auto& window = make_window<Fl_Window>(200, 60, "Kopi");
+  auto& box = *new Copy_key(0, 0, 200, 60);
+  window.end();
+  show(window);
+  give_keyboard(window);
+  box.take_focus();
+
+  std::string const ours = lines_of_about(copy_sent_whole_at_most + 1);
+  std::string const theirs = "fra et andet program\n";
+  std::optional<Taken_meanwhile> elsewhere;
+  struct Case {
+    char const* name;
+    std::function<void()> step;
+  };
+  std::vector<Case> const cases{
+      {"the program's copy made after xclip's",
+       [&] {
+         elsewhere.emplace(theirs);
+         copy_to_clipboard(string_to_u8string(ours));
+       }},
+      {"FLTK's copy taken over after xclip's",
+       [&] {
+         Fl::copy(ours.data(), static_cast<int>(ours.size()), 1);
+         elsewhere.emplace(theirs);
+       }},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.name);
+    box.step = c.step;
+    box.pressed = false;
+    test_support::run_command("xdotool key ctrl+k");
+    ASSERT_TRUE(run_until([&] { return box.pressed; }));
+    pump();
+    expect_read_whole(theirs);
+    elsewhere.reset();
+  }
+  // The primary selection, which xclip did not take, is the program's.
+  expect_read_whole(ours, "primary");
+}
+
 // MULTIPLE was refused. Each pair is converted on its own, a large text in
 // parts; a pair that cannot be has its property made None, and a reader
 // that names no property is refused.
 TEST_F(Copy_to_others, MultipleConvertsEachPairOnItsOwn)
 {
-  for (auto const& text : {std::string("Kaffe på Ærø\t42,00 €\n"), lines_of_about(one_request_limit() + 1)}) {
+  for (auto const& text : {std::string("Kaffe på Ærø\t42,00 €\n"), lines_of_about(copy_sent_whole_at_most + 1)}) {
     SCOPED_TRACE(text.size());
     copy_to_clipboard(string_to_u8string(text));
     Own_reader reader;
@@ -609,6 +723,15 @@ TEST_F(Copy_to_others, WhatFltksWidgetsCopyReachesOthersWhole)
   editor.take_focus();
   press_key(window, 'a', FL_CTRL, "\001");
   press_key(window, 'c', FL_CTRL, "\003");
+  // Held once for both selections, FLTK's own two copies let go: the note
+  // took four copies more than itself.
+  ::Window const owner = XGetSelectionOwner(fl_display, XA_PRIMARY);
+  auto const held = internal::own_copy(XA_PRIMARY, owner);
+  ASSERT_TRUE(held);
+  EXPECT_EQ(held->size(), note.size());
+  EXPECT_EQ(held, internal::own_copy(XInternAtom(fl_display, "CLIPBOARD", False), owner));
+  EXPECT_EQ(fl_selection_buffer[0], nullptr);
+  EXPECT_EQ(fl_selection_buffer[1], nullptr);
   EXPECT_EQ(expect_read_whole(note), 1u);
   auto const primary = read_with_xsel("--primary");
   EXPECT_EQ(primary.size(), note.size());
@@ -633,6 +756,77 @@ TEST_F(Copy_to_others, WhatFltksWidgetsCopyReachesOthersWhole)
   mouse("380 165", [&] { return input.mark() != input.position(); });
   mouse("380 165 mouseup 1", [] { return Fl::event_state(FL_BUTTON1) == 0; });
   EXPECT_EQ(read_with_xsel("--primary"), "Æblegrød til mødet");
+}
+
+// FLTK's editors drag what FLTK last put on the primary selection, read
+// from FLTK's own copy, which goes once the owner has taken the text over.
+// Without it a note's text dragged within the note was moved as nothing,
+// and lost; dragged onto another program FLTK 1.3 reads a copy that is not
+// there. FLTK gets its copy back while a drag runs, and for another
+// program's request for what was dropped on it.
+TEST_F(Copy_to_others, AnEditorsDragCarriesItsTextOnceFltksCopyIsLetGo)
+{
+  serve_fltk_copies();
+  auto& window = make_window<Fl_Window>(400, 100, "Notat");
+  auto& editor = *new Fl_Text_Editor(10, 10, 380, 80);
+  window.end();
+  Fl_Text_Buffer buffer;
+  editor.buffer(&buffer);
+  auto const let_go = gsl::finally([&] { editor.buffer(nullptr); });
+  buffer.text("Husleje maj betalt");
+  show(window);
+  // The pointer at the character of that position.
+  auto const at = [&](int position) {
+    int x = 0;
+    int y = 0;
+    editor.position_to_xy(position, &x, &y);
+    return "mousemove --window " + std::to_string(fl_xid(&window)) + " " + std::to_string(x + 1) + " " +
+           std::to_string(y + editor.textsize() / 2) + " ";
+  };
+  auto const mouse = [&](std::string const& steps, std::function<bool()> const& handled) {
+    test_support::run_command("xdotool " + steps);
+    EXPECT_TRUE(run_until(handled)) << steps;
+  };
+  // "Husleje " selected with the mouse, and taken over.
+  mouse(at(0) + "mousedown 1", [] { return Fl::event_state(FL_BUTTON1) != 0; });
+  mouse(at(8), [&] { return buffer.selected() != 0; });
+  mouse(at(8) + "mouseup 1", [] { return Fl::event_state(FL_BUTTON1) == 0; });
+  std::unique_ptr<char, decltype(&std::free)> const selected(buffer.selection_text(), &std::free);
+  std::string const dragged = selected.get();
+  ASSERT_TRUE(dragged.starts_with("Husleje")) << dragged;
+  ASSERT_TRUE(run_until([] { return fl_selection_buffer[0] == nullptr; }));
+
+  // Another program asks for what is dropped on it.
+  {
+    XSetSelectionOwner(fl_display, fl_XdndSelection, fl_message_window, CurrentTime);
+    XSync(fl_display, False);
+    Own_reader reader;
+    Atom const property = reader.atom("SLIP");
+    ASSERT_EQ(reader.ask(reader.atom("UTF8_STRING"), property, "XdndSelection"), property);
+    auto const dropped = reader.take(property);
+    ASSERT_TRUE(dropped);
+    EXPECT_EQ(dropped->bytes, dragged);
+  }
+
+  // Dragged to the end of the note, the button let go from FLTK's loop of
+  // the drag once it runs.
+  auto const text_of = [&] {
+    std::unique_ptr<char, decltype(&std::free)> const text(buffer.text(), &std::free);
+    return std::string(text.get());
+  };
+  std::string const note = text_of();
+  mouse(at(2) + "mousedown 1", [] { return Fl::event_state(FL_BUTTON1) != 0; });
+  auto const let_go_when_dragging = [](void*) {
+    static bool let_go = false;
+    if (fl_local_grab && !let_go) test_support::run_command("xdotool mouseup 1");
+    let_go = fl_local_grab != nullptr;
+  };
+  Fl::add_check(let_go_when_dragging);
+  mouse(at(18), [&] { return text_of() != note; });
+  Fl::remove_check(let_go_when_dragging);
+  pump();
+  EXPECT_EQ(text_of(), note.substr(dragged.size()) + dragged);
+  EXPECT_TRUE(run_until([] { return fl_selection_buffer[0] == nullptr; }));
 }
 
 }  // namespace
