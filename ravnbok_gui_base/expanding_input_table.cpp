@@ -470,26 +470,27 @@ void Expanding_input_table::size_column_to(long column, Column_bounds const& bou
 
 void Expanding_input_table::grow_column_to(long column, std::vector<std::u8string> const& texts)
 {
-  look_and_feel.font_select();
-  Text_widths width_of;
-  double widest = widest_line(width_of, get_column_layout(column).heading);
-  for (auto const& text : texts) widest = std::max(widest, widest_line(width_of, text));
+  int const need = need_of(column, texts);
   auto& content = content_of(column);
-  int const need = cell_width_for_width(widest);
   if (need <= content.need) return;
   content.need = need;
   if (!auto_fit_columns.contains(column)) size_own_width(column, need);
   fit_columns();
 }
 
-void Expanding_input_table::measure_texts(long column, std::vector<std::u8string> const& texts)
+int Expanding_input_table::need_of(long column, std::vector<std::u8string> const& texts) const
 {
   look_and_feel.font_select();
   Text_widths width_of;
   double widest = widest_line(width_of, get_column_layout(column).heading);
   for (auto const& text : texts) widest = std::max(widest, widest_line(width_of, text));
+  return cell_width_for_width(widest);
+}
+
+void Expanding_input_table::measure_texts(long column, std::vector<std::u8string> const& texts)
+{
   auto& content = content_of(column);
-  content.need = cell_width_for_width(widest);
+  content.need = need_of(column, texts);
   content.measured_in_part = false;
   content.longest.clear();
   if (!auto_fit_columns.contains(column)) size_own_width(column, content.need);

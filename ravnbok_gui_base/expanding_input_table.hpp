@@ -360,6 +360,8 @@ private:
   void measure_bounds(Widest_texts const& widest);
   // What the texts and the heading need, without fitting the columns.
   void measure_texts(long column, std::vector<std::u8string> const& texts);
+  // The width the texts and the heading need, in the table's font.
+  int need_of(long column, std::vector<std::u8string> const& texts) const;
   // Measures the column's long list as far as the column can be wide now;
   // true when its need grew.
   bool measure_longest(long column);

@@ -60,17 +60,14 @@ void close_next_question(void*)
     Fl::repeat_timeout(0.0005, close_next_question);
 }
 
-void OpenADaybookOf2000Lines(benchmark::State& state)
+// Shows the book's daybook in a new view each round, drawn, as the menu does.
+void open_the_daybook(benchmark::State& state, bench::First_round& first, Book& book)
 {
-  if (!bench::have_display()) return state.SkipWithError("no display");
-  auto& b = bench_book();
-  b.book.update_daybook(b.daybook());
-  static bench::First_round first;
   bench::Cells_drawn const cells;
   for (auto _ : state) {
     Daybook_panel_context context;
     Daybook_panel* panel = nullptr;
-    first.round([&] { panel = View::show(b.book, context); });
+    first.round([&] { panel = View::show(book, context); });
     state.PauseTiming();
     state.counters["rows"] = static_cast<double>(panel->get_table()->rows());
     bench::close_view(View::shown().window, panel);
@@ -78,6 +75,15 @@ void OpenADaybookOf2000Lines(benchmark::State& state)
   }
   first.report(state);
   cells.report(state);
+}
+
+void OpenADaybookOf2000Lines(benchmark::State& state)
+{
+  if (!bench::have_display()) return state.SkipWithError("no display");
+  auto& b = bench_book();
+  b.book.update_daybook(b.daybook());
+  static bench::First_round first;
+  open_the_daybook(state, first, b.book);
 }
 BENCHMARK(OpenADaybookOf2000Lines)->Unit(benchmark::kMillisecond);
 
@@ -91,18 +97,7 @@ void OpenADaybookOf100000Lines(benchmark::State& state)
   for (std::size_t i = 0; i + 1 < rows.size(); ++i) rows[i].text += u8" " + string_to_u8string(std::to_string(i));
   b.book.update_daybook(rows);
   static bench::First_round first;
-  bench::Cells_drawn const cells;
-  for (auto _ : state) {
-    Daybook_panel_context context;
-    Daybook_panel* panel = nullptr;
-    first.round([&] { panel = View::show(b.book, context); });
-    state.PauseTiming();
-    state.counters["rows"] = static_cast<double>(panel->get_table()->rows());
-    bench::close_view(View::shown().window, panel);
-    state.ResumeTiming();
-  }
-  first.report(state);
-  cells.report(state);
+  open_the_daybook(state, first, b.book);
 }
 BENCHMARK(OpenADaybookOf100000Lines)->Unit(benchmark::kMillisecond);
 
