@@ -21,12 +21,13 @@ void Own_display::SetUp()
   if (display_started || !GTEST_FLAG_GET(internal_run_death_test).empty()) return;
   // The server writes its display number once it accepts connections; its
   // complaints go to a file, as a pipe nobody reads would stop it once full.
-  // It ends with the test program, however that ends.
+  // It ends with the test program, however that ends. Without GLX, which no
+  // window of ours uses and whose set-up took half of the server's start.
   auto const errors = (std::filesystem::temp_directory_path() / "xvfb-errors.txt").string();
   server_ = std::make_unique<Child_process>(std::vector<std::string>{
       "/bin/sh", "-c",
-      "exec /usr/bin/setpriv --pdeathsig KILL /usr/bin/Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp "
-      "-noreset 2>\"$0\"",
+      "exec /usr/bin/setpriv --pdeathsig KILL /usr/bin/Xvfb -displayfd 1 -screen 0 1280x1024x24 -extension GLX "
+      "-nolisten tcp -noreset 2>\"$0\"",
       errors});
   auto const number = server_->read_line(std::chrono::seconds(30));
   ASSERT_TRUE(number && !number->empty()) << "Xvfb did not start: " << read_file(errors);
