@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 #include <FL/Fl.H>
 #include <FL/Fl_Text_Display.H>
+#include <X11/keysym.h>
 
+#include "quorix/oops.hpp"
 #include "quorix/recoverable_error.hpp"
 #include "quorix/u8string.hpp"
 #include "ravnbok_gui_base/error_dialogue.hpp"
@@ -26,6 +28,30 @@ using Error_reports_test = test_support::Gui_test;
 
 std::string const internal_title = as_charptr(internal_error_title);
 std::string const recoverable_title = as_charptr(recoverable_error_title);
+
+// The error dialogues for one test: the tests after it in the same program
+// meet the handlers as they were, where a death test's child met a dialogue
+// and waited for it.
+class Error_dialogues_for_the_test {
+public:
+  Error_dialogues_for_the_test()
+  {
+    set_internal_error_handler(internal_);
+    set_recoverable_error_handler(recoverable_);
+    install_error_dialogues();
+  }
+  ~Error_dialogues_for_the_test()
+  {
+    set_internal_error_handler(internal_);
+    set_recoverable_error_handler(recoverable_);
+  }
+  Error_dialogues_for_the_test(Error_dialogues_for_the_test const&) = delete;
+  Error_dialogues_for_the_test& operator=(Error_dialogues_for_the_test const&) = delete;
+
+private:
+  internal_error_handler const internal_ = set_internal_error_handler(nullptr);
+  recoverable_error_handler const recoverable_ = set_recoverable_error_handler(nullptr);
+};
 
 std::string shown_text(Fl_Window& window)
 {
@@ -80,7 +106,7 @@ TEST_F(Error_reports_test, OnlyTheTextGrowsWithTheDialogue)
 TEST_F(Error_reports_test, RecoverableErrorIsShownOncePerRun)
 {
   test_support::Log_capture const log;
-  install_error_dialogues();
+  Error_dialogues_for_the_test const dialogues;
   std::string text;
   when_shown(recoverable_title, [&](Fl_Window& window) {
     text = shown_text(window);
@@ -106,7 +132,7 @@ TEST_F(Error_reports_test, RecoverableErrorIsShownOncePerRun)
 TEST_F(Error_reports_test, RecoverableErrorOfAWorkerIsShownByTheGuiThread)
 {
   Fl::lock();
-  install_error_dialogues();
+  Error_dialogues_for_the_test const dialogues;
   std::thread worker([] { recoverable_error("uploader", "kø beskadiget"); });
   worker.join();
   std::string text;
@@ -127,9 +153,7 @@ TEST(Internal_error, OnTheGuiThreadShowsTheDialogueAndEndsWithOneAfterReturn)
   ASSERT_FALSE(id->empty());
   EXPECT_EQ(test_support::run_command("xdotool getwindowname " + *id), internal_title + "\n");
   EXPECT_FALSE(child.wait(300ms)) << "ended before the dialogue was closed";
-  int status = -1;
-  test_support::run_command("xdotool windowfocus --sync " + *id + " key --window " + *id + " Return", &status);
-  EXPECT_EQ(status, 0);
+  test_support::Gui_test::send_key_press(std::stoul(*id), XK_Return);
   EXPECT_EQ(child.wait(20s), 1);
 }
 

@@ -56,7 +56,7 @@ TEST_F(Dispatcher_test, PostedActionsRunInOrderAfterTheCallbackThatPostedThem)
   window.end();
   show(window);
   click(*button);
-  run_until([&] { return order.size() == 4; }, 2.0);
+  EXPECT_TRUE(run_until([&] { return order.size() == 4; }));
   EXPECT_EQ(order, (std::vector<std::string>{"callback done", "first", "second", "posted by first"}));
 }
 

@@ -24,10 +24,11 @@ using Wait_test = test_support::Gui_test;
 std::string label_of(Fl_Widget const* widget) { return widget && widget->label() ? widget->label() : ""; }
 
 // Samples the box every 20 ms while it is up: the texts it showed and how
-// often the GUI thread came round.
+// often the GUI thread came round (counted for the worker to see too).
 struct Sampler {
   std::vector<std::string> texts;
-  int ticks = 0;
+  std::atomic<std::size_t> frames = 0;
+  std::atomic<int> ticks = 0;
   Wait_indicator_dialogue* box = nullptr;
 
   static void tick(void* data)
@@ -36,6 +37,7 @@ struct Sampler {
     ++self.ticks;
     auto const text = label_of(self.box->text_widget());
     if (self.texts.empty() || self.texts.back() != text) self.texts.push_back(text);
+    self.frames = self.texts.size();
     Fl::repeat_timeout(0.02, tick, data);
   }
 };
@@ -51,8 +53,12 @@ TEST_F(Wait_test, AnimatesWhileAWorkerRunsAndTheGuiStaysResponsive)
     screenshot(window, "wait");
     Fl::add_timeout(0.02, Sampler::tick, &sampler);
   });
+  // The work lasts until the box has shown a few frames and the GUI thread
+  // has come round many times, however fast the machine.
   std::thread worker([&] {
-    std::this_thread::sleep_for(1500ms);
+    auto const limit = std::chrono::steady_clock::now() + 30s;
+    while ((sampler.frames < 4 || sampler.ticks < 25) && std::chrono::steady_clock::now() < limit)
+      std::this_thread::sleep_for(5ms);
     done = true;
     Fl::awake();
   });

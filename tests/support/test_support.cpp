@@ -1,5 +1,6 @@
 #include "tests/support/test_support.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -101,6 +102,14 @@ std::string md5sum_of_salted(std::filesystem::path const& file)
   return output.substr(0, 32);
 }
 
+namespace {
+
+std::vector<int> kept_children;
+
+}  // namespace
+
+void keep_for_the_program(int child) { kept_children.push_back(child); }
+
 std::vector<int> unreaped_children()
 {
   std::vector<int> children;
@@ -117,7 +126,9 @@ std::vector<int> unreaped_children()
     std::istringstream rest(stat.substr(close + 1));
     char state = 0;
     int parent = 0;
-    if (rest >> state >> parent && parent == ::getpid()) children.push_back(std::stoi(name));
+    int const pid = std::stoi(name);
+    if (rest >> state >> parent && parent == ::getpid() && std::ranges::find(kept_children, pid) == kept_children.end())
+      children.push_back(pid);
   }
   return children;
 }

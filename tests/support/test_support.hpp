@@ -73,12 +73,13 @@ std::string run_command(std::string const& command, int* status = nullptr);
 // 32 hex digits a checksum sibling must hold.
 std::string md5sum_of_salted(std::filesystem::path const& file);
 
-// Waits briefly for something another process or thread does: false when
-// the condition still does not hold after five seconds.
+// Waits for something another process or thread does: false when the
+// condition still does not hold after 30 seconds, which only a fault takes
+// on any machine however loaded.
 template <typename Condition>
 bool eventually(Condition condition)
 {
-  for (int i = 0; i < 500; ++i) {
+  for (int i = 0; i < 3000; ++i) {
     if (condition()) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
@@ -86,8 +87,10 @@ bool eventually(Condition condition)
 }
 
 // The processes this one started that are not reaped yet, running or ended
-// ("<defunct>"), as /proc lists them.
+// ("<defunct>"), as /proc lists them; a child kept for the whole program
+// (its own display) is none of a test's.
 std::vector<int> unreaped_children();
+void keep_for_the_program(int child);
 
 // Bytes written as hexadecimal pairs ("e6 f8"), for readable comparisons.
 std::string hex(std::string_view bytes);

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <memory>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include <FL/Fl_Device.H>
 #include <FL/Fl_Image.H>
@@ -33,11 +35,20 @@ struct Pending_step {
   std::chrono::steady_clock::time_point deadline;
 };
 
+// The steps still waiting for their windows.
+std::vector<Pending_step*> pending_steps;
+
+std::unique_ptr<Pending_step> take_pending(Pending_step* pending)
+{
+  std::erase(pending_steps, pending);
+  return std::unique_ptr<Pending_step>(pending);
+}
+
 void try_step(void* data)
 {
   auto* const pending = static_cast<Pending_step*>(data);
   if (auto* const window = Gui_test::shown_window(pending->title)) {
-    std::unique_ptr<Pending_step> const done(pending);
+    auto const done = take_pending(pending);
     done->step(*window);
     return;
   }
@@ -45,7 +56,7 @@ void try_step(void* data)
     Fl::repeat_timeout(0.02, try_step, data);
     return;
   }
-  std::unique_ptr<Pending_step> const done(pending);
+  auto const done = take_pending(pending);
   ADD_FAILURE() << "no window \"" << done->title << "\" was shown";
   while (auto* const modal = Fl::modal()) modal->hide();
 }
@@ -117,8 +128,7 @@ bool save_screenshot(std::filesystem::path const& file, Fl_Window* window)
 
 Shown_image::Shown_image(Fl_Window& window)
 {
-  // Drawn afresh off the screen: tests running beside this one may cover
-  // the window on the shared display.
+  // Drawn afresh off the screen, where no other window can cover it.
   Fl::flush();
   Fl_Image_Surface surface(window.w(), window.h());
   surface.set_current();
@@ -189,13 +199,46 @@ void Gui_test::TearDown()
   }
   for (auto& window : windows_) window->hide();
   windows_.clear();
+  leave_the_display_as_found();
+}
+
+// The next test of the program, on the same display, starts as this one did:
+// whatever this one left is taken away, and what only a fault of the test
+// or the program leaves fails it.
+void Gui_test::leave_the_display_as_found()
+{
+  // A step may wait for a window that must not come.
+  for (auto* const pending : std::exchange(pending_steps, {})) {
+    Fl::remove_timeout(try_step, pending);
+    delete pending;
+  }
+  if (auto* const grab = Fl::grab()) {
+    ADD_FAILURE() << "the test left a grab of the mouse and keyboard for the window \""
+                  << (grab->label() ? grab->label() : "") << "\"";
+    Fl::grab(nullptr);
+  }
+  std::vector<Fl_Window*> left;
+  for (auto* window = Fl::first_window(); window; window = Fl::next_window(window)) left.push_back(window);
+  for (auto* const window : left) {
+    ADD_FAILURE() << "the test left the window \"" << (window->label() ? window->label() : "") << "\" shown";
+    window->hide();
+  }
   pump();
+  // A window that had the keyboard gives it back to the root window, where
+  // the display without a window manager starts with it following the mouse.
+  ::Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(fl_display, &focus, &revert);
+  if (focus == None || focus == RootWindow(fl_display, fl_screen))
+    XSetInputFocus(fl_display, PointerRoot, RevertToPointerRoot, CurrentTime);
+  XSync(fl_display, False);
 }
 
 void Gui_test::show(Fl_Window& window)
 {
   window.show();
-  for (int round = 0; round < 100 && !window.visible(); ++round) Fl::wait(0.01);
+  EXPECT_TRUE(run_until([&] { return window.visible() != 0; }))
+      << "the window \"" << (window.label() ? window.label() : "") << "\" was not mapped";
   pump();
 }
 
@@ -253,6 +296,19 @@ int Gui_test::press_key(Fl_Window& window, int key, int state, std::string_view 
   return used;
 }
 
+void Gui_test::send_key_press(unsigned long xid, unsigned long keysym)
+{
+  open_display_patiently();
+  XEvent event{};
+  event.xkey.type = KeyPress;
+  event.xkey.window = xid;
+  event.xkey.root = RootWindow(fl_display, fl_screen);
+  event.xkey.same_screen = True;
+  event.xkey.keycode = XKeysymToKeycode(fl_display, keysym);
+  XSendEvent(fl_display, xid, False, KeyPressMask, &event);
+  XSync(fl_display, False);
+}
+
 void Gui_test::click(Fl_Widget& widget)
 {
   // A window's own middle is in its own coordinates.
@@ -277,7 +333,9 @@ void Gui_test::when_shown(std::string title, std::function<void(Fl_Window&)> ste
   auto const deadline =
       std::chrono::steady_clock::now() +
       std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
-  Fl::add_timeout(0.02, try_step, new Pending_step{std::move(title), std::move(step), deadline});
+  auto* const pending = new Pending_step{std::move(title), std::move(step), deadline};
+  pending_steps.push_back(pending);
+  Fl::add_timeout(0.02, try_step, pending);
 }
 
 Fl_Window* Gui_test::shown_window(std::string_view title)

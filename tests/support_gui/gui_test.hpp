@@ -97,8 +97,9 @@ public:
   static void give_keyboard(Fl_Window& window);
   // Handles every pending event, time-out and redraw.
   static void pump();
-  // Runs FLTK until done() holds or the seconds pass; returns done().
-  static bool run_until(std::function<bool()> const& done, double seconds = 5.0);
+  // Runs FLTK until done() holds or the seconds pass; returns done(). The
+  // default is a time only a fault takes on any machine, however loaded.
+  static bool run_until(std::function<bool()> const& done, double seconds = 30.0);
 
   // A key as X delivers it: to the focus widget and its parents, then as a
   // shortcut to the whole window. Returns whether a widget used it.
@@ -109,11 +110,17 @@ public:
   {
     return press_key(window, FL_Tab, shift ? FL_SHIFT : 0, "\t");
   }
+  // A key pressed in another program's window, as an event sent to that
+  // window alone. The display's keyboard, which every test shares, is not
+  // touched: xdotool's key, once the press had closed the window, failed to
+  // send the release and left the key held down, repeating into whatever
+  // window later tests showed under the pointer.
+  static void send_key_press(unsigned long xid, unsigned long keysym);
   // A left click in the middle of the widget: push, then release.
   static void click(Fl_Widget& widget);
 
-  // Counts the X server's expose events while it lives: a window of another
-  // test on the shared display that moves away makes ours draw all again.
+  // Counts the X server's expose events while it lives: another window that
+  // moves away makes ours draw all again.
   class Exposes_seen {
   public:
     Exposes_seen();
@@ -139,6 +146,8 @@ public:
   static std::filesystem::path screenshot(Fl_Window& window, std::string const& name);
 
 private:
+  void leave_the_display_as_found();
+
   // Declared first: it goes after the windows.
   std::vector<std::shared_ptr<void>> kept_;
   std::vector<std::unique_ptr<Fl_Window>> windows_;

@@ -10,7 +10,6 @@
 #include "tests/ravnbok_gui_base/table_fixture.hpp"
 #include "tests/support/child_process.hpp"
 #include "tests/support/test_support.hpp"
-#include "tests/support_gui/own_display.hpp"
 
 #include <FL/x.H>
 
@@ -22,8 +21,6 @@ using namespace quorix;
 using test_support::Table_test;
 
 namespace {
-
-auto* const own_display = ::testing::AddGlobalTestEnvironment(new test_support::Own_display);
 
 // What another program finds on the clipboard, while this one serves it.
 std::string clipboard_as_others_see_it()
