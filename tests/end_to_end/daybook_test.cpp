@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -448,8 +449,11 @@ TEST(Daybook_end_to_end, ASignalToTheRunScriptWithoutADisplayClosesAndLeavesNoth
     send_signals(session.program().pid(), c.to_the_script);
     if (c.session_ends_after) {
       std::this_thread::sleep_for(10ms);
-      send_signals(program->pid, {{SIGTERM}});
-      send_signals(session.program().pid(), {{SIGTERM}});
+      // The session's end reaches what still runs: a quick close may be over.
+      for (pid_t const pid : {program->pid, session.program().pid()})
+        if (::kill(pid, SIGTERM) != 0) {
+          EXPECT_EQ(errno, ESRCH);
+        }
     }
     ASSERT_EQ(session.wait_for_exit(), 0) << session.program().error_output();
     // xvfb-run ends its X server without waiting for it.
