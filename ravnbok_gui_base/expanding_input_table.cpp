@@ -460,14 +460,6 @@ void Expanding_input_table::size_column_to(long column, std::vector<std::u8strin
   fit_columns();
 }
 
-void Expanding_input_table::size_column_to(long column, Column_bounds const& bounds)
-{
-  measure_texts(column, bounds.texts);
-  content_of(column).longest = bounds.longest;
-  if (measure_longest(column) && !auto_fit_columns.contains(column)) size_own_width(column, content_width(column));
-  fit_columns();
-}
-
 void Expanding_input_table::grow_column_to(long column, std::vector<std::u8string> const& texts)
 {
   int const need = need_of(column, texts);
@@ -981,13 +973,7 @@ void Expanding_input_table::draw_cell(TableContext context, int row, int column,
         draw_non_edit_cell(row, column, x, y, w, h);
       break;
     case CONTEXT_RC_RESIZE:
-      if (editing() && current_input_field) {
-        auto const p = editor_rectangle();
-        if (p != editor_position) {
-          editor_position = p;
-          current_input_field->resize(p.x, p.y, p.w, p.h);
-        }
-      }
+      if (editing()) place_editor();
       break;
     default:
       break;

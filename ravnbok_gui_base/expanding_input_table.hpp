@@ -205,9 +205,6 @@ public:
   // column's content (the longest name of the chart, the largest amount),
   // not every cell.
   void size_column_to(long column, std::vector<std::u8string> const& texts);
-  // The same from what bounds its content, a long list's longest texts
-  // measured as far as they can matter (as show_rows does).
-  void size_column_to(long column, Column_bounds const& bounds);
   // Every column so, as show_rows does: a column without bounds goes back
   // to the width it was described with.
   void size_columns_to(Widest_texts const& widest);
