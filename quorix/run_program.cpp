@@ -121,7 +121,7 @@ void reap_when_ended(int child, std::function<void(int status)> ended)
   }
 }
 
-Removal start_removal(std::vector<std::filesystem::path> const& paths)
+Removal start_removal(std::vector<std::filesystem::path> const& paths, std::function<void()> ended)
 {
   Removal removal;
   if (paths.empty()) return removal;
@@ -135,9 +135,12 @@ Removal start_removal(std::vector<std::filesystem::path> const& paths)
     removal.error_ = error;
     return removal;
   }
-  auto ended = std::make_shared<std::promise<void>>();
-  removal.ended_ = ended->get_future().share();
-  reap_when_ended(child, [ended](int) { ended->set_value(); });
+  auto done = std::make_shared<std::promise<void>>();
+  removal.ended_ = done->get_future().share();
+  reap_when_ended(child, [done, ended = std::move(ended)](int) {
+    if (ended) ended();
+    done->set_value();
+  });
   return removal;
 }
 

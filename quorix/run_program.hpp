@@ -50,7 +50,7 @@ public:
   }
 
 private:
-  friend Removal start_removal(std::vector<std::filesystem::path> const& paths);
+  friend Removal start_removal(std::vector<std::filesystem::path> const& paths, std::function<void()> ended);
 
   std::shared_future<void> ended_;
   int error_ = 0;
@@ -58,7 +58,8 @@ private:
 
 // Removes the paths and all they hold in a child process ("/bin/rm -rf"),
 // without waiting. The child inherits no open file past standard error, so
-// no lock of ours outlives us in it.
-Removal start_removal(std::vector<std::filesystem::path> const& paths);
+// no lock of ours outlives us in it. `ended` runs on the reaping thread once
+// the child has ended, before wait() returns; not when no child started.
+Removal start_removal(std::vector<std::filesystem::path> const& paths, std::function<void()> ended = {});
 
 }  // namespace quorix

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <cstdlib>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -124,15 +125,30 @@ Process_tempdir::~Process_tempdir()
 void Process_tempdir::sweep()
 {
   if (stale_.empty() || sweeper_.started()) return;
-  sweeper_ = start_removal(stale_);
-  if (!sweeper_.started()) {
+  // Since the start listed them, a leftover may have gone and its number
+  // been claimed by a new process, which holds its lock from before its
+  // folder exists: each is locked again now, and held until it is gone.
+  auto held = std::make_shared<std::vector<Sentinel>>();
+  std::vector<fs::path> unlocked;
+  for (auto const& entry : stale_) {
+    std::error_code locked;
+    Sentinel lock(entry, locked, 1);
+    if (locked) {
+      logging::Log_debug() << "temporary directory in use again, kept: " << entry.filename().native();
+      continue;
+    }
+    held->push_back(std::move(lock));
+    unlocked.push_back(entry);
+  }
+  stale_.clear();
+  sweeper_ = start_removal(unlocked, [held]() mutable { held.reset(); });
+  if (!sweeper_.started() && !unlocked.empty()) {
     logging::Log_warning() << "old temporary folders removed in the process: " << std::strerror(sweeper_.error());
-    for (auto const& entry : stale_) {
+    for (auto const& entry : unlocked) {
       std::error_code ignored;
       fs::remove_all(entry, ignored);
     }
   }
-  stale_.clear();
 }
 
 void Process_tempdir::wait_for_sweep() { sweeper_.wait(); }

@@ -43,7 +43,9 @@ public:
 
   // Starts the removal of the leftovers in a child process, which the
   // program does not wait for: a crashed or early-closed process can leave
-  // a self-test's books. Once; what is not swept goes at a later start.
+  // a self-test's books. Each is locked again first and removed under that
+  // lock; one whose number a new process has claimed since stays. Once;
+  // what is not swept goes at a later start.
   void sweep();
   // Waits until the leftovers are gone; tests only.
   void wait_for_sweep();

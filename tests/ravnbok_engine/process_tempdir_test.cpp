@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "quorix/sentinel.hpp"
@@ -88,6 +89,54 @@ TEST_F(Process_tempdir_test, SweepRemovesOnlyUnlockedFoldersItRecognises)
   EXPECT_FALSE(fs::exists(base_ / "ravnbok-temp-7"));
   for (auto const* kept : {"ravnbok-temp-0", "ravnbok-temp-x", "andet"})
     EXPECT_TRUE(fs::exists(base_ / kept)) << kept;
+}
+
+// A start lists a leftover, another start sweeps it away, and a third
+// program claims its number and works in it before the first one's sweep:
+// that folder is the third program's now, held by its lock.
+TEST_F(Process_tempdir_test, ALeftoverWhoseNumberIsClaimedBeforeTheSweepKeepsItsNewOwnersFolder)
+{
+  fs::create_directory(base_);
+  fs::permissions(base_, fs::perms::owner_all, fs::perm_options::replace);
+  fs::create_directory(base_ / "ravnbok-temp-0");
+  Process_tempdir tempdir(u8"ravnbok-temp-");
+  ASSERT_EQ(Process_tempdir::get(), base_ / "ravnbok-temp-1");
+  fs::remove_all(base_ / "ravnbok-temp-0");
+
+  int ready[2], go[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(go), 0);
+  pid_t const other = ::fork();
+  ASSERT_NE(other, -1);
+  if (other == 0) {
+    ::close(ready[0]);
+    ::close(go[1]);
+    {
+      Process_tempdir own(u8"ravnbok-temp-");
+      test_support::write_file(Process_tempdir::get() / "kladdebilag.csv", "x");
+      char const claimed = Process_tempdir::get() == base_ / "ravnbok-temp-0" ? 'y' : 'n';
+      char answer = 0;
+      if (::write(ready[1], &claimed, 1) != 1 || ::read(go[0], &answer, 1) != 1) ::_exit(2);
+    }
+    ::_exit(0);
+  }
+  ::close(ready[1]);
+  ::close(go[0]);
+  char claimed = 0;
+  ASSERT_EQ(::read(ready[0], &claimed, 1), 1);
+  EXPECT_EQ(claimed, 'y') << "the other program took another number";
+
+  tempdir.sweep();
+  tempdir.wait_for_sweep();
+  EXPECT_TRUE(fs::exists(base_ / "ravnbok-temp-0" / "kladdebilag.csv")) << "the live folder was swept";
+
+  ASSERT_EQ(::write(go[1], "x", 1), 1);
+  int status = 0;
+  ASSERT_EQ(::waitpid(other, &status, 0), other);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_FALSE(fs::exists(base_ / "ravnbok-temp-0")) << "its owner removes it at its end";
+  ::close(ready[0]);
+  ::close(go[1]);
 }
 
 // The program runs on for hours after its sweep: the child that removed the
