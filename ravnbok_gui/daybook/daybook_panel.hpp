@@ -10,6 +10,7 @@
 #include <functional>
 #include <iosfwd>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,7 @@ class Book;
 class Daybook_table;
 class Line_display;
 struct Daybook_panel_context;
+struct Daybook_voucher_record;
 struct Temporary_settings;
 
 // What the view asks of the main window.
@@ -66,6 +68,11 @@ public:
   void commit_handler_warn();
   void commit_handler_nowarn();
   void commit_handler(bool without_warnings);
+  // What follows a posting that the book holds: the grid shows the book's
+  // daybook, a voucher file that failed is told, and the posted rows are
+  // offered for print.
+  void show_posted(std::vector<Daybook_entry> const& posted, std::string const& posting_time,
+                   std::set<Daybook_voucher_record> const& moved_files, std::string const& voucher_failure);
 
   // The book's check of the entries; a refusal that a run permission lifts
   // is explained.

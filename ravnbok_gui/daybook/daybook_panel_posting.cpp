@@ -79,6 +79,7 @@ void Daybook_panel::commit_handler(bool without_warnings)
   bool post_close_stored = false;
   std::set<Daybook_voucher_record> committed_files;
   std::vector<Daybook_entry> rows;
+  std::string voucher_failure;
   try {
     rows = table->get_result(true);
     std::ostringstream warnings;
@@ -98,33 +99,41 @@ void Daybook_panel::commit_handler(bool without_warnings)
   } catch (std::exception const& e) {
     if (committed) {
       logging::Log_debug() << "Daybook_panel::commit_handler: failure during voucher commit: " << e.what();
-      alert(u8"Ikke alle bilagsfiler blev overført",
-            u8"Der var et problem under overførsel af bilagsfiler\n"
-            u8"Ikke alle filer blev overført til bogføringen\n"
-            u8"Følgende fejl registreredes:\n" +
-                string_to_u8string(e.what()));
+      voucher_failure = e.what();
     } else {
       logging::Log_debug() << "Daybook_panel::commit_handler: daybook not committed " << e.what();
       alert(post_error_title, u8"Fejl ved bogføring af kassekladde:\n" + string_to_u8string(e.what()));
     }
   }
-
-  if (committed) {
-    if (user_choice(u8"Udskriv den bogførte kassekladde?", u8"Ja (Enter)", u8"&Nej", u8"") == 1) {
-      table->clear_print_headings();
-      table->add_print_heading(u8"Kladdeposter bogført " + string_to_u8string(posting_time));
-      table->add_print_heading(book.get_book_name());
-      table->populate_table_and_print(rows, posted_voucher_files_text(committed_files));
-    }
-    table->populate_table(book.cget_daybook());
-    set_print_headings();
-  }
+  if (committed) show_posted(rows, posting_time, committed_files, voucher_failure);
   logging::Log_trace() << "Daybook_panel::commit_handler " << __FILE__ << ":" << __LINE__;
   context.cursor_row = 0;
   context.cursor_column = 0;
   table->take_focus();
   // The rebuilt view reminds the user of the lines to carry over.
   if (post_close_stored && requests.show_daybook) Extended_dispatcher::post(requests.show_daybook);
+}
+
+void Daybook_panel::show_posted(std::vector<Daybook_entry> const& posted, std::string const& posting_time,
+                                std::set<Daybook_voucher_record> const& moved_files, std::string const& voucher_failure)
+{
+  // The book holds the posting: the grid shows the book's daybook before any
+  // box comes up, so that a store made while one is up (a signal, a lost
+  // display) writes no posted row back to be posted twice.
+  table->populate_table(book.cget_daybook());
+  if (!voucher_failure.empty())
+    alert(u8"Ikke alle bilagsfiler blev overført",
+          u8"Der var et problem under overførsel af bilagsfiler\n"
+          u8"Ikke alle filer blev overført til bogføringen\n"
+          u8"Følgende fejl registreredes:\n" +
+              string_to_u8string(voucher_failure));
+  if (user_choice(u8"Udskriv den bogførte kassekladde?", u8"Ja (Enter)", u8"&Nej", u8"") == 1) {
+    table->clear_print_headings();
+    table->add_print_heading(u8"Kladdeposter bogført " + string_to_u8string(posting_time));
+    table->add_print_heading(book.get_book_name());
+    table->populate_table_and_print(posted, posted_voucher_files_text(moved_files));
+  }
+  set_print_headings();
 }
 
 }  // namespace quorix

@@ -95,29 +95,12 @@ Daybook_table::~Daybook_table() = default;
 
 // Filling and reading.
 
-void Daybook_table::populate_table(std::vector<Daybook_entry> const& entries) { populate_table(entries, false, {}); }
-
-void Daybook_table::populate_table_and_print(std::vector<Daybook_entry> const& entries,
-                                             std::u8string const& extra_text)
-{
-  populate_table(entries, true, extra_text);
-}
-
-void Daybook_table::populate_table(std::vector<Daybook_entry> const& entries, bool print, std::u8string const& extra_text)
+void Daybook_table::populate_table(std::vector<Daybook_entry> const& entries)
 {
   clear_table_rows();
-  // Printed rows are the ones just posted from this grid: the journal holds
-  // them now, so they count on top of the journal balances taken before the
-  // posting, or the balance line would show them twice while the print
-  // dialogue is up. The fill that empties the grid afterwards takes the new
-  // balances.
-  if (!print) balances.rebuild();
+  balances.rebuild();
   changed_rows.clear();
-  reserve_rows(static_cast<long>(entries.size()) + 1);
-  for (auto const& entry : entries)
-    add_row({entry.voucher, entry.date, entry.text, entry.account, entry.vat_code, entry.debit, entry.credit,
-             entry.contra_account});
-  if (print) Printable_table_base::print(extra_text);
+  add_rows_of(entries);
   if (entries.empty() || !entries.back().empty()) add_row();
   repair_cursor(context, rows());
   measure_columns();
@@ -126,6 +109,30 @@ void Daybook_table::populate_table(std::vector<Daybook_entry> const& entries, bo
   updated();
   clear_data_changed();
   dirty = false;
+}
+
+void Daybook_table::populate_table_and_print(std::vector<Daybook_entry> const& posted,
+                                             std::u8string const& extra_text)
+{
+  clear_table_rows();
+  add_rows_of(posted);
+  measure_columns();
+  // The book holds these rows already: a store made while the print dialogue
+  // is up (a signal, a lost display) must find nothing to write, or it
+  // would put them back into the daybook to be posted twice. The balances
+  // are left as the book's daybook gave them, which counts them once.
+  clear_data_changed();
+  dirty = false;
+  Printable_table_base::print(extra_text);
+  populate_table(book.cget_daybook());
+}
+
+void Daybook_table::add_rows_of(std::vector<Daybook_entry> const& entries)
+{
+  reserve_rows(static_cast<long>(entries.size()) + 1);
+  for (auto const& entry : entries)
+    add_row({entry.voucher, entry.date, entry.text, entry.account, entry.vat_code, entry.debit, entry.credit,
+             entry.contra_account});
 }
 
 Daybook_entry Daybook_table::row_at(long row, bool raw) const

@@ -45,12 +45,12 @@ public:
   ~Daybook_table() override;
 
   // The entries, ending in an empty row to type into; the cursor where the
-  // context remembers it. With print, the entries are printed first, the
-  // text after them: they are the rows just posted from the grid, and the
-  // balance line counts them against the journal as it stood before.
+  // context remembers it.
   void populate_table(std::vector<Daybook_entry> const& entries);
-  void populate_table(std::vector<Daybook_entry> const& entries, bool print, std::u8string const& extra_text);
-  void populate_table_and_print(std::vector<Daybook_entry> const& entries, std::u8string const& extra_text);
+  // Shows the rows just posted while they are printed, the text after them,
+  // then the book's daybook again. Meanwhile they count as stored: the book
+  // holds them.
+  void populate_table_and_print(std::vector<Daybook_entry> const& posted, std::u8string const& extra_text);
 
   // The rows as entries, an edit in progress included: without empty rows
   // at the end, and with drop_insignificant also without rows at the end
@@ -96,6 +96,7 @@ public:
 
 private:
   Daybook_entry row_at(long row, bool raw) const;
+  void add_rows_of(std::vector<Daybook_entry> const& entries);
   // The cursor's row and the one above it, as the key rules take them.
   std::vector<Daybook_entry> rows_up_to(long row, long first, bool raw) const;
   void write_cells(std::vector<Cell_write> const& writes, long first_row);

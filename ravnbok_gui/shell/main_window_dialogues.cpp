@@ -3,6 +3,7 @@
 #include "ravnbok_gui/shell/main_window.hpp"
 
 #include <exception>
+#include <string>
 
 #include "quorix/composer.hpp"
 #include "quorix/logging.hpp"
@@ -138,16 +139,17 @@ void Ravnbok_main_window::book_close_handler()
   if (user_choice(year_end_close_question, year_end_close_no, year_end_close_yes, u8"") != 2) return;
   leave_current_view();
   bool closed = false;
+  std::u8string new_name;
   {
-    // Its folder lock goes with it, before the books are shown again.
+    // Its folder lock goes with it before anything is shown: a display lost
+    // under the message below lets go of every book.
     Book new_book;
     auto const title = u8"Ravnbok - " + book.get_book_name() + u8" - Afslut regnskab";
     try {
       run_dialogue<Book_close_dialogue>(user_files, general_settings, temporary_settings, book, new_book, title);
       if (new_book.is_valid()) {
         closed = true;
-        // A success, told as information rather than with the alert's "!".
-        message(year_end_close_done_title, year_end_close_done_text(book.get_book_name(), new_book.get_book_name()));
+        new_name = new_book.get_book_name();
       }
     } catch (std::exception const& e) {
       logging::Log_warning() << "book_close_handler: " << e.what();
@@ -155,6 +157,8 @@ void Ravnbok_main_window::book_close_handler()
     }
   }
   if (!closed) return show_previous();
+  // A success, told as information rather than with the alert's "!".
+  message(year_end_close_done_title, year_end_close_done_text(book.get_book_name(), new_name));
   drop_current_book();
   show_book_select();
 }

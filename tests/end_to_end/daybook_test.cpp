@@ -374,6 +374,63 @@ TEST(Daybook_end_to_end, TheDisplayLostUnderTheProgramLeavesTheTypedRowsStored)
   }
 }
 
+// The X server that ends while the print of a posting is offered, or while
+// its print dialogue is up, leaves the posting in the journal and the
+// daybook empty, and the book opens again without a row to post. The rows
+// once went back into the daybook, where a second F10 posted them twice.
+TEST(Daybook_end_to_end, TheDisplayLostAfterAPostingLeavesTheDaybookEmpty)
+{
+  struct Case {
+    std::string trace;
+    bool print;
+  };
+  Case const cases[] = {{"the print offer", false}, {"the print dialogue", true}};
+  Period const period;
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.trace);
+    Ravnbok_session session;
+    auto const main_window = start_with_a_new_book(session, period);
+    ASSERT_FALSE(main_window.empty());
+    auto const folder = the_book_folder(session.home());
+    auto const journal_before = rows_of(folder / "posteringer.csv");
+    type_row(session, main_window, {"", period.today.iso(), "Kontantsalg", "1100", "", "", "1.000", "b"});
+    session.press_keys(main_window, {"F10"});
+    // No voucher file is attached: the posting warns first.
+    auto const warned = session.wait_for_window("Ravnbok fandt mulige fejltagelser i kassekladden");
+    ASSERT_TRUE(warned) << session.visible_windows();
+    session.press_keys(*warned, {"alt+j"});
+    auto const question = session.wait_for_window("Ravnbok");
+    ASSERT_TRUE(question) << session.visible_windows();
+    if (c.print) {
+      session.press_keys(*question, {"Return"});
+      ASSERT_TRUE(session.wait_for_window("Ravnbok - udskrift")) << session.visible_windows();
+    }
+    session.screenshot(c.print ? "print-dialogue" : "print-offer");
+    ASSERT_TRUE(session.end_display());
+    ASSERT_EQ(session.wait_for_exit(), 1) << session.program().error_output() << session.log();
+    EXPECT_NE(session.log().find("] the display is lost: "), std::string::npos) << session.log();
+    EXPECT_EQ(rows_of(folder / "posteringer.csv").size(), journal_before.size() + 3);
+    EXPECT_EQ(rows_of(folder / "kassekladde.csv"), std::vector<std::string>{});
+    EXPECT_EQ(end_to_end::lock_files(session.home()), std::vector<std::string>{});
+
+    Ravnbok_session again({.arguments = {}, .home = true, .shared_home = session.home()});
+    auto const window = again.wait_until_ready();
+    open_the_book(again, window);
+    again.screenshot("reopened");
+    // F10 on the daybook as it opened: without a row there is nothing to post.
+    again.press_keys(window, {"F10"});
+    auto const answer = first_of(again, {"Kassekladden kunne ikke bogføres", "Ravnbok",
+                                         "Ravnbok fandt mulige fejltagelser i kassekladden"});
+    ASSERT_EQ(answer, "Kassekladden kunne ikke bogføres") << again.visible_windows();
+    again.screenshot("nothing-to-post");
+    again.dismiss("Kassekladden kunne ikke bogføres");
+    again.close_window(window);
+    ASSERT_EQ(again.wait_for_exit(), 0) << again.program().error_output();
+    EXPECT_EQ(rows_of(folder / "kassekladde.csv"), std::vector<std::string>{});
+    EXPECT_EQ(rows_of(folder / "posteringer.csv").size(), journal_before.size() + 3);
+  }
+}
+
 // A copy of the tree whose setup and build do nothing, so that its
 // scripts/run starts the program built for the tests.
 class Run_script_tree {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,8 @@
 #include "ravnbok_gui/daybook/warnings_dialogue.hpp"
 #include "tests/ravnbok_engine/book_folders.hpp"
 #include "tests/ravnbok_gui/daybook/daybook_panel_fixture.hpp"
+#include "tests/support/pdf_text.hpp"
+#include "tests/support_gui/file_chooser_driver.hpp"
 
 using namespace quorix;
 using namespace quorix::daybook_test;
@@ -52,8 +55,47 @@ protected:
         std::count_if(entries.begin(), entries.end(), [](auto const& entry) { return entry.account.is_valid(); }));
   }
 
+  // A sale of the voucher with its file, stored, and its text then changed
+  // in the grid: rows typed, not yet stored.
+  std::vector<Daybook_entry> type_a_sale(int voucher)
+  {
+    auto const number = std::to_string(voucher);
+    book.update_daybook({row(number, "2024-04-02", "1000", "U", "", "1.250,00", "5820", "Salg")});
+    attach_files({voucher});
+    table().populate_table(book.cget_daybook());
+    table().cursor_to(0, 2);
+    type("Salg maj");
+    std::vector const typed{row(number, "2024-04-02", "1000", "U", "", "1.250,00", "5820", "Salg maj")};
+    EXPECT_EQ(grid_rows(), typed);
+    EXPECT_TRUE(table().is_dirty());
+    return typed;
+  }
+
+  std::vector<Daybook_entry> daybook_on_disk() const
+  {
+    return read_daybook(Book_paths(book.cget_owner().get_book_folder()).daybook(), Book::current_file_version);
+  }
+
+  // The store of a lost display, as the main window makes it, and the
+  // daybook on disk after it.
+  void store_as_without_display()
+  {
+    panel->save_without_display();
+    stored.push_back(daybook_on_disk());
+  }
+
+  // The book let go of and opened again, in a new view.
+  void reopen()
+  {
+    window().hide();
+    book = Book();
+    book = Book(test_book.user_files, test_book.general, test_book.temporary, test_book.name);
+    make();
+  }
+
   test_support::Temp_dir files;
   std::vector<Daybook_entry> const sale{row("20", "2024-04-02", "1000", "U", "", "1.250,00", "5820", "Salg")};
+  std::vector<std::vector<Daybook_entry>> stored;
 };
 
 }  // namespace
@@ -291,4 +333,98 @@ TEST_F(Daybook_posting_test, APostingThatFailsLeavesTheRowsAndTheBookOnDisk)
     EXPECT_EQ(grid_rows(), sale);
     EXPECT_EQ(book_folders::tree(folder), before);
   }
+}
+
+// The posting stands in the book before its print is offered. A store made
+// while the offer or the print dialogue was up (a lost display, a signal)
+// wrote the posted rows, still in the grid, back into the daybook, and a
+// second F10 posted them twice. The print still shows and prints them.
+TEST_F(Daybook_posting_test, AStoreWhileThePrintOfThePostingIsOfferedOrUnderWayWritesNoPostedRow)
+{
+  struct Case {
+    char const* what;
+    int voucher;
+    bool print;
+  };
+  Case const cases[] = {{"the print offer", 20, false}, {"the print dialogue", 21, true}};
+  make();
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto const typed = type_a_sale(c.voucher);
+    auto const before = journal_size();
+    stored.clear();
+    boxes.clear();
+    auto const pdf = files / ("bogført " + std::to_string(c.voucher) + ".pdf");
+    std::vector<Daybook_entry> shown_at_print;
+    answer_boxes({[&](Fl_Window& box) {
+      store_as_without_display();
+      if (c.print)
+        press_return(box);
+      else
+        press_nej(box);
+    }});
+    if (c.print) {
+      when_shown("Ravnbok - udskrift", [&](Fl_Window& dialogue) {
+        pump();
+        store_as_without_display();
+        shown_at_print = grid_rows();
+        press_return(dialogue);
+      });
+      when_shown("Vælg destinationsfil", [&](Fl_Window& chooser) { test_support::choose_in_chooser(chooser, pdf); });
+    }
+    press_key(window(), FL_F + 10);
+    ASSERT_EQ(boxes, std::vector<std::string>{print_question});
+    EXPECT_EQ(journal_size(), before + 3);
+    EXPECT_EQ(stored, std::vector<std::vector<Daybook_entry>>(c.print ? 2 : 1)) << "stored empty each time";
+    EXPECT_TRUE(book.cget_daybook().empty());
+    EXPECT_TRUE(grid_rows().empty());
+    EXPECT_FALSE(table().is_dirty());
+    if (!c.print) continue;
+    EXPECT_EQ(shown_at_print, typed) << "the posted rows are shown while they print";
+    auto const pages = test_support::pdf_pages(pdf);
+    ASSERT_EQ(pages.size(), 1u);
+    ASSERT_GE(pages[0].size(), 5u);
+    EXPECT_TRUE(pages[0][0].starts_with("Kladdeposter bogført 20")) << pages[0][0];
+    EXPECT_NE(pages[0][1].find("Ravn ApS 2024"), std::string::npos) << pages[0][1];
+    auto const& lines = pages[0];
+    EXPECT_NE(std::find_if(lines.begin(), lines.end(),
+                           [](std::string const& line) { return line.find("Salg maj") != std::string::npos; }),
+              lines.end());
+    EXPECT_EQ(lines[lines.size() - 2], "Bilagsfiler:");
+    EXPECT_EQ(lines.back(), "bilag 21, fil \"bilag 21.pdf\"");
+  }
+  reopen();
+  EXPECT_TRUE(grid_rows().empty()) << "the book opened again shows no row";
+}
+
+// Told that a voucher file failed after the posting stood, the user reads
+// the alert over the book's daybook: a store made meanwhile writes no
+// posted row.
+TEST_F(Daybook_posting_test, AStoreWhileAFailedVoucherFileIsToldWritesNoPostedRow)
+{
+  make();
+  auto const typed = type_a_sale(20);
+  bool committed = false;
+  std::set<Daybook_voucher_record> moved;
+  book.commit_daybook_and_vouchers(typed, committed, moved);
+  ASSERT_TRUE(committed);
+  answer_boxes({[&](Fl_Window& box) {
+                  store_as_without_display();
+                  press_return(box);
+                },
+                [&](Fl_Window& box) {
+                  store_as_without_display();
+                  press_nej(box);
+                }});
+  panel->show_posted(typed, "2024-04-02T10:00:00", moved, "Fejl under kopiering af \"bilag 20.pdf\"");
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0],
+            "Ikke alle bilagsfiler blev overført: Der var et problem under overførsel af bilagsfiler\n"
+            "Ikke alle filer blev overført til bogføringen\n"
+            "Følgende fejl registreredes:\n"
+            "Fejl under kopiering af \"bilag 20.pdf\"");
+  EXPECT_EQ(boxes[1], print_question);
+  EXPECT_EQ(stored, std::vector<std::vector<Daybook_entry>>(2)) << "stored empty each time";
+  reopen();
+  EXPECT_TRUE(grid_rows().empty()) << "the book opened again shows no row";
 }

@@ -384,6 +384,30 @@ TEST_F(Main_window_dialogues, AYearClosedThroughTheMenuGivesTheNewBookAndClosesT
   EXPECT_EQ(new_book.cget_daybook(), opening);
 }
 
+// The display lost while the year's close is told lets go of both books:
+// the new one was still held under the message, its lock left behind.
+TEST_F(Main_window_dialogues, ADisplayLostUnderTheYearEndMessageLetsGoOfBothBooks)
+{
+  auto& window = open_window(closable());
+  answer_box_with("Ravnbok", "Ja, afslu&t regnskabet");
+  when_shown("Ravnbok - Ravn ApS 2024 - Afslut regnskab", [](Fl_Window& dialogue) { press_return(dialogue); });
+  std::vector<std::string> free;
+  when_box_shown("Regnskabet er afsluttet", [&](Fl_Window& box) {
+    window.close_without_display();
+    for (auto const* name : {u8"Ravn ApS 2024", u8"Ravn ApS 2025"}) {
+      try {
+        Book const opened(user_files, general, temporary, std::u8string(name));
+        free.push_back(u8string_to_string(opened.get_book_name()));
+      } catch (std::exception const& e) {
+        ADD_FAILURE() << e.what();
+      }
+    }
+    press_return(box);
+  });
+  choose(window, Menu_command::book_close);
+  EXPECT_EQ(free, (std::vector<std::string>{"Ravn ApS 2024", "Ravn ApS 2025"}));
+}
+
 TEST_F(Main_window_dialogues, ABookThatMayNotBeClosedIsRefusedAndTheViewComesBack)
 {
   auto book = closable();
