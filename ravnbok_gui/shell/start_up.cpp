@@ -35,6 +35,7 @@
 #include "ravnbok_gui/registers/available_layouts.hpp"
 #include "ravnbok_gui_base/error_reports.hpp"
 #include "ravnbok_gui_base/platform.hpp"
+#include "ravnbok_gui_base/window.hpp"
 
 namespace quorix {
 namespace {
@@ -159,6 +160,30 @@ bool not_ignored(int signal)
   return now.sa_handler != SIG_IGN;
 }
 
+// The dialogues asked to close, while they live.
+std::vector<std::unique_ptr<Fl_Widget_Tracker>> asked_to_close;
+
+// A dialogue asked to close may ask a question first ("Fakturaen er ikke
+// bogført!"), which the close answers as Escape: "stay". Asked again it
+// would ask again, for ever. The second time it is closed as its own close
+// would, without the question: what it holds was never stored.
+void close_dialogue(Fl_Window& dialogue)
+{
+  std::erase_if(asked_to_close, [](auto const& asked) { return asked->deleted(); });
+  bool const asked_before = std::any_of(asked_to_close.begin(), asked_to_close.end(),
+                                        [&](auto const& asked) { return asked->widget() == &dialogue; });
+  if (!asked_before) {
+    asked_to_close.push_back(std::make_unique<Fl_Widget_Tracker>(&dialogue));
+    dialogue.hide();
+    return;
+  }
+  logging::Log_info() << "termination signal: a dialogue that stayed open is closed without its question";
+  if (auto* const timed = dynamic_cast<Timed_modal_window*>(&dialogue))
+    timed->Timed_modal_window::hide();
+  else
+    dialogue.Fl_Window::hide();
+}
+
 // A dialogue open holds the GUI thread in its own loop: it is closed first,
 // and whatever it leads to after, until none is left. Until the main window
 // can close, every dialogue of the start goes as it comes.
@@ -170,16 +195,22 @@ void close_once_no_dialogue_is_open(void*)
     logging::Log_info() << "termination signal: the close under way goes on";
     return;
   }
+  auto const next_turn = [] { Fl::repeat_timeout(0.05, close_once_no_dialogue_is_open); };
   // A menu is modal as well, and hidden it would show itself again.
   if (close_open_menu()) {
     // Its loop returns once this time-out has.
+    next_turn();
   } else if (auto* const dialogue = Fl::modal()) {
-    dialogue->hide();
+    // Armed first: a question the dialogue asks before it closes has a loop
+    // of its own, which the next turn closes.
+    next_turn();
+    close_dialogue(*dialogue);
   } else if (termination_close) {
+    asked_to_close.clear();
     termination_close();
-    return;
+  } else {
+    next_turn();
   }
-  Fl::repeat_timeout(0.05, close_once_no_dialogue_is_open);
 }
 
 void on_termination_request(int fd, void*)

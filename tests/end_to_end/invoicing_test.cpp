@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <thread>
 
 #include "ravnbok_engine/book.hpp"
+#include "tests/end_to_end/book_files.hpp"
 #include "tests/end_to_end/debtor_book_home.hpp"
 #include "tests/end_to_end/invoicing_book_home.hpp"
 #include "tests/end_to_end/ravnbok_session.hpp"
@@ -106,6 +108,44 @@ TEST(Invoicing, AnInvoiceOfTwoProductsIsPostedAndItsPdfFiledAndCopied)
   for (auto const* expected : {"FAKTURA", "Konsulenttimer, 1 stk", "Ekspeditionsgebyr", "850,00", "212,50",
                                "100,00", "1.162,50"})
     EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+}
+
+// The end of a session while an invoice is being written: the dialogue
+// asks whether to delete the unposted invoice, the close leaves the question
+// as Escape does ("stay"), and once asked the close ended in the same
+// question for ever. Now the program ends as at its close box, the book
+// unlocked, and nothing of the unposted invoice stored.
+TEST(Invoicing, TheSessionsEndClosesTheProgramWithAnUnpostedInvoiceOpen)
+{
+  Temp_dir home;
+  auto const copies = home.path() / "kopier";
+  fs::create_directory(copies);
+  prepare_invoicing_book(home.path(), copies);
+  Ravnbok_session session({.arguments = {}, .home = true, .shared_home = home.path()});
+  auto const main_window = open_book(session);
+
+  session.press_keys(main_window, {"alt+d", "n"});
+  auto const dialogue = session.wait_for_window(title + " - Ny faktura/kreditnota");
+  ASSERT_TRUE(dialogue) << session.visible_windows();
+  session.press_keys(*dialogue, then(keys_of_text("ravn"), {"Tab", "F3"}));
+  auto const line_dialogue = session.wait_for_window(title + " - Tilføj post til faktura");
+  ASSERT_TRUE(line_dialogue) << session.visible_windows();
+  session.press_keys(*line_dialogue, then(keys_of_text("timer"), {"Tab", "alt+g"}));
+  for (int i = 0; i < 100 && session.window_is_shown(title + " - Tilføj post til faktura"); ++i)
+    std::this_thread::sleep_for(50ms);
+
+  ASSERT_EQ(::kill(session.program().pid(), SIGTERM), 0);
+  ASSERT_EQ(session.wait_for_exit(30s), 0) << session.visible_windows() << session.log();
+  auto const log = session.log();
+  EXPECT_NE(log.find("] termination signal: a dialogue that stayed open is closed without its question[$]"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(lock_files(home.path()), std::vector<std::string>{});
+  quorix::Ravnbok_user_files files(home.path() / ".ravnbok", u8"Ravnbok\n", u8"Ravnbok");
+  quorix::General_settings const general;
+  quorix::Temporary_settings const temporary;
+  quorix::Book const book(files, general, temporary, invoicing_book_name);
+  EXPECT_EQ(book.get_next_invoice_number(), quorix::Invoice_number(17)) << "an invoice was posted";
 }
 
 // The copied list, once it holds the text.

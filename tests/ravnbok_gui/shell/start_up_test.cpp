@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include "ravnbok_engine/ravnbok_installation_files.hpp"
+#include "ravnbok_gui_base/choice_dialogue.hpp"
 #include "ravnbok_gui_base/dialogue_window.hpp"
 #include "ravnbok_gui_base/platform.hpp"
 #include "tests/support/test_support.hpp"
@@ -342,6 +343,38 @@ TEST_F(Termination_request, LeavesACloseUnderWayToGoOn)
                                          u8"Ravnbok", false, 0.0);
   EXPECT_TRUE(outlived) << "the close's dialogue was closed by the signal";
   EXPECT_EQ(closes, 0);
+}
+
+// A dialogue that asks before it closes, and stays open when the question
+// is left unanswered, as the invoice dialogues do with an unposted invoice:
+// the close once hid it, its question came, the close hid the question, the
+// dialogue stayed, and so on for ever, and the program never ended.
+class Dialogue_that_asks : public Dialogue_window {
+public:
+  Dialogue_that_asks() : Dialogue_window(u8"Faktura", false, 0.0) {}
+  void hide() override
+  {
+    ++asked;
+    if (user_choice(u8"Fakturaen er ikke bogført!", u8"Tilbage til fakturaen (Esc)", u8"&Slet fakturaen", u8"") == 2)
+      Dialogue_window::hide();
+  }
+  int asked = 0;
+};
+
+TEST_F(Termination_request, ClosesADialogueThatStaysOpenWhenItsQuestionGoesUnanswered)
+{
+  ASSERT_TRUE(catch_termination_signals());
+  int closes = 0;
+  close_on_termination_signals([&] { ++closes; });
+  std::raise(SIGHUP);
+  Dialogue_that_asks dialogue;
+  dialogue.end();
+  dialogue.set_modal();
+  dialogue.show();
+  EXPECT_TRUE(run_until([&] { return !dialogue.shown(); })) << "the dialogue never closed";
+  EXPECT_GE(dialogue.asked, 1);
+  EXPECT_TRUE(run_until([&] { return closes > 0; }));
+  EXPECT_EQ(closes, 1);
 }
 
 // A menu open when the request comes (here a choice's list) is left as
