@@ -18,6 +18,7 @@
 #include "ravnbok_gui_base/internal/plain_text_label.hpp"
 #include "ravnbok_gui_base/label.hpp"
 #include "ravnbok_gui_base/place.hpp"
+#include "ravnbok_gui_base/text_words.hpp"
 #include "ravnbok_gui_base/user_error_text.hpp"
 #include "ravnbok_gui_base/widget_factory.hpp"
 #include "ravnbok_gui_base/wrapped_text.hpp"
@@ -143,7 +144,7 @@ Choice_dialogue::Choice_dialogue(std::u8string const& title, std::u8string const
   }
   if (scrolling) {
     buffer.text(as_charptr(shown_text.c_str()));
-    text_display = factory.create<Fl_Text_Display>(&place, text_size.w, text_size.h);
+    text_display = factory.create<Whole_word_text<Fl_Text_Display>>(&place, text_size.w, text_size.h);
     text_display->buffer(&buffer);
   } else {
     text_label = factory.create<Label>(&place, text_size.w, text_size.h, shown_text);

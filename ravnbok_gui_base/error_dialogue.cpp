@@ -7,6 +7,7 @@
 #include "ravnbok_gui_base/button.hpp"
 #include "ravnbok_gui_base/button_group.hpp"
 #include "ravnbok_gui_base/place.hpp"
+#include "ravnbok_gui_base/text_words.hpp"
 #include "ravnbok_gui_base/widget_factory.hpp"
 
 namespace quorix {
@@ -16,7 +17,7 @@ Error_dialogue::Error_dialogue(std::u8string const& title, std::u8string const& 
 {
   Widget_factory const factory;
   int const strip = look_and_feel.button_area_height;
-  text_display = factory.create<Fl_Text_Display>(inner.x, inner.y, inner.w, inner.h - strip);
+  text_display = factory.create<Whole_word_text<Fl_Text_Display>>(inner.x, inner.y, inner.w, inner.h - strip);
   auto const buttons = factory.create<Button_group>(inner.x, inner.y + inner.h - strip, inner.w, strip);
   Place place;
   place.to_rightmargin().left(factory.general());

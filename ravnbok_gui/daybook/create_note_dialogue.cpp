@@ -17,16 +17,17 @@
 #include "ravnbok_gui_base/choice_dialogue.hpp"
 #include "ravnbok_gui_base/place.hpp"
 #include "ravnbok_gui_base/platform.hpp"
+#include "ravnbok_gui_base/text_words.hpp"
 #include "ravnbok_gui_base/widget_factory.hpp"
 
 namespace quorix {
 namespace {
 
 // Pastes go through the platform layer, which reads a large text whole where
-// FLTK's own reading fails.
-class Note_editor : public Fl_Text_Editor {
+// FLTK's own reading fails; a double click takes a whole Danish word.
+class Note_editor : public Whole_word_text<Fl_Text_Editor> {
 public:
-  using Fl_Text_Editor::Fl_Text_Editor;
+  using Whole_word_text::Whole_word_text;
 
   int handle(int event) override
   {
@@ -36,7 +37,7 @@ public:
       Fl::focus(this);
       return paste(Paste_source::primary_selection);
     }
-    return Fl_Text_Editor::handle(event);
+    return Whole_word_text::handle(event);
   }
 
 private:

@@ -7,6 +7,7 @@
 #include "ravnbok_gui_base/button.hpp"
 #include "ravnbok_gui_base/button_group.hpp"
 #include "ravnbok_gui_base/place.hpp"
+#include "ravnbok_gui_base/text_words.hpp"
 #include "ravnbok_gui_base/widget_factory.hpp"
 
 namespace quorix {
@@ -21,7 +22,7 @@ Warnings_dialogue::Warnings_dialogue(std::string const& warnings, gsl::not_null<
   buffer.text(warnings.c_str());
   Widget_factory const factory;
   int const buttons_h = look_and_feel.button_area_height;
-  text_display = factory.create<Fl_Text_Display>(inner.x, inner.y, inner.w, inner.h - buttons_h).get();
+  text_display = factory.create<Whole_word_text<Fl_Text_Display>>(inner.x, inner.y, inner.w, inner.h - buttons_h).get();
   text_display->end();
   text_display->buffer(&buffer);
   auto const group = factory.create<Button_group>(inner.x, inner.y + inner.h - buttons_h, inner.w, buttons_h);

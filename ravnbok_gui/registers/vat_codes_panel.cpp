@@ -16,6 +16,7 @@
 #include "ravnbok_gui_base/page_formatter.hpp"
 #include "ravnbok_gui_base/place.hpp"
 #include "ravnbok_gui_base/text_printer.hpp"
+#include "ravnbok_gui_base/text_words.hpp"
 #include "ravnbok_gui_base/widget_factory.hpp"
 
 namespace quorix {
@@ -26,7 +27,7 @@ Vat_codes_panel::Vat_codes_panel(Book& book_, Ravnbok_installation_files const& 
   logging::Log_trace() << "Vat_codes_panel " << __FILE__ << ":" << __LINE__;
   Widget_factory const factory;
   int const button_area = look_and_feel.button_area_height;
-  display = factory.create<Fl_Text_Display>(inner.x, inner.y, inner.w, inner.h - button_area);
+  display = factory.create<Whole_word_text<Fl_Text_Display>>(inner.x, inner.y, inner.w, inner.h - button_area);
   display->end();
   display->buffer(&buffer);
   auto const buttons = factory.create<Control_rows>(inner.x, inner.y + inner.h - button_area, inner.w, button_area);

@@ -13,6 +13,7 @@
 #include "ravnbok_gui_base/button.hpp"
 #include "ravnbok_gui_base/button_group.hpp"
 #include "ravnbok_gui_base/place.hpp"
+#include "ravnbok_gui_base/text_words.hpp"
 #include "ravnbok_gui_base/widget_factory.hpp"
 
 namespace quorix {
@@ -54,7 +55,7 @@ Help_about_dialogue::Help_about_dialogue(Ravnbok_installation_files const& insta
   Widget_factory const factory;
   Place place;
   int const text_height = inner.h - look_and_feel.button_area_height;
-  text_display = factory.create<Fl_Text_Display>(place.x, place.y, inner.w, text_height);
+  text_display = factory.create<Whole_word_text<Fl_Text_Display>>(place.x, place.y, inner.w, text_height);
   text_display->end();
   place.down_nospacing(text_height);
   auto const buttons = factory.create<Button_group>(place.x, place.y, inner.w, look_and_feel.button_area_height);

@@ -20,6 +20,7 @@
 #include "quorix/non_negative_double.hpp"
 #include "ravnbok_gui_base/look_and_feel.hpp"
 #include "ravnbok_gui_base/platform.hpp"
+#include "tests/support/test_support.hpp"
 
 // Fontconfig, under FLTK's Xft fonts, keeps its font cache for the whole
 // process by design; that is no leak of ours.
@@ -257,6 +258,28 @@ int Gui_test::Exposes_seen::note(void* event, void* self)
   int const type = static_cast<XEvent*>(event)->type;
   if (type == Expose || type == GraphicsExpose) ++static_cast<Exposes_seen*>(self)->seen;
   return 0;
+}
+
+namespace {
+
+int count_button_releases(void* event, void* count)
+{
+  if (static_cast<XEvent*>(event)->type == ButtonRelease) ++*static_cast<int*>(count);
+  return 0;
+}
+
+}  // namespace
+
+bool Gui_test::send_mouse(std::string const& steps, int releases, double seconds)
+{
+  fl_open_display();
+  int seen = 0;
+  Fl::add_system_handler(count_button_releases, &seen);
+  int status = -1;
+  test_support::run_command("xdotool " + steps, &status);
+  bool const handled = status == 0 && run_until([&] { return seen >= releases; }, seconds);
+  Fl::remove_system_handler(count_button_releases);
+  return handled;
 }
 
 void Gui_test::pump()

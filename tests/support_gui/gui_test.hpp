@@ -134,6 +134,12 @@ public:
     int seen = 0;
   };
 
+  // Mouse steps sent through the X server with xdotool, as a hand makes
+  // them ("mousemove --window 4194311 10 20 click --repeat 2 1"): returns
+  // once FLTK has handled as many button releases; false when they do not
+  // come within the seconds.
+  static bool send_mouse(std::string const& steps, int releases, double seconds = 30.0);
+
   // Runs the step on the first shown window with this title once it is
   // up, from inside whatever event loop runs then (a dialogue's own, say).
   // A window that does not come within the seconds fails the test, and

@@ -15,6 +15,7 @@
 #include "tests/ravnbok_gui/shell/shell_test_support.hpp"
 
 #include <FL/Fl_Text_Editor.H>
+#include <FL/x.H>
 
 #include "quorix/u8string.hpp"
 #include "ravnbok_engine/internal/system_calls.hpp"
@@ -23,10 +24,14 @@
 #include "ravnbok_gui/daybook/daybook_vouchers_table.hpp"
 #include "ravnbok_gui_base/button.hpp"
 #include "ravnbok_gui_base/label.hpp"
+#include "ravnbok_gui_base/platform.hpp"
 #include "tests/ravnbok_engine/voucher_fixtures.hpp"
 #include "tests/ravnbok_gui/daybook/daybook_test_book.hpp"
 #include "tests/support_gui/copied_elsewhere.hpp"
 #include "tests/support_gui/file_chooser_driver.hpp"
+
+// FLTK's grab while a drag of text runs: in no header, but exported.
+extern int (*fl_local_grab)(int);
 
 using namespace quorix;
 using shell_test::labelled;
@@ -594,4 +599,59 @@ TEST(Create_note_dialogue_alone, ALargeTextCopiedElsewhereIsPastedWhole)
   run_dialogue<Create_note_dialogue>(note);
   EXPECT_EQ(pasted.size(), copied.size());
   EXPECT_TRUE(pasted == copied);
+}
+
+// FLTK's own words ended at "ø": a double click on "Købmand" took "bmand",
+// and a drag of it left "Kø" behind.
+TEST(Create_note_dialogue_alone, ADoubleClickTakesAWholeDanishWordThatADragMovesWhole)
+{
+  using test_support::Gui_test;
+  test_support::open_display_patiently();
+  test_support::use_program_look_and_feel();
+  serve_fltk_copies();
+  Process_tempdir const tempdir{u8"ravnbok-temp-"};
+  std::string taken;
+  std::string after_the_drag;
+  Gui_test::when_shown("Opret notat", [&](Fl_Window& window) {
+    auto& editor = dynamic_cast<Create_note_dialogue&>(window).editor();
+    auto& buffer = *editor.buffer();
+    buffer.text("Købmand Århus ærø");
+    auto const text_of = [](char* text) {
+      std::unique_ptr<char, decltype(&std::free)> const owned(text, &std::free);
+      return std::string(owned.get());
+    };
+    // xdotool's step to the character at that position.
+    auto const pointer_to = [&](int position) {
+      int x = 0;
+      int y = 0;
+      editor.position_to_xy(position, &x, &y);
+      return "mousemove --window " + std::to_string(fl_xid(&window)) + " " + std::to_string(x + 2) + " " +
+             std::to_string(y + editor.textsize() / 2) + " ";
+    };
+    ASSERT_TRUE(Gui_test::send_mouse(pointer_to(1) + "click --repeat 2 --delay 60 1", 2));
+    taken = text_of(buffer.selection_text());
+    Gui_test::screenshot(window, "word");
+
+    // Dragged to the end of the line, the button let go from FLTK's loop of
+    // the drag once it runs.
+    ASSERT_TRUE(Gui_test::send_mouse(pointer_to(3) + "mousedown 1", 0));
+    ASSERT_TRUE(Gui_test::run_until([] { return Fl::event_state(FL_BUTTON1) != 0; }));
+    bool let_go = false;
+    auto const let_go_when_dragging = [](void* sent) {
+      if (fl_local_grab == nullptr || *static_cast<bool*>(sent)) return;
+      *static_cast<bool*>(sent) = true;
+      test_support::run_command("xdotool mouseup 1");
+    };
+    Fl::add_check(let_go_when_dragging, &let_go);
+    ASSERT_TRUE(Gui_test::send_mouse(pointer_to(buffer.length()), 0));
+    Gui_test::run_until([&] { return text_of(buffer.text()) != "Købmand Århus ærø"; });
+    Fl::remove_check(let_go_when_dragging, &let_go);
+    Gui_test::pump();
+    after_the_drag = text_of(buffer.text());
+    Gui_test::press_escape(window);
+  });
+  fs::path note;
+  run_dialogue<Create_note_dialogue>(note);
+  EXPECT_EQ(taken, "Købmand");
+  EXPECT_EQ(after_the_drag, " Århus ærøKøbmand");
 }

@@ -1,0 +1,58 @@
+#include "ravnbok_gui_base/text_words.hpp"
+
+#include <unicode/uchar.h>
+
+namespace quorix {
+
+namespace {
+
+bool word_character_at(Fl_Text_Buffer const& buffer, int position)
+{
+  return position >= 0 && position < buffer.length() && is_word_character(buffer.char_at(position));
+}
+
+bool line_ends_at(Fl_Text_Buffer const& buffer, int position)
+{
+  return position >= buffer.length() || buffer.char_at(position) == '\n';
+}
+
+}  // namespace
+
+// A mark belongs to the letter before it: "é" may come as "e" and U+0301.
+bool is_word_character(unsigned int character)
+{
+  if (character == '_') return true;
+  if (character > 0x10ffff) return false;
+  auto const c = static_cast<UChar32>(character);
+  return u_isalnum(c) || (U_GET_GC_MASK(c) & U_GC_M_MASK) != 0;
+}
+
+Text_span word_at(Fl_Text_Buffer const& buffer, int position)
+{
+  position = std::clamp(buffer.utf8_align(std::max(position, 0)), 0, buffer.length());
+  if (!word_character_at(buffer, position)) {
+    int const before = buffer.prev_char(position);
+    bool const word_before = position > 0 && word_character_at(buffer, before);
+    if (!line_ends_at(buffer, position)) return {position, buffer.next_char(position)};
+    if (!word_before) return {position, position};
+    position = before;
+  }
+  Text_span word{position, position};
+  while (word.start > 0 && word_character_at(buffer, buffer.prev_char(word.start)))
+    word.start = buffer.prev_char(word.start);
+  while (word_character_at(buffer, word.end)) word.end = buffer.next_char(word.end);
+  return word;
+}
+
+int select_by_words(Fl_Text_Buffer& buffer, Text_span anchor, Text_span reached)
+{
+  if (reached.start < anchor.start) {
+    buffer.select(reached.start, anchor.end);
+    return reached.start;
+  }
+  int const end = std::max(anchor.end, reached.end);
+  buffer.select(anchor.start, end);
+  return end;
+}
+
+}  // namespace quorix

@@ -1,0 +1,222 @@
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tests/support_gui/gui_test.hpp"
+
+// After GoogleTest: X11's macros would break it.
+#include <FL/Fl_Text_Buffer.H>
+#include <FL/Fl_Text_Display.H>
+#include <FL/Fl_Text_Editor.H>
+#include <FL/Fl_Window.H>
+#include <FL/x.H>
+
+#include "ravnbok_gui_base/text_words.hpp"
+
+using namespace quorix;
+
+namespace {
+
+// Each word at the start, in the middle and at the end of a line.
+constexpr char const* three_lines = "Købmand Århus ærø\nÅrhus ærø Købmand\nærø Købmand Århus";
+
+struct Word_case {
+  int line;
+  std::string_view word;
+};
+constexpr Word_case word_cases[] = {
+    {0, "Købmand"}, {0, "Århus"}, {0, "ærø"},     {1, "Århus"}, {1, "ærø"},
+    {1, "Købmand"}, {2, "ærø"},   {2, "Købmand"}, {2, "Århus"},
+};
+
+// The word's place in the text: bytes from its start.
+Text_span place_of(std::string_view text, Word_case const& c)
+{
+  std::size_t line_start = 0;
+  for (int line = 0; line < c.line; ++line) line_start = text.find('\n', line_start) + 1;
+  auto const start = static_cast<int>(text.find(c.word, line_start));
+  return {start, start + static_cast<int>(c.word.size())};
+}
+
+std::string selected(Fl_Text_Buffer& buffer)
+{
+  std::unique_ptr<char, decltype(&std::free)> const text(buffer.selection_text(), &std::free);
+  return text.get();
+}
+
+TEST(Word_at, EveryCharacterOfADanishWordTakesTheWholeWordWhereverItStandsInItsLine)
+{
+  Fl_Text_Buffer buffer;
+  buffer.text(three_lines);
+  for (auto const& c : word_cases) {
+    SCOPED_TRACE(std::to_string(c.line) + " " + std::string(c.word));
+    auto const word = place_of(three_lines, c);
+    for (int at = word.start; at < word.end; at = buffer.next_char(at)) EXPECT_EQ(word_at(buffer, at), word) << at;
+    // Past a line's last word, as a click to the right of it.
+    if (buffer.char_at(word.end) == '\n' || word.end == buffer.length()) {
+      EXPECT_EQ(word_at(buffer, word.end), word);
+    }
+  }
+}
+
+TEST(Word_at, ASignOrABlankIsTakenAloneAndAnEmptyLineGivesNothing)
+{
+  // The first "é" is spelt as "e" and a combining accent; U+00A0 is a
+  // no-break space.
+  std::string const text = "Cafe\xCC\x81 – über\xC2\xA0"
+                           "2024_rå, naïve café\n\nfin.";
+  Fl_Text_Buffer buffer;
+  buffer.text(text.c_str());
+  auto const at = [&](std::string_view part) { return static_cast<int>(text.find(part)); };
+  struct Case {
+    int position;
+    std::string_view taken;
+  };
+  Case const cases[] = {
+      {at("\xCC\x81"), "Cafe\xCC\x81"},
+      {at("–"), "–"},
+      {at("–") - 1, " "},
+      {at("ü"), "über"},
+      {at("\xC2\xA0"), "\xC2\xA0"},
+      {at("_"), "2024_rå"},
+      {at(","), ","},
+      {at("ï"), "naïve"},
+      {at("é"), "café"},
+      {at("\n\n") + 1, ""},
+      {at("."), "."},
+      {static_cast<int>(text.size()), ""},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.position);
+    auto const word = word_at(buffer, c.position);
+    EXPECT_EQ(text.substr(word.start, word.end - word.start), c.taken);
+  }
+}
+
+// Real clicks through the X server, as FLTK counts a double click.
+template <typename Text>
+class Whole_words_test : public test_support::Gui_test {
+protected:
+  void SetUp() override
+  {
+    Gui_test::SetUp();
+    window = &make_window<Fl_Window>(420, 140, "Ord");
+    text = new Whole_word_text<Text>(10, 10, 400, 120);
+    window->end();
+    text->textsize(14);
+    text->buffer(&buffer);
+    show(*window);
+  }
+  void TearDown() override
+  {
+    text->buffer(nullptr);
+    Gui_test::TearDown();
+  }
+
+  // xdotool's step to the middle of the character at the position, or to
+  // the height given instead.
+  std::string pointer_to(int position, int height = -1) const
+  {
+    int x = 0;
+    int y = 0;
+    EXPECT_TRUE(text->position_to_xy(position, &x, &y));
+    int next_x = x;
+    int next_y = y;
+    if (text->position_to_xy(buffer.next_char(position), &next_x, &next_y) == 0 || next_y != y) next_x = x + 6;
+    return "mousemove --window " + std::to_string(fl_xid(window)) + " " + std::to_string((x + next_x) / 2) + " " +
+           std::to_string(height < 0 ? y + text->textsize() / 2 : height) + " ";
+  }
+  // The same from a corner of the window first: a click there is no
+  // second click of one before.
+  std::string click_at(int position) const
+  {
+    return "mousemove --window " + std::to_string(fl_xid(window)) + " 1 1 " + pointer_to(position);
+  }
+
+  Fl_Window* window = nullptr;
+  Whole_word_text<Text>* text = nullptr;
+  Fl_Text_Buffer buffer;
+};
+
+using Text_widgets = ::testing::Types<Fl_Text_Display, Fl_Text_Editor>;
+TYPED_TEST_SUITE(Whole_words_test, Text_widgets);
+
+// FLTK 1.3 ended a word at every byte outside ASCII's letters: a double
+// click on "Købmand" took "bmand".
+TYPED_TEST(Whole_words_test, ADoubleClickTakesTheWholeDanishWord)
+{
+  this->buffer.text(three_lines);
+  for (auto const& c : word_cases) {
+    SCOPED_TRACE(std::to_string(c.line) + " " + std::string(c.word));
+    auto const word = place_of(three_lines, c);
+    // On its first letter and on its last.
+    for (int const on : {word.start, this->buffer.prev_char(word.end)}) {
+      ASSERT_TRUE(this->send_mouse(this->click_at(on) + "click --repeat 2 --delay 60 1", 2));
+      EXPECT_EQ(selected(this->buffer), c.word) << on;
+      EXPECT_EQ(this->text->insert_position(), word.end);
+    }
+  }
+}
+
+// Held after a double click, the pointer takes whole words on either side
+// of the first one.
+TYPED_TEST(Whole_words_test, ADragAfterADoubleClickGoesByWholeWords)
+{
+  this->buffer.text(three_lines);
+  auto& buffer = this->buffer;
+  auto const start_of = [&](int line, std::string_view word) { return place_of(three_lines, {line, word}).start; };
+  ASSERT_TRUE(this->send_mouse(this->click_at(start_of(0, "Århus") + 2) + "click 1 mousedown 1", 1));
+  ASSERT_TRUE(this->run_until([] { return Fl::event_state(FL_BUTTON1) != 0; }));
+  EXPECT_EQ(selected(buffer), "Århus");
+  struct Step {
+    int position;
+    std::string_view selection;
+  };
+  Step const steps[] = {
+      {start_of(0, "ærø") + 2, "Århus ærø"},
+      {start_of(0, "Købmand") + 1, "Købmand Århus"},
+      {start_of(1, "ærø") + 2, "Århus ærø\nÅrhus ærø"},
+  };
+  for (auto const& step : steps) {
+    SCOPED_TRACE(std::string(step.selection));
+    auto const before = selected(buffer);
+    ASSERT_TRUE(this->send_mouse(this->pointer_to(step.position), 0));
+    ASSERT_TRUE(this->run_until([&] { return selected(buffer) != before; }));
+    EXPECT_EQ(selected(buffer), step.selection);
+  }
+  ASSERT_TRUE(this->send_mouse("mouseup 1", 1));
+  EXPECT_EQ(selected(buffer), "Århus ærø\nÅrhus ærø");
+  EXPECT_EQ(this->text->insert_position(), place_of(three_lines, {1, "ærø"}).end);
+}
+
+// Below the text the drag scrolls by FLTK's timer, and each step still
+// ends at a whole word: FLTK's own steps ended it at its own words.
+TYPED_TEST(Whole_words_test, ADragByWordsThatScrollsEndsAtWholeWords)
+{
+  std::string text;
+  for (int line = 0; line < 40; ++line) text += "Århus Købmand ærø\n";
+  this->buffer.text(text.c_str());
+  auto& buffer = this->buffer;
+  ASSERT_TRUE(this->send_mouse(this->click_at(0) + "click 1 mousedown 1", 1));
+  ASSERT_TRUE(this->run_until([] { return Fl::event_state(FL_BUTTON1) != 0; }));
+  EXPECT_EQ(selected(buffer), "Århus");
+  // Under the text, below the "ø" of "Købmand".
+  int const line_length = static_cast<int>(text.find('\n')) + 1;
+  int const below = this->text->y() + this->text->h() + 5;
+  ASSERT_TRUE(this->send_mouse(this->pointer_to(static_cast<int>(text.find("ø")), below), 0));
+  auto const scrolled_by = [&](int lines) {
+    int ignored_x = 0;
+    int ignored_y = 0;
+    return this->text->position_to_xy(lines * line_length, &ignored_x, &ignored_y) == 0;
+  };
+  ASSERT_TRUE(this->run_until([&] { return scrolled_by(3); }));
+  auto const taken = selected(buffer);
+  EXPECT_TRUE(taken.starts_with("Århus Købmand ærø\n")) << taken;
+  EXPECT_TRUE(taken.ends_with("\nÅrhus Købmand")) << taken;
+  ASSERT_TRUE(this->send_mouse("mouseup 1", 1));
+  EXPECT_TRUE(selected(buffer).ends_with("\nÅrhus Købmand"));
+}
+
+}  // namespace
