@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "quorix/sentinel.hpp"
 #include "quorix/simple_date.hpp"
 #include "quorix/u8string.hpp"
 #include "ravnbok_engine/daybook_entry.hpp"
@@ -432,7 +433,10 @@ TEST(Daybook_end_to_end, TheDisplayLostAfterAPostingLeavesTheDaybookEmpty)
 }
 
 // A copy of the tree whose setup and build do nothing, so that its
-// scripts/run starts the program built for the tests.
+// scripts/run starts the program built for the tests. One at a time on the
+// machine: xvfb-run -a takes the first display number without a lock file
+// in /tmp, and two started together take the same, the program of one then
+// reaching the other's server without its key ("Can't open display: :99").
 class Run_script_tree {
 public:
   Run_script_tree() : script_(made_in(tree_.path())), path_("PATH", (tree_ / "bin").string() + ":" + std::getenv("PATH"))
@@ -441,6 +445,7 @@ public:
   fs::path const& script() const { return script_; }
 
 private:
+  quorix::Sentinel const one_at_a_time_{"/tmp/ravnbok-tests-xvfb-run", 1800};
   static fs::path made_in(fs::path const& tree)
   {
     fs::create_directories(tree / "scripts");
