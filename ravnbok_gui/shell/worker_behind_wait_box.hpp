@@ -22,10 +22,10 @@ struct Wait_box {
 // user closes a cancellable box before the work ends, `stop_asked` decides
 // (on the GUI thread): true sets the flag the work polls and shows
 // `stopping` until the work ends; false shows `box` again. `let_go`, when
-// given, lets go of what the caller holds for the work and lets go of
-// itself after this returns (a book's lock, a restored book): once the
-// display is lost this never returns, and stop_work_behind_wait_box calls
-// it when the work has ended.
+// given, releases what the caller holds for the work (a book's lock, a
+// restored book), which the caller otherwise releases once this returns:
+// after a lost display this never returns, and stop_work_behind_wait_box
+// calls it as soon as the work has ended.
 void run_behind_wait_box(std::function<void(std::atomic<bool> const* cancel)> const& work, Wait_box const& box,
                          std::function<bool()> const& stop_asked = {}, Wait_box const& stopping = {},
                          std::function<void()> const& let_go = {});
