@@ -565,6 +565,10 @@ TEST_F(Uploader_test, QueueRuleSelectsBooksWhoseCurrentStateWasNeverUploaded)
   steps(uploader).create_folders();
   {
     auto const in_use = user_files_.get_book(u8"I brug");
+    // Stopped before the first book, as a lost display stops it.
+    std::atomic<bool> const stopped = true;
+    uploader.add_books_requiring_upload(&stopped);
+    EXPECT_TRUE(entries("q").empty());
     uploader.add_books_requiring_upload();
   }
   for (auto const& c : cases)
@@ -907,7 +911,9 @@ TEST_F(Uploader_test, StopAndConcludeEndTheWorkerPromptlyWhateverTheNetworkDoes)
     std::this_thread::sleep_for(300ms);
     auto const start = std::chrono::steady_clock::now();
     if (stop) {
-      uploader.stop();
+      // A lost display waits for it only so long: here not at all, then enough.
+      EXPECT_FALSE(uploader.stop(start));
+      EXPECT_TRUE(uploader.stop(start + 3s));
     } else {
       uploader.conclude();
       EXPECT_TRUE(eventually([&] { return uploader.has_concluded(); }, 10s));
@@ -940,37 +946,6 @@ TEST_F(Uploader_test, StopAndConcludeEndTheWorkerPromptlyWhateverTheNetworkDoes)
     Uploader uploader(user_files_, parameters_, settings_);
     EXPECT_LT(time_to_end(uploader, server, true), 3s);
   }
-  {
-    // A lost display waits for the worker only so long.
-    SCOPED_TRACE("a stop with a bound, while the backup server is silent");
-    Protocol_peer peer;
-    peer.silent_after_hello = true;
-    Tls_test_server server(test_pki().localhost, peer.session());
-    upload_to(server);
-    Uploader uploader(user_files_, parameters_, settings_);
-    uploader.start();
-    EXPECT_TRUE(eventually([&] { return server.accepted() >= 1; }));
-    EXPECT_FALSE(uploader.stop(std::chrono::steady_clock::now()));
-    EXPECT_TRUE(uploader.is_started());
-    EXPECT_TRUE(uploader.stop(std::chrono::steady_clock::now() + 3s));
-    EXPECT_FALSE(uploader.is_started());
-  }
-}
-
-// The books queued at start are queued behind a wait box: a lost display
-// stops the queueing before the next book.
-TEST_F(Uploader_test, QueueingAtStartStopsAtTheCancelFlag)
-{
-  make_book(u8"A");
-  make_book(u8"B");
-  Uploader uploader(user_files_, parameters_, settings_);
-  steps(uploader).create_folders();
-  std::atomic<bool> const cancelled = true;
-  uploader.add_books_requiring_upload(&cancelled);
-  EXPECT_TRUE(entries("q").empty());
-  std::atomic<bool> const going_on = false;
-  uploader.add_books_requiring_upload(&going_on);
-  EXPECT_EQ(entries("q").size(), 2u);
 }
 
 TEST_F(Uploader_test, FifthFailedPassEndsTheWorker)
