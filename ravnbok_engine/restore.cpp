@@ -14,6 +14,7 @@
 #include "quorix/quoted_path.hpp"
 #include "quorix/tar.hpp"
 #include "quorix/u8path.hpp"
+#include "quorix/user_cancel.hpp"
 #include "ravnbok_engine/all_books_lock.hpp"
 #include "ravnbok_engine/book.hpp"
 #include "ravnbok_engine/book_owner.hpp"
@@ -46,9 +47,9 @@ fs::path holding_an_index(fs::path const& folder)
   return folder;
 }
 
-fs::path unpacked(fs::path const& folder, fs::path const& archive)
+fs::path unpacked(fs::path const& folder, fs::path const& archive, std::atomic<bool> const* cancel)
 {
-  tar::unpack(folder, archive, nullptr);
+  tar::unpack(folder, archive, cancel);
   return folder;
 }
 
@@ -88,14 +89,17 @@ void verify_book_folder(Ravnbok_user_files& user_files, fs::path const& folder, 
 
 }  // namespace
 
-Unpacked_Ravnbok_backup::Unpacked_Ravnbok_backup(fs::path const& archive) : unpack_folder_("unpack")
+Unpacked_Ravnbok_backup::Unpacked_Ravnbok_backup(fs::path const& archive, std::atomic<bool> const* cancel)
+    : unpack_folder_("unpack")
 {
-  tar::unpack(unpack_folder_.get_path(), archive, nullptr);
+  tar::unpack(unpack_folder_.get_path(), archive, cancel);
 }
 
-Unpacked_Ravnbok_system_backup::Unpacked_Ravnbok_system_backup(fs::path const& archive)
+Unpacked_Ravnbok_system_backup::Unpacked_Ravnbok_system_backup(fs::path const& archive,
+                                                               std::atomic<bool> const* cancel)
     : unpack_folder_("unpack"),
-      user_files_(holding_an_index(unpacked(unpack_folder_.get_path(), archive)), std::u8string(), std::u8string())
+      user_files_(holding_an_index(unpacked(unpack_folder_.get_path(), archive, cancel)), std::u8string(),
+                  std::u8string())
 {
 }
 
@@ -104,11 +108,11 @@ fs::path Unpacked_Ravnbok_system_backup::get_book_folder(std::u8string const& na
   return user_files_.internal_get_book_folder(name);
 }
 
-void Ravnbok_user_files::restore_system(fs::path const& unpacked_folder)
+void Ravnbok_user_files::restore_system(fs::path const& unpacked_folder, std::atomic<bool> const* cancel)
 {
   Log_debug() << "restore_system from " << unpacked_folder.native();
   auto const restored = Ravnbok_user_files(holding_an_index(unpacked_folder), {}, {}).get_index();
-  auto const all = internal::waiting_for_busy_book([this] { return All_books_lock(this); }, nullptr);
+  auto const all = internal::waiting_for_busy_book([this] { return All_books_lock(this); }, cancel);
 
   // Every book is copied beside the folder it is to take and checked before
   // any current book is touched. Then the current folders go, the new ones
@@ -125,6 +129,7 @@ void Ravnbok_user_files::restore_system(fs::path const& unpacked_folder)
   std::set<std::u8string> names;
   int number = 0;
   for (auto const& row : restored) {
+    check_cancel(cancel);
     try {
       if (row.book_name.empty()) throw std::runtime_error("Regnskabets navn må ikke være tomt");
       if (!names.insert(row.book_name).second)
@@ -149,6 +154,7 @@ void Ravnbok_user_files::restore_system(fs::path const& unpacked_folder)
   for (auto const& row : all.index_rows())
     if (row.folder_number > number) change.remove(user_file_dir_ / row.folder_name());
   internal_put_index(entries, &change);
+  check_cancel(cancel);
   internal_commit(change);
 }
 
@@ -171,17 +177,23 @@ Book_owner Ravnbok_user_files::replace_book(std::u8string const& name,
 }
 
 Book restore_book(Ravnbok_user_files& user_files, General_settings const& general_settings,
-                  Temporary_settings const& temporary_settings, fs::path const& folder, bool replace_existing)
+                  Temporary_settings const& temporary_settings, fs::path const& folder, bool replace_existing,
+                  std::atomic<bool> const* cancel)
 {
   if (replace_existing) {
     auto const name = get_fingerprint_protected_metadata(Book_paths(folder).metadata()).get_book_name();
     if (!name.empty() && user_files.book_exists(name)) {
       auto owner = user_files.replace_book(name, [&](Book_owner staged) {
+        check_cancel(cancel);
         Book const made(std::move(staged), user_files, general_settings, temporary_settings, folder);
+        // The last moment the old book can stay as it was.
+        check_cancel(cancel);
       });
       return Book(std::move(owner), user_files, general_settings, temporary_settings);
     }
   }
+  // Made and committed in one go, a few seconds for the largest books.
+  check_cancel(cancel);
   return Book(user_files, general_settings, temporary_settings, folder);
 }
 

@@ -4,6 +4,7 @@
 // files' (backups.hpp).
 #pragma once
 
+#include <atomic>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -21,8 +22,10 @@ struct Temporary_settings;
 class Unpacked_Ravnbok_backup {
 public:
   // "Filen ... kan ikke læses" or "Fejl under behandling af filen ..." when
-  // the archive cannot be unpacked; nothing is left behind then.
-  explicit Unpacked_Ravnbok_backup(std::filesystem::path const& archive);
+  // the archive cannot be unpacked; nothing is left behind then. The cancel
+  // flag, when given, is looked at between the archive's files and in each
+  // one (user_cancel).
+  explicit Unpacked_Ravnbok_backup(std::filesystem::path const& archive, std::atomic<bool> const* cancel = nullptr);
 
   std::filesystem::path get_book_folder() const { return unpack_folder_.get_path(); }
 
@@ -34,8 +37,9 @@ private:
 class Unpacked_Ravnbok_system_backup {
 public:
   // Besides the unpacking errors, refuses an archive without a book index
-  // and one whose index fails its checks.
-  explicit Unpacked_Ravnbok_system_backup(std::filesystem::path const& archive);
+  // and one whose index fails its checks. Cancelled as the book backup's.
+  explicit Unpacked_Ravnbok_system_backup(std::filesystem::path const& archive,
+                                          std::atomic<bool> const* cancel = nullptr);
 
   // In Danish order.
   std::vector<std::u8string> get_book_names() const { return user_files_.get_book_names(); }
@@ -53,9 +57,12 @@ private:
 // read and verified. With `replace_existing`, a book of the same name is
 // replaced: the restored one is made whole and verified beside it and then
 // takes its folder as one change, so that a failure or a crash leaves the
-// old one as it was. Without it, an existing name is refused.
+// old one as it was. Without it, an existing name is refused. The cancel
+// flag, when given, is looked at before the book is made and, replacing
+// one, before it takes the old one's place (user_cancel): stopped there,
+// nothing changed.
 Book restore_book(Ravnbok_user_files& user_files, General_settings const& general_settings,
                   Temporary_settings const& temporary_settings, std::filesystem::path const& folder,
-                  bool replace_existing);
+                  bool replace_existing, std::atomic<bool> const* cancel = nullptr);
 
 }  // namespace quorix

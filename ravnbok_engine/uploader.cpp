@@ -193,6 +193,16 @@ void Uploader::stop()
   started_ = false;
 }
 
+bool Uploader::stop(std::chrono::steady_clock::time_point give_up)
+{
+  if (!started_) return true;
+  stop_ = true;
+  wake_up_.release();
+  if (worker_result_.valid() && worker_result_.wait_until(give_up) != std::future_status::ready) return false;
+  stop();
+  return true;
+}
+
 void Uploader::start()
 {
   oops::precondition(!started_, "start", "!started");
@@ -621,9 +631,13 @@ bool Uploader::already_processed(fs::path const& job_name) const
   return fs::exists(done_dir_ / job_name.filename());
 }
 
-void Uploader::add_books_requiring_upload()
+void Uploader::add_books_requiring_upload(std::atomic<bool> const* cancel)
 {
   for (auto const& name : user_files_.get_book_names()) {
+    if (cancel && *cancel) {
+      Log_info() << "add_books_requiring_upload: stopped before '" << name << "'";
+      return;
+    }
     try {
       auto const owner = user_files_.get_book(name);
       auto const metadata = owner.get_metadata();

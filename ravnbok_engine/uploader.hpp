@@ -92,6 +92,9 @@ public:
   // Ends the worker at its next cancel point and waits for it; its error is
   // logged, not thrown.
   void stop();
+  // The same, waiting only until `give_up`: false when the worker had not
+  // ended by then, which is left running, the authority held.
+  bool stop(std::chrono::steady_clock::time_point give_up);
   bool is_started() const { return started_; }
   bool is_configured() const { return parameters_.configured; }
   bool has_concluded() const { return finished_; }
@@ -104,8 +107,10 @@ public:
   // queued again at a later start.
   void add(Book const& book);
   void add(Book_owner const& owner);
-  // At start-up: every book whose current state was never uploaded.
-  void add_books_requiring_upload();
+  // At start-up: every book whose current state was never uploaded. The
+  // cancel flag, when given, is looked at before each book; once set, the
+  // rest is left for a later start.
+  void add_books_requiring_upload(std::atomic<bool> const* cancel = nullptr);
 
   // Clears the upload fields of every book not in use, so that all are sent
   // again. Runs before any uploader exists.

@@ -66,8 +66,12 @@ Chooser_answer run_chooser(Chooser_request const& request)
   auto const start = is_existing_folder(request.start_folder) ? request.start_folder : home_folder();
   if (is_existing_folder(start)) chooser.directory(start.c_str());
 
+  int const shown = [&chooser] {
+    Desktop_chooser_guard const guard;
+    return chooser.show();
+  }();
   Chooser_answer answer;
-  switch (chooser.show()) {
+  switch (shown) {
   case 0:
     answer.outcome = Outcome::chosen;
     for (int i = 0; i < chooser.count(); ++i) answer.files.push_back(chosen_path(chooser.filename(i)));

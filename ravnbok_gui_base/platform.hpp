@@ -316,4 +316,26 @@ void pass_on_closes_under_menus();
 // return or throw, the process ends with status 1.
 void when_the_display_is_lost(std::function<void()> last_work);
 
+// While it lives, FLTK's file chooser may show the desktop's (GTK's)
+// without GTK taking over the process's handlers of X errors. Xlib keeps
+// one of each for the whole process, and GTK, started by its first chooser,
+// sets its own: they end the program at once on the loss of the display,
+// past when_the_display_is_lost's work, and on any failed request, FLTK's
+// own included. So GTK is started here before its first chooser, and the
+// handlers it set are kept only for the errors of its own connection;
+// the chooser runs in the locale GTK asks for, as FLTK runs it, and the
+// program's is back after. Make it once FLTK's chooser is built and before
+// its show(); without GTK it does nothing.
+class Desktop_chooser_guard {
+public:
+  Desktop_chooser_guard();
+  ~Desktop_chooser_guard();
+  Desktop_chooser_guard(Desktop_chooser_guard const&) = delete;
+  Desktop_chooser_guard& operator=(Desktop_chooser_guard const&) = delete;
+
+private:
+  bool active = false;
+  std::string program_locale;
+};
+
 }  // namespace quorix

@@ -4,8 +4,6 @@
 #include <atomic>
 #include <chrono>
 #include <exception>
-#include <future>
-#include <thread>
 
 #include <FL/Fl.H>
 #include <FL/Fl_Menu_Bar.H>
@@ -13,7 +11,6 @@
 #include "quorix/composer.hpp"
 #include "quorix/logging.hpp"
 #include "quorix/oops.hpp"
-#include "ravnbok_engine/on_scope_exit.hpp"
 #include "ravnbok_engine/ravnbok_installation_files.hpp"
 #include "ravnbok_engine/ravnbok_user_files.hpp"
 #include "ravnbok_engine/uploader.hpp"
@@ -37,6 +34,13 @@ namespace quorix {
 namespace {
 
 constexpr double upload_message_interval_seconds = 2.0;
+// How long a lost display waits for the work under way to stop. The work
+// looks at its cancel flag between files, books and archive entries; the
+// longest step between two looks is one file copied or one change of a
+// book committed with its syncs, a second or two for the largest books on
+// a slow disk. A session's end gives its programs some time before it
+// kills them, and this stays well inside it.
+constexpr auto work_stop_bound = std::chrono::seconds(20);
 constexpr double upload_message_seconds = 10.0;
 constexpr double options_summary_seconds = 10.0;
 
@@ -212,14 +216,28 @@ void Ravnbok_main_window::close_without_display()
     logging::Log_info() << "the display is lost: daybook saved";
   });
   step("the PDF folder", [this] { user_files.set_latest_pdf_print_directory(Text_printer::pdf_output_directory); });
-  // A backup or restore under way holds its books: it ends first, at its
-  // next stop.
-  step("the work under way", [] { stop_work_behind_wait_box(); });
+  auto const give_up = std::chrono::steady_clock::now() + work_stop_bound;
+  // A backup, restore or upload under way holds its books: it ends first, at
+  // its next stop. Past the bound the program ends without it: its locks go
+  // with the process, and a book it changed is whole, old or new.
+  step("the work under way", [give_up] {
+    if (!stop_work_behind_wait_box(give_up))
+      logging::Log_error() << "the display is lost: the work under way did not stop within "
+                           << work_stop_bound.count() << " s";
+  });
   step("the book", [this] {
     if (!book.is_valid()) return;
     auto const name = book.get_book_name();
     book = Book();
     logging::Log_info() << "the display is lost: book let go: " << name;
+  });
+  step("the remote backup", [this, give_up] {
+    if (!uploader.is_started()) return;
+    if (uploader.stop(give_up))
+      logging::Log_info() << "the display is lost: remote backup stopped";
+    else
+      logging::Log_error() << "the display is lost: the remote backup did not stop within "
+                           << work_stop_bound.count() << " s";
   });
 }
 
@@ -273,20 +291,11 @@ void Ravnbok_main_window::start_remote_backup()
   Hourglass_cursor const hourglass;
   uploader.start();
   if (uploader.is_started()) {
-    std::atomic<bool> done = false;
-    std::packaged_task<void()> task([this, &done] {
-      On_scope_exit const finished([&done] {
-        done = true;
-        Fl::awake();
-      });
-      uploader.add_books_requiring_upload();
-    });
-    auto result = task.get_future();
-    std::thread worker(std::move(task));
-    while (!done) run_killable_dialogue<Wait_indicator_dialogue>(&done, u8"Forbereder fjernsikkerhedskopiering", false);
-    worker.join();
     try {
-      result.get();
+      // Behind the wait box a lost display finds it, and waits for the books
+      // it copies to be let go of.
+      run_behind_wait_box([this](std::atomic<bool> const* cancel) { uploader.add_books_requiring_upload(cancel); },
+                          {u8"Forbereder fjernsikkerhedskopiering", u8"", false});
     } catch (std::exception const& e) {
       internal_error((composer() << "forberedelse af fjernkopiering mislykkedes: " << e.what()).to_string());
     }

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <exception>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,12 +54,15 @@ void Ravnbok_main_window::backup_book(std::u8string name)
       if (!target.empty()) {
         user_files.set_latest_backup_directory(target.parent_path());
         try {
-          auto const owner = user_files.get_book(name);
+          std::optional<Book_owner> owner = user_files.get_book(name);
           run_behind_wait_box(
-              [&](std::atomic<bool> const* cancel) { user_files.backup_book(owner, target, cancel, [] {}, true); },
+              [&](std::atomic<bool> const* cancel) { user_files.backup_book(*owner, target, cancel, [] {}, true); },
               {u8"Sikkerhedskopiering udføres", u8"", true},
               [] { return user_choice(u8"Afbryd sikkerhedskopiering?", u8"Nej (Esc)", u8"&Ja", u8"") == 2; },
-              stopping_box);
+              stopping_box, [&owner] { owner.reset(); });
+          // Let go of before anything more is shown: a display lost under
+          // the message would keep it.
+          owner.reset();
           // The next restore starts where this backup went.
           user_files.set_latest_restore_directory(target.parent_path());
           message(u8"Sikkerhedskopiering er udført");

@@ -37,9 +37,12 @@ Wait_box const reading_box{u8"Indlæser sikkerhedskopi", u8"", false};
 Wait_box const reading_system_box{u8"Indlæser systemsikkerhedskopi", u8"", false};
 
 // Behind the wait box: unpacking, copying and checking a book takes long.
-void on_worker(std::function<void()> const& work, Wait_box const& box)
+// The box has no "Afbryd": only a lost display stops the work, where it can
+// stop with nothing changed.
+void on_worker(std::function<void(std::atomic<bool> const* cancel)> const& work, Wait_box const& box,
+               std::function<void()> const& let_go = {})
 {
-  run_behind_wait_box([&](std::atomic<bool> const*) { work(); }, box);
+  run_behind_wait_box(work, box, {}, {}, let_go);
 }
 
 bool may_overwrite(std::u8string const& name)
@@ -53,7 +56,11 @@ void Ravnbok_main_window::restore_unpacked_book(std::filesystem::path const& fol
                                                 bool replace, std::filesystem::path const& file, Wait_box const& box)
 {
   Book restored;
-  on_worker([&] { restored = restore_book(user_files, general_settings, temporary_settings, folder, replace); }, box);
+  on_worker(
+      [&](std::atomic<bool> const* cancel) {
+        restored = restore_book(user_files, general_settings, temporary_settings, folder, replace, cancel);
+      },
+      box, [&restored] { restored = Book(); });
   book = std::move(restored);
   logging::Log_debug() << "backup of " << in_quotes(name) << " restored from " << in_quotes(file.u8string());
   message(backup_texts::book_restored(name));
@@ -75,8 +82,8 @@ void Ravnbok_main_window::book_restore_handler()
       user_files.set_latest_restore_directory(file.parent_path());
       std::optional<Unpacked_Ravnbok_backup> unpacked;
       on_worker(
-          [&] {
-            unpacked.emplace(file);
+          [&](std::atomic<bool> const* cancel) {
+            unpacked.emplace(file, cancel);
             name = get_fingerprint_protected_metadata(Book_paths(unpacked->get_book_folder()).metadata())
                        .get_book_name();
           },
@@ -121,7 +128,7 @@ void Ravnbok_main_window::book_restore_from_system_backup_handler()
     std::u8string name;
     try {
       std::optional<Unpacked_Ravnbok_system_backup> unpacked;
-      on_worker([&] { unpacked.emplace(file); }, reading_system_box);
+      on_worker([&](std::atomic<bool> const* cancel) { unpacked.emplace(file, cancel); }, reading_system_box);
       auto const chosen =
           book_name_chooser
               ? book_name_chooser(u8"Vælg regnskab, der skal indlæses fra systemsikkerhedskopi", unpacked->get_book_names())
@@ -167,9 +174,9 @@ void Ravnbok_main_window::system_restore_handler()
       user_files.set_latest_restore_directory(file.parent_path());
       try {
         on_worker(
-            [&] {
-              Unpacked_Ravnbok_system_backup const unpacked(file);
-              user_files.restore_system(unpacked.get_user_files_folder());
+            [&](std::atomic<bool> const* cancel) {
+              Unpacked_Ravnbok_system_backup const unpacked(file, cancel);
+              user_files.restore_system(unpacked.get_user_files_folder(), cancel);
             },
             reading_system_box);
         message(u8"Indlæsning af systemsikkerhedskopi er udført");

@@ -17,6 +17,7 @@ namespace {
 struct Work_under_way {
   std::atomic<bool>& done;
   std::atomic<bool>& cancel;
+  std::function<void()> const& let_go;
 };
 
 // The innermost last; GUI thread only.
@@ -25,7 +26,8 @@ std::vector<Work_under_way> works_under_way;
 }  // namespace
 
 void run_behind_wait_box(std::function<void(std::atomic<bool> const* cancel)> const& work, Wait_box const& box,
-                         std::function<bool()> const& stop_asked, Wait_box const& stopping)
+                         std::function<bool()> const& stop_asked, Wait_box const& stopping,
+                         std::function<void()> const& let_go)
 {
   std::atomic<bool> done = false;
   std::atomic<bool> cancel = false;
@@ -38,7 +40,7 @@ void run_behind_wait_box(std::function<void(std::atomic<bool> const* cancel)> co
     work(&cancel);
   });
   auto result = task.get_future();
-  works_under_way.push_back({done, cancel});
+  works_under_way.push_back({done, cancel, let_go});
   On_scope_exit const ended([] { works_under_way.pop_back(); });
   std::thread worker(std::move(task));
   // Should anything on this thread throw, the work is still stopped and
@@ -58,11 +60,20 @@ void run_behind_wait_box(std::function<void(std::atomic<bool> const* cancel)> co
   result.get();
 }
 
-void stop_work_behind_wait_box()
+bool stop_work_behind_wait_box(std::chrono::steady_clock::time_point give_up)
 {
   for (auto const& work : works_under_way) work.cancel = true;
-  for (auto const& work : works_under_way)
-    while (!work.done) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  bool all_ended = true;
+  for (auto const& work : works_under_way) {
+    while (!work.done && std::chrono::steady_clock::now() < give_up)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // Ended work no longer uses what was held for it.
+    if (work.done && work.let_go)
+      work.let_go();
+    else if (!work.done)
+      all_ended = false;
+  }
+  return all_ended;
 }
 
 }  // namespace quorix

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -20,13 +21,20 @@ struct Wait_box {
 // thread has ended and been joined, passing on what the work threw. When the
 // user closes a cancellable box before the work ends, `stop_asked` decides
 // (on the GUI thread): true sets the flag the work polls and shows
-// `stopping` until the work ends; false shows `box` again.
+// `stopping` until the work ends; false shows `box` again. `let_go`, when
+// given, releases what the caller holds for the work (a book's lock, a
+// restored book), which the caller otherwise releases once this returns:
+// after a lost display this never returns, and stop_work_behind_wait_box
+// calls it as soon as the work has ended.
 void run_behind_wait_box(std::function<void(std::atomic<bool> const* cancel)> const& work, Wait_box const& box,
-                         std::function<bool()> const& stop_asked = {}, Wait_box const& stopping = {});
+                         std::function<bool()> const& stop_asked = {}, Wait_box const& stopping = {},
+                         std::function<void()> const& let_go = {});
 
-// Once the display is lost: asks the work under way behind a wait box, if
-// any, to stop, and waits for it to end, showing nothing. What it threw is
-// left with it. GUI thread only.
-void stop_work_behind_wait_box();
+// Once the display is lost: asks the work under way behind wait boxes, if
+// any, to stop, and waits for it until `give_up`, showing nothing; lets go
+// of what was held for each work that ended. What the work threw is left
+// with it. False when some work had not ended by then: it is left running,
+// with what it holds. GUI thread only.
+bool stop_work_behind_wait_box(std::chrono::steady_clock::time_point give_up);
 
 }  // namespace quorix

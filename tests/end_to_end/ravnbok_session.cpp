@@ -169,7 +169,7 @@ Ravnbok_session::Ravnbok_session(Options options)
   }
   auto const home = options.shared_home.empty() ? home_.path() : options.shared_home;
   set("HOME", options.home ? std::optional<std::string>(home.string()) : std::nullopt);
-  set("RAVNBOK_FLTK_FILE_CHOOSER", "1");
+  set("RAVNBOK_FLTK_FILE_CHOOSER", options.fltk_file_chooser ? std::optional<std::string>("1") : std::nullopt);
   // Fontconfig keeps its cache until the process ends, by design.
   set("LSAN_OPTIONS", "suppressions=" RAVNBOK_LSAN_SUPPRESSIONS ":print_suppressions=0");
   auto argv = options.launcher.empty() ? std::vector<std::string>{RAVNBOK_PROGRAM} : options.launcher;

@@ -72,6 +72,9 @@ public:
     // the arguments and without DISPLAY, and the session then works on the
     // display the program was given.
     std::vector<std::string> launcher = {};
+    // False lets FLTK show the desktop's file chooser (GTK's), as a user's
+    // run does; true drives FLTK's own.
+    bool fltk_file_chooser = true;
   };
 
   // Starts the program with "--log" and the arguments. The test process's

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "quorix/u8path.hpp"
+#include "quorix/user_cancel.hpp"
 #include "ravnbok_engine/backups.hpp"
 #include "ravnbok_engine/internal/system_calls.hpp"
 #include "ravnbok_engine/process_tempdir.hpp"
@@ -334,6 +336,76 @@ TEST_F(Restore_test, RestoresWaitForABookBusyForAMoment)
     EXPECT_NO_THROW(user_files_.restore_system(system.get_user_files_folder()));
   }
   EXPECT_EQ(names_in_index(), u8"1=A ");
+}
+
+// A restore is stopped through its cancel flag when the display is lost. A
+// flag set at any moment before the change that puts the restored books in
+// place stops it with nothing changed: the user folder as it was, byte for
+// byte, with no lock or scratch left; set later, the restore is whole.
+TEST_F(Restore_test, ARestoreCancelledAtAnyMomentChangesNothingOrEndsWhole)
+{
+  make_real_book(u8"Ravn");
+  auto const system_archive = dir_ / "alt.ravsysbak";
+  user_files_.backup_system(system_archive, nullptr, {});
+  Unpacked_Ravnbok_backup const book(backup_of(u8"Ravn"));
+  Unpacked_Ravnbok_system_backup const system(system_archive);
+  make_real_book(u8"Andet");
+  auto const only_the_unpacked = [&] {
+    for (auto const& entry : fs::directory_iterator(Process_tempdir::get()))
+      if (entry.path() != book.get_book_folder() && entry.path() != system.get_user_files_folder()) return false;
+    return true;
+  };
+
+  struct Case {
+    char const* what;
+    std::function<void()> before;
+    std::function<void(std::atomic<bool> const*)> restore;
+    std::u8string restored_index;
+  };
+  Case const cases[] = {
+      {"a book over the one of its name", [] {},
+       [&](auto cancel) { restore_book(user_files_, general_, temporary_, book.get_book_folder(), true, cancel); },
+       u8"1=Ravn 2=Andet "},
+      {"a book of a new name", [&] { user_files_.remove_book_folder(u8"Ravn"); },
+       [&](auto cancel) { restore_book(user_files_, general_, temporary_, book.get_book_folder(), false, cancel); },
+       u8"1=Ravn 2=Andet "},
+      {"every book", [] {},
+       [&](auto cancel) { user_files_.restore_system(system.get_user_files_folder(), cancel); }, u8"1=Ravn "},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.before();
+    auto const before = user_folder();
+    bool whole = false;
+    // The flag is set as the n-th file-system call is made, for every n
+    // until the restore looks at it no more.
+    for (int n = 0; !whole && n < 10'000; ++n) {
+      std::atomic<bool> cancel = n == 0;
+      int calls = 0;
+      system_calls::scoped_fault_hook const hook([&](system_calls::call) {
+        if (++calls == n) cancel = true;
+        return 0;
+      });
+      try {
+        c.restore(&cancel);
+        whole = true;
+      } catch (user_cancel const&) {
+        ASSERT_EQ(user_folder(), before) << "cancelled at call " << n;
+        ASSERT_TRUE(only_the_unpacked()) << "cancelled at call " << n;
+      }
+    }
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(names_in_index(), c.restored_index);
+    for (auto const& row : user_files_.get_index())
+      EXPECT_NO_THROW(Book(user_files_, general_, temporary_, row.book_name));
+  }
+
+  // The unpacking stops between the archive's files and in each one, and
+  // leaves no folder behind.
+  std::atomic<bool> const cancelled = true;
+  EXPECT_THROW(Unpacked_Ravnbok_backup(backup_of(u8"Ravn"), &cancelled), user_cancel);
+  EXPECT_THROW(Unpacked_Ravnbok_system_backup(system_archive, &cancelled), user_cancel);
+  EXPECT_TRUE(only_the_unpacked());
 }
 
 TEST_F(Restore_test, SystemBackupOfNoBooksRestoresAsAnEmptyIndex)

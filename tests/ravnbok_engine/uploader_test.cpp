@@ -1,6 +1,7 @@
 #include "ravnbok_engine/uploader.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -564,6 +565,10 @@ TEST_F(Uploader_test, QueueRuleSelectsBooksWhoseCurrentStateWasNeverUploaded)
   steps(uploader).create_folders();
   {
     auto const in_use = user_files_.get_book(u8"I brug");
+    // Stopped before the first book, as a lost display stops it.
+    std::atomic<bool> const stopped = true;
+    uploader.add_books_requiring_upload(&stopped);
+    EXPECT_TRUE(entries("q").empty());
     uploader.add_books_requiring_upload();
   }
   for (auto const& c : cases)
@@ -906,7 +911,9 @@ TEST_F(Uploader_test, StopAndConcludeEndTheWorkerPromptlyWhateverTheNetworkDoes)
     std::this_thread::sleep_for(300ms);
     auto const start = std::chrono::steady_clock::now();
     if (stop) {
-      uploader.stop();
+      // A lost display waits for it only so long: here not at all, then enough.
+      EXPECT_FALSE(uploader.stop(start));
+      EXPECT_TRUE(uploader.stop(start + 3s));
     } else {
       uploader.conclude();
       EXPECT_TRUE(eventually([&] { return uploader.has_concluded(); }, 10s));

@@ -23,8 +23,9 @@
 #include "tests/support/test_support.hpp"
 
 // Fontconfig, under FLTK's Xft fonts, keeps its font cache for the whole
-// process by design; that is no leak of ours.
-extern "C" char const* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+// process by design, and GLib what GTK's start made, once the desktop's
+// file chooser has been shown; that is no leak of ours.
+extern "C" char const* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libglib-2.0.so\n"; }
 extern "C" char const* __lsan_default_options() { return "print_suppressions=0"; }
 
 namespace test_support {

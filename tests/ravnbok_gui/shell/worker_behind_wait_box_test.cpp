@@ -104,23 +104,45 @@ TEST_F(Worker_behind_wait_box, WorkThatEndsWhileTheQuestionIsOpenStandsWhateverT
 }
 
 // Once the display is lost, the work under way is asked to stop and waited
-// for, with no box shown, so that it lets go of the books it holds before
-// the program ends. Without work under way nothing is waited for.
+// for, with no box shown, and what the caller held for it is let go of, so
+// that its books go before the program ends. Without work under way nothing
+// is waited for.
 TEST_F(Worker_behind_wait_box, TheWorkUnderWayStopsWhenTheDisplayIsLost)
 {
-  stop_work_behind_wait_box();
+  EXPECT_TRUE(stop_work_behind_wait_box(std::chrono::steady_clock::now()));
   std::atomic<bool> ended = false;
+  bool let_go = false;
   when_shown("Arbejder", [&](Fl_Window&) {
-    stop_work_behind_wait_box();
+    EXPECT_TRUE(stop_work_behind_wait_box(std::chrono::steady_clock::now() + 60s));
     EXPECT_TRUE(ended) << "returned before the work ended";
+    EXPECT_TRUE(let_go);
   });
   run_behind_wait_box(
       [&](std::atomic<bool> const* cancel) {
         while (!*cancel) std::this_thread::sleep_for(5ms);
+        EXPECT_FALSE(let_go) << "let go of while the work ran";
         ended = true;
       },
-      box);
+      box, {}, {}, [&] { let_go = true; });
   EXPECT_TRUE(ended);
+}
+
+// Work that does not stop keeps a lost display waiting no longer than the
+// bound, and what it holds stays with it. It once waited without end for a
+// restore, which never looked at the flag.
+TEST_F(Worker_behind_wait_box, WorkThatDoesNotStopIsWaitedForOnlyUntilTheBound)
+{
+  bool let_go = false;
+  when_shown("Arbejder", [&](Fl_Window&) {
+    auto const give_up = std::chrono::steady_clock::now() + 200ms;
+    EXPECT_FALSE(stop_work_behind_wait_box(give_up));
+    EXPECT_GE(std::chrono::steady_clock::now(), give_up);
+    EXPECT_FALSE(let_go);
+    released = true;
+  });
+  run_behind_wait_box([this](std::atomic<bool> const*) { while (!released) std::this_thread::sleep_for(5ms); }, box, {},
+                      {}, [&] { let_go = true; });
+  EXPECT_FALSE(let_go);
 }
 
 }  // namespace
