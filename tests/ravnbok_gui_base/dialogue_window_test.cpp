@@ -1,7 +1,5 @@
 #include "ravnbok_gui_base/dialogue_window.hpp"
 
-#include <unistd.h>
-
 #include <atomic>
 #include <functional>
 #include <chrono>
@@ -117,13 +115,11 @@ TEST_F(Dialogue_test, NoTimeoutMeansNoAutoClose)
 // loop then slept until some X event came, which might be never.
 TEST_F(Dialogue_test, DialogueHiddenByATimeOutEndsItsLoop)
 {
-  alarm(30);  // a hang ends the test instead of the suite's run
   Fl::add_timeout(0.3, [](void*) {
     shown_window("Prøve")->hide();
     pump();  // nothing left for the loop to wake on
   });
   run_dialogue<Probe>(-1.0, nullptr);
-  alarm(0);
 }
 
 // A window destroyed without being hidden left its keep-alive tick armed,

@@ -12,10 +12,13 @@
 #include "tests/ravnbok_gui_base/table_fixture.hpp"
 
 #include <FL/Fl_Menu_Item.H>
+#include <FL/Fl_Menu_Window.H>
 
 #include "ravnbok_gui_base/platform.hpp"
 #include "tests/support/log_capture.hpp"
 #include "tests/support/test_support.hpp"
+// After GoogleTest: X's None is a macro.
+#include <FL/x.H>
 
 
 using namespace quorix;
@@ -48,11 +51,12 @@ protected:
     return shown(t.build_context_menu({r0, 0}, t.get_selected_area()));
   }
 
-  // Answers the next right-click menu with these keys once it is up.
+  // Answers the next right-click menu with these keys once it is shown.
   void answer_menu(std::vector<int> keys)
   {
     menu_keys = std::move(keys);
-    Fl::add_timeout(0.05, answer, this);
+    Fl::remove_timeout(answer, this);
+    Fl::add_timeout(0.02, answer, this);
   }
 
   void TearDown() override
@@ -63,15 +67,21 @@ protected:
   }
 
 private:
+  // The keys go through the X server, as the keyboard's do: the menu's
+  // loop sleeps until an event comes, and these are events. Handled here,
+  // they left it asleep once the events of the menu's closing were taken
+  // too, and a time-out added to wake it could not: FLTK 1.3 counts a late
+  // callback's lateness against each time-out it adds, so that under load
+  // the wake fell due at once and ran before the loop went to sleep.
   static void answer(void* data)
   {
     auto* const self = static_cast<Table_menu*>(data);
-    auto* const menu = Fl::grab();
-    ASSERT_NE(menu, nullptr);
-    for (int k : self->menu_keys) press_key(*menu, k, 0, k == FL_Enter ? "\r" : "");
-    // The menu's loop waits without a bound: a later tick wakes it to see
-    // that it is done.
-    Fl::add_timeout(0.01, [](void*) {});
+    auto* const menu = dynamic_cast<Fl_Menu_Window*>(Fl::grab());
+    if (!menu || !menu->shown()) {
+      Fl::repeat_timeout(0.02, answer, data);
+      return;
+    }
+    for (int k : self->menu_keys) send_key_press(fl_xid(menu), static_cast<unsigned long>(k));
   }
 
   std::vector<int> menu_keys;

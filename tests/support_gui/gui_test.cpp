@@ -21,6 +21,7 @@
 #include "ravnbok_gui_base/look_and_feel.hpp"
 #include "ravnbok_gui_base/platform.hpp"
 #include "tests/support/test_support.hpp"
+#include "tests/support_gui/watchdog.hpp"
 
 // Fontconfig, under FLTK's Xft fonts, keeps its font cache for the whole
 // process by design, and GLib what GTK's start made, once the desktop's
@@ -35,6 +36,7 @@ struct Pending_step {
   std::string title;
   std::function<void(Fl_Window&)> step;
   std::chrono::steady_clock::time_point deadline;
+  Awaiting awaiting;
 };
 
 // The steps still waiting for their windows.
@@ -63,7 +65,9 @@ void try_step(void* data)
   while (auto* const modal = Fl::modal()) modal->hide();
 }
 
-std::string test_name()
+}  // namespace
+
+std::string running_test_name()
 {
   auto const* const info = ::testing::UnitTest::GetInstance()->current_test_info();
   if (!info) return "no-test";
@@ -72,8 +76,6 @@ std::string test_name()
     if (c == '/') c = '_';
   return name;
 }
-
-}  // namespace
 
 void use_program_look_and_feel(double zoom)
 {
@@ -195,7 +197,7 @@ void Gui_test::TearDown()
   if (HasFailure()) {
     int n = 0;
     for (auto* window = Fl::first_window(); window; window = Fl::next_window(window)) {
-      auto const file = screenshot_folder() / (test_name() + "-" + std::to_string(++n) + ".ppm");
+      auto const file = screenshot_folder() / (running_test_name() + "-" + std::to_string(++n) + ".ppm");
       if (save_screenshot(file, window)) std::cerr << "screenshot: " << file << "\n";
     }
   }
@@ -295,8 +297,10 @@ void Gui_test::pump()
   Fl::check();
 }
 
-bool Gui_test::run_until(std::function<bool()> const& done, double seconds)
+bool Gui_test::run_until(std::function<bool()> const& done, double seconds, std::source_location where)
 {
+  Awaiting const awaiting("the condition of run_until at " + std::filesystem::path(where.file_name()).filename().string() +
+                          ":" + std::to_string(where.line()));
   auto const deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   while (!done()) {
     if (std::chrono::steady_clock::now() >= deadline) return false;
@@ -357,7 +361,8 @@ void Gui_test::when_shown(std::string title, std::function<void(Fl_Window&)> ste
   auto const deadline =
       std::chrono::steady_clock::now() +
       std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
-  auto* const pending = new Pending_step{std::move(title), std::move(step), deadline};
+  auto awaited = "the window \"" + title + "\" to be shown";
+  auto* const pending = new Pending_step{std::move(title), std::move(step), deadline, Awaiting(std::move(awaited))};
   pending_steps.push_back(pending);
   Fl::add_timeout(0.02, try_step, pending);
 }
@@ -372,7 +377,7 @@ Fl_Window* Gui_test::shown_window(std::string_view title)
 std::filesystem::path Gui_test::screenshot(Fl_Window& window, std::string const& name)
 {
   pump();
-  auto const file = screenshot_folder() / (test_name() + "-" + name + ".ppm");
+  auto const file = screenshot_folder() / (running_test_name() + "-" + name + ".ppm");
   EXPECT_TRUE(save_screenshot(file, &window)) << file;
   return file;
 }

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <source_location>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -60,6 +61,9 @@ void open_display_patiently();
 // RAVNBOK_SCREENSHOT_DIR, else "screenshots" in the working folder.
 std::filesystem::path screenshot_folder();
 
+// "Suite.Case" of the test that runs, fit for a file's name.
+std::string running_test_name();
+
 class Gui_test : public ::testing::Test {
 public:
   void SetUp() override;
@@ -99,7 +103,8 @@ public:
   static void pump();
   // Runs FLTK until done() holds or the seconds pass; returns done(). The
   // default is a time only a fault takes on any machine, however loaded.
-  static bool run_until(std::function<bool()> const& done, double seconds = 30.0);
+  static bool run_until(std::function<bool()> const& done, double seconds = 30.0,
+                        std::source_location where = std::source_location::current());
 
   // A key as X delivers it: to the focus widget and its parents, then as a
   // shortcut to the whole window. Returns whether a widget used it.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/support/test_support.hpp"
+#include "tests/support_gui/watchdog.hpp"
 
 namespace test_support {
 namespace {
@@ -33,6 +34,7 @@ void Own_display::SetUp()
   ASSERT_TRUE(number && !number->empty()) << "Xvfb did not start: " << read_file(errors);
   ::setenv("DISPLAY", (":" + *number).c_str(), 1);
   keep_for_the_program(server_->pid());
+  end_before_the_program(server_->pid());
   display_started = true;
 }
 
