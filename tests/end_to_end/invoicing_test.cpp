@@ -3,8 +3,10 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "ravnbok_engine/book.hpp"
 #include "tests/end_to_end/book_files.hpp"
@@ -55,6 +57,26 @@ std::vector<std::string> postings(quorix::Book const& book, char8_t const* vouch
   return texts;
 }
 
+// The new invoice's dialogue, for the customer "ravn" with a line of each
+// product; none when a window did not come.
+std::optional<std::string> write_invoice(Ravnbok_session& session, std::string const& main_window,
+                                         std::vector<std::string> const& products)
+{
+  session.press_keys(main_window, {"alt+d", "n"});
+  auto const dialogue = session.wait_for_window(title + " - Ny faktura/kreditnota");
+  if (!dialogue) return std::nullopt;
+  session.press_keys(*dialogue, then(keys_of_text("ravn"), {"Tab"}));
+  for (auto const& product : products) {
+    session.press_keys(*dialogue, {"F3"});
+    auto const line_dialogue = session.wait_for_window(title + " - Tilføj post til faktura");
+    if (!line_dialogue) return std::nullopt;
+    session.press_keys(*line_dialogue, then(keys_of_text(product), {"Tab", "alt+g"}));
+    for (int i = 0; i < 100 && session.window_is_shown(title + " - Tilføj post til faktura"); ++i)
+      std::this_thread::sleep_for(50ms);
+  }
+  return dialogue;
+}
+
 TEST(Invoicing, AnInvoiceOfTwoProductsIsPostedAndItsPdfFiledAndCopied)
 {
   Temp_dir home;
@@ -64,18 +86,8 @@ TEST(Invoicing, AnInvoiceOfTwoProductsIsPostedAndItsPdfFiledAndCopied)
   Ravnbok_session session({.arguments = {}, .home = true, .shared_home = home.path()});
   auto const main_window = open_book(session);
 
-  session.press_keys(main_window, {"alt+d", "n"});
-  auto const dialogue = session.wait_for_window(title + " - Ny faktura/kreditnota");
+  auto const dialogue = write_invoice(session, main_window, {"timer", "gebyr"});
   ASSERT_TRUE(dialogue) << session.visible_windows();
-  session.press_keys(*dialogue, then(keys_of_text("ravn"), {"Tab"}));
-  for (auto const& line : {then(keys_of_text("timer"), {"Tab"}), then(keys_of_text("gebyr"), {"Tab"})}) {
-    session.press_keys(*dialogue, {"F3"});
-    auto const line_dialogue = session.wait_for_window(title + " - Tilføj post til faktura");
-    ASSERT_TRUE(line_dialogue) << session.visible_windows();
-    session.press_keys(*line_dialogue, then(line, {"alt+g"}));
-    for (int i = 0; i < 100 && session.window_is_shown(title + " - Tilføj post til faktura"); ++i)
-      std::this_thread::sleep_for(50ms);
-  }
   session.screenshot("invoice");
 
   session.press_keys(*dialogue, {"F10"});
@@ -124,15 +136,7 @@ TEST(Invoicing, TheSessionsEndClosesTheProgramWithAnUnpostedInvoiceOpen)
   Ravnbok_session session({.arguments = {}, .home = true, .shared_home = home.path()});
   auto const main_window = open_book(session);
 
-  session.press_keys(main_window, {"alt+d", "n"});
-  auto const dialogue = session.wait_for_window(title + " - Ny faktura/kreditnota");
-  ASSERT_TRUE(dialogue) << session.visible_windows();
-  session.press_keys(*dialogue, then(keys_of_text("ravn"), {"Tab", "F3"}));
-  auto const line_dialogue = session.wait_for_window(title + " - Tilføj post til faktura");
-  ASSERT_TRUE(line_dialogue) << session.visible_windows();
-  session.press_keys(*line_dialogue, then(keys_of_text("timer"), {"Tab", "alt+g"}));
-  for (int i = 0; i < 100 && session.window_is_shown(title + " - Tilføj post til faktura"); ++i)
-    std::this_thread::sleep_for(50ms);
+  ASSERT_TRUE(write_invoice(session, main_window, {"timer"})) << session.visible_windows();
 
   ASSERT_EQ(::kill(session.program().pid(), SIGTERM), 0);
   ASSERT_EQ(session.wait_for_exit(30s), 0) << session.visible_windows() << session.log();
