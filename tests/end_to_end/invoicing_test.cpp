@@ -57,6 +57,27 @@ std::vector<std::string> postings(quorix::Book const& book, char8_t const* vouch
   return texts;
 }
 
+// The invoicing book in a home of its own, with the folder its invoices are
+// copied to; read back once the program has ended.
+struct Invoicing_home {
+  Invoicing_home()
+  {
+    fs::create_directory(copies);
+    prepare_invoicing_book(home.path(), copies);
+  }
+  quorix::Book book()
+  {
+    files.emplace(home.path() / ".ravnbok", u8"Ravnbok\n", u8"Ravnbok");
+    return quorix::Book(*files, general, temporary, invoicing_book_name);
+  }
+
+  Temp_dir home;
+  fs::path const copies = home.path() / "kopier";
+  std::optional<quorix::Ravnbok_user_files> files;
+  quorix::General_settings const general;
+  quorix::Temporary_settings const temporary;
+};
+
 // The new invoice's dialogue, for the customer "ravn" with a line of each
 // product; none when a window did not come.
 std::optional<std::string> write_invoice(Ravnbok_session& session, std::string const& main_window,
@@ -79,11 +100,8 @@ std::optional<std::string> write_invoice(Ravnbok_session& session, std::string c
 
 TEST(Invoicing, AnInvoiceOfTwoProductsIsPostedAndItsPdfFiledAndCopied)
 {
-  Temp_dir home;
-  auto const copies = home.path() / "kopier";
-  fs::create_directory(copies);
-  prepare_invoicing_book(home.path(), copies);
-  Ravnbok_session session({.arguments = {}, .home = true, .shared_home = home.path()});
+  Invoicing_home invoicing;
+  Ravnbok_session session({.arguments = {}, .home = true, .shared_home = invoicing.home.path()});
   auto const main_window = open_book(session);
 
   auto const dialogue = write_invoice(session, main_window, {"timer", "gebyr"});
@@ -94,7 +112,7 @@ TEST(Invoicing, AnInvoiceOfTwoProductsIsPostedAndItsPdfFiledAndCopied)
   auto const chooser = session.wait_for_window("Vælg folder, hvortil faktura (pdf-format) kopieres");
   ASSERT_TRUE(chooser) << session.visible_windows();
   session.press_keys(*chooser, {"Return"});
-  auto const copy = copies / "Faktura 17 fra Ravn & Søn ApS.pdf";
+  auto const copy = invoicing.copies / "Faktura 17 fra Ravn & Søn ApS.pdf";
   ASSERT_TRUE(exists_soon(copy)) << session.visible_windows() << session.log();
   // The message that the invoice is posted, then the dialogue, empty again.
   std::this_thread::sleep_for(500ms);
@@ -106,15 +124,12 @@ TEST(Invoicing, AnInvoiceOfTwoProductsIsPostedAndItsPdfFiledAndCopied)
   session.press_keys(main_window, {"alt+f", "l"});
   ASSERT_EQ(session.wait_for_exit(), 0) << session.program().error_output();
 
-  quorix::Ravnbok_user_files files(home.path() / ".ravnbok", u8"Ravnbok\n", u8"Ravnbok");
-  quorix::General_settings const general;
-  quorix::Temporary_settings const temporary;
-  quorix::Book const book(files, general, temporary, invoicing_book_name);
+  quorix::Book const book = invoicing.book();
   EXPECT_EQ(postings(book, u8"F17"), (std::vector<std::string>{"1000 -950,00", "6000 -212,50", "F17 1.162,50"}));
   EXPECT_EQ(book.get_next_invoice_number(), quorix::Invoice_number(18));
   auto const& vouchers = book.cget_vouchers().get_list();
   ASSERT_EQ(vouchers.size(), 1u);
-  auto const stored = book_folder(home.path()) / "bilag" / fs::path(vouchers.begin()->filename);
+  auto const stored = book_folder(invoicing.home.path()) / "bilag" / fs::path(vouchers.begin()->filename);
   EXPECT_EQ(read_file(stored), read_file(copy));
   auto const text = run_program_for_test({"/usr/bin/pdftotext", "-layout", stored.string(), "-"}).output;
   for (auto const* expected : {"FAKTURA", "Konsulenttimer, 1 stk", "Ekspeditionsgebyr", "850,00", "212,50",
@@ -129,11 +144,8 @@ TEST(Invoicing, AnInvoiceOfTwoProductsIsPostedAndItsPdfFiledAndCopied)
 // unlocked, and nothing of the unposted invoice stored.
 TEST(Invoicing, TheSessionsEndClosesTheProgramWithAnUnpostedInvoiceOpen)
 {
-  Temp_dir home;
-  auto const copies = home.path() / "kopier";
-  fs::create_directory(copies);
-  prepare_invoicing_book(home.path(), copies);
-  Ravnbok_session session({.arguments = {}, .home = true, .shared_home = home.path()});
+  Invoicing_home invoicing;
+  Ravnbok_session session({.arguments = {}, .home = true, .shared_home = invoicing.home.path()});
   auto const main_window = open_book(session);
 
   ASSERT_TRUE(write_invoice(session, main_window, {"timer"})) << session.visible_windows();
@@ -144,11 +156,8 @@ TEST(Invoicing, TheSessionsEndClosesTheProgramWithAnUnpostedInvoiceOpen)
   EXPECT_NE(log.find("] termination signal: a dialogue that stayed open is closed without its question[$]"),
             std::string::npos)
       << log;
-  EXPECT_EQ(lock_files(home.path()), std::vector<std::string>{});
-  quorix::Ravnbok_user_files files(home.path() / ".ravnbok", u8"Ravnbok\n", u8"Ravnbok");
-  quorix::General_settings const general;
-  quorix::Temporary_settings const temporary;
-  quorix::Book const book(files, general, temporary, invoicing_book_name);
+  EXPECT_EQ(lock_files(invoicing.home.path()), std::vector<std::string>{});
+  quorix::Book const book = invoicing.book();
   EXPECT_EQ(book.get_next_invoice_number(), quorix::Invoice_number(17)) << "an invoice was posted";
 }
 
