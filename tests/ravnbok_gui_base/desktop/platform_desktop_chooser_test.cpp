@@ -6,7 +6,6 @@
 #include "ravnbok_gui_base/platform.hpp"
 
 #include <dlfcn.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <clocale>
@@ -36,17 +35,15 @@ int request_failed(Display*, XErrorEvent*)
 
 class Desktop_chooser_test : public test_support::Gui_test {
 protected:
+  // GTK's loop waits for the closer alone: should it miss the chooser, the
+  // watchdog's last resort ends the test.
   void SetUp() override
   {
     Gui_test::SetUp();
     Fl::option(Fl::OPTION_FNFC_USES_GTK, true);
-    // GTK's loop waits for the closer alone: should it miss the chooser,
-    // the test ends here rather than hang.
-    ::alarm(120);
   }
   void TearDown() override
   {
-    ::alarm(0);
     Fl::option(Fl::OPTION_FNFC_USES_GTK, false);
     Gui_test::TearDown();
   }
@@ -67,9 +64,10 @@ TEST_F(Desktop_chooser_test, AfterTheDesktopsChooserTheProgramsXErrorHandlersAnd
   std::string const locale = std::setlocale(LC_ALL, nullptr);
   for (int shown = 1; shown <= 2; ++shown) {
     SCOPED_TRACE(shown == 1 ? "GTK started by the chooser" : "GTK started before");
-    // The chooser's loop is GTK's: it is closed from outside, as a user would.
-    test_support::Child_process closer({"/usr/bin/xdotool", "search", "--sync", "--name", "^Desktoppens vælger$",
-                                        "windowfocus", "--sync", "%1", "key", "Escape"});
+    // The chooser's loop is GTK's: it is closed from outside, as a user
+    // would. GTK keeps the first chooser's window, hidden, for the second.
+    test_support::Child_process closer({"/usr/bin/xdotool", "search", "--sync", "--onlyvisible", "--name",
+                                        "^Desktoppens vælger$", "windowfocus", "--sync", "%1", "key", "Escape"});
     EXPECT_TRUE(choose_directory(u8"Desktoppens vælger", folder.path()).empty());
     EXPECT_EQ(closer.wait(std::chrono::seconds(10)), 0) << closer.error_output();
     ASSERT_NE(::dlsym(RTLD_DEFAULT, "gtk_init_check"), nullptr) << "no GTK: FLTK showed its own chooser";
