@@ -302,10 +302,6 @@ TEST_F(Uploader_test, QueueRuleSelectsBooksWhoseCurrentStateWasNeverUploaded)
   steps(uploader).create_folders();
   {
     auto const in_use = user_files_.get_book(u8"I brug");
-    // Stopped before the first book, as a lost display stops it.
-    std::atomic<bool> const stopped = true;
-    uploader.add_books_requiring_upload(&stopped);
-    EXPECT_TRUE(entries("q").empty());
     uploader.add_books_requiring_upload();
   }
   for (auto const& c : cases)
@@ -315,6 +311,22 @@ TEST_F(Uploader_test, QueueRuleSelectsBooksWhoseCurrentStateWasNeverUploaded)
   ASSERT_EQ(messages(uploader).size(), 1u);
   EXPECT_TRUE(messages_[0].starts_with("Regnskabet 'Ødelagt' kan ikke fjernsikkerhedskopieres:\nFejl ved læsning"))
       << messages_[0];
+}
+
+// The books queued at start are queued behind a wait box: a lost display
+// stops the queueing before the next book, and a flag not set stops none.
+TEST_F(Uploader_test, QueueingAtStartStopsAtTheCancelFlag)
+{
+  make_book(u8"A");
+  make_book(u8"B");
+  Uploader uploader(user_files_, parameters_, settings_);
+  steps(uploader).create_folders();
+  std::atomic<bool> const cancelled = true;
+  uploader.add_books_requiring_upload(&cancelled);
+  EXPECT_TRUE(entries("q").empty());
+  std::atomic<bool> const going_on = false;
+  uploader.add_books_requiring_upload(&going_on);
+  EXPECT_EQ(entries("q").size(), 2u);
 }
 
 TEST_F(Uploader_test, DoneJobsAreStampedIntoTheirBooksWithoutANewIdentity)

@@ -241,9 +241,7 @@ TEST_F(Uploader_test, StopAndConcludeEndTheWorkerPromptlyWhateverTheNetworkDoes)
     std::this_thread::sleep_for(300ms);
     auto const start = std::chrono::steady_clock::now();
     if (stop) {
-      // A lost display waits for it only so long: here not at all, then enough.
-      EXPECT_FALSE(uploader.stop(start));
-      EXPECT_TRUE(uploader.stop(start + 3s));
+      uploader.stop();
     } else {
       uploader.conclude();
       EXPECT_TRUE(eventually([&] { return uploader.has_concluded(); }, 10s));
@@ -275,6 +273,41 @@ TEST_F(Uploader_test, StopAndConcludeEndTheWorkerPromptlyWhateverTheNetworkDoes)
     upload_to(server);
     Uploader uploader(user_files_, parameters_, settings_);
     EXPECT_LT(time_to_end(uploader, server, true), 3s);
+  }
+}
+
+// A lost display waits for the worker only so long: a stop that gave up
+// leaves it running and the authority held, and a later one ends it.
+TEST_F(Uploader_test, AStopWithABoundLeavesTheWorkerStartedUntilItHasEnded)
+{
+  make_book(u8"Bog");
+  Protocol_peer peer;
+  peer.silent_after_hello = true;
+  struct Case {
+    char const* network;
+    Tls_test_server::Session session;
+    test_support::Tls_test_server_options options;
+  };
+  Case const cases[] = {
+      {"the backup server is silent", peer.session(), {}},
+      {"the handshake is not answered", do_nothing(), {.handshake = false}},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.network);
+    Tls_test_server server(test_pki().localhost, c.session, c.options);
+    upload_to(server);
+    Uploader uploader(user_files_, parameters_, settings_);
+    steps(uploader).create_folders();
+    uploader.add(user_files_.get_book(u8"Bog"));
+    uploader.start();
+    EXPECT_TRUE(eventually([&] { return server.accepted() >= 1; }));
+    std::this_thread::sleep_for(300ms);
+    auto const start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(uploader.stop(start));
+    EXPECT_TRUE(uploader.is_started());
+    EXPECT_TRUE(uploader.stop(start + 3s));
+    EXPECT_FALSE(uploader.is_started());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
   }
 }
 
