@@ -1,290 +1,27 @@
 #include "ravnbok_engine/uploader.hpp"
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <functional>
-#include <map>
-#include <mutex>
-#include <optional>
-#include <regex>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "quorix/logging.hpp"
-#include "quorix/md5sum.hpp"
 #include "quorix/u8string.hpp"
 #include "ravnbok_engine/book.hpp"
 #include "ravnbok_engine/book_owner.hpp"
 #include "ravnbok_engine/fingerprint_protected_file.hpp"
-#include "ravnbok_engine/general_settings.hpp"
-#include "ravnbok_engine/lineage.hpp"
 #include "ravnbok_engine/metadata.hpp"
-#include "ravnbok_engine/ravnbok_user_files.hpp"
-#include "ravnbok_engine/temporary_settings.hpp"
+#include "tests/ravnbok_engine/uploader_fixture.hpp"
 #include "tests/support/test_support.hpp"
 #include "tests/support/tls_test_server.hpp"
-#include "tests/support/uploader_test_seam.hpp"
 
 namespace quorix {
 
-namespace {
-
-namespace fs = std::filesystem;
-using namespace std::chrono_literals;
-using test_support::read_file;
-using test_support::run_command;
-using test_support::Temp_dir;
-using test_support::test_pki;
-using test_support::Tls_test_connection;
-using test_support::Tls_test_server;
-using test_support::write_file;
-
-std::string const shared_text = "uploader-test-secret22";
-static_assert(sizeof("uploader-test-secret22") == 23);
-
-std::string const refused = u8string_to_string(
-    u8"Fjernsikkerhedskopiering blev afvist af serveren,\nhvilket tyder på et midlertidigt serverproblem\n"
-    u8"- Ravnbok prøver igen næste gang, Ravnbok startes");
-std::string const no_address = u8string_to_string(
-    u8"Det var ikke muligt at finde adressen på serveren til fjernsikkerhedskopiering\n"
-    u8"Hvis du ikke er på nettet, er det nok årsagen - Ravnbok prøver igen ved en senere lejlighed\n");
-std::string const no_connection = u8string_to_string(
-    u8"Det var ikke muligt at oprette forbindelse til serveren til fjernsikkerhedskopiering\n"
-    u8"Ravnbok prøver igen ved en senere lejlighed\n");
-std::string const transfer_failed =
-    "Fjernsikkerhedskopiering mislykkedes - formentlig et serverproblem\nRavnbok prøver igen senere.";
-
-std::string md5(std::string const& text) { return MD5Sum(text).finalize(); }
-
-Uploader::Test_seam steps(Uploader& uploader) { return Uploader::Test_seam(uploader); }
-
-bool eventually(std::function<bool()> const& condition, std::chrono::seconds limit = 20s)
-{
-  auto const deadline = std::chrono::steady_clock::now() + limit;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(10ms);
-  }
-  return true;
-}
-
-// Every log line written while it lives, at every level.
-class Log_capture {
-public:
-  Log_capture()
-  {
-    lines().clear();
-    logging::logging_control::control.add_log_function(sink);
-    logging::set_log_level(logging::severity_level::debug);
-  }
-  ~Log_capture()
-  {
-    logging::logging_control::control.remove_log_function(sink);
-    logging::set_log_level(logging::severity_level::info);
-  }
-  std::string text() const
-  {
-    std::lock_guard lock(mutex());
-    std::string all;
-    for (auto const& line : lines()) all += line + "\n";
-    return all;
-  }
-
-private:
-  static std::mutex& mutex()
-  {
-    static std::mutex m;
-    return m;
-  }
-  static std::vector<std::string>& lines()
-  {
-    static std::vector<std::string> captured;
-    return captured;
-  }
-  static void sink(std::string const& line, logging::severity_level)
-  {
-    std::lock_guard lock(mutex());
-    lines().push_back(line);
-  }
-};
-
-// The backup server's side of the line protocol, recording what it gets.
-class Protocol_peer {
-public:
-  // What it answers HELLO2 with, given the right proof.
-  std::function<std::string(std::string const&)> hello_reply = [](std::string const& proof) {
-    return proof + "\r\n";
-  };
-  std::string file_reply = "OK\n";
-  bool silent_after_hello = false;
-
-  std::vector<std::string> lines() const
-  {
-    std::lock_guard lock(mutex_);
-    return lines_;
-  }
-  std::map<std::string, std::string> files() const
-  {
-    std::lock_guard lock(mutex_);
-    return files_;
-  }
-
-  Tls_test_server::Session session()
-  {
-    return [this](Tls_test_connection& connection) {
-      auto const hello = connection.read_line();
-      note(hello);
-      auto const first = hello.find('\t');
-      auto const nonce = hello.substr(first + 1, 36);
-      if (silent_after_hello) connection.stay_silent();
-      connection.write(hello_reply(md5(nonce + shared_text)));
-      for (;;) {
-        auto const line = connection.read_line();
-        if (line.empty()) return;
-        note(line);
-        if (line == "BYE\n") {
-          connection.write("OK\n");
-          return;
-        }
-        auto const tab = line.find('\t');
-        auto const word = line.substr(0, tab);
-        if (word == "FILE" && file_reply != "OK\n") {
-          connection.write(file_reply);
-          return;
-        }
-        connection.write("OK\r\n");
-        auto const bytes = connection.read_bytes(std::stoul(line.substr(tab + 1)));
-        {
-          std::lock_guard lock(mutex_);
-          files_[word] = bytes;
-        }
-        connection.write("OK\n");
-      }
-    };
-  }
-
-private:
-  void note(std::string const& line)
-  {
-    std::lock_guard lock(mutex_);
-    lines_.push_back(line);
-  }
-
-  mutable std::mutex mutex_;
-  std::vector<std::string> lines_;
-  std::map<std::string, std::string> files_;
-};
-
-Tls_test_server::Session do_nothing()
-{
-  return [](Tls_test_connection&) {};
-}
-
-std::string backup_cfg_reply(std::string const& body)
-{
-  return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
-}
-
-class Uploader_test : public testing::Test {
-protected:
-  Uploader_test()
-  {
-    parameters_.shared_text = shared_text;
-    parameters_.ca_file = test_pki().ca.certificate();
-    parameters_.website_ip_target = "127.0.0.1";
-    parameters_.website_name = "localhost";
-    short_waits(parameters_);
-  }
-
-  static void short_waits(Uploader::Parameters& parameters)
-  {
-    parameters.authority_wait = parameters.idle_wait = parameters.lookup_retry_wait =
-        parameters.connection_retry_wait = parameters.parked_move_interval = 200ms;
-  }
-
-  void upload_to(Tls_test_server const& server, std::string const& host = "127.0.0.1")
-  {
-    parameters_.target_override = host;
-    parameters_.port_override = server.port();
-  }
-
-  // A committed book: master data, lineage and one data file.
-  void make_book(std::u8string const& name)
-  {
-    auto owner = user_files_.new_book_folder(name);
-    Metadata const metadata(name, Simple_date_time(2025, 1, 2, 3, 4, 5), Simple_date(2025, 1, 1),
-                            Simple_date(2025, 12, 31), 4, u8"Ravnbok 1.0", false, false, false, Invoice_number());
-    save_fingerprint_protected_metadata_no_uuid_update(metadata, owner.get_metadata_path());
-    fingerprint_protected_ofile out(owner.get_lineage_path(), std::ios::binary);
-    Lineage(metadata).save(out);
-    out.commit();
-    write_file(owner.get_book_folder() / "kontoplan.csv", "konto;navn\n1000;Salg\n");
-    owner.commit();
-  }
-
-  // A new state of the book, as saving it makes one.
-  static void change_book(Book_owner const& owner)
-  {
-    auto const now = Simple_date_time::now();
-    auto const metadata = save_fingerprint_protected_metadata(owner.get_metadata(), owner.get_metadata_path(), now);
-    update_fingerprint_protected_lineage(owner.get_lineage(metadata), now, metadata.get_current_uuid(),
-                                         owner.get_lineage_path());
-  }
-
-  // A new book with a job queued for it; the job's folder.
-  fs::path queued_book(Uploader& uploader, std::u8string const& name)
-  {
-    make_book(name);
-    steps(uploader).create_folders();
-    uploader.add(user_files_.get_book(name));
-    return up("q") / uuid_of(name);
-  }
-
-  // A new book as the program creates one, open and locked.
-  Book new_book(std::u8string const& name)
-  {
-    std::istringstream chart("Kontonummer;Tekst;Kontotype;Genvej;Momskode\n1000;Salg;i;;S\n5820;Bank;a;b\n"
-                             "6000;Salgsmoms;p\n");
-    std::istringstream vat("momskode;momskonto;gyldig fra;procentsats;fradragsfaktor;kommentar\n"
-                           "S;6000;2020-01-01;25;1;Salgsmoms\n");
-    return Book(user_files_, settings_, temporary_settings_, name, Simple_date(2025, 1, 1), Simple_date(2025, 12, 31),
-                Layout(chart), Vat_codes(vat), {}, Customers(), {}, {}, {}, {});
-  }
-
-  Metadata metadata_of(std::u8string const& name) { return user_files_.get_book(name).get_metadata(); }
-  std::string uuid_of(std::u8string const& name) { return u8string_to_string(metadata_of(name).get_current_uuid()); }
-  fs::path up(std::string const& folder) const { return home_ / "up" / folder; }
-
-  std::vector<std::string> entries(std::string const& folder) const
-  {
-    std::vector<std::string> names;
-    for (auto const& entry : fs::directory_iterator(up(folder))) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-
-  // All messages pulled so far.
-  std::vector<std::string> const& messages(Uploader& uploader)
-  {
-    for (auto pulled = uploader.pull_error_messages(); !pulled.empty(); pulled.pop())
-      messages_.push_back(u8string_to_string(pulled.front()));
-    return messages_;
-  }
-
-  Temp_dir home_;
-  Ravnbok_user_files user_files_{home_.path(), u8"Ravnbok version 1.0", u8"Ravnbok 1.0"};
-  General_settings settings_;
-  Temporary_settings temporary_settings_;
-  Uploader::Parameters parameters_;
-  std::vector<std::string> messages_;
-};
-
-}  // namespace
+using namespace uploader_fixture;
 
 // ---- the object
 
@@ -565,10 +302,6 @@ TEST_F(Uploader_test, QueueRuleSelectsBooksWhoseCurrentStateWasNeverUploaded)
   steps(uploader).create_folders();
   {
     auto const in_use = user_files_.get_book(u8"I brug");
-    // Stopped before the first book, as a lost display stops it.
-    std::atomic<bool> const stopped = true;
-    uploader.add_books_requiring_upload(&stopped);
-    EXPECT_TRUE(entries("q").empty());
     uploader.add_books_requiring_upload();
   }
   for (auto const& c : cases)
@@ -578,6 +311,22 @@ TEST_F(Uploader_test, QueueRuleSelectsBooksWhoseCurrentStateWasNeverUploaded)
   ASSERT_EQ(messages(uploader).size(), 1u);
   EXPECT_TRUE(messages_[0].starts_with("Regnskabet 'Ødelagt' kan ikke fjernsikkerhedskopieres:\nFejl ved læsning"))
       << messages_[0];
+}
+
+// The books queued at start are queued behind a wait box: a lost display
+// stops the queueing before the next book, and a flag not set stops none.
+TEST_F(Uploader_test, QueueingAtStartStopsAtTheCancelFlag)
+{
+  make_book(u8"A");
+  make_book(u8"B");
+  Uploader uploader(user_files_, parameters_, settings_);
+  steps(uploader).create_folders();
+  std::atomic<bool> const cancelled = true;
+  uploader.add_books_requiring_upload(&cancelled);
+  EXPECT_TRUE(entries("q").empty());
+  std::atomic<bool> const going_on = false;
+  uploader.add_books_requiring_upload(&going_on);
+  EXPECT_EQ(entries("q").size(), 2u);
 }
 
 TEST_F(Uploader_test, DoneJobsAreStampedIntoTheirBooksWithoutANewIdentity)
@@ -693,302 +442,6 @@ TEST_F(Uploader_test, PurgeClearsTheUploadFieldsOfEveryBookNotInUse)
   EXPECT_EQ(purged.get_current_uuid(), before.get_current_uuid());
   EXPECT_EQ(purged.get_last_update_time_string(), before.get_last_update_time_string());
   EXPECT_FALSE(metadata_of(u8"I brug").get_upload_timestamp().empty());
-}
-
-// ---- the worker and the protocol
-
-TEST_F(Uploader_test, ChangedAndDroppedBookIsUploadedAndStampedIntoTheBook)
-{
-  Log_capture log;
-  Protocol_peer peer;
-  Tls_test_server server(test_pki().localhost, peer.session());
-  Tls_test_server web(test_pki().localhost,
-                      test_support::http_reply(backup_cfg_reply("target=localhost\nport=" + server.port() + "\n")));
-  parameters_.website_port = web.port();
-  Uploader uploader(user_files_, parameters_, settings_);
-  steps(uploader).create_folders();
-  std::map<std::string, std::string> queued;
-  {
-    auto book = new_book(u8"Café Nord");
-    book.add_journal_comment(u8"Rettelse", Transaction_or_invoice_number());
-    book.save(book.cget_journal());
-    book.save_metadata_and_update_lineage();
-    // What the main window does when it drops a changed book.
-    uploader.add(book);
-    auto const job = up("q") / u8string_to_string(book.get_metadata().get_current_uuid());
-    queued = {{"META", read_file(job / "m")}, {"LINEAGE", read_file(job / "l")}, {"FILE", read_file(job / "f")}};
-    EXPECT_EQ(queued["LINEAGE"], read_file(book.cget_owner().get_lineage_path()));
-  }
-  {
-    // Opened again before the upload is stamped: the stamp waits in "dd".
-    Book const reopened(user_files_, settings_, temporary_settings_, std::u8string(u8"Café Nord"));
-    uploader.start();
-    ASSERT_TRUE(eventually([&] { return !fs::is_empty(up("dd")); })) << server.errors();
-  }
-  // The worker takes the book's lock as well; the test waits its turn.
-  auto const with_book = [&](std::function<bool(Book const&)> const& work) {
-    return eventually([&] {
-      try {
-        return work(Book(user_files_, settings_, temporary_settings_, std::u8string(u8"Café Nord")));
-      } catch (Sentinel::lock_failed const&) {
-        return false;
-      }
-    });
-  };
-  ASSERT_TRUE(with_book([](Book const& book) { return !book.get_metadata().get_upload_uuid().empty(); }));
-  // The same state queued again is not sent again.
-  ASSERT_TRUE(with_book([&](Book const& book) {
-    uploader.add(book);
-    return true;
-  }));
-  ASSERT_TRUE(eventually([&] { return fs::is_empty(up("q")); }));
-  uploader.conclude();
-  ASSERT_TRUE(eventually([&] { return uploader.has_concluded(); }));
-
-  EXPECT_EQ(server.accepted(), 1);
-  EXPECT_EQ(peer.files(), queued);
-  auto const book = metadata_of(u8"Café Nord");
-  EXPECT_EQ(book.get_upload_uuid(), book.get_current_uuid());
-  std::istringstream sent(queued["META"]);
-  EXPECT_EQ(book.get_upload_filename(), Metadata(sent).get_upload_filename());
-  EXPECT_EQ(book.get_upload_version(), u8"2");
-  EXPECT_FALSE(book.get_upload_timestamp().empty());
-  for (auto const* folder : {"t", "q", "d", "dd"}) EXPECT_TRUE(fs::is_empty(up(folder))) << folder;
-  EXPECT_EQ(web.server_names(), std::vector<std::string>{"localhost"});
-  EXPECT_EQ(server.server_names(), std::vector<std::string>{"localhost"});
-  EXPECT_TRUE(messages(uploader).empty());
-
-  // Neither the shared text nor a proof reaches the log.
-  auto const hello = peer.lines().at(0);
-  auto const nonce = hello.substr(7, 36);
-  auto const logged = log.text();
-  for (auto const& secret : {shared_text, md5(shared_text + test_pki().localhost.serial), md5(nonce + shared_text)})
-    EXPECT_EQ(logged.find(secret), std::string::npos) << secret;
-  EXPECT_NE(logged.find("upload completed"), std::string::npos);
-}
-
-TEST_F(Uploader_test, ConfigurationFileDrivesAnUploadOverTheLineProtocolWithoutLookup)
-{
-  Protocol_peer peer;
-  Tls_test_server server(test_pki().localhost, peer.session());
-  Tls_test_server web(test_pki().localhost, do_nothing());
-  write_file(home_ / "uploader.cfg", "website_ip_target=127.0.0.1\nwebsite_port=" + web.port() +
-                                         "\ntarget_override=127.0.0.1\nport_override=" + server.port() +
-                                         "\nca_file=" + test_pki().ca.certificate().string() +
-                                         "\nshared_text=" + shared_text + "\n");
-  Uploader::Parameters parameters;
-  parameters.read(home_ / "uploader.cfg");
-  short_waits(parameters);
-  Uploader uploader(user_files_, parameters, settings_);
-  auto const job = queued_book(uploader, u8"Bog");
-  std::map<std::string, std::string> const queued = {
-      {"META", read_file(job / "m")}, {"LINEAGE", read_file(job / "l")}, {"FILE", read_file(job / "f")}};
-  auto const file_name = u8string_to_string(Metadata(job / "m").get_upload_filename());
-  uploader.start();
-  ASSERT_TRUE(eventually([&] { return fs::is_empty(up("q")) && fs::is_empty(up("d")); })) << server.errors();
-
-  auto const lines = peer.lines();
-  ASSERT_EQ(lines.size(), 5u);
-  auto const nonce = lines[0].substr(7, 36);
-  EXPECT_TRUE(std::regex_match(nonce, std::regex("[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}")));
-  EXPECT_EQ(lines[0], "HELLO2\t" + nonce + "\t" + md5(shared_text + test_pki().localhost.serial) + "\t" +
-                          file_name + "\n");
-  EXPECT_EQ(lines[1], "META\t" + std::to_string(queued.at("META").size()) + "\n");
-  EXPECT_EQ(lines[2], "LINEAGE\t" + std::to_string(queued.at("LINEAGE").size()) + "\n");
-  EXPECT_EQ(lines[3], "FILE\t" + std::to_string(queued.at("FILE").size()) + "\n");
-  EXPECT_EQ(lines[4], "BYE\n");
-  EXPECT_EQ(peer.files(), queued);
-  EXPECT_EQ(web.accepted(), 0);
-  EXPECT_EQ(metadata_of(u8"Bog").get_upload_uuid(), metadata_of(u8"Bog").get_current_uuid());
-}
-
-TEST_F(Uploader_test, WrongServerProofStopsTheUploadsAndKeepsTheJob)
-{
-  std::function<std::string(std::string const&)> const replies[] = {
-      [](std::string const&) { return std::string(32, '0') + "\n"; },
-      [](std::string proof) {
-        std::transform(proof.begin(), proof.end(), proof.begin(), [](char c) { return std::toupper(c); });
-        return proof + "\n";
-      },
-  };
-  make_book(u8"Bog");
-  for (auto const& reply : replies) {
-    Protocol_peer peer;
-    peer.hello_reply = reply;
-    Tls_test_server server(test_pki().localhost, peer.session());
-    upload_to(server);
-    Uploader uploader(user_files_, parameters_, settings_);
-    steps(uploader).create_folders();
-    uploader.add(user_files_.get_book(u8"Bog"));
-    uploader.start();
-    // No conclude: the refusal itself ends the worker.
-    ASSERT_TRUE(eventually([&] { return uploader.has_concluded(); }));
-    EXPECT_EQ(messages(uploader), std::vector<std::string>{refused});
-    EXPECT_EQ(peer.lines().size(), 1u);
-    auto const job = up("q") / uuid_of(u8"Bog");
-    ASSERT_TRUE(fs::is_directory(job));
-    EXPECT_TRUE(Metadata(job / "m").get_upload_timestamp().empty());
-    messages_.clear();
-  }
-}
-
-TEST_F(Uploader_test, RefusedFileKeepsTheJobQueuedAndIsReportedOnce)
-{
-  Log_capture log;
-  Protocol_peer peer;
-  peer.file_reply = "ERR\n";
-  Tls_test_server server(test_pki().localhost, peer.session());
-  upload_to(server);
-  Uploader uploader(user_files_, parameters_, settings_);
-  auto const job = queued_book(uploader, u8"Bog");
-  uploader.start();
-  ASSERT_TRUE(eventually([&] { return server.accepted() >= 3; }));
-  uploader.stop();
-  EXPECT_EQ(messages(uploader), std::vector<std::string>{transfer_failed});
-  EXPECT_TRUE(Metadata(job / "m").get_upload_timestamp().empty());
-  EXPECT_NE(log.text().find("Uploader: job failed: unexpected server response; expected \"OK\", received \"ERR\""),
-            std::string::npos);
-}
-
-TEST_F(Uploader_test, ServerWithoutACertificateForItsNameIsNotUploadedToAndReportedOnce)
-{
-  Tls_test_server server(test_pki().other_name, do_nothing());
-  upload_to(server, "localhost");
-  Uploader uploader(user_files_, parameters_, settings_);
-  auto const job = queued_book(uploader, u8"Bog");
-  uploader.start();
-  ASSERT_TRUE(eventually([&] { return server.accepted() >= 3; }));
-  uploader.stop();
-  EXPECT_EQ(messages(uploader), std::vector<std::string>{no_connection});
-  EXPECT_TRUE(fs::is_directory(job));
-  EXPECT_EQ(server.server_names(), std::vector<std::string>{});
-}
-
-TEST_F(Uploader_test, WithoutSharedTextNothingIsConnectedTo)
-{
-  parameters_.shared_text.clear();
-  Tls_test_server web(test_pki().localhost, do_nothing());
-  parameters_.website_port = web.port();
-  Uploader uploader(user_files_, parameters_, settings_);
-  auto const job = queued_book(uploader, u8"Bog");
-  uploader.start();
-  ASSERT_TRUE(eventually([&] { return uploader.has_concluded(); }));
-  EXPECT_EQ(messages(uploader), std::vector<std::string>{u8string_to_string(
-                                    u8"Fjernsikkerhedskopiering er ikke sat op på denne maskine\n"
-                                    u8"- kopierne af regnskaberne gemmes og sendes, når den er sat op")});
-  EXPECT_EQ(web.accepted(), 0);
-  EXPECT_TRUE(fs::is_directory(job));
-}
-
-TEST_F(Uploader_test, MissingServerAddressIsReportedOncePerPass)
-{
-  // Nothing listens on the port: every attempt fails at once.
-  parameters_.website_port = Tls_test_server(test_pki().localhost, do_nothing()).port();
-  Log_capture log;
-  auto const attempts = [&] {
-    auto const text = log.text();
-    int count = 0;
-    for (auto at = text.find("find_server_address: "); at != std::string::npos;
-         at = text.find("find_server_address: ", at + 1))
-      ++count;
-    return count;
-  };
-  Uploader uploader(user_files_, parameters_, settings_);
-  uploader.start();
-  // Into the third round of five attempts.
-  ASSERT_TRUE(eventually([&] { return attempts() >= 11; }));
-  uploader.conclude();
-  ASSERT_TRUE(eventually([&] { return uploader.has_concluded(); }, 3s));
-  EXPECT_EQ(messages(uploader), std::vector<std::string>{no_address});
-}
-
-TEST_F(Uploader_test, StopAndConcludeEndTheWorkerPromptlyWhateverTheNetworkDoes)
-{
-  make_book(u8"Bog");
-  auto const time_to_end = [&](Uploader& uploader, Tls_test_server const& server, bool stop) {
-    uploader.start();
-    EXPECT_TRUE(eventually([&] { return server.accepted() >= 1; }));
-    std::this_thread::sleep_for(300ms);
-    auto const start = std::chrono::steady_clock::now();
-    if (stop) {
-      // A lost display waits for it only so long: here not at all, then enough.
-      EXPECT_FALSE(uploader.stop(start));
-      EXPECT_TRUE(uploader.stop(start + 3s));
-    } else {
-      uploader.conclude();
-      EXPECT_TRUE(eventually([&] { return uploader.has_concluded(); }, 10s));
-    }
-    return std::chrono::steady_clock::now() - start;
-  };
-  {
-    SCOPED_TRACE("conclude while the web server is silent");
-    Tls_test_server web(test_pki().localhost, [](Tls_test_connection& connection) { connection.stay_silent(); });
-    parameters_.website_port = web.port();
-    Uploader uploader(user_files_, parameters_, settings_);
-    EXPECT_LT(time_to_end(uploader, web, false), 3s);
-  }
-  {
-    SCOPED_TRACE("stop while the backup server is silent");
-    Protocol_peer peer;
-    peer.silent_after_hello = true;
-    Tls_test_server server(test_pki().localhost, peer.session());
-    upload_to(server);
-    Uploader uploader(user_files_, parameters_, settings_);
-    steps(uploader).create_folders();
-    uploader.add(user_files_.get_book(u8"Bog"));
-    EXPECT_LT(time_to_end(uploader, server, true), 3s);
-    EXPECT_TRUE(fs::is_directory(up("q") / uuid_of(u8"Bog")));
-  }
-  {
-    SCOPED_TRACE("stop while the handshake is not answered");
-    Tls_test_server server(test_pki().localhost, do_nothing(), {.handshake = false});
-    upload_to(server);
-    Uploader uploader(user_files_, parameters_, settings_);
-    EXPECT_LT(time_to_end(uploader, server, true), 3s);
-  }
-}
-
-TEST_F(Uploader_test, FifthFailedPassEndsTheWorker)
-{
-  Tls_test_server server(test_pki().localhost, do_nothing());
-  upload_to(server);
-  Uploader uploader(user_files_, parameters_, settings_);
-  Log_capture log;
-  uploader.start();
-  // The first pass is past the clean-ups and waiting for a job.
-  ASSERT_TRUE(eventually([&] { return log.text().find("worker thread awake") != std::string::npos; }));
-  fs::remove(up("w"));
-  ASSERT_TRUE(eventually([&] { return uploader.has_concluded(); }));
-  auto const& all = messages(uploader);
-  ASSERT_EQ(all.size(), 6u);
-  for (int i = 0; i < 5; ++i) EXPECT_TRUE(all[i].starts_with("Problem ved fjernkopiering:\n")) << all[i];
-  EXPECT_EQ(all[5], "Fjernsikkerhedskopiering mislykkedes\n- forsøger igen næste gang, Ravnbok startes");
-}
-
-TEST_F(Uploader_test, UnusableJobsAreMovedAsideAndTheOthersSent)
-{
-  Protocol_peer peer;
-  Tls_test_server server(test_pki().localhost, peer.session());
-  upload_to(server);
-  Uploader uploader(user_files_, parameters_, settings_);
-  auto const good = queued_book(uploader, u8"Bog");
-  auto const unreadable = up("q") / "00000000-0000-4000-8000-00000000000a";
-  fs::create_directory(unreadable);
-  write_file(unreadable / "m", "ikke stamdata\n");
-  write_file(unreadable / "l", "");
-  auto const incomplete = up("q") / "00000000-0000-4000-8000-00000000000b";
-  fs::copy(good, incomplete);
-  fs::remove(incomplete / "f");
-  fs::create_directory(up("w") / "uden_m");
-  write_file(up("w") / "uden_m" / "l", "");
-  auto const sent = read_file(good / "m");
-  uploader.start();
-  ASSERT_TRUE(eventually([&] { return fs::is_empty(up("q")) && fs::is_empty(up("w")) && fs::is_empty(up("d")); }))
-      << server.errors();
-  EXPECT_EQ(entries("x"), (std::vector<std::string>{unreadable.filename().string(), incomplete.filename().string(),
-                                                    "uden_m"}));
-  EXPECT_EQ(peer.files().at("META"), sent);
-  EXPECT_EQ(server.accepted(), 1);
 }
 
 }  // namespace quorix

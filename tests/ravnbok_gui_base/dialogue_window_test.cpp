@@ -17,6 +17,7 @@
 #include "ravnbok_gui_base/common_callbacks.hpp"
 #include "ravnbok_gui_base/widget_factory.hpp"
 #include "tests/support_gui/gui_test.hpp"
+#include "tests/support_gui/watchdog.hpp"
 
 using namespace quorix;
 
@@ -112,9 +113,11 @@ TEST_F(Dialogue_test, NoTimeoutMeansNoAutoClose)
 }
 
 // A time-out that hid the dialogue took its keep-alive tick along, and the
-// loop then slept until some X event came, which might be never.
+// loop then slept until some X event came, which might be never. The bound
+// wakes nothing: a loop that sleeps on fails the test.
 TEST_F(Dialogue_test, DialogueHiddenByATimeOutEndsItsLoop)
 {
+  test_support::bound_the_test(std::chrono::seconds(30), "the dialogue's loop to end after a time-out hid it");
   Fl::add_timeout(0.3, [](void*) {
     shown_window("Prøve")->hide();
     pump();  // nothing left for the loop to wake on

@@ -36,18 +36,29 @@ namespace {
 // dialogues opened again.
 constexpr long again_nanoseconds = 100'000'000;
 
-// What the program's end reads runs in a signal handler: fixed storage only.
-std::array<char, 2048> end_text{};
-std::atomic<std::size_t> end_text_length{0};
+// What the program's end reads runs in a signal handler: fixed storage
+// only, two texts, the one in force whole while the other is written.
+struct End_text {
+  std::array<char, 2048> text{};
+  std::size_t length = 0;
+};
+std::array<End_text, 2> end_texts;
+std::atomic<int> end_text_in_force{0};
+// When the test began and when it last came round FLTK's event loop, on
+// the monotonic clock, for the program's end to tell.
+std::atomic<std::int64_t> began_at{0};
+std::atomic<std::int64_t> came_round_at{0};
 // The run's temporary folder, empty when it is none of this program's own.
 std::array<char, 4096> run_folder{};
 std::array<std::atomic<pid_t>, 4> ended_first{};
 
 // Each wait of FLTK's notes the loop that waits before it sleeps, and sets
 // the limit's timer, a file descriptor that FLTK's event loop waits on, so
-// that whatever loop runs (a menu's, a dialogue's) hears of it; nothing
-// else wakes a loop, whose sleep without end is the fault to be seen. The
-// program's end is a signal, which needs no loop.
+// that whatever loop runs (a menu's, a dialogue's) hears of it. The timer
+// is armed only while a loop is watched: its descriptor wakes whatever
+// loop sleeps then, and one that sleeps on after its dialogue was closed
+// would run its condition again and return, hiding the fault to be seen.
+// The program's end is a signal, which needs no loop and returns to none.
 int limit_timer = -1;
 timer_t end_timer{};
 bool end_timer_made = false;
@@ -68,12 +79,70 @@ struct Watched {
 };
 std::optional<Watched> watched;
 
+// What the program's end says: why it ends, and the last loop watched:
+// what it waited for, from when and, once it was over, until when.
+std::string end_reason;
+struct Last_loop {
+  std::string what;
+  std::string from;
+  std::string to;
+};
+std::optional<Last_loop> last_loop;
+
+// Async-signal-safe.
+std::int64_t monotonic_now()
+{
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
+}
+
+// Seconds with one decimal; async-signal-safe. Returns the end.
+char* write_seconds(char* out, std::int64_t nanoseconds)
+{
+  auto const tenths = std::max<std::int64_t>(nanoseconds, 0) / 100'000'000;
+  std::array<char, 24> digits{};
+  std::size_t count = 0;
+  auto whole = tenths / 10;
+  do {
+    digits[count++] = static_cast<char>('0' + whole % 10);
+    whole /= 10;
+  } while (whole > 0);
+  while (count > 0) *out++ = digits[--count];
+  *out++ = '.';
+  *out++ = static_cast<char>('0' + tenths % 10);
+  return out;
+}
+
+std::string seconds_into_the_test()
+{
+  std::array<char, 32> text{};
+  return {text.data(), write_seconds(text.data(), monotonic_now() - began_at.load())};
+}
+
 void set_end_text(std::string const& text)
 {
-  end_text_length = 0;
-  auto const size = std::min(text.size(), end_text.size());
-  std::memcpy(end_text.data(), text.data(), size);
-  end_text_length = size;
+  int const next = 1 - end_text_in_force.load();
+  auto& end_text = end_texts[static_cast<std::size_t>(next)];
+  end_text.length = std::min(text.size(), end_text.text.size());
+  std::memcpy(end_text.text.data(), text.data(), end_text.length);
+  end_text_in_force = next;
+}
+
+void refresh_end_text()
+{
+  std::string text = "\n" + end_reason + ".";
+  if (!awaited.empty()) {
+    text += " It awaited ";
+    for (auto const* note : awaited) text += (note == awaited.front() ? "" : "; ") + *note;
+    text += ".";
+  }
+  if (last_loop && last_loop->to.empty())
+    text += " It waits for " + last_loop->what + ", since " + last_loop->from + " s after it began.";
+  else if (last_loop)
+    text += " It waited for " + last_loop->what + " from " + last_loop->from + " s to " + last_loop->to +
+            " s after it began.";
+  set_end_text(text);
 }
 
 void write_all(int fd, char const* text, std::size_t size)
@@ -102,7 +171,23 @@ void reap(pid_t child, int seconds)
 // Async-signal-safe throughout: the test may be anywhere, inside malloc.
 void end_the_program(int)
 {
-  write_all(STDERR_FILENO, end_text.data(), end_text_length.load());
+  auto const& end_text = end_texts[static_cast<std::size_t>(end_text_in_force.load())];
+  write_all(STDERR_FILENO, end_text.text.data(), end_text.length);
+  // Where it stopped: in a wait that nothing wakes, or outside the loop.
+  std::array<char, 128> round{};
+  char* end = round.data();
+  auto const add = [&end](char const* text) {
+    while (*text) *end++ = *text++;
+  };
+  if (auto const began = began_at.load(), came_round = came_round_at.load(); came_round >= began) {
+    add(" It last came round FLTK's event loop ");
+    end = write_seconds(end, came_round - began);
+    add(" s after it began.");
+  } else {
+    add(" It has not come round FLTK's event loop since it began.");
+  }
+  add(" The watchdog ends the program.\n");
+  write_all(STDERR_FILENO, round.data(), static_cast<std::size_t>(end - round.data()));
   for (auto& process : ended_first)
     if (pid_t const pid = process.load(); pid > 0 && ::kill(pid, SIGTERM) == 0) reap(pid, 5);
   if (run_folder[0]) {
@@ -181,24 +266,45 @@ void rescue(std::string const& waited_for)
   ADD_FAILURE() << "the test waited " << test_limit.count() << " s for " << waited_for << also
                 << ". The watchdog closes its menus and dialogues."
                 << (saved ? "\nThe screen then: " + picture.string() : std::string());
-  set_end_text("\n" + running_test_name() + ": the test had not ended " + std::to_string(test_limit.count()) +
-               " s after the watchdog closed its menus and dialogues; it waited for " + waited_for + also +
-               ". The watchdog ends the program.\n");
+  end_reason = running_test_name() + ": the test had not ended " + std::to_string(test_limit.count()) +
+               " s after the watchdog closed its menus and dialogues";
+  refresh_end_text();
   set_end_timer(test_limit);
   set_limit_timer(std::chrono::nanoseconds(again_nanoseconds), std::chrono::nanoseconds(again_nanoseconds));
   close_loops();
 }
 
+// Watches the innermost loop that waits from the moment it is seen, and
+// stands down when none waits.
+void watch(std::optional<std::pair<Fl_Widget*, std::string>> const& loop)
+{
+  if (!loop) {
+    if (!watched) return;
+    watched.reset();
+    set_limit_timer({});
+    if (last_loop) last_loop->to = seconds_into_the_test();
+    refresh_end_text();
+    return;
+  }
+  if (watched && watched->tracker.widget() == loop->first) {
+    // A menu's loop that sleeps on after its menu was closed says so.
+    if (last_loop && last_loop->what != loop->second) {
+      last_loop->what = loop->second;
+      refresh_end_text();
+    }
+    return;
+  }
+  watched.emplace(loop->first);
+  set_limit_timer(test_limit);
+  last_loop = Last_loop{loop->second, seconds_into_the_test(), {}};
+  refresh_end_text();
+}
+
 void note_the_loop(void*)
 {
+  came_round_at = monotonic_now();
   if (!running || rescued) return;
-  auto const loop = waiting_loop();
-  if (!loop) {
-    watched.reset();
-  } else if (!watched || watched->tracker.widget() != loop->first) {
-    watched.emplace(loop->first);
-    set_limit_timer(test_limit);
-  }
+  watch(waiting_loop());
 }
 
 void at_the_limit(int fd, void*)
@@ -210,7 +316,10 @@ void at_the_limit(int fd, void*)
     return;
   }
   auto const loop = waiting_loop();
-  if (!loop || !watched || watched->tracker.widget() != loop->first) return;
+  if (!loop || !watched || watched->tracker.widget() != loop->first) {
+    watch(loop);
+    return;
+  }
   auto const waited = Clock::now() - watched->since;
   if (waited >= test_limit)
     rescue(loop->second);
@@ -260,10 +369,14 @@ void Watchdog::OnTestStart(::testing::TestInfo const&)
 {
   rescued = false;
   watched.reset();
+  last_loop.reset();
+  set_limit_timer({});
   running = !under_a_debugger();
   if (!running) return;
-  set_end_text("\n" + running_test_name() + ": the test had not ended " + std::to_string(test_last_resort.count()) +
-               " s after it began. The watchdog ends the program.\n");
+  began_at = monotonic_now();
+  end_reason = running_test_name() + ": the test had not ended " + std::to_string(test_last_resort.count()) +
+               " s after it began";
+  refresh_end_text();
   set_end_timer(test_last_resort);
 }
 
@@ -275,9 +388,26 @@ void Watchdog::OnTestEnd(::testing::TestInfo const&)
   watched.reset();
 }
 
-Awaiting::Awaiting(std::string what) : what_(std::move(what)) { awaited.push_back(&what_); }
+Awaiting::Awaiting(std::string what) : what_(std::move(what))
+{
+  awaited.push_back(&what_);
+  if (running) refresh_end_text();
+}
 
-Awaiting::~Awaiting() { std::erase(awaited, &what_); }
+Awaiting::~Awaiting()
+{
+  std::erase(awaited, &what_);
+  if (running) refresh_end_text();
+}
+
+void bound_the_test(std::chrono::seconds within, std::string const& waiting_for)
+{
+  if (!running || rescued) return;
+  end_reason = running_test_name() + ": the test had not ended within its bound of " +
+               std::to_string(within.count()) + " s, waiting for " + waiting_for;
+  refresh_end_text();
+  set_end_timer(within);
+}
 
 void end_before_the_program(pid_t process)
 {

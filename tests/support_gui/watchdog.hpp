@@ -6,10 +6,13 @@
 // A menu, dialogue or drag that has waited for the limit fails the test,
 // saying what it waited for, and the watchdog closes every menu, dialogue
 // and drag, then and for as long as the test still runs, so that their
-// loops return and the test ends as any failing test does. A test still
-// running a limit after that, or the last resort after it began (one that
-// never came back to FLTK's event loop), ends the program: its display's
-// server and its temporary folder go first.
+// loops return and the test ends as any failing test does. Until then it
+// wakes no loop: one that sleeps on with nothing to wake it after its
+// dialogue was closed sleeps on. A test still running a limit after the
+// watchdog closed its loops, or the last resort after it began (one that
+// never came back to FLTK's event loop, or slept in it), ends the program,
+// saying what the test waited for last and when it last came round FLTK's
+// event loop: its display's server and its temporary folder go first.
 #pragma once
 
 #include <sys/types.h>
@@ -45,6 +48,12 @@ public:
 private:
   std::string what_;
 };
+
+// A bound of the running test's own, from now, in place of the last
+// resort: a test that has not ended by then ends the program as the last
+// resort would, saying that it waited for `waiting_for`. It wakes nothing,
+// so a loop that sleeps on without end is caught, not hidden.
+void bound_the_test(std::chrono::seconds within, std::string const& waiting_for);
 
 // A process that the program's end by the watchdog ends first, as a
 // signal asks (the display's server, which then takes its socket away).
