@@ -183,9 +183,9 @@ Daybook_vouchers::add_result Daybook_vouchers::add(Transaction_or_invoice_number
   if (auto const failure = internal::copy_to_new_file(source, staged, nullptr, internal::Copy_sync::by_change)) {
     if (failure->reading)
       throw std::runtime_error(composer() << "Filen " << quoted_path(source) << " kunne ikke læses: "
-                                          << file_error_reason(failure->error));
+                                          << file_error_reason(failure->error, source));
     throw std::runtime_error(composer() << "Bilagsfilen " << quoted_path(source) << " kunne ikke gemmes i regnskabet: "
-                                        << file_error_reason(failure->error));
+                                        << file_error_reason(failure->error, staged));
   }
   change.replace(target, staged, File_commit::Synced::by_commit);
   voucher_list.insert({number, highest_sequence_number_for(number) + 1, normalized.normalized_name, storage});
@@ -265,7 +265,7 @@ void Daybook_vouchers::make_folder() const
 {
   if (int const error = internal::make_folder(voucher_folder))
     throw std::runtime_error(composer() << "Kladdebilagsfolder " << quoted_path(voucher_folder)
-                                        << " kunne ikke oprettes: " << file_error_reason(error));
+                                        << " kunne ikke oprettes: " << folder_error_reason(error, voucher_folder));
 }
 
 void Daybook_vouchers::remove(Daybook_voucher_record const& record)
