@@ -10,6 +10,7 @@
 #include <streambuf>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "quorix/composer.hpp"
@@ -107,7 +108,7 @@ private:
     if (count == 0 || system_calls::write_all(fd_, bytes, count)) return true;
     error_ = errno;
     logging::Log_error() << "Fejl ved skrivning af filen " << quoted_path(target_) << ": "
-                         << file_error_reason(error_) << " [" << std::strerror(error_) << ']';
+                         << file_error_reason(error_, target_) << " [" << std::strerror(error_) << ']';
     return false;
   }
 
@@ -269,13 +270,14 @@ void Archive_file::fail(std::string_view what, int error) const
 {
   // A full disk is what the user must act on; which file was being written
   // comes after it.
+  auto reason = file_error_reason(error, target_);
   std::string const text =
       error == ENOSPC
           ? std::string(composer() << "Der er ikke mere plads på disken: filen " << quoted_path(target_)
                                    << " kunne ikke skrives færdig")
-          : std::string(composer() << what << ' ' << quoted_path(target_) << ": " << file_error_reason(error));
+          : std::string(composer() << what << ' ' << quoted_path(target_) << ": " << reason);
   logging::Log_error() << text << " [" << std::strerror(error) << ']';
-  throw File_error(text, error);
+  throw File_error(text, error, std::move(reason));
 }
 
 }  // namespace quorix

@@ -341,7 +341,8 @@ public:
   // The daybook's voucher files; then renaming a posted one.
   Daybook_vouchers::add_result add_daybook_voucher(Transaction_or_invoice_number number,
                                                    std::filesystem::path const& file);
-  void remove_daybook_voucher(Daybook_voucher_record const& record);
+  // Tells whether the file had been deleted outside the program.
+  Daybook_vouchers::Removal remove_daybook_voucher(Daybook_voucher_record const& record);
   Daybook_voucher_record change_daybook_voucher_transaction_number(Daybook_voucher_record const& record,
                                                                    Transaction_or_invoice_number number);
   Daybook_voucher_record change_daybook_voucher_original_filename(Daybook_voucher_record const& record,

@@ -220,13 +220,14 @@ Daybook_vouchers::add_result Book::add_daybook_voucher(Transaction_or_invoice_nu
   return result;
 }
 
-void Book::remove_daybook_voucher(Daybook_voucher_record const& record)
+Daybook_vouchers::Removal Book::remove_daybook_voucher(Daybook_voucher_record const& record)
 {
   oops::precondition(is_valid(), "remove_daybook_voucher", "is_valid()");
   check_not_read_only();
   Change change(*this);
-  change.daybook_vouchers(daybook_vouchers).remove_no_save(record, change.files());
+  auto const removal = change.daybook_vouchers(daybook_vouchers).remove_no_save(record, change.files());
   change.commit();
+  return removal;
 }
 
 Daybook_voucher_record Book::change_daybook_voucher_transaction_number(Daybook_voucher_record const& record,

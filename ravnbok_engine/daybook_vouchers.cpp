@@ -1,8 +1,10 @@
 #include "ravnbok_engine/daybook_vouchers.hpp"
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
 #include <stdexcept>
+#include <string>
 #include <system_error>
 #include <vector>
 
@@ -13,9 +15,9 @@
 #include "quorix/logging.hpp"
 #include "quorix/oops.hpp"
 #include "quorix/quoted_path.hpp"
-#include "quorix/recoverable_error.hpp"
 #include "quorix/sanitize.hpp"
 #include "quorix/u8path.hpp"
+#include "quorix/user_notice.hpp"
 #include "quorix/uuid_generator.hpp"
 #include "ravnbok_engine/file_commit.hpp"
 #include "ravnbok_engine/fingerprint_protected_file.hpp"
@@ -87,12 +89,13 @@ int read_sequence(std::u8string const& text)
   return static_cast<int>(*value);
 }
 
-// Deleted outside the program: the record has no file left to keep.
-void report_deleted_outside(Daybook_voucher_record const& gone)
+// Deleted outside the program: the record has no file left to keep. The
+// user is told by the caller, once the change has been made.
+Daybook_vouchers::Removal deleted_outside(fs::path const& path, Daybook_voucher_record const& gone)
 {
-  recoverable_error((composer() << "Kladdebilagsfilen " << in_quotes(gone.storage_filename) << " hørende til bilag "
-                                << gone.transaction_number << " var slettet uden for Ravnbok")
-                        .to_string());
+  logging::Log_warning() << "daybook voucher file " << path << " of " << gone
+                         << " was deleted outside the program; its record goes";
+  return Daybook_vouchers::Removal::already_gone;
 }
 
 void require_plain(std::u8string const& name, std::string_view what)
@@ -128,6 +131,8 @@ Daybook_vouchers::Daybook_vouchers(fs::path list_file_path, fs::path voucher_fol
 
   auto const names = internal::folder_names(voucher_folder);
   std::set<std::u8string> recorded;
+  // What the user or the disk did to the folder, told in one notice.
+  std::vector<std::string> found;
   internal::read_voucher_list(list_file, "Fejl i kladdebilagsliste linje ", "Læsefejl, kladdebilagsliste, fil ",
                               [&](csv::Row const& row, int) {
     Transaction_or_invoice_number const number(std::u8string(row.field(0)));
@@ -144,20 +149,24 @@ Daybook_vouchers::Daybook_vouchers(fs::path list_file_path, fs::path voucher_fol
       throw std::runtime_error(composer() << "Fil " << in_quotes(storage) << " hørende til bilag " << number
                                           << " mangler");
     } else {
-      recoverable_error((composer() << "I kladdebilagsfiler mangler filen " << in_quotes(storage)
-                                    << "\nhørende til bilag " << number)
-                            .to_string());
+      found.push_back(composer() << "I kladdebilagsfiler mangler filen " << in_quotes(storage) << "\nhørende til bilag "
+                                 << number);
     }
   });
 
+  std::vector<std::u8string> orphans;
   for (auto const& name : names) {
     if (recorded.contains(name)) continue;
-    recoverable_error((composer() << "Konsistenscheck for kladdebilag fejlede:\n"
-                                  << in_quotes(u8"forældreløs") << " bilagsfil: " << in_quotes(name)
-                                  << "\nFilen slettes")
-                          .to_string());
-    fs::remove(voucher_folder / name);
+    found.push_back(composer() << "Konsistenscheck for kladdebilag fejlede:\n" << in_quotes(u8"forældreløs")
+                               << " bilagsfil: " << in_quotes(name) << "\nFilen slettes");
+    orphans.push_back(name);
   }
+  if (!found.empty()) {
+    std::string text = found.front();
+    for (auto line = std::next(found.begin()); line != found.end(); ++line) text += "\n\n" + *line;
+    user_notice(text);
+  }
+  for (auto const& name : orphans) fs::remove(voucher_folder / name);
 }
 
 Daybook_vouchers::add_result Daybook_vouchers::add(Transaction_or_invoice_number number, fs::path const& source)
@@ -183,9 +192,9 @@ Daybook_vouchers::add_result Daybook_vouchers::add(Transaction_or_invoice_number
   if (auto const failure = internal::copy_to_new_file(source, staged, nullptr, internal::Copy_sync::by_change)) {
     if (failure->reading)
       throw std::runtime_error(composer() << "Filen " << quoted_path(source) << " kunne ikke læses: "
-                                          << file_error_reason(failure->error));
+                                          << file_error_reason(failure->error, source));
     throw std::runtime_error(composer() << "Bilagsfilen " << quoted_path(source) << " kunne ikke gemmes i regnskabet: "
-                                        << file_error_reason(failure->error));
+                                        << file_error_reason(failure->error, staged));
   }
   change.replace(target, staged, File_commit::Synced::by_commit);
   voucher_list.insert({number, highest_sequence_number_for(number) + 1, normalized.normalized_name, storage});
@@ -265,19 +274,21 @@ void Daybook_vouchers::make_folder() const
 {
   if (int const error = internal::make_folder(voucher_folder))
     throw std::runtime_error(composer() << "Kladdebilagsfolder " << quoted_path(voucher_folder)
-                                        << " kunne ikke oprettes: " << file_error_reason(error));
+                                        << " kunne ikke oprettes: " << folder_error_reason(error, voucher_folder));
 }
 
-void Daybook_vouchers::remove(Daybook_voucher_record const& record)
+Daybook_vouchers::Removal Daybook_vouchers::remove(Daybook_voucher_record const& record)
 {
   logging::Log_trace() << "Daybook_vouchers::remove " << __FILE__ << ':' << __LINE__;
+  Removal removal = Removal::removed;
   alone([&](File_commit& change) {
-    remove_no_save(record, change);
+    removal = remove_no_save(record, change);
     save(change);
   });
+  return removal;
 }
 
-void Daybook_vouchers::remove_no_save(Daybook_voucher_record const& record)
+Daybook_vouchers::Removal Daybook_vouchers::remove_no_save(Daybook_voucher_record const& record)
 {
   oops::precondition(folder_valid(), "remove_no_save", "folder_valid()");
   auto const found = voucher_list.find(record);
@@ -288,10 +299,10 @@ void Daybook_vouchers::remove_no_save(Daybook_voucher_record const& record)
   bool const removed = fs::remove(path);
   auto const gone = *found;
   voucher_list.erase(found);
-  if (!removed) report_deleted_outside(gone);
+  return removed ? Removal::removed : deleted_outside(path, gone);
 }
 
-void Daybook_vouchers::remove_no_save(Daybook_voucher_record const& record, File_commit& change)
+Daybook_vouchers::Removal Daybook_vouchers::remove_no_save(Daybook_voucher_record const& record, File_commit& change)
 {
   oops::precondition(folder_valid(), "remove_no_save", "folder_valid()");
   auto const found = voucher_list.find(record);
@@ -300,10 +311,9 @@ void Daybook_vouchers::remove_no_save(Daybook_voucher_record const& record, File
   logging::Log_debug() << "Daybook_vouchers::remove_no_save " << path;
   auto const gone = *found;
   voucher_list.erase(found);
-  if (fs::exists(fs::symlink_status(path)))
-    change.remove(path);
-  else
-    report_deleted_outside(gone);
+  if (!fs::exists(fs::symlink_status(path))) return deleted_outside(path, gone);
+  change.remove(path);
+  return Removal::removed;
 }
 
 Daybook_voucher_record Daybook_vouchers::change_transaction_number(Daybook_voucher_record const& record,
@@ -352,13 +362,18 @@ Daybook_voucher_record Daybook_vouchers::change_original_filename(Daybook_vouche
   return changed;
 }
 
-void Daybook_vouchers::clear()
+std::vector<Daybook_voucher_record> Daybook_vouchers::clear()
 {
   logging::Log_trace() << "Daybook_vouchers::clear " << __FILE__ << ':' << __LINE__;
+  std::vector<Daybook_voucher_record> gone;
   alone([&](File_commit& change) {
-    while (!voucher_list.empty()) remove_no_save(*voucher_list.begin(), change);
+    while (!voucher_list.empty()) {
+      auto const record = *voucher_list.begin();
+      if (remove_no_save(record, change) == Removal::already_gone) gone.push_back(record);
+    }
     save(change);
   });
+  return gone;
 }
 
 int Daybook_vouchers::number_vouchers_for_transaction(Transaction_or_invoice_number number) const

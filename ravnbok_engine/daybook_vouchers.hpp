@@ -9,6 +9,7 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "ravnbok_engine/number_or_invoice.hpp"
 
@@ -36,6 +37,14 @@ std::ostream& operator<<(std::ostream& out, Daybook_voucher_record const& record
 
 class Daybook_vouchers {
 public:
+  // What removing a record found of its file.
+  enum class Removal {
+    removed,
+    // Deleted outside the program: the record went all the same, for the
+    // store never keeps a record without its file. The caller tells the user.
+    already_gone,
+  };
+
   struct add_result {
     // The user's name was cut to fit a posted voucher's name.
     bool truncated = false;
@@ -47,8 +56,9 @@ public:
   Daybook_vouchers() = default;
   // Books before file version 3 have no list: the store opens empty and the
   // folder is not looked at. Otherwise the list must match the folder: a file
-  // missing for a numbered voucher throws, a file without a record is
-  // reported and deleted.
+  // missing for a numbered voucher throws; a file missing for a line without
+  // a number drops its record, and a file without a record is deleted, both
+  // told the user in one user_notice.
   Daybook_vouchers(std::filesystem::path list_file, std::filesystem::path voucher_folder, int file_version);
 
   // Each change of the store below is one commit of its files, the list
@@ -68,11 +78,11 @@ public:
   void save(File_commit& change) const;
   // The record of the store's own commits, beside its list.
   std::filesystem::path change_record() const;
-  void remove(Daybook_voucher_record const& record);
+  Removal remove(Daybook_voucher_record const& record);
   // Deletes the record's file; the list is not written.
-  void remove_no_save(Daybook_voucher_record const& record);
+  Removal remove_no_save(Daybook_voucher_record const& record);
   // The file goes with the change; the list is not written.
-  void remove_no_save(Daybook_voucher_record const& record, File_commit& change);
+  Removal remove_no_save(Daybook_voucher_record const& record, File_commit& change);
   // The record moves to the next free sequence of the new number; the file
   // stays as it is.
   Daybook_voucher_record change_transaction_number(Daybook_voucher_record const& record,
@@ -85,7 +95,8 @@ public:
                                                   std::filesystem::path const& name);
   Daybook_voucher_record change_original_filename(Daybook_voucher_record const& record,
                                                   std::filesystem::path const& name, File_commit& change);
-  void clear();
+  // Returns the records whose files had been deleted outside the program.
+  std::vector<Daybook_voucher_record> clear();
   int number_vouchers_for_transaction(Transaction_or_invoice_number number) const;
   // An existing target is an error.
   void copy(Daybook_voucher_record const& record, std::filesystem::path const& target) const;

@@ -49,10 +49,10 @@ constexpr std::string_view keep_failure = " kunne ikke gemmes";
 [[noreturn]] void throw_step_error(std::string_view what, fs::path const& path, int error,
                                    std::string_view after = {})
 {
-  std::string const message = composer() << what << ' ' << quoted_path(path) << after << ": "
-                                         << file_error_reason(error);
+  auto reason = file_error_reason(error, path);
+  std::string const message = composer() << what << ' ' << quoted_path(path) << after << ": " << reason;
   logging::Log_error() << message << " [" << std::strerror(error) << ']';
-  throw File_error(message, error);
+  throw File_error(message, error, std::move(reason));
 }
 
 // Folders that cannot be synced at all are passed over; any other failure

@@ -15,6 +15,7 @@
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "quorix/composer.hpp"
@@ -38,9 +39,10 @@ namespace {
     logging::Log_error() << text.to_string();
     throw std::runtime_error(text);
   }
-  text << ": " << file_error_reason(error);
+  auto reason = file_error_reason(error, path);
+  text << ": " << reason;
   logging::Log_error() << text.to_string() << " [" << std::strerror(error) << ']';
-  throw File_error(text, error);
+  throw File_error(text, error, std::move(reason));
 }
 
 struct File_bytes {
@@ -137,7 +139,8 @@ void update_fingerprint_file(std::filesystem::path const& path)
   try {
     staged.emplace(sibling);
   } catch (File_error const& e) {
-    throw File_error(composer() << "Kunne ikke åbne filen " << quoted_path(sibling) << ": " << e.reason(), e.error());
+    throw File_error(composer() << "Kunne ikke åbne filen " << quoted_path(sibling) << ": " << e.reason(), e.error(),
+                     e.reason());
   }
   staged->write(fingerprint);
   staged->commit();
@@ -452,7 +455,9 @@ void fingerprint_protected_ofile::require_open(std::string const& message) const
 {
   if (buffer_->is_open()) return;
   if (buffer_->error() == 0) throw std::runtime_error(message);
-  throw File_error(message + ": " + file_error_reason(buffer_->error()), buffer_->error());
+  auto reason = file_error_reason(buffer_->error(), path_);
+  auto const text = message + ": " + reason;
+  throw File_error(text, buffer_->error(), std::move(reason));
 }
 
 void fingerprint_protected_ofile::commit()

@@ -71,7 +71,7 @@ std::runtime_error index_write_error(fs::path const& index, std::exception const
 [[noreturn]] void throw_folder_error(fs::path const& folder, int error)
 {
   std::string const message = composer() << "Regnskabsfolderen " << quoted_path(folder) << " kunne ikke oprettes: "
-                                         << file_error_reason(error);
+                                         << folder_error_reason(error, folder);
   logging::Log_error() << message;
   throw std::runtime_error(message);
 }

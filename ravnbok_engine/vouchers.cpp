@@ -81,9 +81,9 @@ std::string stage_copy(fs::path const& source, fs::path const& target, File_comm
   if (auto const failure = internal::copy_to_new_file(source, staged, &sum, internal::Copy_sync::by_change)) {
     if (failure->reading)
       throw std::runtime_error(composer() << "Filen " << quoted_path(source) << " kunne ikke læses: "
-                                          << file_error_reason(failure->error));
+                                          << file_error_reason(failure->error, source));
     throw std::runtime_error(composer() << "Bilagsfilen " << quoted_path(target) << " kunne ikke skrives: "
-                                        << file_error_reason(failure->error));
+                                        << file_error_reason(failure->error, staged));
   }
   change.replace(target, staged, File_commit::Synced::by_commit);
   return sum.finalize();
@@ -99,9 +99,14 @@ void stage_link(fs::path const& source, fs::path const& target, File_commit& cha
     return;
   }
   int const error = errno;
-  if (!internal::links_unsupported(error))
+  if (!internal::links_unsupported(error)) {
+    // A file deleted outside the program is named, not the name it was to get.
+    if (error == ENOENT && !fs::exists(fs::symlink_status(source)))
+      throw std::runtime_error(composer() << "Filen " << quoted_path(source) << " kunne ikke læses: "
+                                          << file_error_reason(error, source));
     throw std::runtime_error(composer() << "Bilagsfilen " << quoted_path(target) << " kunne ikke skrives: "
-                                        << file_error_reason(error));
+                                        << file_error_reason(error, staged));
+  }
   stage_copy(source, target, change);
 }
 
@@ -163,7 +168,7 @@ void make_folder(fs::path const& folder)
 {
   if (int const error = internal::make_folder(folder))
     throw std::runtime_error(composer() << "Bilagsfolder " << quoted_path(folder)
-                                        << " kunne ikke oprettes: " << file_error_reason(error));
+                                        << " kunne ikke oprettes: " << folder_error_reason(error, folder));
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <system_error>
 #include <unistd.h>
+#include <utility>
 
 #include "quorix/composer.hpp"
 #include "quorix/logging.hpp"
@@ -34,7 +36,15 @@ std::filesystem::path temporary_name(std::filesystem::path const& target)
 
 }  // namespace
 
-std::string file_error_reason(int error)
+namespace {
+
+bool is_folder(std::filesystem::path const& path)
+{
+  std::error_code error;
+  return std::filesystem::is_directory(path, error);
+}
+
+std::string reason_in_words(int error)
 {
   switch (error) {
   case ENOSPC: return "der er ikke mere plads på disken";
@@ -44,11 +54,24 @@ std::string file_error_reason(int error)
   case EACCES:
   case EPERM: return "adgang nægtet";
   case EROFS: return "disken er skrivebeskyttet";
-  case ENOENT: return "folderen findes ikke";
   case EEXIST: return "der findes allerede en fil med det navn";
   case EISDIR: return "der findes en folder med det navn";
   default: return composer() << "systemfejl " << error << " (" << std::strerror(error) << ')';
   }
+}
+
+}  // namespace
+
+std::string file_error_reason(int error, std::filesystem::path const& file)
+{
+  if (error == ENOENT) return is_folder(internal::folder_of(file)) ? "filen findes ikke" : "folderen findes ikke";
+  return reason_in_words(error);
+}
+
+std::string folder_error_reason(int error, std::filesystem::path const& folder)
+{
+  if (error == ENOENT) return composer() << "folderen " << quoted_path(internal::folder_of(folder)) << " findes ikke";
+  return reason_in_words(error);
 }
 
 Staged_file::Staged_file(std::filesystem::path target) : target_(std::move(target))
@@ -120,9 +143,10 @@ std::filesystem::path Staged_file::release()
 
 void Staged_file::fail(std::string_view what, int error) const
 {
-  std::string const text = composer() << what << ' ' << quoted_path(target_) << ": " << file_error_reason(error);
+  auto reason = file_error_reason(error, target_);
+  std::string const text = composer() << what << ' ' << quoted_path(target_) << ": " << reason;
   logging::Log_error() << text << " [" << std::strerror(error) << ']';
-  throw File_error(text, error);
+  throw File_error(text, error, std::move(reason));
 }
 
 void write_whole_file(std::filesystem::path const& target, std::string_view bytes)

@@ -12,22 +12,34 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace quorix {
 
-// Why a file operation failed, in words the user can act on.
-std::string file_error_reason(int error);
+// Why a step on the file failed, in words the user can act on. The system
+// says the same when the file is missing and when its folder is: whether
+// the folder is there tells which one to name.
+std::string file_error_reason(int error, std::filesystem::path const& file);
 
-// A step on a file that failed: the whole message, and the system's error
-// number for a caller that tells of the file in words of its own.
+// The same for a folder being made, where what can be missing is the folder
+// it is to be made in, which is named.
+std::string folder_error_reason(int error, std::filesystem::path const& folder);
+
+// A step on a file that failed: the whole message, the system's error number
+// and the reason in words, for a caller that tells of the file in words of
+// its own.
 class File_error : public std::runtime_error {
 public:
-  File_error(std::string const& message, int error) : std::runtime_error(message), error_(error) {}
+  File_error(std::string const& message, int error, std::string reason)
+      : std::runtime_error(message), error_(error), reason_(std::move(reason))
+  {
+  }
   int error() const { return error_; }
-  std::string reason() const { return file_error_reason(error_); }
+  std::string const& reason() const { return reason_; }
 
 private:
   int error_;
+  std::string reason_;
 };
 
 class Staged_file {

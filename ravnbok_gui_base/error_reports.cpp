@@ -11,7 +11,9 @@
 #include "quorix/oops.hpp"
 #include "quorix/recoverable_error.hpp"
 #include "quorix/u8string.hpp"
+#include "quorix/user_notice.hpp"
 #include "quorix/version_information.hpp"
+#include "ravnbok_gui_base/choice_dialogue.hpp"
 #include "ravnbok_gui_base/error_dialogue.hpp"
 
 namespace quorix {
@@ -71,6 +73,15 @@ void show_recoverable_error(std::string_view what)
   (void)what_copy.release();
 }
 
+// A plain box: what it tells of is no fault of the program.
+void show_user_notice(std::string_view text)
+{
+  auto const shown = std::u8string(to_u8string_view(text));
+  if (can_show_dialogue()) return alert(user_notice_title, shown);
+  if (is_gui_thread()) return write_report(user_notice_title, text);
+  alert_from_any_thread(user_notice_title, shown);
+}
+
 std::u8string apology(std::string_view what, std::u8string_view carrying_on)
 {
   return std::u8string(u8"Vi beklager!\n\nDu er blevet offer for en håndkodet, intern fejl i Ravnbok\n\n"
@@ -94,6 +105,7 @@ void install_error_dialogues()
   gui_thread = std::this_thread::get_id();
   set_internal_error_handler(show_internal_error);
   set_recoverable_error_handler(show_recoverable_error);
+  set_user_notice_handler(show_user_notice);
 }
 
 bool is_gui_thread() { return gui_thread.load() == std::this_thread::get_id(); }

@@ -1,8 +1,9 @@
 // The GUI's reports of programming errors, installed as the library's
-// internal_error and recoverable_error handlers. Only the GUI thread shows a
-// dialogue: an internal error on any other thread, or in a signal handler,
-// writes its text to standard error and ends the process at once, for FLTK
-// must never be driven from there.
+// internal_error and recoverable_error handlers, and its plain box for the
+// library's user notices. Only the GUI thread shows a dialogue: an internal
+// error on any other thread, or in a signal handler, writes its text to
+// standard error and ends the process at once, for FLTK must never be driven
+// from there.
 #pragma once
 
 #include <string>
@@ -12,6 +13,7 @@ namespace quorix {
 
 inline constexpr char8_t const* internal_error_title = u8"Ups... Intern fejl! - Ravnbok lukkes";
 inline constexpr char8_t const* recoverable_error_title = u8"Ups... Intern fejl!";
+inline constexpr char8_t const* user_notice_title = u8"Ravnbok";
 
 // The dialogues' texts around the description of the fault.
 std::u8string internal_error_text(std::string_view what);

@@ -42,7 +42,7 @@ inline void copy_plain(std::filesystem::path const& from, std::filesystem::path 
       copy_plain(entry.path(), target);
     } else if (fs::is_regular_file(status)) {
       if (auto const failure = copy_to_new_file(entry.path(), target))
-        throw Failure{file_error_reason(failure->error)};
+        throw Failure{file_error_reason(failure->error, failure->reading ? entry.path() : target)};
     } else {
       logging::Log_warning() << "not copied (not a plain file or folder): " << quoted_path(entry.path());
     }

@@ -29,7 +29,7 @@ inline void make_folder_or_throw(std::filesystem::path const& folder)
 {
   if (int const error = make_folder(folder))
     throw std::runtime_error(composer() << "Kunne ikke oprette folderen " << quoted_path(folder) << ": "
-                                        << file_error_reason(error));
+                                        << folder_error_reason(error, folder));
 }
 
 }  // namespace quorix::internal

@@ -32,12 +32,9 @@ Daybook_vouchers::add_result Daybook_voucher_store::add(Transaction_or_invoice_n
   return store ? store->add(number, file) : book.add_daybook_voucher(number, file);
 }
 
-void Daybook_voucher_store::remove(Daybook_voucher_record const& record)
+Daybook_vouchers::Removal Daybook_voucher_store::remove(Daybook_voucher_record const& record)
 {
-  if (store)
-    store->remove(record);
-  else
-    book.remove_daybook_voucher(record);
+  return store ? store->remove(record) : book.remove_daybook_voucher(record);
 }
 
 Daybook_voucher_record Daybook_voucher_store::change_number(Daybook_voucher_record const& record,

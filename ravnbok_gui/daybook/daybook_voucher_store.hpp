@@ -24,7 +24,8 @@ public:
   // Anything but an existing regular file is refused before it is opened:
   // reading a named pipe or a device would hang or never end.
   Daybook_vouchers::add_result add(Transaction_or_invoice_number number, std::filesystem::path const& file);
-  void remove(Daybook_voucher_record const& record);
+  // Tells whether the file had been deleted outside the program.
+  Daybook_vouchers::Removal remove(Daybook_voucher_record const& record);
   Daybook_voucher_record change_number(Daybook_voucher_record const& record, Transaction_or_invoice_number number);
   Daybook_voucher_record change_name(Daybook_voucher_record const& record, std::filesystem::path const& name);
   // Into a new file; an existing target is an error.

@@ -35,6 +35,22 @@ std::u8string voucher_deletion_question(std::set<Daybook_voucher_record> const& 
   return text;
 }
 
+std::u8string deleted_outside_text(std::vector<Daybook_voucher_record> const& gone)
+{
+  if (gone.size() == 1) {
+    auto const& record = gone.front();
+    std::u8string text = u8"Bilagsfilen \"" + record.original_filename.u8string() + u8"\"";
+    if (record.transaction_number.is_valid()) text += u8" hørende til bilag " + record.transaction_number.to_u8string();
+    return text + u8" var slettet uden for Ravnbok.\nDen er nu også fjernet fra listen over bilagsfiler.";
+  }
+  std::u8string text = u8"Disse bilagsfiler var slettet uden for Ravnbok:\n";
+  for (auto const& record : gone) {
+    if (record.transaction_number.is_valid()) text += u8"bilag " + record.transaction_number.to_u8string() + u8", ";
+    text += record.original_filename.u8string() + u8"\n";
+  }
+  return text + u8"De er nu også fjernet fra listen over bilagsfiler.";
+}
+
 std::optional<std::u8string> filename_problem(std::u8string const& name)
 {
   if (name.empty()) return u8"Filnavnet må ikke være tomt";

@@ -1,6 +1,7 @@
 // The texts and readings of the voucher files dialogue and its table that
 // need no display: a row's cells, the typed voucher number, the deletion
-// question, the notice of a shortened name and the check of a typed name.
+// question and its notice of files already gone, the notice of a shortened
+// name and the check of a typed name.
 #pragma once
 
 #include <optional>
@@ -24,6 +25,10 @@ bool same_voucher_number(Transaction_or_invoice_number const& a, Transaction_or_
 
 // The question before the files are deleted, one line per file.
 std::u8string voucher_deletion_question(std::set<Daybook_voucher_record> const& records);
+
+// What the user is told when files to be deleted had been deleted outside
+// the program already, and their records went with the rest.
+std::u8string deleted_outside_text(std::vector<Daybook_voucher_record> const& gone);
 
 // Why the name cannot be a voucher file's name, or nothing when it can.
 std::optional<std::u8string> filename_problem(std::u8string const& name);

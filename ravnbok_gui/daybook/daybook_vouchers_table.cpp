@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <utility>
+#include <vector>
 
 #include <FL/Enumerations.H>
 
@@ -119,15 +120,18 @@ void Daybook_vouchers_table::delete_selected_files_handler()
 void Daybook_vouchers_table::delete_vouchers(std::set<Daybook_voucher_record> const& doomed)
 {
   if (user_choice(voucher_deletion_question(doomed), u8"Nej, fortryd (Esc)", u8"Sle&t", u8"") == 2) {
+    // Told once the deletions are made, whether or not all of them were.
+    std::vector<Daybook_voucher_record> gone;
     for (auto const& record : doomed) {
       try {
-        files.remove(record);
+        if (files.remove(record) == Daybook_vouchers::Removal::already_gone) gone.push_back(record);
       } catch (std::exception const& e) {
         logging::Log_error() << "Daybook_vouchers_table::delete_vouchers " << record << ": " << e.what();
         alert(u8"Fejl ved sletning af bilagsfil", e);
         break;
       }
     }
+    if (!gone.empty()) message(u8"Ravnbok", deleted_outside_text(gone));
   }
   logging::Log_debug() << "done, update table";
   update_table();

@@ -129,4 +129,36 @@ TEST(Book_lifecycle, LeavingTheMasterDataWhileANameIsTypedKeepsTheProgramAndTheB
   EXPECT_EQ(end_to_end::lock_files(session.home()), std::vector<std::string>{});
 }
 
+// A file put into the daybook's voucher folder from outside: the opening
+// deleted it, rightly, but said so in "Ups... Intern fejl!", with an apology
+// and a plea to write to support. It is told plainly.
+TEST(Book_lifecycle, AFilePutIntoTheVoucherFolderFromOutsideIsToldPlainlyAtOpening)
+{
+  Ravnbok_session session;
+  auto const main_window = main_window_with_a_new_book(session);
+  ASSERT_FALSE(main_window.empty());
+  session.press_keys(main_window, {"ctrl+o"});
+  ASSERT_TRUE(session.wait_for_window("Ravnbok - Vælg regnskab"));
+  auto const folder = end_to_end::book_folder_named(session.home(), "Ravn ApS 2025");
+  ASSERT_FALSE(folder.empty());
+  write_file(folder / "kladdebilag" / "lagt her.txt", "ikke et bilag");
+
+  session.press_keys(main_window, {"Return"});
+  auto const notice = session.wait_for_window("Ravnbok");
+  ASSERT_TRUE(notice) << session.visible_windows();
+  session.screenshot("notice");
+  EXPECT_FALSE(session.window_is_shown("Ups... Intern fejl!")) << session.visible_windows();
+  session.press_keys(*notice, {"Return"});
+  session.dismiss("Sikkerhedskopiering anbefales");
+  ASSERT_TRUE(session.wait_for_window(book_title)) << session.visible_windows();
+  EXPECT_FALSE(fs::exists(folder / "kladdebilag" / "lagt her.txt"));
+
+  session.press_keys(main_window, {"alt+f", "l"});
+  EXPECT_EQ(session.wait_for_exit(), 0) << session.program().error_output();
+  auto const log = session.log();
+  EXPECT_NE(log.find("User notice: Konsistenscheck for kladdebilag fejlede:"), std::string::npos) << log;
+  EXPECT_NE(log.find("\"forældreløs\" bilagsfil: \"lagt her.txt\""), std::string::npos) << log;
+  EXPECT_EQ(log.find("Internal error"), std::string::npos) << log;
+}
+
 }  // namespace

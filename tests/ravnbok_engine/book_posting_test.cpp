@@ -708,6 +708,39 @@ TEST_F(Posting_test, AVoucherFileThatCannotBeCopiedIsToldOfInDanish)
   EXPECT_EQ(tree(home.path()), before);
 }
 
+// F10 refused a posting whose stored voucher file had been removed from the
+// book's folder with "folderen findes ikke", while the folder was there.
+TEST_F(Posting_test, AStoredVoucherFileRemovedOutsideIsCalledAMissingFileAndItsFolderAMissingFolder)
+{
+  struct Case {
+    bool whole_folder;
+    std::string reason;
+  };
+  Case const cases[] = {{false, "filen findes ikke"}, {true, "folderen findes ikke"}};
+  int books = 0;
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.reason);
+    auto book = create(u8"Bog " + string_to_u8string(std::to_string(++books)));
+    book.add_daybook_voucher(number("1"), input("kvittering.pdf"));
+    auto const stored = book.cget_daybook_vouchers().stored_file(*book.cget_daybook_vouchers().get_list().begin());
+    if (c.whole_folder)
+      fs::remove_all(stored.parent_path());
+    else
+      fs::remove(stored);
+    auto const before = tree(home.path());
+    bool posted = false;
+    std::set<Daybook_voucher_record> moved;
+    EXPECT_THROW_MSG(book.commit_daybook_and_vouchers(
+                         {{u8"1", u8"2024-03-08", u8"Varekøb", u8"1100", u8"K", u8"500,00", u8"", u8"b"}}, posted,
+                         moved),
+                     std::runtime_error,
+                     "Fejl under kopiering af \"kvittering.pdf\":\nFilen \"" + stored.string() +
+                         "\" kunne ikke læses: " + c.reason);
+    EXPECT_FALSE(posted);
+    EXPECT_EQ(tree(home.path()), before);
+  }
+}
+
 TEST_F(Posting_test, CheckingRefusesWhatCannotBePostedAndChangesNothing)
 {
   auto book = create();
@@ -917,6 +950,19 @@ TEST_F(Posting_test, PostedFilesAreNumberedPerVoucherAndRenamedKeepingNumberSequ
   auto const before = tree(home.path());
   book->rename_voucher(renamed, u8"Husleje marts.pdf");
   EXPECT_EQ(tree(home.path()), before);
+  // A posted file deleted outside the program is named as the missing one,
+  // not the name it was to get.
+  {
+    auto const posted_file = folder / u8"bilag/bilag 0007-3 C.pdf"sv;
+    auto const bytes = read_file(posted_file);
+    fs::remove(posted_file);
+    auto const without = tree(home.path());
+    EXPECT_THROW_MSG(book->rename_voucher(*std::prev(book->cget_vouchers().get_list().end()), u8"Ny"),
+                     std::runtime_error,
+                     "Filen \"" + posted_file.string() + "\" kunne ikke læses: filen findes ikke");
+    EXPECT_EQ(tree(home.path()), without);
+    test_support::write_file(posted_file, bytes);
+  }
   EXPECT_THROW_MSG(book->rename_voucher(renamed, u8""), std::runtime_error, "Filnavnet må ikke være tomt");
   EXPECT_THROW_MSG(book->rename_voucher(renamed, std::u8string(67, u8'x')), std::runtime_error,
                    "Filnavnet \"bilag 0007-2 " + std::string(67, 'x') +

@@ -1,6 +1,9 @@
 #include "ravnbok_engine/daybook_vouchers.hpp"
 
 #include <algorithm>
+#include <functional>
+#include <set>
+#include <vector>
 #include <regex>
 #include <sstream>
 
@@ -195,20 +198,40 @@ TEST_F(Daybook_store, RemoveAndClearDeleteTheFilesAndSaveTheList)
   EXPECT_EQ(read_file(list), list_header);
 }
 
-TEST_F(Daybook_store, AFileDeletedOutsideTheProgramIsReportedWhenItsRecordGoes)
+// Deleting a record whose file had been deleted outside the program showed
+// "Ups... Intern fejl!" and asked the user to write to support about it.
+TEST_F(Daybook_store, AFileDeletedOutsideTheProgramIsToldToTheCallerAndItsRecordGoes)
 {
-  Recoverable_errors errors;
+  User_notices notices;
   auto store = open(0);
-  store.add(number("7"), source("a.pdf", pdf_bytes));
-  auto const record = *store.get_list().begin();
-  fs::remove(folder / record.storage_filename);
+  for (auto name : {"a.pdf", "b.pdf", "c.pdf", "d.pdf"}) store.add(number("7"), source(name, pdf_bytes));
+  auto const records = std::vector(store.get_list().begin(), store.get_list().end());
+  for (auto const& record : {records[0], records[2], records[3]}) fs::remove(folder / record.storage_filename);
 
-  store.remove(record);
+  using Removal = Daybook_vouchers::Removal;
+  struct Case {
+    std::function<Removal()> remove;
+    Removal told;
+  };
+  Case const cases[] = {
+      {[&] { return store.remove(records[0]); }, Removal::already_gone},
+      {[&] { return store.remove(records[1]); }, Removal::removed},
+      {[&] { return store.remove_no_save(records[2]); }, Removal::already_gone},
+  };
+  for (auto const& c : cases) EXPECT_EQ(c.remove(), c.told);
+  EXPECT_EQ(folder_entries(), std::vector<std::string>{});
+  EXPECT_EQ(store.get_list(), std::set<Daybook_voucher_record>{records[3]});
+  store.save();
+  EXPECT_EQ(read_file(list), std::string(list_header) + "\"7\";\"4\";\"d.pdf\";\"" +
+                                 u8string_to_string(records[3].storage_filename) + "\"\n");
+
+  // Clearing tells which files were gone; the list is emptied all the same.
+  EXPECT_EQ(store.clear(), std::vector<Daybook_voucher_record>{records[3]});
   EXPECT_TRUE(store.empty());
   EXPECT_EQ(read_file(list), list_header);
-  EXPECT_EQ(errors.shown(), std::vector<std::string>{"Kladdebilagsfilen \"" +
-                                                      u8string_to_string(record.storage_filename) +
-                                                      "\" hørende til bilag 7 var slettet uden for Ravnbok"});
+  // The caller tells the user, once the change is made: the store says nothing.
+  EXPECT_TRUE(notices.shown().empty());
+  EXPECT_TRUE(notices.errors().empty());
 }
 
 TEST_F(Daybook_store, OldBooksOpenEmptyWithoutAFolderAndTheFirstSaveMakesBoth)
@@ -264,9 +287,12 @@ TEST_F(Daybook_store, ARowThatCannotBeUsedStopsTheOpeningAndDeletesNothing)
   EXPECT_THROW(open(), fs::filesystem_error);
 }
 
-TEST_F(Daybook_store, MissingFilesWithoutNumberAndStrayFilesAreReportedOnceAndTheOpeningGoesOn)
+// A file missing for a line without a number and a stray file were shown as
+// "Ups... Intern fejl!", the first of a run only: neither is the program's
+// fault, and the second opening's findings went untold.
+TEST_F(Daybook_store, MissingFilesWithoutNumberAndStrayFilesAreToldInOneNoticeAndTheOpeningGoesOn)
 {
-  Recoverable_errors errors;
+  User_notices notices;
   fs::create_directory(folder);
   write_file(folder / "kept.pdf", pdf_bytes);
   write_file(folder / "stray.txt", "lagt her af systemet");
@@ -277,17 +303,25 @@ TEST_F(Daybook_store, MissingFilesWithoutNumberAndStrayFilesAreReportedOnceAndTh
   ASSERT_EQ(store.get_list().size(), 1u);
   EXPECT_EQ(store.get_list().begin()->storage_filename, u8"kept.pdf");
   EXPECT_EQ(folder_entries(), std::vector<std::string>{"kept.pdf"});
-  // Only the run's first recoverable error is shown.
-  EXPECT_EQ(errors.shown(),
-            std::vector<std::string>{"I kladdebilagsfiler mangler filen \"gone.pdf\"\nhørende til bilag "});
+  std::string const missing = "I kladdebilagsfiler mangler filen \"gone.pdf\"\nhørende til bilag ";
+  auto const stray = [](std::string const& name) {
+    return "Konsistenscheck for kladdebilag fejlede:\n\"forældreløs\" bilagsfil: \"" + name + "\"\nFilen slettes";
+  };
+  EXPECT_EQ(notices.shown(), std::vector<std::string>{missing + "\n\n" + stray("stray.txt")});
 
+  // Each opening tells what it finds, one notice for all of it.
   store.save();
-  errors.rearm();
   write_file(folder / "stray.txt", "igen");
+  write_file(folder / "z.pdf", pdf_bytes);
   EXPECT_EQ(open().get_list().size(), 1u);
-  EXPECT_EQ(errors.shown().at(1),
-            "Konsistenscheck for kladdebilag fejlede:\n\"forældreløs\" bilagsfil: \"stray.txt\"\nFilen slettes");
+  ASSERT_EQ(notices.shown().size(), 2u);
+  EXPECT_EQ(notices.shown().at(1), stray("stray.txt") + "\n\n" + stray("z.pdf"));
   EXPECT_EQ(folder_entries(), std::vector<std::string>{"kept.pdf"});
+
+  // A folder as it should be is opened without a word.
+  EXPECT_EQ(open().get_list().size(), 1u);
+  EXPECT_EQ(notices.shown().size(), 2u);
+  EXPECT_TRUE(notices.errors().empty());
 }
 
 TEST_F(Daybook_store, ExportKeepsEveryFileAndTakesFreeNames)

@@ -1,6 +1,6 @@
 // What the tests of the two voucher stores share: files that pass for each
 // voucher type, lists written as the program writes them (with their
-// checksum sibling), and a recorder of recoverable errors.
+// checksum sibling), and a recorder of what the stores tell the user.
 #pragma once
 
 #include <filesystem>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "quorix/recoverable_error.hpp"
+#include "quorix/user_notice.hpp"
 #include "ravnbok_engine/fingerprint_protected_file.hpp"
 #include "ravnbok_engine/number_or_invoice.hpp"
 #include "tests/support/test_support.hpp"
@@ -31,30 +32,41 @@ inline void write_guarded(std::filesystem::path const& path, std::string_view te
   out.commit();
 }
 
-// Installs itself for one test; a newly installed handler has reported
-// nothing yet, so each test sees its own first error.
-class Recoverable_errors {
+// Records the user notices, and the recoverable errors, of one test: what a
+// user or the disk did is told plainly, never as a fault of the program.
+class User_notices {
 public:
-  Recoverable_errors()
+  User_notices()
   {
     shown().clear();
-    previous_ = quorix::set_recoverable_error_handler(record);
+    errors().clear();
+    previous_notice_ = quorix::set_user_notice_handler(record_notice);
+    previous_error_ = quorix::set_recoverable_error_handler(record_error);
   }
-  ~Recoverable_errors() { quorix::set_recoverable_error_handler(previous_); }
-  Recoverable_errors(Recoverable_errors const&) = delete;
-  Recoverable_errors& operator=(Recoverable_errors const&) = delete;
+  ~User_notices()
+  {
+    quorix::set_user_notice_handler(previous_notice_);
+    quorix::set_recoverable_error_handler(previous_error_);
+  }
+  User_notices(User_notices const&) = delete;
+  User_notices& operator=(User_notices const&) = delete;
 
   static std::vector<std::string>& shown()
   {
     static std::vector<std::string> texts;
     return texts;
   }
-  // Lets the next error of the run be shown again.
-  void rearm() { quorix::set_recoverable_error_handler(record); }
+  static std::vector<std::string>& errors()
+  {
+    static std::vector<std::string> texts;
+    return texts;
+  }
 
 private:
-  static void record(std::string_view what) { shown().emplace_back(what); }
-  quorix::recoverable_error_handler previous_;
+  static void record_notice(std::string_view text) { shown().emplace_back(text); }
+  static void record_error(std::string_view what) { errors().emplace_back(what); }
+  quorix::user_notice_handler previous_notice_;
+  quorix::recoverable_error_handler previous_error_;
 };
 
 }  // namespace voucher_fixtures

@@ -129,9 +129,64 @@ TEST(Whole_file, AStopAtAnyCallLeavesTheOldFileOrTheNew)
   }
 }
 
-TEST(Whole_file, ReasonsInDanish)
+// A voucher file removed from a folder that was still there was told of as
+// "folderen findes ikke": every missing name was called a missing folder.
+TEST(Whole_file, ReasonsInDanishNameWhatIsMissing)
 {
-  EXPECT_EQ(file_error_reason(EACCES), "adgang nægtet");
-  EXPECT_EQ(file_error_reason(EROFS), "disken er skrivebeskyttet");
-  EXPECT_TRUE(file_error_reason(EBADF).starts_with("systemfejl 9 ("));
+  namespace fs = std::filesystem;
+  test_support::Temp_dir folder;
+  fs::create_directory(folder / "kladdebilag");
+  auto const missing = folder / "mangler";
+  struct Case {
+    int error;
+    fs::path path;
+    std::string of_file;
+    std::string of_new_folder;
+  };
+  Case const cases[] = {
+      {ENOENT, folder / "kladdebilag" / "x.png", "filen findes ikke",
+       "folderen \"" + (folder / "kladdebilag").string() + "\" findes ikke"},
+      {ENOENT, missing / "x.png", "folderen findes ikke", "folderen \"" + missing.string() + "\" findes ikke"},
+      {ENOENT, missing / "under" / "x.png", "folderen findes ikke",
+       "folderen \"" + (missing / "under").string() + "\" findes ikke"},
+      {EACCES, missing / "x.png", "adgang nægtet", "adgang nægtet"},
+      {EROFS, folder / "x.png", "disken er skrivebeskyttet", "disken er skrivebeskyttet"},
+      {EEXIST, folder / "kladdebilag", "der findes allerede en fil med det navn",
+       "der findes allerede en fil med det navn"},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(file_error_reason(c.error, c.path), c.of_file);
+    EXPECT_EQ(folder_error_reason(c.error, c.path), c.of_new_folder);
+  }
+  EXPECT_TRUE(file_error_reason(EBADF, folder / "x.png").starts_with("systemfejl 9 ("));
+}
+
+TEST(Whole_file, AFileGoneFromItsFolderAndAMissingFolderAreToldApart)
+{
+  namespace fs = std::filesystem;
+  test_support::Temp_dir folder;
+  auto const target = folder / "mangler" / "a.csv";
+  try {
+    write_whole_file(target, "a");
+    ADD_FAILURE() << "written into a missing folder";
+  } catch (File_error const& e) {
+    EXPECT_EQ(std::string(e.what()), "Kunne ikke oprette filen \"" + target.string() + "\": folderen findes ikke");
+    EXPECT_EQ(e.reason(), "folderen findes ikke");
+    EXPECT_EQ(e.error(), ENOENT);
+  }
+
+  // Its staged bytes removed behind its back: the folder is there, the file
+  // is not.
+  Staged_file staged(folder / "b.csv");
+  staged.write("b");
+  fs::remove(staged.temporary());
+  try {
+    staged.commit();
+    ADD_FAILURE() << "committed a file that is gone";
+  } catch (File_error const& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "Fejl ved skrivning af filen \"" + (folder / "b.csv").string() + "\": filen findes ikke");
+    EXPECT_EQ(e.reason(), "filen findes ikke");
+  }
 }

@@ -13,6 +13,9 @@
 #include "quorix/oops.hpp"
 #include "quorix/recoverable_error.hpp"
 #include "quorix/u8string.hpp"
+#include "quorix/user_notice.hpp"
+#include "ravnbok_gui_base/button.hpp"
+#include "ravnbok_gui_base/choice_dialogue.hpp"
 #include "ravnbok_gui_base/error_dialogue.hpp"
 #include "tests/support/child_process.hpp"
 #include "tests/support/log_capture.hpp"
@@ -44,6 +47,7 @@ public:
   {
     set_internal_error_handler(internal_);
     set_recoverable_error_handler(recoverable_);
+    set_user_notice_handler(notice_);
   }
   Error_dialogues_for_the_test(Error_dialogues_for_the_test const&) = delete;
   Error_dialogues_for_the_test& operator=(Error_dialogues_for_the_test const&) = delete;
@@ -51,6 +55,7 @@ public:
 private:
   internal_error_handler const internal_ = set_internal_error_handler(nullptr);
   recoverable_error_handler const recoverable_ = set_recoverable_error_handler(nullptr);
+  user_notice_handler const notice_ = set_user_notice_handler(nullptr);
 };
 
 std::string shown_text(Fl_Window& window)
@@ -127,6 +132,32 @@ TEST_F(Error_reports_test, RecoverableErrorIsShownOncePerRun)
   EXPECT_FALSE(second_shown);
   EXPECT_EQ(log.at(logging::severity_level::error).size(), 1u);
   EXPECT_TRUE(log.contains("Internal error: Fejl detekteret i mappe: bilag mangler"));
+}
+
+// What the user or the disk did (a voucher file deleted outside the program)
+// was shown as "Ups... Intern fejl!", once a run, with an apology and a plea
+// to write to support.
+TEST_F(Error_reports_test, AUserNoticeIsAPlainBoxShownEveryTimeAndNoError)
+{
+  test_support::Log_capture const log;
+  Error_dialogues_for_the_test const dialogues;
+  for (std::string const told : {"I kladdebilagsfiler mangler filen \"a.pdf\"\nhørende til bilag ", "igen"}) {
+    SCOPED_TRACE(told);
+    std::string text;
+    std::string button;
+    when_shown("Ravnbok", [&](Fl_Window& window) {
+      auto& box = dynamic_cast<Choice_dialogue&>(window);
+      text = as_string_view(box.given_text());
+      button = box.first_button()->label();
+      EXPECT_EQ(box.second_button(), nullptr);
+      press_return(window);
+    });
+    user_notice(told);
+    EXPECT_EQ(text, told);
+    EXPECT_EQ(button, "Luk");
+  }
+  EXPECT_TRUE(log.at(logging::severity_level::error).empty());
+  EXPECT_TRUE(log.contains("User notice: igen"));
 }
 
 TEST_F(Error_reports_test, RecoverableErrorOfAWorkerIsShownByTheGuiThread)

@@ -275,6 +275,28 @@ TEST_F(Daybook_posting_test, ARefusedDaybookNamesTheFaultAndStaysAsTyped)
   }
 }
 
+// A voucher file removed from the book's folder behind its back: F10 refused
+// the posting, rightly, but said "folderen findes ikke" of a folder that
+// was there.
+TEST_F(Daybook_posting_test, AVoucherFileRemovedOutsideIsToldAsAMissingFile)
+{
+  book.update_daybook(sale);
+  attach_files({20});
+  auto const& files_of_daybook = book.cget_daybook_vouchers();
+  auto const stored_file = files_of_daybook.stored_file(*files_of_daybook.get_list().begin());
+  std::filesystem::remove(stored_file);
+  make();
+  auto const before = journal_size();
+  answer_boxes({press_return_on});
+  press_key(window(), FL_F + 10);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0], "Kassekladden kunne ikke bogføres: Fejl ved bogføring af kassekladde:\n"
+                      "Fejl under kopiering af \"bilag 20.pdf\":\nFilen \"" +
+                          stored_file.string() + "\" kunne ikke læses: filen findes ikke");
+  EXPECT_EQ(grid_rows(), sale);
+  EXPECT_EQ(journal_size(), before);
+}
+
 // A posting in a closed book leaves lines for the next period. They were
 // stored before the posting, so a refused posting kept them and the next
 // try stored them again; they now go with the posting.

@@ -401,6 +401,71 @@ TEST_F(Voucher_files_dialogue_test, DeletingAsksFirstAndListsEachFile)
   EXPECT_TRUE(fs::is_empty(kept));
 }
 
+// A file deleted outside the program, then deleted in the dialogue: the
+// record went, but "Ups... Intern fejl!" asked the user to write to support
+// about what the user had done.
+TEST_F(Voucher_files_dialogue_test, DeletingAFileDeletedOutsideTellsSoPlainlyAndNotAsAnInternalError)
+{
+  voucher_fixtures::User_notices notices;
+  book.add_daybook_voucher(number("4"), user_file("kvittering.png", voucher_fixtures::png_bytes));
+  book.add_daybook_voucher(number("5"), user_file("bon.pdf"));
+  book.add_daybook_voucher({}, user_file("scan.jpg", voucher_fixtures::jpeg_bytes));
+  auto const kept = book.cget_owner().get_book_folder() / "kladdebilag";
+  auto const gone = [&](std::string const& name) {
+    for (auto const& record : stored())
+      if (record.original_filename == name) fs::remove(kept / fs::path(record.storage_filename));
+  };
+  gone("kvittering.png");
+  struct Case {
+    int row_top;
+    int row_bottom;
+    std::string told;
+  };
+  Case const cases[] = {
+      // Row 1 is "4|kvittering|.png", below the file without a number.
+      {1, 1,
+       "Bilagsfilen \"kvittering.png\" hørende til bilag 4 var slettet uden for Ravnbok.\n"
+       "Den er nu også fjernet fra listen over bilagsfiler."},
+      // Both left, one of them gone too: the other is deleted as asked.
+      {0, 1,
+       "Bilagsfilen \"scan.jpg\" var slettet uden for Ravnbok.\n"
+       "Den er nu også fjernet fra listen over bilagsfiler."},
+  };
+  run([&](Daybook_vouchers_dialogue& dialogue, Daybook_vouchers_table& table) {
+    for (auto const& c : cases) {
+      SCOPED_TRACE(c.told);
+      if (&c == &cases[1]) gone("scan.jpg");
+      std::string question;
+      std::string told;
+      std::string box_title;
+      when_shown("Ravnbok", [&](Fl_Window& box) {
+        question = shown_text(box);
+        when_shown("Ravnbok", [&](Fl_Window& notice) {
+          told = shown_text(notice);
+          box_title = notice.label();
+          screenshot(notice, "deleted-outside-" + std::to_string(&c - cases));
+          auto& plain = dynamic_cast<Choice_dialogue&>(notice);
+          EXPECT_STREQ(plain.first_button()->label(), "OK");
+          plain.first_button()->do_callback();
+        });
+        dynamic_cast<Choice_dialogue&>(box).second_button()->do_callback();
+      });
+      table.set_selection(c.row_top, 0, c.row_bottom, 0);
+      click(*labelled(dialogue, "Sle&t valgte"));
+      EXPECT_TRUE(question.starts_with("Bekræft fjernelse af disse kladdebilag:\n")) << question;
+      EXPECT_EQ(box_title, "Ravnbok");
+      EXPECT_EQ(told, c.told);
+    }
+    EXPECT_EQ(table.rows(), 0);
+  });
+  EXPECT_TRUE(stored().empty());
+  EXPECT_TRUE(fs::is_empty(kept));
+  EXPECT_EQ(test_support::read_file(book.cget_owner().get_book_folder() / "kladdebilag.csv"),
+            "\"bilagsnummer\";\"sekvens\";\"oprindeligt filnavn\";\"lagringsfilnavm\"\n");
+  EXPECT_TRUE(notices.errors().empty()) << notices.errors().front();
+  EXPECT_EQ(shown_window("Ups... Intern fejl!"), nullptr);
+}
+
 TEST_F(Voucher_files_dialogue_test, TheRightClickMenuOffersWhatTheSelectionAllows)
 {
   book.add_daybook_voucher(number("7"), user_file("bon.pdf"));

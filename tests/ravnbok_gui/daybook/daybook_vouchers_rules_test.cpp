@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -34,6 +35,28 @@ TEST(Daybook_vouchers_rules, TheDeletionQuestionNamesEachFileWithItsVoucherWhenI
                                                     "scan æøå.jpg\n"
                                                     "bilag 7, bon.pdf\n"
                                                     "bilag F3, faktura.pdf\n");
+}
+
+TEST(Daybook_vouchers_rules, FilesDeletedOutsideAreNamedByTheUsersNameWithTheirVoucher)
+{
+  struct Case {
+    std::vector<Daybook_voucher_record> gone;
+    std::string told;
+  };
+  Case const cases[] = {
+      {{record("4", 1, u8"kvittering.png")},
+       "Bilagsfilen \"kvittering.png\" hørende til bilag 4 var slettet uden for Ravnbok.\n"
+       "Den er nu også fjernet fra listen over bilagsfiler."},
+      {{record("", 1, u8"scan æøå.jpg")},
+       "Bilagsfilen \"scan æøå.jpg\" var slettet uden for Ravnbok.\n"
+       "Den er nu også fjernet fra listen over bilagsfiler."},
+      {{record("", 1, u8"scan.jpg"), record("F3", 2, u8"faktura.pdf")},
+       "Disse bilagsfiler var slettet uden for Ravnbok:\n"
+       "scan.jpg\n"
+       "bilag F3, faktura.pdf\n"
+       "De er nu også fjernet fra listen over bilagsfiler."},
+  };
+  for (auto const& c : cases) EXPECT_EQ(text(deleted_outside_text(c.gone)), c.told);
 }
 
 TEST(Daybook_vouchers_rules, ATypedNumberThatDoesNotReadIsTheStoresEmptyNumber)
