@@ -91,6 +91,9 @@ void call_ended_notice(void* data)
 int termination_pipe[2] = {-1, -1};
 std::function<void()> termination_close;
 std::function<bool()> already_closing;
+// Every menu and dialogue closed: the close waits for the program's own
+// loop, between its waits.
+bool close_due = false;
 
 // The signals taken so far, each with its sender: the process that sent
 // it, or 0 for the kernel (the terminal's Ctrl+C). Written and read in the
@@ -206,8 +209,13 @@ void close_once_no_dialogue_is_open(void*)
     next_turn();
     close_dialogue(*dialogue);
   } else if (termination_close) {
-    asked_to_close.clear();
-    termination_close();
+    // Not here: this turn may run in the loop of a dialogue it has just
+    // hidden, whose handler has yet to return (FLTK runs a turn that is
+    // late at once, in the same wait as the one before), and that handler
+    // would go on with the view and the book that the close takes away.
+    // The turns go on meanwhile: such a handler may still ask something.
+    close_due = true;
+    next_turn();
   } else {
     next_turn();
   }
@@ -251,6 +259,27 @@ void close_on_termination_signals(std::function<void()> close, std::function<boo
 }
 
 bool hang_up_received() { return hang_up_taken; }
+
+bool carry_out_requested_close()
+{
+  if (!close_due || !termination_close || (already_closing && already_closing())) return false;
+  // A dialogue or menu that came up since is the turns' to close first.
+  if (Fl::modal() || Fl::grab()) return false;
+  close_due = false;
+  Fl::remove_timeout(close_once_no_dialogue_is_open);
+  asked_to_close.clear();
+  termination_close();
+  return true;
+}
+
+int run_event_loop()
+{
+  while (Fl::first_window()) {
+    Fl::wait(1e20);
+    carry_out_requested_close();
+  }
+  return 0;
+}
 
 namespace {
 

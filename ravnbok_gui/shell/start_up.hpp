@@ -56,6 +56,18 @@ bool hang_up_received();
 // go on.
 void close_on_termination_signals(std::function<void()> close, std::function<bool()> closing = {});
 
+// FLTK's event loop as Fl::run() runs it, until no window is shown; 0 then.
+// The close of a termination signal runs here, between its waits, once
+// every menu and dialogue is closed: never inside the loop of one that it
+// closed, whose handler would go on afterwards with the view and the book
+// that the close took away.
+int run_event_loop();
+
+// Runs the close a termination signal asked for, when every menu and
+// dialogue is closed; true when it did. For the program's outermost loop,
+// between its waits, as run_event_loop calls it.
+bool carry_out_requested_close();
+
 // From here on a lost display ends the program without a word more to the
 // X server: `store` stores what the close would (the main window's typed
 // rows, once it exists), the log says so, and the process ends with status
