@@ -342,12 +342,12 @@ public:
   }
 };
 
-class Dialogue_that_opens_another : public Dialogue_window {
+// A dialogue whose loop runs `handler` once, as a button of its would.
+class Dialogue_with_a_handler : public Dialogue_window {
 public:
-  explicit Dialogue_that_opens_another(std::function<void()>* open)
-      : Dialogue_window(u8"Bilagsfiler", false, 0.0)
+  explicit Dialogue_with_a_handler(std::function<void()>* handler) : Dialogue_window(u8"Bilagsfiler", false, 0.0)
   {
-    Fl::add_timeout(0.0, common_callbacks::timer, open);
+    Fl::add_timeout(0.0, common_callbacks::timer, handler);
   }
 };
 
@@ -368,12 +368,55 @@ TEST_F(Termination_request, WaitsForTheHandlersOfTheDialoguesItClosed)
     run_dialogue<Slowly_closing_dialogue>();
     closes_when_the_inner_handler_returned = closes;
   };
-  run_dialogue<Dialogue_that_opens_another>(&open_inner);
+  run_dialogue<Dialogue_with_a_handler>(&open_inner);
   EXPECT_EQ(closes_when_the_inner_handler_returned, 0);
   EXPECT_EQ(closes, 0) << "the close ran before the handler of the outer dialogue had returned";
   EXPECT_TRUE(run_until([&] { return carry_out_requested_close() || closes > 0; }));
   pump();
   EXPECT_EQ(closes, 1);
+}
+
+// The main window's close box pressed right after the key that closed a
+// dialogue is handled in the same wait of the dialogue's loop, before the
+// handler that ran the dialogue has returned: the close waits for the
+// program's loop, as a signal's does, where it once ran at once.
+TEST_F(Termination_request, TheCloseBoxAfterADialoguesCloseWaitsForItsHandler)
+{
+  int closes = 0;
+  std::function<void()> escape_and_close_box = [&] {
+    Fl::modal()->hide();
+    close_between_waits([&] { ++closes; });
+  };
+  run_dialogue<Dialogue_with_a_handler>(&escape_and_close_box);
+  EXPECT_EQ(closes, 0);
+  EXPECT_TRUE(run_until([&] { return carry_out_requested_close() || closes > 0; }));
+  EXPECT_EQ(closes, 1);
+}
+
+// The window manager's close that an open menu held back comes from a
+// time-out: the program's loop carries it out at once, where its wait once
+// slept on until the next event, and the program with it.
+TEST_F(Termination_request, TheProgramsLoopCarriesOutACloseAskedForInATimeOut)
+{
+  // As main: FLTK's wake-up through its lock.
+  Fl::lock();
+  auto& window = make_window<Fl_Window>(200, 100, "Ravnbok");
+  window.end();
+  show(window);
+  auto* const ask = +[](void* data) {
+    auto* const w = static_cast<Fl_Window*>(data);
+    close_between_waits([w] { w->hide(); });
+  };
+  // Should the loop sleep on, this wakes it, so that the test ends.
+  auto* const guard = +[](void*) {};
+  Fl::add_timeout(0.0, ask, &window);
+  Fl::add_timeout(10.0, guard);
+  auto const start = std::chrono::steady_clock::now();
+  EXPECT_EQ(run_event_loop(), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2))
+      << "the loop slept on with the close asked for";
+  Fl::remove_timeout(guard);
+  EXPECT_FALSE(window.shown());
 }
 
 // A close begun with the close box goes on as it is when a signal comes:
