@@ -877,24 +877,15 @@ bool paste_read(Ravnbok_session& session)
   return false;
 }
 
-// Waits until no window has the title.
-bool window_gone(Ravnbok_session& session, std::string const& title)
-{
-  for (int i = 0; i < 400; ++i) {
-    if (!session.window_is_shown(title)) return true;
-    std::this_thread::sleep_for(50ms);
-  }
-  return false;
-}
-
 // Megabytes pasted from another program (which sends that much in parts)
 // into the note editor or into the daybook's grid, and the run then ended
 // by its close boxes, SIGTERM, a hang-up or the X server gone: the status
 // is the README's and the typed row is stored, and the pasted rows with
-// it. A signal with the note editor open over the voucher files' dialogue
-// once closed the main window inside the dialogue's loop, before the view
-// that had opened the dialogue returned, and that view, freed, was used:
-// status -11, or a crash after main had returned.
+// it. A signal with the note editor open over the voucher files' dialogue,
+// or the close boxes pressed one after the other, once closed the main
+// window inside the dialogue's loop, before the view that had opened the
+// dialogue returned, and that view, freed, was used: status -11, or a
+// crash after main had returned.
 TEST_P(Daybook_large_paste_end_to_end, TheRunEndsAsTheReadmeSaysWithTheRowsStored)
 {
   auto const& c = GetParam();
@@ -907,8 +898,8 @@ TEST_P(Daybook_large_paste_end_to_end, TheRunEndsAsTheReadmeSaysWithTheRowsStore
   std::vector<std::string> expected_rows{"1|" + day + "|Kontantsalg|1100|S||1.000,00|5310"};
 
   std::string text;
-  // The windows open, the innermost first, by id and title.
-  std::vector<std::pair<std::string, std::string>> windows{{main_window, daybook_title}};
+  // The windows open, the innermost first.
+  std::vector<std::string> windows{main_window};
   if (c.into_note_editor) {
     for (int i = 0; text.size() < 5'000'000; ++i)
       text += "Notat, linje " + std::to_string(i) + ": kaffe og æbler til mødet på Ærø, 12,50 €\n";
@@ -920,7 +911,7 @@ TEST_P(Daybook_large_paste_end_to_end, TheRunEndsAsTheReadmeSaysWithTheRowsStore
     session.press_keys(*files, {"F8"});
     auto const editor = session.wait_for_window("Opret notat");
     ASSERT_TRUE(editor) << session.visible_windows();
-    windows.insert(windows.begin(), {{*editor, "Opret notat"}, {*files, files_title}});
+    windows.insert(windows.begin(), {*editor, *files});
     if (c.from_primary) {
       ASSERT_EQ(run_program_for_test({"/usr/bin/xdotool", "mousemove", "--window", *editor, "60", "40", "click", "2"})
                     .status,
@@ -955,14 +946,11 @@ TEST_P(Daybook_large_paste_end_to_end, TheRunEndsAsTheReadmeSaysWithTheRowsStore
   int expected_status = 0;
   switch (c.ending) {
   case Ending::close_boxes:
-    // Each window's own, the innermost first: a dialogue keeps the windows
-    // under it open.
-    for (auto const& [id, title] : windows) {
-      session.close_window(id);
-      if (id != main_window) {
-        ASSERT_TRUE(window_gone(session, title)) << session.visible_windows();
-      }
-    }
+    // Each window's own, the innermost first, one right after the other:
+    // the later ones come while the note editor, holding megabytes, is
+    // still closing, and are handled in one wait of the voucher files'
+    // dialogue's loop.
+    for (auto const& window : windows) session.close_window(window);
     break;
   case Ending::terminate:
     ASSERT_EQ(::kill(session.program().pid(), SIGTERM), 0);
