@@ -51,8 +51,8 @@ bool hang_up_received();
 
 // The close of a termination signal, as the window's close box: an open
 // menu and open dialogues go as Escape would close them, then `close` runs
-// on the GUI thread, so typed rows are stored and the automatic backups
-// made. While `closing` holds, a close is under way already and is left to
+// on the GUI thread in run_event_loop, so typed rows are stored and the
+// automatic backups made. While `closing` holds, a close is under way already and is left to
 // go on.
 void close_on_termination_signals(std::function<void()> close, std::function<bool()> closing = {});
 
