@@ -258,7 +258,9 @@ int main(int argc, char** argv)
       }
       close_on_termination_signals([&] { (*main_window->handler_of(Menu_command::file_close))(); },
                                    [&] { return main_window->is_closing(); });
-      result = Fl::run();
+      // The close box's close too runs where no handler is under way.
+      main_window->callback([](Fl_Widget* window, void*) { close_between_waits([window] { window->hide(); }); });
+      result = run_event_loop();
       logging::Log_info() << "Fl::run() ended, retval " << result;
       // Closed before the check has ended: nothing was done that it guards.
       if (!core_checked && self_test && !self_test->ended_within(std::chrono::milliseconds(0)))

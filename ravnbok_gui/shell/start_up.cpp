@@ -12,6 +12,7 @@
 #include <memory>
 #include <stdexcept>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -91,6 +92,11 @@ void call_ended_notice(void* data)
 int termination_pipe[2] = {-1, -1};
 std::function<void()> termination_close;
 std::function<bool()> already_closing;
+// Every menu and dialogue closed: the close waits for the program's own
+// loop, between its waits.
+bool close_due = false;
+// The close the window manager asked for, waiting for that loop as well.
+std::function<void()> window_close;
 
 // The signals taken so far, each with its sender: the process that sent
 // it, or 0 for the kernel (the terminal's Ctrl+C). Written and read in the
@@ -206,8 +212,13 @@ void close_once_no_dialogue_is_open(void*)
     next_turn();
     close_dialogue(*dialogue);
   } else if (termination_close) {
-    asked_to_close.clear();
-    termination_close();
+    // Not here: this turn may run in the loop of a dialogue it has just
+    // hidden, whose handler has yet to return (FLTK runs a turn that is
+    // late at once, in the same wait as the one before), and that handler
+    // would go on with the view and the book that the close takes away.
+    // The turns go on meanwhile: such a handler may still ask something.
+    close_due = true;
+    next_turn();
   } else {
     next_turn();
   }
@@ -251,6 +262,40 @@ void close_on_termination_signals(std::function<void()> close, std::function<boo
 }
 
 bool hang_up_received() { return hang_up_taken; }
+
+void close_between_waits(std::function<void()> close)
+{
+  window_close = std::move(close);
+  // Asked for from a time-out (a close that waited for a menu to go), the
+  // wait under way would otherwise sleep on until the next event.
+  Fl::awake([](void*) {}, nullptr);
+}
+
+bool carry_out_requested_close()
+{
+  // A dialogue or menu that came up since is the turns' to close first, or
+  // the user's.
+  if (Fl::modal() || Fl::grab()) return false;
+  if (window_close) {
+    std::exchange(window_close, {})();
+    return true;
+  }
+  if (!close_due || !termination_close || (already_closing && already_closing())) return false;
+  close_due = false;
+  Fl::remove_timeout(close_once_no_dialogue_is_open);
+  asked_to_close.clear();
+  termination_close();
+  return true;
+}
+
+int run_event_loop()
+{
+  while (Fl::first_window()) {
+    Fl::wait(1e20);
+    carry_out_requested_close();
+  }
+  return 0;
+}
 
 namespace {
 

@@ -51,10 +51,29 @@ bool hang_up_received();
 
 // The close of a termination signal, as the window's close box: an open
 // menu and open dialogues go as Escape would close them, then `close` runs
-// on the GUI thread, so typed rows are stored and the automatic backups
-// made. While `closing` holds, a close is under way already and is left to
+// on the GUI thread in run_event_loop, so typed rows are stored and the
+// automatic backups made. While `closing` holds, a close is under way already and is left to
 // go on.
 void close_on_termination_signals(std::function<void()> close, std::function<bool()> closing = {});
+
+// FLTK's event loop as Fl::run() runs it, until no window is shown; 0 then.
+// The close of a termination signal, and the one the window manager asks
+// for, run here, between its waits, once every menu and dialogue is closed:
+// never inside the loop of a dialogue that was closed just before, whose
+// handler would go on afterwards with the view and the book that the close
+// took away.
+int run_event_loop();
+
+// The window manager's close of the main window (its close box, a session's
+// end), from the window's callback: `close` runs in run_event_loop. A key
+// that closed a dialogue and the close box pressed right after it are
+// handled in one wait of the dialogue's loop, before that loop returns.
+void close_between_waits(std::function<void()> close);
+
+// Runs the close that the window manager or a termination signal asked
+// for, when every menu and dialogue is closed; true when it did. For the
+// program's outermost loop, between its waits, as run_event_loop calls it.
+bool carry_out_requested_close();
 
 // From here on a lost display ends the program without a word more to the
 // X server: `store` stores what the close would (the main window's typed

@@ -137,19 +137,22 @@ std::string clipboard_targets()
   return run_program_for_test({"/usr/bin/xclip", "-o", "-selection", "clipboard", "-t", "TARGETS"}).output;
 }
 
-// The text on the clipboard, copied by xclip, which serves it in the
-// background: a paste of it comes from another program.
-void copy_in_another_program(Ravnbok_session& session, std::string const& text)
+// The text on the clipboard or the primary selection, copied by xclip,
+// which serves it in the background: a paste of it comes from another
+// program.
+void copy_in_another_program(Ravnbok_session& session, std::string const& text,
+                             std::string const& selection = "clipboard")
 {
   write_file(session.home() / "kopi.txt", text);
   int status = 0;
-  run_command("xclip -selection clipboard -i '" + (session.home() / "kopi.txt").string() + "' >/dev/null 2>&1",
+  run_command("xclip -selection " + selection + " -i '" + (session.home() / "kopi.txt").string() +
+                  "' >/dev/null 2>&1",
               &status);
   ASSERT_EQ(status, 0);
   // xclip serves the text from a child of its own, once that has taken the
-  // clipboard.
+  // selection.
   for (int i = 0; i < 200; ++i) {
-    if (run_program_for_test({"/usr/bin/xclip", "-o", "-selection", "clipboard", "-t", "TARGETS"}).status == 0) break;
+    if (run_program_for_test({"/usr/bin/xclip", "-o", "-selection", selection, "-t", "TARGETS"}).status == 0) break;
     std::this_thread::sleep_for(50ms);
   }
 }
@@ -842,3 +845,146 @@ TEST(Daybook_end_to_end, ALargeNoteCopiedFromTheNoteEditorReachesOtherProgramsWh
   EXPECT_EQ(session.program().error_output().find("BadLength"), std::string::npos)
       << session.program().error_output();
 }
+
+// How a run that took a large paste from another program is ended.
+enum class Ending { close_boxes, terminate, hang_up, display_lost };
+
+struct Large_paste {
+  std::string name;
+  // Into the note editor, else into the daybook's grid.
+  bool into_note_editor;
+  // The primary selection with the middle button, else the clipboard with
+  // Ctrl+V.
+  bool from_primary;
+  Ending ending;
+  // The note copied out of the editor again after the paste.
+  bool copied_out = false;
+};
+
+void PrintTo(Large_paste const& paste, std::ostream* out) { *out << paste.name; }
+
+class Daybook_large_paste_end_to_end : public testing::TestWithParam<Large_paste> {};
+
+// Whether the program has read the paste: it takes the text in before it
+// handles anything that comes after.
+bool paste_read(Ravnbok_session& session)
+{
+  for (int i = 0; i < 1200; ++i) {
+    if (session.log().find("] paste: ") != std::string::npos) return true;
+    if (session.program().wait(0ms)) return false;
+    std::this_thread::sleep_for(50ms);
+  }
+  return false;
+}
+
+// Megabytes pasted from another program (which sends that much in parts)
+// into the note editor or into the daybook's grid, and the run then ended
+// by its close boxes, SIGTERM, a hang-up or the X server gone: the status
+// is the README's and the typed row is stored, and the pasted rows with
+// it. A signal with the note editor open over the voucher files' dialogue,
+// or the close boxes pressed one after the other, once closed the main
+// window inside the dialogue's loop, before the view that had opened the
+// dialogue returned, and that view, freed, was used: status -11, or a
+// crash after main had returned.
+TEST_P(Daybook_large_paste_end_to_end, TheRunEndsAsTheReadmeSaysWithTheRowsStored)
+{
+  auto const& c = GetParam();
+  Period const period;
+  auto const day = period.today.iso();
+  Ravnbok_session session({.arguments = {"--debug"}});
+  auto const main_window = start_with_a_new_book(session, period);
+  ASSERT_FALSE(main_window.empty());
+  type_row(session, main_window, {"", day, "Kontantsalg", "1100", "", "", "1.000", "b"});
+  std::vector<std::string> expected_rows{"1|" + day + "|Kontantsalg|1100|S||1.000,00|5310"};
+
+  std::string text;
+  // The windows open, the innermost first.
+  std::vector<std::string> windows{main_window};
+  if (c.into_note_editor) {
+    for (int i = 0; text.size() < 5'000'000; ++i)
+      text += "Notat, linje " + std::to_string(i) + ": kaffe og æbler til mødet på Ærø, 12,50 €\n";
+    copy_in_another_program(session, text, c.from_primary ? "primary" : "clipboard");
+    session.press_keys(main_window, {"F4"});
+    std::string const files_title = "Ravnbok - Ravn ApS - Bilagsfiler hørende til kassekladden";
+    auto const files = session.wait_for_window(files_title);
+    ASSERT_TRUE(files) << session.visible_windows();
+    session.press_keys(*files, {"F8"});
+    auto const editor = session.wait_for_window("Opret notat");
+    ASSERT_TRUE(editor) << session.visible_windows();
+    windows.insert(windows.begin(), {*editor, *files});
+    if (c.from_primary) {
+      ASSERT_EQ(run_program_for_test({"/usr/bin/xdotool", "mousemove", "--window", *editor, "60", "40", "click", "2"})
+                    .status,
+                0);
+    } else {
+      session.press_keys(*editor, {"ctrl+v"});
+    }
+    if (c.copied_out) {
+      ASSERT_TRUE(paste_read(session)) << session.program().error_output();
+      auto const targets_elsewhere = clipboard_targets();
+      session.press_keys(*editor, {"ctrl+a", "ctrl+c"});
+      for (int i = 0; i < 600 && clipboard_targets() == targets_elsewhere; ++i) std::this_thread::sleep_for(100ms);
+      EXPECT_NE(clipboard_targets(), targets_elsewhere) << "the note was not copied";
+    }
+  } else {
+    // The row Tab opened below the typed one is where the block goes.
+    std::string long_words = "kaffe og æbler til mødet på Ærø den 1. maj";
+    for (int i = 2; i <= 4; ++i) long_words += "; kaffe og æbler til mødet på Ærø den " + std::to_string(i) + ". maj";
+    for (int i = 0; i < 15'000; ++i) {
+      auto const number = std::to_string(i + 2);
+      auto const words = "Varekøb nummer " + number + " til lageret på Ravnsborggade: " + long_words;
+      text += number + "\t" + day + "\t" + words + "\t1100\t\t" + std::to_string(i % 900 + 100) + ",25\t\t5310\n";
+      expected_rows.push_back(number + "|" + day + "|" + words + "|1100|S|" + std::to_string(i % 900 + 100) +
+                              ",25||5310");
+    }
+    copy_in_another_program(session, text);
+    session.press_keys(main_window, {"ctrl+v"});
+  }
+  ASSERT_GT(text.size(), 3'000'000u);
+  ASSERT_TRUE(paste_read(session)) << session.program().error_output();
+
+  int expected_status = 0;
+  switch (c.ending) {
+  case Ending::close_boxes:
+    // Each window's own, the innermost first, one right after the other:
+    // the later ones come while the note editor, holding megabytes, is
+    // still closing, and are handled in one wait of the voucher files'
+    // dialogue's loop.
+    for (auto const& window : windows) session.close_window(window);
+    break;
+  case Ending::terminate:
+    ASSERT_EQ(::kill(session.program().pid(), SIGTERM), 0);
+    break;
+  case Ending::hang_up:
+    ASSERT_EQ(::kill(session.program().pid(), SIGHUP), 0);
+    break;
+  case Ending::display_lost:
+    ASSERT_TRUE(session.end_display());
+    expected_status = 1;
+    break;
+  }
+  ASSERT_EQ(session.wait_for_exit(), expected_status) << session.program().error_output();
+  auto const rows = rows_of(the_book_folder(session.home()) / "kassekladde.csv");
+  if (c.into_note_editor) {
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows.front(), expected_rows.front());
+  } else {
+    ASSERT_EQ(rows.size(), expected_rows.size());
+    auto const [row, wanted] = std::mismatch(rows.begin(), rows.end(), expected_rows.begin());
+    EXPECT_TRUE(row == rows.end()) << "row " << row - rows.begin() << ": " << *row << ", not " << *wanted;
+  }
+  EXPECT_EQ(end_to_end::lock_files(session.home()), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Endings, Daybook_large_paste_end_to_end,
+    testing::Values(Large_paste{"NoteEditorCloseBoxes", true, false, Ending::close_boxes},
+                    Large_paste{"NoteEditorSigterm", true, false, Ending::terminate},
+                    Large_paste{"NoteEditorFromPrimarySigterm", true, true, Ending::terminate},
+                    Large_paste{"NoteEditorCopiedOutHangUp", true, false, Ending::hang_up, true},
+                    Large_paste{"NoteEditorDisplayLost", true, true, Ending::display_lost},
+                    Large_paste{"GridCloseBox", false, false, Ending::close_boxes},
+                    Large_paste{"GridSigterm", false, false, Ending::terminate},
+                    Large_paste{"GridHangUp", false, false, Ending::hang_up},
+                    Large_paste{"GridDisplayLost", false, false, Ending::display_lost}),
+    [](testing::TestParamInfo<Large_paste> const& info) { return info.param.name; });

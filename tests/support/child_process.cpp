@@ -49,16 +49,20 @@ Child_process::~Child_process()
 void Child_process::drain(int fd, std::string& into, int timeout_ms)
 {
   pollfd ready{fd, POLLIN, 0};
-  if (::poll(&ready, 1, timeout_ms) <= 0) return;
-  std::array<char, 4096> buffer;
-  auto const n = ::read(fd, buffer.data(), buffer.size());
-  if (n > 0) into.append(buffer.data(), static_cast<std::size_t>(n));
+  // What is there, up to 4 MB: a child that writes megabytes is not held up
+  // by the waits between reads, nor one that never stops writing the reader.
+  for (int wait = timeout_ms, reads = 0; reads < 64 && ::poll(&ready, 1, wait) > 0; wait = 0, ++reads) {
+    std::array<char, 65536> buffer;
+    auto const n = ::read(fd, buffer.data(), buffer.size());
+    if (n <= 0) return;
+    into.append(buffer.data(), static_cast<std::size_t>(n));
+  }
 }
 
 std::optional<std::string> Child_process::read_line(std::chrono::milliseconds timeout)
 {
   auto const deadline = std::chrono::steady_clock::now() + timeout;
-  while (out_text_.find('\n') == std::string::npos) {
+  while (out_text_.find('\n', out_taken_) == std::string::npos) {
     if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
     auto const before = out_text_.size();
     drain(out_, out_text_, 50);
@@ -69,9 +73,15 @@ std::optional<std::string> Child_process::read_line(std::chrono::milliseconds ti
       if (::waitpid(pid_, &raw, WNOHANG) == pid_) status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     }
   }
-  auto const end = out_text_.find('\n');
-  auto line = out_text_.substr(0, end);
-  out_text_.erase(0, end + 1);
+  auto const end = out_text_.find('\n', out_taken_);
+  auto line = out_text_.substr(out_taken_, end - out_taken_);
+  out_taken_ = end + 1;
+  // Lines taken go now and then, not each time: megabytes of lines are
+  // read in linear time.
+  if (out_taken_ > out_text_.size() / 2) {
+    out_text_.erase(0, out_taken_);
+    out_taken_ = 0;
+  }
   return line;
 }
 

@@ -41,6 +41,8 @@ private:
   int out_ = -1;
   int err_ = -1;
   std::string out_text_;
+  // How much of out_text_ read_line has handed out.
+  std::size_t out_taken_ = 0;
   std::string err_text_;
   std::optional<int> status_;
 };

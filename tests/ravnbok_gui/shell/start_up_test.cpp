@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -23,6 +24,7 @@
 
 #include "ravnbok_engine/ravnbok_installation_files.hpp"
 #include "ravnbok_gui_base/choice_dialogue.hpp"
+#include "ravnbok_gui_base/common_callbacks.hpp"
 #include "ravnbok_gui_base/dialogue_window.hpp"
 #include "ravnbok_gui_base/platform.hpp"
 #include "tests/support/test_support.hpp"
@@ -323,9 +325,98 @@ TEST_F(Termination_request, IsKeptUntilTheCloseIsNamedAndClosesTheStartsDialogue
 
   int closes = 0;
   close_on_termination_signals([&] { ++closes; });
-  EXPECT_TRUE(run_until([&] { return closes > 0; }));
+  EXPECT_TRUE(run_until([&] { return carry_out_requested_close() || closes > 0; }));
   pump();
   EXPECT_EQ(closes, 1) << "one close for the request";
+}
+
+// The note editor, run from the voucher files' dialogue, that takes long to
+// close, as it does holding megabytes of pasted text.
+class Slowly_closing_dialogue : public Dialogue_window {
+public:
+  Slowly_closing_dialogue() : Dialogue_window(u8"Opret notat", false, 0.0) {}
+  void hide() override
+  {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    Dialogue_window::hide();
+  }
+};
+
+// A dialogue whose loop runs `handler` once, as a button of its would.
+class Dialogue_with_a_handler : public Dialogue_window {
+public:
+  explicit Dialogue_with_a_handler(std::function<void()>* handler) : Dialogue_window(u8"Bilagsfiler", false, 0.0)
+  {
+    Fl::add_timeout(0.0, common_callbacks::timer, handler);
+  }
+};
+
+// A close asked for with a dialogue open within a dialogue, the inner one
+// slow to close: the close once ran in the outer one's loop, its late turn
+// run at once after the one that hid it, while the handler that ran the
+// outer dialogue had yet to return. The view with that handler was gone when
+// it did (a freed daybook view written to, a crash after main had returned).
+// The close now waits for every such handler to return.
+TEST_F(Termination_request, WaitsForTheHandlersOfTheDialoguesItClosed)
+{
+  ASSERT_TRUE(catch_termination_signals());
+  int closes = 0;
+  close_on_termination_signals([&] { ++closes; });
+  std::optional<int> closes_when_the_inner_handler_returned;
+  std::function<void()> open_inner = [&] {
+    std::raise(SIGHUP);
+    run_dialogue<Slowly_closing_dialogue>();
+    closes_when_the_inner_handler_returned = closes;
+  };
+  run_dialogue<Dialogue_with_a_handler>(&open_inner);
+  EXPECT_EQ(closes_when_the_inner_handler_returned, 0);
+  EXPECT_EQ(closes, 0) << "the close ran before the handler of the outer dialogue had returned";
+  EXPECT_TRUE(run_until([&] { return carry_out_requested_close() || closes > 0; }));
+  pump();
+  EXPECT_EQ(closes, 1);
+}
+
+// The main window's close box pressed right after the key that closed a
+// dialogue is handled in the same wait of the dialogue's loop, before the
+// handler that ran the dialogue has returned: the close waits for the
+// program's loop, as a signal's does, where it once ran at once.
+TEST_F(Termination_request, TheCloseBoxAfterADialoguesCloseWaitsForItsHandler)
+{
+  int closes = 0;
+  std::function<void()> escape_and_close_box = [&] {
+    Fl::modal()->hide();
+    close_between_waits([&] { ++closes; });
+  };
+  run_dialogue<Dialogue_with_a_handler>(&escape_and_close_box);
+  EXPECT_EQ(closes, 0);
+  EXPECT_TRUE(run_until([&] { return carry_out_requested_close() || closes > 0; }));
+  EXPECT_EQ(closes, 1);
+}
+
+// The window manager's close that an open menu held back comes from a
+// time-out: the program's loop carries it out at once, where its wait once
+// slept on until the next event, and the program with it.
+TEST_F(Termination_request, TheProgramsLoopCarriesOutACloseAskedForInATimeOut)
+{
+  // As main: FLTK's wake-up through its lock.
+  Fl::lock();
+  auto& window = make_window<Fl_Window>(200, 100, "Ravnbok");
+  window.end();
+  show(window);
+  auto* const ask = +[](void* data) {
+    auto* const w = static_cast<Fl_Window*>(data);
+    close_between_waits([w] { w->hide(); });
+  };
+  // Should the loop sleep on, this wakes it, so that the test ends.
+  auto* const guard = +[](void*) {};
+  Fl::add_timeout(0.0, ask, &window);
+  Fl::add_timeout(10.0, guard);
+  auto const start = std::chrono::steady_clock::now();
+  EXPECT_EQ(run_event_loop(), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2))
+      << "the loop slept on with the close asked for";
+  Fl::remove_timeout(guard);
+  EXPECT_FALSE(window.shown());
 }
 
 // A close begun with the close box goes on as it is when a signal comes:
@@ -373,7 +464,7 @@ TEST_F(Termination_request, ClosesADialogueThatStaysOpenWhenItsQuestionGoesUnans
   dialogue.show();
   EXPECT_TRUE(run_until([&] { return !dialogue.shown(); })) << "the dialogue never closed";
   EXPECT_GE(dialogue.asked, 1);
-  EXPECT_TRUE(run_until([&] { return closes > 0; }));
+  EXPECT_TRUE(run_until([&] { return carry_out_requested_close() || closes > 0; }));
   EXPECT_EQ(closes, 1);
 }
 
@@ -404,7 +495,7 @@ TEST_F(Termination_request, LeavesAnOpenMenuAndCloses)
   Fl::remove_timeout(patience, &waited_for);
   EXPECT_FALSE(waited_for) << "the list stayed open";
   EXPECT_EQ(choice->value(), 1) << "nothing picked";
-  EXPECT_TRUE(run_until([&] { return closes > 0; }));
+  EXPECT_TRUE(run_until([&] { return carry_out_requested_close() || closes > 0; }));
   pump();
   EXPECT_EQ(closes, 1);
 }
