@@ -1,5 +1,6 @@
 #include <cstdlib>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,12 @@
 #include "ravnbok_gui_base/text_words.hpp"
 
 using namespace quorix;
+
+namespace quorix {
+
+void PrintTo(Text_span const& span, std::ostream* out) { *out << "[" << span.start << ", " << span.end << ")"; }
+
+}  // namespace quorix
 
 namespace {
 
@@ -92,6 +99,47 @@ TEST(Word_at, ASignOrABlankIsTakenAloneAndAnEmptyLineGivesNothing)
     SCOPED_TRACE(c.position);
     auto const word = word_at(buffer, c.position);
     EXPECT_EQ(text.substr(word.start, word.end - word.start), c.taken);
+  }
+}
+
+// FLTK's decoding read as many bytes as a text's last character announced,
+// past the text's end when it ends inside one: what a double click took
+// there hung on whatever lay past the end.
+TEST(Word_at, ATextEndingInsideACharacterIsReadOnlyToItsEnd)
+{
+  struct Case {
+    char const* name;
+    std::string end;
+    // Bytes that would complete the character as a sign, no letter.
+    std::string completing;
+  };
+  Case const cases[] = {
+      {"1 of 2", "\xC3", "\x97"},           // ×
+      {"1 of 3", "\xE2", "\x80\x93"},       // –
+      {"2 of 3", "\xE2\x82", "\xAC"},       // €
+      {"1 of 4", "\xF0", "\x9F\x98\x80"},   // 😀
+      {"2 of 4", "\xF0\x9F", "\x98\x80"},   // 😀
+      {"3 of 4", "\xF0\x9F\x98", "\x80"},   // 😀
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string const text = "Købmand ærø" + c.end;
+    // The buffer's text ends where the bytes past it begin, so that reading
+    // on from its last character reads them.
+    auto const with_past = [&](std::string const& past) {
+      auto buffer = std::make_unique<Fl_Text_Buffer>();
+      buffer->text((text + past).c_str());
+      buffer->remove(static_cast<int>(text.size()), static_cast<int>(text.size() + past.size()));
+      return buffer;
+    };
+    auto const completed = with_past(c.completing);
+    auto const blanks = with_past(std::string(c.completing.size(), ' '));
+    ASSERT_EQ(completed->length(), static_cast<int>(text.size()));
+    for (int at = 0; at <= completed->length(); ++at) {
+      auto const word = word_at(*completed, at);
+      EXPECT_EQ(word, word_at(*blanks, at)) << at;
+      EXPECT_LE(word.end, completed->length()) << at;
+    }
   }
 }
 
