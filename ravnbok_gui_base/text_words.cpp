@@ -39,13 +39,13 @@ bool is_word_character(unsigned int character)
   return u_isalnum(c) || (U_GET_GC_MASK(c) & U_GC_M_MASK) != 0;
 }
 
-Text_span word_at(Fl_Text_Buffer const& buffer, int position)
+Text_span word_at(Fl_Text_Buffer const& buffer, int position, bool ends_its_line)
 {
   position = std::clamp(buffer.utf8_align(std::max(position, 0)), 0, buffer.length());
   if (!word_character_at(buffer, position)) {
     int const before = buffer.prev_char(position);
     bool const word_before = position > 0 && word_character_at(buffer, before);
-    if (!line_ends_at(buffer, position)) return {position, buffer.next_char(position)};
+    if (!ends_its_line && !line_ends_at(buffer, position)) return {position, buffer.next_char(position)};
     if (!word_before) return {position, position};
     position = before;
   }
