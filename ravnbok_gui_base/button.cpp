@@ -6,6 +6,12 @@
 
 namespace quorix {
 
+bool button_keys::is_label_letter_instead_of_key(Fl_Button& button, int event)
+{
+  return event == FL_SHORTCUT && button.shortcut() != 0 && !Fl::test_shortcut(button.shortcut()) &&
+         button.test_shortcut();
+}
+
 Button::Button(int x, int y, int w, int h, std::u8string const& label, std::function<void()>* action, int shortcut_)
     : Fl_Button(x, y, w, h)
 {
@@ -24,6 +30,11 @@ Button::Button(int x, int y, int w, int h, std::u8string const& label, std::func
 {
   own_action = std::move(action);
   callback(common_callbacks::general, &own_action);
+}
+
+int Button::handle(int event)
+{
+  return button_keys::answer_key_and_label_letter(*this, event, [this](int e) { return Fl_Button::handle(e); });
 }
 
 Return_button::Return_button(int x, int y, int w, int h, std::u8string const& label, std::function<void()>* action)

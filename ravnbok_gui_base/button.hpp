@@ -6,10 +6,35 @@
 #include <functional>
 #include <string>
 
+#include <FL/Fl.H>
 #include <FL/Fl_Button.H>
 
 namespace quorix {
 
+namespace button_keys {
+
+// Whether the key of the event is not the button's own key but the letter
+// its label underlines.
+bool is_label_letter_instead_of_key(Fl_Button& button, int event);
+
+// FLTK's button answers the letter its label underlines ("&Gem notat") only
+// when it has no key of its own (F10): for that letter the key is set aside
+// while FLTK's handling (`handle`) answers it as a key press.
+template <typename Handle>
+int answer_key_and_label_letter(Fl_Button& button, int event, Handle const& handle)
+{
+  if (!is_label_letter_instead_of_key(button, event)) return handle(event);
+  int const key = button.shortcut();
+  Fl_Widget_Tracker alive(&button);
+  button.shortcut(0);
+  int const used = handle(event);
+  if (alive.exists()) button.shortcut(key);
+  return used;
+}
+
+}  // namespace button_keys
+
+// Answers its key and the letter its label underlines.
 class Button : public Fl_Button {
 public:
   // A null action does nothing when pressed; a shortcut of 0 is none. The
@@ -18,6 +43,8 @@ public:
   Button(int x, int y, int w, int h, std::u8string const& label, std::function<void()>* action, char shortcut);
   // The button keeps its own copy of the action.
   Button(int x, int y, int w, int h, std::u8string const& label, std::function<void()> action, int shortcut = 0);
+
+  int handle(int event) override;
 
 private:
   std::function<void()> own_action;

@@ -1,19 +1,31 @@
 #include "ravnbok_gui_base/text_words.hpp"
 
+#include <FL/fl_utf8.h>
 #include <unicode/uchar.h>
 
 namespace quorix {
 
 namespace {
 
+// FLTK's char_at reads as many bytes as the first announces, past the end of
+// a text that ends inside a character; these are read up to the end only.
+unsigned int character_at(Fl_Text_Buffer const& buffer, int position)
+{
+  char bytes[4];
+  int const announced = fl_utf8len1(buffer.byte_at(position));
+  int const length = std::clamp(std::min(announced, buffer.length() - position), 1, 4);
+  for (int i = 0; i < length; ++i) bytes[i] = buffer.byte_at(position + i);
+  return fl_utf8decode(bytes, bytes + length, nullptr);
+}
+
 bool word_character_at(Fl_Text_Buffer const& buffer, int position)
 {
-  return position >= 0 && position < buffer.length() && is_word_character(buffer.char_at(position));
+  return position >= 0 && position < buffer.length() && is_word_character(character_at(buffer, position));
 }
 
 bool line_ends_at(Fl_Text_Buffer const& buffer, int position)
 {
-  return position >= buffer.length() || buffer.char_at(position) == '\n';
+  return position >= buffer.length() || buffer.byte_at(position) == '\n';
 }
 
 }  // namespace
@@ -27,13 +39,13 @@ bool is_word_character(unsigned int character)
   return u_isalnum(c) || (U_GET_GC_MASK(c) & U_GC_M_MASK) != 0;
 }
 
-Text_span word_at(Fl_Text_Buffer const& buffer, int position)
+Text_span word_at(Fl_Text_Buffer const& buffer, int position, bool ends_its_line)
 {
   position = std::clamp(buffer.utf8_align(std::max(position, 0)), 0, buffer.length());
   if (!word_character_at(buffer, position)) {
     int const before = buffer.prev_char(position);
     bool const word_before = position > 0 && word_character_at(buffer, before);
-    if (!line_ends_at(buffer, position)) return {position, buffer.next_char(position)};
+    if (!ends_its_line && !line_ends_at(buffer, position)) return {position, buffer.next_char(position)};
     if (!word_before) return {position, position};
     position = before;
   }

@@ -24,8 +24,10 @@ struct Text_span {
 
 // What a double click on the character at the position takes: the word it
 // belongs to; at a line's end, the word just before; any other character
-// alone; nothing at the end of a line or of the text after no word.
-Text_span word_at(Fl_Text_Buffer const& buffer, int position);
+// alone; nothing at the end of a line or of the text after no word. A
+// display that wraps a line at a blank shows the blank as the line's end
+// (`ends_its_line`).
+Text_span word_at(Fl_Text_Buffer const& buffer, int position, bool ends_its_line = false);
 
 // Selects from the word first taken (anchor) to the word reached, whole
 // words at both ends, and returns where the cursor goes: the end that moved.
@@ -48,8 +50,7 @@ public:
     if (this->buffer() == nullptr) return handled;
     bool const by_words = this->dragging && this->dragType == Text::DRAG_WORD;
     if (event == FL_PUSH && by_words && Fl::event_clicks() == 1) {
-      auto const at = this->xy_to_position(Fl::event_x(), Fl::event_y(), Text::CHARACTER_POS);
-      anchor = word_at(*this->buffer(), at);
+      anchor = word_under(Fl::event_x(), Fl::event_y());
       this->dragPos = anchor.start;
       this->insert_position(select_by_words(*this->buffer(), anchor, anchor));
       this->show_insert_position();
@@ -71,8 +72,15 @@ private:
     auto const& area = this->text_area;
     int const x = std::min(std::max(pointer_x, area.x), area.x + std::max(area.w - 1, 0));
     int const y = std::min(std::max(pointer_y, area.y), area.y + std::max(area.h - 1, 0));
-    auto const reached = word_at(*this->buffer(), this->xy_to_position(x, y, Text::CHARACTER_POS));
-    this->insert_position(select_by_words(*this->buffer(), anchor, reached));
+    this->insert_position(select_by_words(*this->buffer(), anchor, word_under(x, y)));
+  }
+
+  // Right of a line's last word FLTK gives the line's end; of a line it
+  // wraps, the blank it wraps at.
+  Text_span word_under(int x, int y) const
+  {
+    int const at = this->xy_to_position(x, y, Text::CHARACTER_POS);
+    return word_at(*this->buffer(), at, at == this->line_end(this->line_start(at), true));
   }
 
   // FLTK scrolls a drag that leaves the text from a timer of its own, and

@@ -1,7 +1,9 @@
 // Alt and a letter press the control whose label underlines that letter
 // ("&Ny kunde"). Two controls of one view or dialogue with one letter leave
 // one of them out of reach: in the invoice list Alt+U showed the customer
-// instead of ticking "Vis også &udlignede fakturaer/kreditnotaer".
+// instead of ticking "Vis også &udlignede fakturaer/kreditnotaer". And a
+// button with a key of its own answered only that key: Alt+G did nothing to
+// "&Gem notat", which F10 saves.
 #include <cctype>
 #include <filesystem>
 #include <functional>
@@ -16,6 +18,7 @@
 #include <FL/Fl_Input_.H>
 #include <FL/Fl_Menu_.H>
 #include <FL/Fl_Menu_Bar.H>
+#include <FL/fl_utf8.h>
 
 #include "ravnbok_engine/erst_layout.hpp"
 #include "ravnbok_engine/process_tempdir.hpp"
@@ -107,6 +110,43 @@ void expect_own_letters(Fl_Group& window, std::string const& what)
   }
 }
 
+void collect_buttons(Fl_Widget& widget, std::vector<Fl_Button*>& buttons)
+{
+  if (!widget.visible()) return;
+  if (auto* const button = dynamic_cast<Fl_Button*>(&widget)) buttons.push_back(button);
+  if (auto* const group = widget.as_group())
+    for (int i = 0; i < group->children(); ++i) collect_buttons(*group->child(i), buttons);
+}
+
+// Alt and the letter, pressed in the window, press each button of the part
+// of it given that underlines a letter and can be pressed. The button's
+// action is counted instead of run, and every button's value put back, so
+// that the window is left as it was.
+void expect_letters_pressed(Fl_Window& window, Fl_Group& part, std::string const& what)
+{
+  std::vector<Fl_Button*> all;
+  collect_buttons(window, all);
+  std::vector<Fl_Button*> in_part;
+  collect_buttons(part, in_part);
+  for (auto* const button : in_part) {
+    auto const letter = access_letter(button->label());
+    if (letter.empty() || !button->active_r()) continue;
+    std::vector<char> values;
+    for (auto* const b : all) values.push_back(b->value());
+    auto* const callback = button->callback();
+    void* const data = button->user_data();
+    int pressed = 0;
+    button->callback([](Fl_Widget*, void* count) { ++*static_cast<int*>(count); }, &pressed);
+    // X gives a letter typed with Alt as the letter itself; æ, ø and å have
+    // the symbols of their Latin-1 codes.
+    auto const symbol = static_cast<int>(fl_utf8decode(letter.data(), letter.data() + letter.size(), nullptr));
+    test_support::Gui_test::press_key(window, symbol, FL_ALT, letter);
+    button->callback(callback, data);
+    for (std::size_t i = 0; i < all.size(); ++i) all[i]->value(values[i]);
+    EXPECT_EQ(pressed, 1) << what << ": Alt+" << letter << " did not press \"" << button->label() << "\"";
+  }
+}
+
 // Judges the first modal window shown while it lives, then closes it.
 class Modal_watch {
 public:
@@ -124,6 +164,7 @@ private:
     if (auto* const window = Fl::modal(); window && window->shown()) {
       self->seen = true;
       expect_own_letters(*window, self->what_);
+      expect_letters_pressed(*window, *window, self->what_);
       window->hide();
       return;
     }
@@ -152,7 +193,7 @@ protected:
 
 }  // namespace
 
-TEST_F(Access_letters, EachControlOfEveryViewAndDialogueHasALetterOfItsOwn)
+TEST_F(Access_letters, EachControlOfEveryViewAndDialogueHasALetterOfItsOwnThatPressesIt)
 {
   auto& window = make_window<Ravnbok_main_window>(installation, user_files, general, temporary, uploader, u8"");
   EXPECT_TRUE(run_until([&] { return uploader.has_concluded(); }));
@@ -160,6 +201,7 @@ TEST_F(Access_letters, EachControlOfEveryViewAndDialogueHasALetterOfItsOwn)
   pump();
   ASSERT_NE(shown_view<Panel>(window), nullptr);
   expect_own_letters(*shown_view<Panel>(window), "the book list");
+  expect_letters_pressed(window, *shown_view<Panel>(window), "the book list");
 
   window.drop_current_book();
   Main_window_test_access::book(window) = debtor_book();
@@ -183,6 +225,7 @@ TEST_F(Access_letters, EachControlOfEveryViewAndDialogueHasALetterOfItsOwn)
     auto* const view = shown_view<Panel>(window);
     ASSERT_NE(view, nullptr);
     expect_own_letters(*view, entry.label());
+    expect_letters_pressed(window, *view, entry.label());
   }
   // As the program lets a book go: its view first, which shows the book's
   // rows as long as it is drawn.

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include <FL/Fl_Check_Button.H>
+#include <FL/Fl_Input.H>
 #include <gtest/gtest.h>
 
 #include "ravnbok_gui_base/fl_button.hpp"
@@ -69,6 +70,59 @@ TEST_F(Button_test, LabelsAndShortcutsOfTheStandardButtons)
   EXPECT_EQ(print->shortcut(), FL_CTRL | 'p');
   EXPECT_EQ(plain->shortcut(), 0);
   EXPECT_EQ(keyed->shortcut(), 127);
+}
+
+// FLTK's button answers the letter its label underlines only when it has no
+// key of its own: Alt+G did nothing to "&Gem notat", which F10 saves.
+TEST_F(Button_test, AButtonWithAKeyOfItsOwnAnswersTheLetterItsLabelUnderlinesToo)
+{
+  auto& window = make_window<Window>(400, 100, u8"Opret notat");
+  auto* const input = new Fl_Input(10, 10, 380, 25);
+  int saved = 0, shown = 0, closed = 0;
+  std::function<void()> on_save = [&] { ++saved; }, on_show = [&] { ++shown; }, on_close = [&] { ++closed; };
+  new Button(10, 50, 120, 25, u8"&Gem notat", &on_save, FL_F + 10);
+  auto* const check = new FLButton<Fl_Check_Button>(140, 50, 120, 25, u8"&Vis alt", &on_show, FL_F + 12);
+  new Button(270, 50, 120, 25, u8"&Luk", &on_close);
+  window.end();
+  show(window);
+  struct Case {
+    char const* name;
+    int key, state;
+    char const* text;
+    int saved, shown, closed;
+  };
+  constexpr Case cases[] = {
+      {"Alt+G", 'g', FL_ALT, "g", 1, 0, 0},
+      {"Alt+Shift+G", 'G', FL_ALT | FL_SHIFT, "G", 1, 0, 0},
+      {"F10", FL_F + 10, 0, "", 1, 0, 0},
+      {"Alt+V", 'v', FL_ALT, "v", 0, 1, 0},
+      {"F12", FL_F + 12, 0, "", 0, 1, 0},
+      {"Alt+L", 'l', FL_ALT, "l", 0, 0, 1},
+      {"Alt+X", 'x', FL_ALT, "x", 0, 0, 0},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.name);
+    // From a button, as from the text: a letter with Alt is no typing.
+    for (Fl_Widget* const focus : {static_cast<Fl_Widget*>(check), static_cast<Fl_Widget*>(input)}) {
+      focus->take_focus();
+      saved = shown = closed = 0;
+      int const value = check->value();
+      EXPECT_EQ(press_key(window, c.key, c.state, c.text), c.saved + c.shown + c.closed);
+      EXPECT_EQ(saved, c.saved);
+      EXPECT_EQ(shown, c.shown);
+      EXPECT_EQ(closed, c.closed);
+      EXPECT_EQ(check->value(), c.shown ? !value : value);
+    }
+  }
+  EXPECT_EQ(check->shortcut(), FL_F + 12);
+  EXPECT_STREQ(input->value(), "");
+
+  // Typed in the text, a letter is only typing.
+  input->take_focus();
+  saved = shown = closed = 0;
+  for (char const* const letter : {"g", "G", "v", "l"}) press_key(window, letter[0], 0, letter);
+  EXPECT_STREQ(input->value(), "gGvl");
+  EXPECT_EQ(saved + shown + closed, 0);
 }
 
 TEST_F(Button_test, ClickRunsTheActionAndANullActionNothing)

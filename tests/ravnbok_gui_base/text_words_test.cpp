@@ -1,5 +1,6 @@
 #include <cstdlib>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,12 @@
 #include "ravnbok_gui_base/text_words.hpp"
 
 using namespace quorix;
+
+namespace quorix {
+
+void PrintTo(Text_span const& span, std::ostream* out) { *out << "[" << span.start << ", " << span.end << ")"; }
+
+}  // namespace quorix
 
 namespace {
 
@@ -95,6 +102,61 @@ TEST(Word_at, ASignOrABlankIsTakenAloneAndAnEmptyLineGivesNothing)
   }
 }
 
+// A blank a display wraps a line at is that line's end as shown: a double
+// click right of the line's last word took the blank.
+TEST(Word_at, ABlankTheDisplayWrapsALineAtTakesTheWordBefore)
+{
+  std::string const text = "Købmand Århus  ærø";
+  Fl_Text_Buffer buffer;
+  buffer.text(text.c_str());
+  auto const at = [&](std::string_view part) { return static_cast<int>(text.find(part)); };
+  EXPECT_EQ(word_at(buffer, at(" Århus"), true), (Text_span{0, at(" Århus")}));
+  EXPECT_EQ(word_at(buffer, at(" Århus"), false), (Text_span{at(" Århus"), at("Århus")}));
+  // After another blank, as at the end of a line, nothing.
+  EXPECT_EQ(word_at(buffer, at("  ") + 1, true), (Text_span{at("  ") + 1, at("  ") + 1}));
+}
+
+// FLTK's decoding read as many bytes as a text's last character announced,
+// past the text's end when it ends inside one: what a double click took
+// there hung on whatever lay past the end.
+TEST(Word_at, ATextEndingInsideACharacterIsReadOnlyToItsEnd)
+{
+  struct Case {
+    char const* name;
+    std::string end;
+    // Bytes that would complete the character as a sign, no letter.
+    std::string completing;
+  };
+  Case const cases[] = {
+      {"1 of 2", "\xC3", "\x97"},           // ×
+      {"1 of 3", "\xE2", "\x80\x93"},       // –
+      {"2 of 3", "\xE2\x82", "\xAC"},       // €
+      {"1 of 4", "\xF0", "\x9F\x98\x80"},   // 😀
+      {"2 of 4", "\xF0\x9F", "\x98\x80"},   // 😀
+      {"3 of 4", "\xF0\x9F\x98", "\x80"},   // 😀
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string const text = "Købmand ærø" + c.end;
+    // The buffer's text ends where the bytes past it begin, so that reading
+    // on from its last character reads them.
+    auto const with_past = [&](std::string const& past) {
+      auto buffer = std::make_unique<Fl_Text_Buffer>();
+      buffer->text((text + past).c_str());
+      buffer->remove(static_cast<int>(text.size()), static_cast<int>(text.size() + past.size()));
+      return buffer;
+    };
+    auto const completed = with_past(c.completing);
+    auto const blanks = with_past(std::string(c.completing.size(), ' '));
+    ASSERT_EQ(completed->length(), static_cast<int>(text.size()));
+    for (int at = 0; at <= completed->length(); ++at) {
+      auto const word = word_at(*completed, at);
+      EXPECT_EQ(word, word_at(*blanks, at)) << at;
+      EXPECT_LE(word.end, completed->length()) << at;
+    }
+  }
+}
+
 // Real clicks through the X server, as FLTK counts a double click.
 template <typename Text>
 class Whole_words_test : public test_support::Gui_test {
@@ -157,6 +219,47 @@ TYPED_TEST(Whole_words_test, ADoubleClickTakesTheWholeDanishWord)
       EXPECT_EQ(selected(this->buffer), c.word) << on;
       EXPECT_EQ(this->text->insert_position(), word.end);
     }
+  }
+}
+
+// Right of a line's last word a double click takes that word, also where
+// the display wraps the line: there it took the blank the line wraps at.
+TYPED_TEST(Whole_words_test, ADoubleClickRightOfALinesLastWordTakesThatWordAlsoWhereTheLineWraps)
+{
+  std::string text;
+  for (int i = 0; i < 6; ++i) text += "Købmand Århus ærø ";
+  text += "Købmand\nÅrhus ærø";
+  this->text->wrap_mode(Fl_Text_Display::WRAP_AT_BOUNDS, 0);
+  this->buffer.text(text.c_str());
+  this->pump();
+  auto const y_of = [&](int position) {
+    int x = 0;
+    int y = 0;
+    EXPECT_TRUE(this->text->position_to_xy(position, &x, &y)) << position;
+    return y;
+  };
+  // The words that end lines as shown: each before a line end, and each
+  // before one drawn lower.
+  std::vector<Text_span> last_words;
+  int const length = static_cast<int>(text.size());
+  for (int at = 0, start = 0; at <= length; ++at) {
+    if (at < length && text[at] != ' ' && text[at] != '\n') continue;
+    if (at == length || text[at] == '\n' || y_of(at + 1) > y_of(start)) last_words.push_back({start, at});
+    start = at + 1;
+  }
+  ASSERT_GT(last_words.size(), 2u) << "no line wraps";
+  auto const xid = std::to_string(fl_xid(this->window));
+  for (auto const& last : last_words) {
+    auto const expected = text.substr(last.start, last.end - last.start);
+    SCOPED_TRACE(expected + " at " + std::to_string(last.start));
+    // Near the right edge, the height of the word.
+    std::string const right_of = std::to_string(this->text->x() + this->text->w() - 12) + " " +
+                                 std::to_string(y_of(last.start) + this->text->textsize() / 2);
+    ASSERT_TRUE(this->send_mouse("mousemove --window " + xid + " 1 1 mousemove --window " + xid + " " + right_of +
+                                     " click --repeat 2 --delay 60 1",
+                                 2));
+    EXPECT_EQ(selected(this->buffer), expected);
+    EXPECT_EQ(this->text->insert_position(), last.end);
   }
 }
 

@@ -309,6 +309,22 @@ bool Gui_test::run_until(std::function<bool()> const& done, double seconds, std:
   return true;
 }
 
+bool Gui_test::wait_until_drawn(Fl_Window& window, double seconds, std::source_location where)
+{
+  return run_until(
+      [&] {
+        if (!window.shown()) return false;
+        Fl::flush();
+        // A round trip: the server has done what FLTK sent, and the window's
+        // expose events come before its answer.
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(fl_display, fl_xid(&window), &attributes) || attributes.map_state != IsViewable)
+          return false;
+        return XPending(fl_display) == 0 && window.damage() == 0;
+      },
+      seconds, where);
+}
+
 int Gui_test::press_key(Fl_Window& window, int key, int state, std::string_view text)
 {
   static std::string event_text;
@@ -342,17 +358,24 @@ void Gui_test::click(Fl_Widget& widget)
   // A window's own middle is in its own coordinates.
   auto* const own = widget.as_window();
   auto* const window = own ? own : widget.window();
-  Fl::e_x = (own ? 0 : widget.x()) + widget.w() / 2;
-  Fl::e_y = (own ? 0 : widget.y()) + widget.h() / 2;
-  Fl::e_x_root = window->x() + Fl::e_x;
-  Fl::e_y_root = window->y() + Fl::e_y;
-  Fl::e_keysym = FL_Button + FL_LEFT_MOUSE;
-  Fl::e_clicks = 0;
-  Fl::e_is_click = 1;
-  Fl::e_state = FL_BUTTON1;
-  Fl::handle(FL_PUSH, window);
-  Fl::e_state = 0;
-  Fl::handle(FL_RELEASE, window);
+  click_at(*window, (own ? 0 : widget.x()) + widget.w() / 2, (own ? 0 : widget.y()) + widget.h() / 2);
+}
+
+void Gui_test::click_at(Fl_Window& window, int x, int y, int clicks)
+{
+  for (int click = 0; click < clicks; ++click) {
+    Fl::e_x = x;
+    Fl::e_y = y;
+    Fl::e_x_root = window.x() + x;
+    Fl::e_y_root = window.y() + y;
+    Fl::e_keysym = FL_Button + FL_LEFT_MOUSE;
+    Fl::e_clicks = click;
+    Fl::e_is_click = 1;
+    Fl::e_state = FL_BUTTON1;
+    Fl::handle(FL_PUSH, &window);
+    Fl::e_state = 0;
+    Fl::handle(FL_RELEASE, &window);
+  }
   pump();
 }
 

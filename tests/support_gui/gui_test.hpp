@@ -101,6 +101,12 @@ public:
   static void give_keyboard(Fl_Window& window);
   // Handles every pending event, time-out and redraw.
   static void pump();
+  // Runs FLTK until the X server shows the window and FLTK has drawn all it
+  // had to, or the seconds pass; returns whether it did. A step when_shown
+  // runs may come before FLTK has even sent the window to the server, and
+  // the pointer's clicks there then land on whatever is under it.
+  static bool wait_until_drawn(Fl_Window& window, double seconds = 30.0,
+                               std::source_location where = std::source_location::current());
   // Runs FLTK until done() holds or the seconds pass; returns done(). The
   // default is a time only a fault takes on any machine, however loaded.
   static bool run_until(std::function<bool()> const& done, double seconds = 30.0,
@@ -123,6 +129,10 @@ public:
   static void send_key_press(unsigned long xid, unsigned long keysym);
   // A left click in the middle of the widget: push, then release.
   static void click(Fl_Widget& widget);
+  // Left clicks at the point of the window, as FLTK counts them: the second
+  // of two is a double click whatever the time between them, where X's own
+  // count only those within a second.
+  static void click_at(Fl_Window& window, int x, int y, int clicks = 1);
 
   // Counts the X server's expose events while it lives: another window that
   // moves away makes ours draw all again.

@@ -8,6 +8,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <sys/stat.h>
@@ -667,7 +668,10 @@ TEST(Create_note_dialogue_alone, ALargeTextCopiedElsewhereIsPastedWhole)
 }
 
 // FLTK's own words ended at "ø": a double click on "Købmand" took "bmand",
-// and a drag of it left "Kø" behind.
+// and a drag of it left "Kø" behind. The step that clicks came at times
+// before the dialogue was on the screen, and the clicks were lost: it waits
+// for the text drawn, and counts the double click as FLTK does, whatever the
+// time between the clicks.
 TEST(Create_note_dialogue_alone, ADoubleClickTakesAWholeDanishWordThatADragMovesWhole)
 {
   using test_support::Gui_test;
@@ -681,19 +685,26 @@ TEST(Create_note_dialogue_alone, ADoubleClickTakesAWholeDanishWordThatADragMoves
     auto& editor = dynamic_cast<Create_note_dialogue&>(window).editor();
     auto& buffer = *editor.buffer();
     buffer.text("Købmand Århus ærø");
+    ASSERT_TRUE(Gui_test::wait_until_drawn(window)) << "the note was not drawn";
     auto const text_of = [](char* text) {
       std::unique_ptr<char, decltype(&std::free)> const owned(text, &std::free);
       return std::string(owned.get());
     };
-    // xdotool's step to the character at that position.
-    auto const pointer_to = [&](int position) {
+    // The middle of the character at that position, in the window.
+    auto const point_of = [&](int position) {
       int x = 0;
       int y = 0;
-      editor.position_to_xy(position, &x, &y);
-      return "mousemove --window " + std::to_string(fl_xid(&window)) + " " + std::to_string(x + 2) + " " +
-             std::to_string(y + editor.textsize() / 2) + " ";
+      EXPECT_TRUE(editor.position_to_xy(position, &x, &y)) << position;
+      return std::pair{x + 2, y + editor.textsize() / 2};
     };
-    ASSERT_TRUE(Gui_test::send_mouse(pointer_to(1) + "click --repeat 2 --delay 60 1", 2));
+    // xdotool's step there.
+    auto const pointer_to = [&](int position) {
+      auto const [x, y] = point_of(position);
+      return "mousemove --window " + std::to_string(fl_xid(&window)) + " " + std::to_string(x) + " " +
+             std::to_string(y) + " ";
+    };
+    auto const [x, y] = point_of(1);
+    Gui_test::click_at(window, x, y, 2);
     taken = text_of(buffer.selection_text());
     Gui_test::screenshot(window, "word");
 
@@ -709,7 +720,8 @@ TEST(Create_note_dialogue_alone, ADoubleClickTakesAWholeDanishWordThatADragMoves
     };
     Fl::add_check(let_go_when_dragging, &let_go);
     ASSERT_TRUE(Gui_test::send_mouse(pointer_to(buffer.length()), 0));
-    Gui_test::run_until([&] { return text_of(buffer.text()) != "Købmand Århus ærø"; });
+    EXPECT_TRUE(Gui_test::run_until([&] { return text_of(buffer.text()) != "Købmand Århus ærø"; }))
+        << (let_go ? "the drag moved nothing" : "no drag began");
     Fl::remove_check(let_go_when_dragging, &let_go);
     Gui_test::pump();
     after_the_drag = text_of(buffer.text());
