@@ -156,7 +156,14 @@ TEST_F(Main_window_restores, ABackupThatCannotBeRestoredLeavesTheBookUntouchedAn
 // A disk that fails at any one call of the restore, the worker's included:
 // the book in place is then either the old one or the restored one, never a
 // mix, and the user is told which.
-TEST_F(Main_window_restores, AFileSystemFailureAnywhereInARestoreLeavesTheOldBookOrTheRestoredOne)
+// The failing calls are shared out between parts, each a test of its own,
+// so that none runs near a time-out on a slow or busy machine.
+class Main_window_restore_faults : public Main_window_restores, public ::testing::WithParamInterface<int> {
+public:
+  static constexpr int parts = 4;
+};
+
+TEST_P(Main_window_restore_faults, AFileSystemFailureAnywhereInARestoreLeavesTheOldBookOrTheRestoredOne)
 {
   make_book(u8"Ravn");
   auto const archive = backup_of(u8"Ravn");
@@ -202,7 +209,8 @@ TEST_F(Main_window_restores, AFileSystemFailureAnywhereInARestoreLeavesTheOldBoo
   int failed = 0;
   // Every call would take minutes through the chooser; a spread of them
   // reaches every stage: unpacking, copying, checking, replacing.
-  for (int n = 1; n <= all; n += std::max(1, all / 40)) {
+  int const step = std::max(1, all / 40);
+  for (int n = 1 + GetParam() * step; n <= all; n += parts * step) {
     SCOPED_TRACE("failing call " + std::to_string(n) + " of " + std::to_string(all));
     change();
     auto const before = books();
@@ -222,6 +230,8 @@ TEST_F(Main_window_restores, AFileSystemFailureAnywhereInARestoreLeavesTheOldBoo
   }
   EXPECT_GT(failed, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Part, Main_window_restore_faults, ::testing::Range(0, Main_window_restore_faults::parts));
 
 TEST_F(Main_window_restores, OneBookComesBackOutOfASystemBackup)
 {
