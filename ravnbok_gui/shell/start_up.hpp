@@ -50,7 +50,8 @@ void install_abort_handler();
 bool hang_up_received();
 
 // The close of a termination signal, as the window's close box: an open
-// menu and open dialogues go as Escape would close them, then `close` runs
+// menu and open dialogues go as Escape would close them, a file chooser
+// (the desktop's too) cancelled, nothing chosen, then `close` runs
 // on the GUI thread, so typed rows are stored and the automatic backups
 // made. While `closing` holds, a close is under way already and is left to
 // go on.
