@@ -7,6 +7,7 @@
 
 #include <FL/Fl_Native_File_Chooser.H>
 
+#include "quorix/logging.hpp"
 #include "quorix/sanitize.hpp"
 #include "quorix/u8path.hpp"
 #include "quorix/u8string.hpp"
@@ -71,6 +72,12 @@ Chooser_answer run_chooser(Chooser_request const& request)
     return chooser.show();
   }();
   Chooser_answer answer;
+  // The close hides FLTK's own chooser, which then answers with what it
+  // shows, its folder at least: a close cancels, it never chooses.
+  if (file_choosers_are_cancelled()) {
+    logging::Log_info() << "file chooser \"" << request.title << "\" cancelled by the close";
+    return answer;
+  }
   switch (shown) {
   case 0:
     answer.outcome = Outcome::chosen;

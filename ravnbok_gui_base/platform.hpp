@@ -336,6 +336,20 @@ public:
 private:
   bool active = false;
   std::string program_locale;
+  // GLib's id of the look for a close asked for, 0 for none.
+  unsigned close_check = 0;
 };
+
+// From now on, once `asked` holds, a file chooser is cancelled, as Escape
+// would, and its answer is never taken: a close asked for from outside (a
+// termination signal) goes on once the chooser has returned, nothing
+// chosen. The desktop's chooser runs GTK's loop, where FLTK's does not run
+// and the close would never start: GTK's dialogues are answered as their
+// Cancel within a tenth of a second. `asked` is called on the GUI thread;
+// an empty one cancels nothing.
+void cancel_file_choosers_when(std::function<bool()> asked);
+
+// Whether the choosers are being cancelled so.
+bool file_choosers_are_cancelled();
 
 }  // namespace quorix

@@ -1,7 +1,8 @@
 // How the program is closed from outside under X11 with FLTK 1.3: a menu
 // open when the close comes, the window manager's close that FLTK drops
-// while one is, and the X server that goes away under the program, also
-// once the desktop's file chooser has started GTK.
+// while one is, a close asked for while a file chooser is up, and the X
+// server that goes away under the program, also once the desktop's file
+// chooser has started GTK.
 #include "ravnbok_gui_base/platform.hpp"
 
 #include <clocale>
@@ -163,7 +164,82 @@ bool start_gtk()
   return true;
 }
 
+// A close asked for from outside, polled on the GUI thread.
+std::function<bool()> close_asked;
+
+// GLib's and GTK's calls, found as FLTK finds them: it loads both with
+// their symbols global and links neither.
+struct Gtk_calls {
+  using Object = void*;
+  struct List {
+    Object data;
+    List* next;
+    List* previous;
+  };
+  unsigned (*add_timeout)(unsigned milliseconds, int (*call)(void*), void* data);
+  int (*remove_source)(unsigned id);
+  List* (*toplevels)();
+  void (*free_list)(List*);
+  Object (*add_reference)(Object);
+  void (*drop_reference)(Object);
+  unsigned long (*dialog_type)();
+  int (*is_a)(Object, unsigned long type);
+  int (*visible)(Object);
+  void (*respond)(Object, int response);
+};
+
+template <typename Call>
+bool find(Call& call, char const* name)
+{
+  call = reinterpret_cast<Call>(::dlsym(RTLD_DEFAULT, name));
+  return call != nullptr;
+}
+
+Gtk_calls const* gtk_calls()
+{
+  static std::optional<Gtk_calls> const calls = []() -> std::optional<Gtk_calls> {
+    Gtk_calls c{};
+    bool const found = find(c.add_timeout, "g_timeout_add") && find(c.remove_source, "g_source_remove") &&
+                       find(c.toplevels, "gtk_window_list_toplevels") && find(c.free_list, "g_list_free") &&
+                       find(c.add_reference, "g_object_ref") && find(c.drop_reference, "g_object_unref") &&
+                       find(c.dialog_type, "gtk_dialog_get_type") && find(c.is_a, "g_type_check_instance_is_a") &&
+                       find(c.visible, "gtk_widget_get_visible") && find(c.respond, "gtk_dialog_response");
+    if (!found) return std::nullopt;
+    return c;
+  }();
+  return calls ? &*calls : nullptr;
+}
+
+// GTK's answer of its Cancel button, which FLTK reports as cancelled.
+constexpr int gtk_response_cancel = -6;
+// FLTK 1.3 runs none of its time-outs or descriptors while GTK's chooser
+// is up, so a close asked for cannot begin there: GTK's loop looks for it
+// this often.
+constexpr unsigned close_check_milliseconds = 100;
+
+// Every dialogue of GTK's up, the chooser and any question it asks, is
+// answered as its Cancel, and again at the next turn should the answer
+// come before FLTK listens for it (while the chooser is being mapped).
+int cancel_desktop_dialogues_once_asked(void*)
+{
+  auto const* const gtk = gtk_calls();
+  if (!close_asked || !close_asked()) return 1;
+  auto* const toplevels = gtk->toplevels();
+  // Held, as an answer may destroy a window further on in the list.
+  for (auto* window = toplevels; window; window = window->next) gtk->add_reference(window->data);
+  for (auto* window = toplevels; window; window = window->next)
+    if (gtk->is_a(window->data, gtk->dialog_type()) && gtk->visible(window->data))
+      gtk->respond(window->data, gtk_response_cancel);
+  for (auto* window = toplevels; window; window = window->next) gtk->drop_reference(window->data);
+  gtk->free_list(toplevels);
+  return 1;
+}
+
 }  // namespace
+
+void cancel_file_choosers_when(std::function<bool()> asked) { close_asked = std::move(asked); }
+
+bool file_choosers_are_cancelled() { return close_asked && close_asked(); }
 
 bool close_open_menu()
 {
@@ -198,11 +274,14 @@ Desktop_chooser_guard::Desktop_chooser_guard() : program_locale(locale_now())
   locale_behind_chooser = program_locale;
   connection_errors_outside_chooser = connection_errors_now();
   protocol_errors_outside_chooser = protocol_errors_now();
+  if (auto const* const gtk = gtk_calls())
+    close_check = gtk->add_timeout(close_check_milliseconds, cancel_desktop_dialogues_once_asked, nullptr);
 }
 
 Desktop_chooser_guard::~Desktop_chooser_guard()
 {
   if (!active) return;
+  if (close_check != 0) gtk_calls()->remove_source(close_check);
   // Whatever the chooser may have set meanwhile goes.
   XSetErrorHandler(protocol_errors_outside_chooser);
   XSetIOErrorHandler(connection_errors_outside_chooser);

@@ -106,6 +106,8 @@ constexpr std::size_t remembered_signals = 16;
 std::array<std::atomic<std::uint64_t>, remembered_signals> taken_signals{};
 std::atomic<std::size_t> taken_count = 0;
 std::atomic<bool> hang_up_taken = false;
+// Read where FLTK's loop does not run: in GTK's, while its chooser is up.
+std::atomic<bool> close_asked = false;
 static_assert(std::atomic<std::uint64_t>::is_always_lock_free, "the signals are remembered in a signal handler");
 static_assert(std::atomic<bool>::is_always_lock_free, "the flag is set in a signal handler");
 
@@ -152,6 +154,7 @@ extern "C" void on_termination_signal(int number, siginfo_t* info, void*)
   } else {
     remember(signal);
   }
+  close_asked = true;
   char const byte = 1;
   (void)!::write(termination_pipe[1], &byte, 1);
   errno = saved_errno;
@@ -240,6 +243,7 @@ bool catch_termination_signals()
 {
   if (::pipe2(termination_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
   Fl::add_fd(termination_pipe[0], FL_READ, on_termination_request);
+  cancel_file_choosers_when([] { return close_asked.load(); });
   struct sigaction action {};
   action.sa_sigaction = on_termination_signal;
   // A signal only asks for the close: what it interrupts carries on.

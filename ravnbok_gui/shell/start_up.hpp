@@ -50,10 +50,11 @@ void install_abort_handler();
 bool hang_up_received();
 
 // The close of a termination signal, as the window's close box: an open
-// menu and open dialogues go as Escape would close them, then `close` runs
-// on the GUI thread in run_event_loop, so typed rows are stored and the
-// automatic backups made. While `closing` holds, a close is under way already and is left to
-// go on.
+// menu and open dialogues go as Escape would close them, a file chooser
+// (the desktop's too) is cancelled, nothing chosen, then `close` runs on
+// the GUI thread in run_event_loop, so typed rows are stored and the
+// automatic backups made. While `closing` holds, a close is under way
+// already and is left to go on.
 void close_on_termination_signals(std::function<void()> close, std::function<bool()> closing = {});
 
 // FLTK's event loop as Fl::run() runs it, until no window is shown; 0 then.

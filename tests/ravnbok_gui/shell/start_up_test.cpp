@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include <dlfcn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,11 +23,14 @@
 #include <FL/Fl_Window.H>
 #include <gtest/gtest.h>
 
+#include "quorix/u8string.hpp"
 #include "ravnbok_engine/ravnbok_installation_files.hpp"
 #include "ravnbok_gui_base/choice_dialogue.hpp"
 #include "ravnbok_gui_base/common_callbacks.hpp"
 #include "ravnbok_gui_base/dialogue_window.hpp"
+#include "ravnbok_gui_base/file_choosers.hpp"
 #include "ravnbok_gui_base/platform.hpp"
+#include "tests/support/child_process.hpp"
 #include "tests/support/test_support.hpp"
 #include "tests/support_gui/gui_test.hpp"
 // After gtest: X's None is a macro.
@@ -292,6 +296,7 @@ public:
   void TearDown() override
   {
     close_on_termination_signals({});
+    cancel_file_choosers_when({});
     for (auto const& [signal, action] : before) ::sigaction(signal, &action, nullptr);
     Gui_test::TearDown();
   }
@@ -499,6 +504,72 @@ TEST_F(Termination_request, LeavesAnOpenMenuAndCloses)
   pump();
   EXPECT_EQ(closes, 1);
 }
+
+// The desktop's chooser runs GTK's loop, in which FLTK 1.3 runs none of
+// its descriptors or time-outs: a termination signal did nothing while it
+// was up, and the kill that followed took the typed rows. Now the chooser
+// is cancelled, nothing chosen, and the close runs once it has returned.
+class Termination_request_over_desktop_chooser : public Termination_request,
+                                                 public testing::WithParamInterface<int> {
+public:
+  void TearDown() override
+  {
+    Fl::option(Fl::OPTION_FNFC_USES_GTK, false);
+    Termination_request::TearDown();
+  }
+};
+
+TEST_P(Termination_request_over_desktop_chooser, CancelsTheChooserAndClosesOnceItHasReturned)
+{
+  int const signal = GetParam();
+  // Even where the tests were started with it ignored.
+  std::signal(signal, SIG_DFL);
+  Fl::option(Fl::OPTION_FNFC_USES_GTK, true);
+  ASSERT_TRUE(catch_termination_signals());
+  bool returned = false;
+  int closes = 0;
+  bool closed_inside_chooser = false;
+  close_on_termination_signals([&] {
+    ++closes;
+    closed_inside_chooser = !returned;
+  });
+  test_support::Temp_dir folder;
+  test_support::write_file(folder / "kvittering.pdf", "%PDF-1.4\n");
+  // Another process sends the signal once the chooser is shown and says
+  // when. Should the chooser stay up, it closes it after 20 s so that the
+  // test ends, and says so.
+  std::string const title = "Bilag til kladden";
+  test_support::Child_process sender(
+      {"/bin/sh", "-c",
+       "shown() { xdotool search --onlyvisible --name \"^$1\\$\" >/dev/null 2>&1; }\n"
+       "xdotool search --sync --onlyvisible --name \"^$1\\$\" >/dev/null || exit 3\n"
+       "kill -$2 $3 || exit 3\n"
+       "date +%s%N\n"
+       "for i in $(seq 200); do shown \"$1\" || exit 0; sleep 0.1; done\n"
+       "xdotool search --onlyvisible --name \"^$1\\$\" windowfocus --sync %1 key Escape\n"
+       "exit 4\n",
+       "sender", title, std::to_string(signal), std::to_string(::getpid())});
+  auto const chosen = choose_multiple_files(string_to_u8string(title), folder.path());
+  auto const back = std::chrono::system_clock::now();
+  returned = true;
+  ASSERT_NE(::dlsym(RTLD_DEFAULT, "gtk_init_check"), nullptr) << "no GTK: FLTK showed its own chooser";
+  EXPECT_TRUE(chosen.empty()) << chosen.front();
+  EXPECT_EQ(sender.wait(std::chrono::seconds(30)), 0) << "3: the signal was not sent; 4: the chooser stayed up "
+                                                      << sender.error_output();
+  if (auto const sent = sender.read_line(std::chrono::seconds(1))) {
+    auto const since = back - std::chrono::system_clock::time_point(std::chrono::nanoseconds(std::stoll(*sent)));
+    EXPECT_LT(since, std::chrono::seconds(5)) << "the chooser returned late";
+  }
+  EXPECT_TRUE(run_until([&] { return closes > 0; }));
+  pump();
+  EXPECT_EQ(closes, 1);
+  EXPECT_FALSE(closed_inside_chooser) << "the close began before the chooser had returned";
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, Termination_request_over_desktop_chooser, testing::Values(SIGTERM, SIGHUP, SIGINT),
+                         [](testing::TestParamInfo<int> const& info) {
+                           return std::string(sigabbrev_np(info.param));
+                         });
 
 // The close never waits for the self-test's scratch books: they leave the
 // process's folder at once, under a name a later start sweeps, and go in a

@@ -1,8 +1,8 @@
 // The desktop's file chooser (GTK's, which FLTK 1.3 loads and starts at its
-// first show) shown in this process, and closed from outside, as GTK runs
-// its own loop: GTK set its own X error handlers for the whole process,
-// which skipped the program's end on a lost display and ended the program
-// on any failed request of its own.
+// first show) shown in this process, and cancelled as a close cancels it,
+// as GTK runs its own loop: GTK set its own X error handlers for the whole
+// process, which skipped the program's end on a lost display and ended the
+// program on any failed request of its own.
 #include "ravnbok_gui_base/platform.hpp"
 
 #include <dlfcn.h>
@@ -35,8 +35,6 @@ int request_failed(Display*, XErrorEvent*)
 
 class Desktop_chooser_test : public test_support::Gui_test {
 protected:
-  // GTK's loop waits for the closer alone: should it miss the chooser, the
-  // watchdog's last resort ends the test.
   void SetUp() override
   {
     Gui_test::SetUp();
@@ -44,6 +42,7 @@ protected:
   }
   void TearDown() override
   {
+    cancel_file_choosers_when({});
     Fl::option(Fl::OPTION_FNFC_USES_GTK, false);
     Gui_test::TearDown();
   }
@@ -62,14 +61,23 @@ TEST_F(Desktop_chooser_test, AfterTheDesktopsChooserTheProgramsXErrorHandlersAnd
   XSetIOErrorHandler(connection_lost);
   XSetErrorHandler(request_failed);
   std::string const locale = std::setlocale(LC_ALL, nullptr);
+  // The chooser's loop is GTK's, which the program's cancel reaches once it
+  // listens for the chooser's answer. An Escape sent from outside as soon
+  // as the chooser's window was mapped was at times lost, and the test
+  // waited for the watchdog's last resort.
+  cancel_file_choosers_when([] { return true; });
   for (int shown = 1; shown <= 2; ++shown) {
     SCOPED_TRACE(shown == 1 ? "GTK started by the chooser" : "GTK started before");
-    // The chooser's loop is GTK's: it is closed from outside, as a user
-    // would. GTK keeps the first chooser's window, hidden, for the second.
-    test_support::Child_process closer({"/usr/bin/xdotool", "search", "--sync", "--onlyvisible", "--name",
-                                        "^Desktoppens vælger$", "windowfocus", "--sync", "%1", "key", "Escape"});
+    // Should the chooser stay up, it is closed from outside after 20 s, so
+    // that the test ends and says so.
+    auto const rescued_after = std::chrono::seconds(20);
+    test_support::Child_process const rescue(
+        {"/bin/sh", "-c",
+         "sleep " + std::to_string(rescued_after.count()) +
+             "\nwhile xdotool search --onlyvisible --name '^Desktoppens vælger$' key Escape; do sleep 1; done"});
+    auto const start = std::chrono::steady_clock::now();
     EXPECT_TRUE(choose_directory(u8"Desktoppens vælger", folder.path()).empty());
-    EXPECT_EQ(closer.wait(std::chrono::seconds(10)), 0) << closer.error_output();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, rescued_after) << "the chooser stayed up";
     ASSERT_NE(::dlsym(RTLD_DEFAULT, "gtk_init_check"), nullptr) << "no GTK: FLTK showed its own chooser";
 
     EXPECT_EQ(XSetIOErrorHandler(connection_lost), &connection_lost);
