@@ -560,7 +560,7 @@ TEST_P(Termination_request_over_desktop_chooser, CancelsTheChooserAndClosesOnceI
     auto const since = back - std::chrono::system_clock::time_point(std::chrono::nanoseconds(std::stoll(*sent)));
     EXPECT_LT(since, std::chrono::seconds(5)) << "the chooser returned late";
   }
-  EXPECT_TRUE(run_until([&] { return closes > 0; }));
+  EXPECT_TRUE(run_until([&] { return carry_out_requested_close() || closes > 0; }));
   pump();
   EXPECT_EQ(closes, 1);
   EXPECT_FALSE(closed_inside_chooser) << "the close began before the chooser had returned";
