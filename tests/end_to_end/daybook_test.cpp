@@ -157,6 +157,34 @@ void copy_in_another_program(Ravnbok_session& session, std::string const& text,
   }
 }
 
+// A note of Danish lines with a sign, at least `bytes` long.
+std::string long_note(std::size_t bytes)
+{
+  std::string note;
+  for (int i = 0; note.size() < bytes; ++i)
+    note += "Notat, linje " + std::to_string(i) + ": kaffe og æbler til mødet på Ærø, 12,50 €\n";
+  return note;
+}
+
+std::string const voucher_files_title = "Ravnbok - Ravn ApS - Bilagsfiler hørende til kassekladden";
+
+struct Note_windows {
+  std::string files;
+  std::string editor;
+};
+
+// The note editor, opened from the daybook through its voucher files.
+std::optional<Note_windows> open_note_editor(Ravnbok_session& session, std::string const& main_window)
+{
+  session.press_keys(main_window, {"F4"});
+  auto const files = session.wait_for_window(voucher_files_title);
+  if (!files) return std::nullopt;
+  session.press_keys(*files, {"F8"});
+  auto const editor = session.wait_for_window("Opret notat");
+  if (!editor) return std::nullopt;
+  return Note_windows{*files, *editor};
+}
+
 }  // namespace
 
 // Rows typed and the program closed through its close box: they are there
@@ -267,8 +295,7 @@ TEST(Daybook_end_to_end, ATerminationSignalClosesAsTheCloseBoxDoes)
     type_row(session, main_window, {"", period.today.iso(), "Kontantsalg", "1100", "", "", "1.000", "b"});
     // The voucher files' dialogue holds the keyboard in a loop of its own.
     session.press_keys(main_window, {"F4"});
-    ASSERT_TRUE(session.wait_for_window("Ravnbok - Ravn ApS - Bilagsfiler hørende til kassekladden"))
-        << session.visible_windows();
+    ASSERT_TRUE(session.wait_for_window(voucher_files_title)) << session.visible_windows();
     send_signals(session.program().pid(), signals);
     ASSERT_EQ(session.wait_for_exit(), 0) << session.program().error_output();
     expect_the_sale_stored_and_no_lock(session.home(), period);
@@ -719,7 +746,7 @@ TEST(Daybook_end_to_end, AVoucherFileAttachedThroughF4IsPostedWithItsLine)
 
   type_row(session, main_window, {"", period.today.iso(), "Salg til Ravn & Søn", "1100", "", "", "1.250", "b"});
   session.press_keys(main_window, {"F4"});
-  auto const files = session.wait_for_window("Ravnbok - Ravn ApS - Bilagsfiler hørende til kassekladden");
+  auto const files = session.wait_for_window(voucher_files_title);
   ASSERT_TRUE(files) << session.visible_windows();
   session.press_keys(*files, {"F4"});
   std::string const chooser_title = "Vælg fil(er), der skal tilføjes som bilag";
@@ -733,8 +760,7 @@ TEST(Daybook_end_to_end, AVoucherFileAttachedThroughF4IsPostedWithItsLine)
   session.press_keys(*files, {"Return"});
   session.screenshot("attached");
   session.press_keys(*files, {"Escape"});
-  for (int i = 0; i < 200 && session.window_is_shown("Ravnbok - Ravn ApS - Bilagsfiler hørende til kassekladden"); ++i)
-    std::this_thread::sleep_for(50ms);
+  for (int i = 0; i < 200 && session.window_is_shown(voucher_files_title); ++i) std::this_thread::sleep_for(50ms);
 
   session.press_keys(main_window, {"F10"});
   std::string const warnings_title = "Ravnbok fandt mulige fejltagelser i kassekladden";
@@ -807,19 +833,13 @@ TEST(Daybook_end_to_end, ALargeNoteCopiedFromTheNoteEditorReachesOtherProgramsWh
   Ravnbok_session session;
   auto const main_window = start_with_a_new_book(session, period);
   ASSERT_FALSE(main_window.empty());
-  std::string note;
-  for (int i = 0; note.size() < 20'000'000; ++i)
-    note += "Notat, linje " + std::to_string(i) + ": kaffe og æbler til mødet på Ærø, 12,50 €\n";
+  auto note = long_note(20'000'000);
   copy_in_another_program(session, note);
   auto const targets_elsewhere = clipboard_targets();
 
-  session.press_keys(main_window, {"F4"});
-  std::string const files_title = "Ravnbok - Ravn ApS - Bilagsfiler hørende til kassekladden";
-  auto const files = session.wait_for_window(files_title);
-  ASSERT_TRUE(files) << session.visible_windows();
-  session.press_keys(*files, {"F8"});
-  auto const editor = session.wait_for_window("Opret notat");
-  ASSERT_TRUE(editor) << session.visible_windows();
+  auto const windows = open_note_editor(session, main_window);
+  ASSERT_TRUE(windows) << session.visible_windows();
+  auto const editor = &windows->editor;
   session.press_keys(*editor, {"ctrl+v"});
   session.type_text(*editor, "Slut.");
   note += "Slut.";
@@ -838,8 +858,8 @@ TEST(Daybook_end_to_end, ALargeNoteCopiedFromTheNoteEditorReachesOtherProgramsWh
 
   session.press_keys(*editor, {"Escape"});
   for (int i = 0; i < 200 && session.window_is_shown("Opret notat"); ++i) std::this_thread::sleep_for(50ms);
-  session.press_keys(*files, {"Escape"});
-  for (int i = 0; i < 200 && session.window_is_shown(files_title); ++i) std::this_thread::sleep_for(50ms);
+  session.press_keys(windows->files, {"Escape"});
+  for (int i = 0; i < 200 && session.window_is_shown(voucher_files_title); ++i) std::this_thread::sleep_for(50ms);
   session.close_window(main_window);
   ASSERT_EQ(session.wait_for_exit(), 0) << session.program().error_output();
   EXPECT_EQ(session.program().error_output().find("BadLength"), std::string::npos)
@@ -901,17 +921,12 @@ TEST_P(Daybook_large_paste_end_to_end, TheRunEndsAsTheReadmeSaysWithTheRowsStore
   // The windows open, the innermost first.
   std::vector<std::string> windows{main_window};
   if (c.into_note_editor) {
-    for (int i = 0; text.size() < 5'000'000; ++i)
-      text += "Notat, linje " + std::to_string(i) + ": kaffe og æbler til mødet på Ærø, 12,50 €\n";
+    text = long_note(5'000'000);
     copy_in_another_program(session, text, c.from_primary ? "primary" : "clipboard");
-    session.press_keys(main_window, {"F4"});
-    std::string const files_title = "Ravnbok - Ravn ApS - Bilagsfiler hørende til kassekladden";
-    auto const files = session.wait_for_window(files_title);
-    ASSERT_TRUE(files) << session.visible_windows();
-    session.press_keys(*files, {"F8"});
-    auto const editor = session.wait_for_window("Opret notat");
-    ASSERT_TRUE(editor) << session.visible_windows();
-    windows.insert(windows.begin(), {*editor, *files});
+    auto const note_windows = open_note_editor(session, main_window);
+    ASSERT_TRUE(note_windows) << session.visible_windows();
+    auto const editor = &note_windows->editor;
+    windows.insert(windows.begin(), {note_windows->editor, note_windows->files});
     if (c.from_primary) {
       ASSERT_EQ(run_program_for_test({"/usr/bin/xdotool", "mousemove", "--window", *editor, "60", "40", "click", "2"})
                     .status,
