@@ -12,37 +12,19 @@
 #include <string>
 #include <vector>
 
-#include "quorix/simple_date.hpp"
 #include "tests/end_to_end/book_files.hpp"
 #include "tests/end_to_end/ravnbok_session.hpp"
+#include "tests/end_to_end/typed_sale.hpp"
 
 namespace {
 
 using namespace test_support;
-using end_to_end::csv_records;
 using end_to_end::lock_files;
+using end_to_end::Period;
+using end_to_end::type_a_sale_and_the_next_text;
 namespace fs = std::filesystem;
 
 std::string const book_name = "Ravn ApS";
-
-struct Period {
-  quorix::Simple_date today = quorix::Simple_date::today();
-  std::string first_day = (today - quorix::Simple_date::Days(100)).iso();
-  std::string last_day = (today + quorix::Simple_date::Days(200)).iso();
-};
-
-// A sale typed whole, and the text of the next row in its cell, still
-// being edited.
-void type_a_sale_and_the_next_text(Ravnbok_session& session, std::string const& window, Period const& period)
-{
-  for (auto const& text : {std::string(), period.today.iso(), std::string("Kontantsalg"), std::string("1100"),
-                           std::string(), std::string(), std::string("1.000"), std::string("b")}) {
-    if (!text.empty()) session.type_text(window, text);
-    session.press_keys(window, {"Tab"});
-  }
-  session.press_keys(window, {"Tab", "Tab"});
-  session.type_text(window, "Husleje");
-}
 
 // Something to choose where the choosers open.
 std::string const receipt = "kvittering.pdf";
@@ -140,10 +122,8 @@ TEST(Chooser_close_end_to_end, ATerminationSignalCancelsTheChooserAndTheProgramC
     auto const log = session.log();
     EXPECT_NE(log.find("cancelled by the close"), std::string::npos) << log;
     EXPECT_EQ(log.find("Fejl ved tilføjelse af bilag"), std::string::npos) << log;
-    auto const day = period.today.iso();
-    EXPECT_EQ(csv_records(end_to_end::book_folder_named(session.home(), book_name) / "kassekladde.csv"),
-              (std::vector<std::vector<std::string>>{{"1", day, "Kontantsalg", "1100", "S", "", "1.000,00", "5310"},
-                                                     {"2", day, "Husleje", "", "", "", "", ""}}));
+    end_to_end::expect_the_sale_and_the_next_text_stored(end_to_end::book_folder_named(session.home(), book_name),
+                                                         period);
     EXPECT_EQ(lock_files(session.home()), std::vector<std::string>{});
     EXPECT_EQ(files_made_from_a_choice(session.home()), std::vector<std::string>{});
   }

@@ -21,13 +21,13 @@
 #include <vector>
 
 #include "quorix/sentinel.hpp"
-#include "quorix/simple_date.hpp"
 #include "quorix/u8string.hpp"
 #include "ravnbok_engine/daybook_entry.hpp"
 #include "ravnbok_engine/fingerprint_protected_file.hpp"
 #include "ravnbok_engine/ravnbok_user_files.hpp"
 #include "tests/end_to_end/book_files.hpp"
 #include "tests/end_to_end/ravnbok_session.hpp"
+#include "tests/end_to_end/typed_sale.hpp"
 
 namespace {
 
@@ -36,11 +36,8 @@ namespace fs = std::filesystem;
 
 // A period around today, so that today's vouchers are neither late nor on
 // its first or last day.
-struct Period {
-  quorix::Simple_date today = quorix::Simple_date::today();
-  std::string first_day = (today - quorix::Simple_date::Days(100)).iso();
-  std::string last_day = (today + quorix::Simple_date::Days(200)).iso();
-};
+using end_to_end::Period;
+using end_to_end::type_a_sale_and_the_next_text;
 
 std::string const book_name = "Ravn ApS";
 std::string const daybook_title = "Ravnbok - Ravn ApS - Kassekladde";
@@ -302,20 +299,9 @@ TEST(Daybook_end_to_end, ATerminationSignalClosesAsTheCloseBoxDoes)
   }
 }
 
-// A row typed whole and the text of a second typed into its cell, which
-// is still being edited.
-void type_a_sale_and_the_next_text(Ravnbok_session& session, std::string const& window, Period const& period)
-{
-  type_row(session, window, {"", period.today.iso(), "Kontantsalg", "1100", "", "", "1.000", "b"});
-  session.press_keys(window, {"Tab", "Tab"});
-  session.type_text(window, "Husleje");
-}
-
 void expect_both_stored_and_no_lock(fs::path const& home, Period const& period)
 {
-  auto const day = period.today.iso();
-  EXPECT_EQ(rows_of(the_book_folder(home) / "kassekladde.csv"),
-            (std::vector<std::string>{"1|" + day + "|Kontantsalg|1100|S||1.000,00|5310", "2|" + day + "|Husleje|||||"}));
+  end_to_end::expect_the_sale_and_the_next_text_stored(the_book_folder(home), period);
   EXPECT_EQ(end_to_end::lock_files(home), std::vector<std::string>{});
 }
 

@@ -20,25 +20,21 @@
 #include <thread>
 #include <vector>
 
-#include "quorix/simple_date.hpp"
 #include "tests/end_to_end/book_files.hpp"
 #include "tests/end_to_end/ravnbok_session.hpp"
+#include "tests/end_to_end/typed_sale.hpp"
 
 namespace {
 
 using namespace test_support;
 using end_to_end::csv_records;
 using end_to_end::lock_files;
+using end_to_end::Period;
+using end_to_end::type_a_sale_and_the_next_text;
 namespace fs = std::filesystem;
 
 std::string const book_name = "Ravn ApS";
 std::string const daybook_title = "Ravnbok - Ravn ApS - Kassekladde";
-
-struct Period {
-  quorix::Simple_date today = quorix::Simple_date::today();
-  std::string first_day = (today - quorix::Simple_date::Days(100)).iso();
-  std::string last_day = (today + quorix::Simple_date::Days(200)).iso();
-};
 
 // The main window of a program just started, on the daybook of a new book;
 // empty when that failed.
@@ -62,27 +58,11 @@ void open_the_book_again(Ravnbok_session& session, std::string const& main_windo
   ASSERT_TRUE(session.window_is_shown(daybook_title)) << session.visible_windows();
 }
 
-// A sale typed whole, and the text of the next row in its cell, still
-// being edited.
-void type_a_sale_and_the_next_text(Ravnbok_session& session, std::string const& window, Period const& period)
-{
-  for (auto const& text : {std::string(), period.today.iso(), std::string("Kontantsalg"), std::string("1100"),
-                           std::string(), std::string(), std::string("1.000"), std::string("b")}) {
-    if (!text.empty()) session.type_text(window, text);
-    session.press_keys(window, {"Tab"});
-  }
-  session.press_keys(window, {"Tab", "Tab"});
-  session.type_text(window, "Husleje");
-}
-
 fs::path the_book_folder(fs::path const& home) { return end_to_end::book_folder_named(home, book_name); }
 
 void expect_both_rows_stored(fs::path const& home, Period const& period)
 {
-  auto const day = period.today.iso();
-  EXPECT_EQ(csv_records(the_book_folder(home) / "kassekladde.csv"),
-            (std::vector<std::vector<std::string>>{{"1", day, "Kontantsalg", "1100", "S", "", "1.000,00", "5310"},
-                                                   {"2", day, "Husleje", "", "", "", "", ""}}));
+  end_to_end::expect_the_sale_and_the_next_text_stored(the_book_folder(home), period);
 }
 
 // The files under the user folder that a change or an archive stopped

@@ -240,6 +240,12 @@ protected:
   fs::path queued_book(Uploader& uploader, std::u8string const& name)
   {
     make_book(name);
+    return queue(uploader, name);
+  }
+
+  // A book made before, queued; its job's folder.
+  fs::path queue(Uploader& uploader, std::u8string const& name)
+  {
     steps(uploader).create_folders();
     uploader.add(user_files_.get_book(name));
     return up("q") / uuid_of(name);

@@ -148,14 +148,12 @@ TEST_F(Uploader_test, WrongServerProofStopsTheUploadsAndKeepsTheJob)
     Tls_test_server server(test_pki().localhost, peer.session());
     upload_to(server);
     Uploader uploader(user_files_, parameters_, settings_);
-    steps(uploader).create_folders();
-    uploader.add(user_files_.get_book(u8"Bog"));
+    auto const job = queue(uploader, u8"Bog");
     uploader.start();
     // No conclude: the refusal itself ends the worker.
     ASSERT_TRUE(eventually([&] { return uploader.has_concluded(); }));
     EXPECT_EQ(messages(uploader), std::vector<std::string>{refused});
     EXPECT_EQ(peer.lines().size(), 1u);
-    auto const job = up("q") / uuid_of(u8"Bog");
     ASSERT_TRUE(fs::is_directory(job));
     EXPECT_TRUE(Metadata(job / "m").get_upload_timestamp().empty());
     messages_.clear();
@@ -262,10 +260,9 @@ TEST_F(Uploader_test, StopAndConcludeEndTheWorkerPromptlyWhateverTheNetworkDoes)
     Tls_test_server server(test_pki().localhost, peer.session());
     upload_to(server);
     Uploader uploader(user_files_, parameters_, settings_);
-    steps(uploader).create_folders();
-    uploader.add(user_files_.get_book(u8"Bog"));
+    auto const job = queue(uploader, u8"Bog");
     EXPECT_LT(time_to_end(uploader, server, true), 3s);
-    EXPECT_TRUE(fs::is_directory(up("q") / uuid_of(u8"Bog")));
+    EXPECT_TRUE(fs::is_directory(job));
   }
   {
     SCOPED_TRACE("stop while the handshake is not answered");
@@ -297,8 +294,7 @@ TEST_F(Uploader_test, AStopWithABoundLeavesTheWorkerStartedUntilItHasEnded)
     Tls_test_server server(test_pki().localhost, c.session, c.options);
     upload_to(server);
     Uploader uploader(user_files_, parameters_, settings_);
-    steps(uploader).create_folders();
-    uploader.add(user_files_.get_book(u8"Bog"));
+    queue(uploader, u8"Bog");
     uploader.start();
     EXPECT_TRUE(eventually([&] { return server.accepted() >= 1; }));
     std::this_thread::sleep_for(300ms);

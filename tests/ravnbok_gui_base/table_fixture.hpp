@@ -118,18 +118,7 @@ protected:
   }
   void click_at(int x, int y, int button = FL_LEFT_MOUSE, int clicks = 0, int state = 0)
   {
-    Fl::e_x = x;
-    Fl::e_y = y;
-    Fl::e_x_root = window.x() + x;
-    Fl::e_y_root = window.y() + y;
-    Fl::e_keysym = FL_Button + button;
-    Fl::e_clicks = clicks;
-    Fl::e_is_click = 1;
-    Fl::e_state = state | (FL_BUTTON1 << (button - 1));
-    Fl::handle(FL_PUSH, &window);
-    Fl::e_state = state;
-    Fl::handle(FL_RELEASE, &window);
-    Fl::e_state = 0;
+    push_and_release(window, x, y, button, clicks, state);
     pump();
   }
 };

@@ -363,20 +363,24 @@ void Gui_test::click(Fl_Widget& widget)
 
 void Gui_test::click_at(Fl_Window& window, int x, int y, int clicks)
 {
-  for (int click = 0; click < clicks; ++click) {
-    Fl::e_x = x;
-    Fl::e_y = y;
-    Fl::e_x_root = window.x() + x;
-    Fl::e_y_root = window.y() + y;
-    Fl::e_keysym = FL_Button + FL_LEFT_MOUSE;
-    Fl::e_clicks = click;
-    Fl::e_is_click = 1;
-    Fl::e_state = FL_BUTTON1;
-    Fl::handle(FL_PUSH, &window);
-    Fl::e_state = 0;
-    Fl::handle(FL_RELEASE, &window);
-  }
+  for (int click = 0; click < clicks; ++click) push_and_release(window, x, y, FL_LEFT_MOUSE, click);
   pump();
+}
+
+void Gui_test::push_and_release(Fl_Window& window, int x, int y, int button, int click_count, int state)
+{
+  Fl::e_x = x;
+  Fl::e_y = y;
+  Fl::e_x_root = window.x() + x;
+  Fl::e_y_root = window.y() + y;
+  Fl::e_keysym = FL_Button + button;
+  Fl::e_clicks = click_count;
+  Fl::e_is_click = 1;
+  Fl::e_state = state | (FL_BUTTON1 << (button - 1));
+  Fl::handle(FL_PUSH, &window);
+  Fl::e_state = state;
+  Fl::handle(FL_RELEASE, &window);
+  Fl::e_state = 0;
 }
 
 void Gui_test::when_shown(std::string title, std::function<void(Fl_Window&)> step, double seconds)

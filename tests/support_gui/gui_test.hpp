@@ -133,6 +133,9 @@ public:
   // of two is a double click whatever the time between them, where X's own
   // count only those within a second.
   static void click_at(Fl_Window& window, int x, int y, int clicks = 1);
+  // One push and release of the button at the point of the window, FLTK's
+  // click count and the held keys' state as given; nothing pumped.
+  static void push_and_release(Fl_Window& window, int x, int y, int button, int click_count, int state = 0);
 
   // Counts the X server's expose events while it lives: another window that
   // moves away makes ours draw all again.
