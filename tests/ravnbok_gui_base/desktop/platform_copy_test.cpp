@@ -316,12 +316,20 @@ std::vector<long> items_of(Own_reader::Value const& value)
 class Copy_to_others : public Gui_test {
 protected:
   // Has xclip read the selection and expects the text; the most transfers
-  // in parts that ran meanwhile.
+  // in parts that ran meanwhile. Counted at each X event: a short transfer
+  // in parts can begin and end within one wait of the loop.
   static std::size_t expect_read_whole(std::string const& text, std::string const& selection = "clipboard")
   {
     SCOPED_TRACE(selection);
+    static std::size_t in_parts;
+    in_parts = 0;
+    auto const count = [](void*, void*) {
+      in_parts = std::max(in_parts, copies_being_sent());
+      return 0;
+    };
+    Fl::add_system_handler(count, nullptr);
+    auto const removed = gsl::finally([&] { Fl::remove_system_handler(count); });
     Read_elsewhere reader(selection);
-    std::size_t in_parts = 0;
     EXPECT_EQ(reader.finish([&] { in_parts = std::max(in_parts, copies_being_sent()); }), 0) << reader.error_output();
     auto const read = reader.text();
     EXPECT_EQ(read.size(), text.size());
