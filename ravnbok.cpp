@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <iostream>
@@ -20,10 +21,12 @@
 #include <FL/x.H>
 #include <fontconfig/fontconfig.h>
 
+#include "quorix/composer.hpp"
 #include "quorix/logging.hpp"
 #include "quorix/oops.hpp"
 #include "quorix/u8path.hpp"
 #include "quorix/u8string.hpp"
+#include "quorix/user_notice.hpp"
 #include "quorix/utf_convert.hpp"
 #include "quorix/version_information.hpp"
 #include "ravnbok_engine/general_settings.hpp"
@@ -46,13 +49,35 @@ namespace {
 
 using namespace quorix;
 
-// An error that reaches main ends the program through the internal-error
-// report, with status 1.
+// A fault of the program's own that reaches main: a failed core check, a
+// damaged standard chart, or "--throw", which is there to show the report
+// of an internal error.
+class Program_fault : public std::logic_error {
+public:
+  using std::logic_error::logic_error;
+};
+
+// Set once the main window runs: what ends the program after that did not
+// keep it from starting.
+bool main_window_ran = false;
+
+// An error that reaches main ends the program with status 1. One that the
+// user's setting or the disk caused (no HOME, a damaged index of the books,
+// a configuration file that cannot be read) is told plainly, with no
+// apology for a fault in the program; any other is an internal error.
 template <typename Work>
 void guarded(Work const& work)
 {
   try {
     work();
+  } catch (std::runtime_error const& e) {
+    fl_cursor(FL_CURSOR_DEFAULT);
+    logging::Log_fatal() << "ravnbok main exception: " << e.what();
+    user_notice((composer() << (main_window_ran ? "Ravnbok lukkes på grund af en fejl:\n\n" : "Ravnbok kan ikke starte:\n\n")
+                            << e.what())
+                    .to_string());
+    std::fflush(nullptr);
+    std::_Exit(1);
   } catch (std::exception const& e) {
     fl_cursor(FL_CURSOR_DEFAULT);
     logging::Log_fatal() << "ravnbok main exception: " << e.what();
@@ -156,8 +181,12 @@ int main(int argc, char** argv)
     auto const check_core = [&] {
       installation_files->sync_user_folder_name();
       process_tempdir->sweep();
-      testalot::power_on_self_test(program_path);
-      check_standard_charts(*installation_files);
+      try {
+        testalot::power_on_self_test(program_path);
+        check_standard_charts(*installation_files);
+      } catch (std::exception const& e) {
+        throw Program_fault(e.what());
+      }
       // The self-test's scratch books go beside the program, which never
       // waits for them: nothing else has used the temporary folder yet.
       scratch_removal.emplace(Process_tempdir::get(), process_tempdir_prefix);
@@ -186,7 +215,7 @@ int main(int argc, char** argv)
       install_abort_handler();
       if (!signals_caught)
         throw std::runtime_error("Initialiseringsfejl: opsætning af signal handler for SIGTERM fejlede");
-      if (command_line.throw_requested) throw std::runtime_error("du bad selv om det!");
+      if (command_line.throw_requested) throw Program_fault("du bad selv om det!");
       auto const home = utf_convert::u8getenv("HOME");
       if (home.empty())
         throw std::runtime_error("Environment variabel 'HOME' er ikke defineret - skal pege på brugers hjemmebibliotek");
@@ -260,6 +289,7 @@ int main(int argc, char** argv)
                                    [&] { return main_window->is_closing(); });
       // The close box's close too runs where no handler is under way.
       main_window->callback([](Fl_Widget* window, void*) { close_between_waits([window] { window->hide(); }); });
+      main_window_ran = true;
       result = run_event_loop();
       logging::Log_info() << "Fl::run() ended, retval " << result;
       // Closed before the check has ended: nothing was done that it guards.

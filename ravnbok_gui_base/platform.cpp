@@ -149,7 +149,8 @@ void danish_file_chooser_texts()
   Fl_File_Chooser::add_favorites_label = "Føj til favoritter";
   Fl_File_Chooser::all_files_label = "Alle filer (*)";
   Fl_File_Chooser::custom_filter_label = "Eget filter";
-  Fl_File_Chooser::existing_file_label = "Filen findes allerede. Vil du erstatte den?";
+  // Shown when the name typed is of no file in a chooser that opens one.
+  Fl_File_Chooser::existing_file_label = "Vælg en fil, der findes.";
   Fl_File_Chooser::favorites_label = "Favoritter";
   Fl_File_Chooser::filename_label = "Filnavn:";
   Fl_File_Chooser::filesystems_label = "Filsystemer";

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "ravnbok_engine/fingerprint_protected_file.hpp"
+#include "ravnbok_engine/ravnbok_user_files.hpp"
 #include "tests/end_to_end/ravnbok_session.hpp"
 #include "tests/support/test_support.hpp"
 #include "tests/support/tls_test_server.hpp"
@@ -226,27 +227,59 @@ TEST(Start_up, VersionAndHelpNeedNoDisplayAndEndWithStatus1)
   EXPECT_FALSE(fs::exists(home / ".ravnbok")) << "nothing is written to the user folder";
 }
 
-// Errors at start end the program through the internal-error window.
-TEST(Start_up, AFailedStartShowsTheInternalErrorAndEndsWithStatus1)
+// A fault of the program's own at start ends it through the internal-error
+// window.
+TEST(Start_up, AFaultOfTheProgramAtStartShowsTheInternalErrorAndEndsWithStatus1)
 {
+  Ravnbok_session session({.arguments = {"--throw"}});
+  auto const error_window = session.wait_for_window("Ups... Intern fejl! - Ravnbok lukkes");
+  ASSERT_TRUE(error_window) << session.program().error_output();
+  session.screenshot("throw");
+  EXPECT_FALSE(session.window_is_shown("Ravnbok - Vælg regnskab"));
+  session.press_keys(*error_window, {"Return"});
+  EXPECT_EQ(session.wait_for_exit(), 1);
+  EXPECT_NE(session.log().find("ravnbok main exception: du bad selv om det![$]"), std::string::npos) << session.log();
+}
+
+// A start that the user's setting or the disk kept from running (no HOME, a
+// configuration file not there, a damaged index of the books) was told as
+// "Ups... Intern fejl!", with an apology for a fault in the program and a
+// plea to write to support. It is told plainly, and still ends with status 1.
+TEST(Start_up, AStartKeptFromRunningByTheUserOrTheDiskIsToldPlainlyNotAsAnInternalError)
+{
+  Temp_dir damaged;
+  auto const index = damaged.path() / ".ravnbok" / "index.csv";
+  fs::create_directory(damaged.path() / ".ravnbok");
+  quorix::Ravnbok_user_files(damaged.path() / ".ravnbok", u8"Ravnbok", u8"Ravnbok");
+  ASSERT_TRUE(fs::is_regular_file(index));
+  std::ofstream(index, std::ios::app) << "\"9\";\"Tilføjet udefra\"\n";
   struct Case {
+    std::string name;
     Ravnbok_session::Options options;
     std::string error;
   };
   Case const cases[] = {
-      {{.arguments = {}, .home = false}, "Environment variabel 'HOME' er ikke defineret - skal pege på brugers hjemmebibliotek"},
-      {{.arguments = {"--throw"}}, "du bad selv om det!"},
+      {"no-home", {.arguments = {}, .home = false},
+       "Environment variabel 'HOME' er ikke defineret - skal pege på brugers hjemmebibliotek"},
+      {"no-configuration", {.arguments = {"--uploader-config", "/findes/ikke.cfg"}},
+       "Kunne ikke åbne filen \"/findes/ikke.cfg\""},
+      {"damaged-index", {.arguments = {}, .shared_home = damaged.path()},
+       "Konsistenscheck fejlede for filen \"" + index.string() + "\""},
   };
   for (auto const& c : cases) {
     SCOPED_TRACE(c.error);
     Ravnbok_session session(c.options);
-    auto const error_window = session.wait_for_window("Ups... Intern fejl! - Ravnbok lukkes");
-    ASSERT_TRUE(error_window) << session.program().error_output();
-    session.screenshot(c.options.home ? "throw" : "no-home");
+    auto const notice = session.wait_for_window("Ravnbok");
+    ASSERT_TRUE(notice) << session.program().error_output();
+    session.screenshot(c.name);
+    EXPECT_FALSE(session.window_is_shown("Ups... Intern fejl! - Ravnbok lukkes"));
     EXPECT_FALSE(session.window_is_shown("Ravnbok - Vælg regnskab"));
-    session.press_keys(*error_window, {"Return"});
+    session.press_keys(*notice, {"Return"});
     EXPECT_EQ(session.wait_for_exit(), 1);
-    EXPECT_NE(session.log().find("ravnbok main exception: " + c.error + "[$]"), std::string::npos) << session.log();
+    auto const log = session.log();
+    EXPECT_NE(log.find("ravnbok main exception: " + c.error + "[$]"), std::string::npos) << log;
+    EXPECT_NE(log.find("User notice: Ravnbok kan ikke starte:"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Internal error"), std::string::npos) << log;
   }
 }
 

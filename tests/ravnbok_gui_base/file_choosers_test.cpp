@@ -1,5 +1,6 @@
 #include "ravnbok_gui_base/file_choosers.hpp"
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <stdexcept>
@@ -15,6 +16,7 @@
 #include "ravnbok_gui_base/choice_dialogue.hpp"
 #include "ravnbok_gui_base/common_callbacks.hpp"
 #include "ravnbok_gui_base/label.hpp"
+#include "ravnbok_gui_base/platform.hpp"
 #include "tests/support/test_support.hpp"
 #include "tests/support_gui/file_chooser_driver.hpp"
 #include "tests/support_gui/gui_test.hpp"
@@ -30,6 +32,31 @@ protected:
 };
 
 std::string label_of(Fl_Widget const* widget) { return widget && widget->label() ? widget->label() : ""; }
+
+// The texts of the first modal window other than the chooser to come up,
+// which is then closed.
+class Alert_watch {
+public:
+  Alert_watch() { Fl::add_timeout(0.02, tick, this); }
+  ~Alert_watch() { Fl::remove_timeout(tick, this); }
+  Alert_watch(Alert_watch const&) = delete;
+  Alert_watch& operator=(Alert_watch const&) = delete;
+
+  std::vector<std::string> texts;
+
+private:
+  static void tick(void* data)
+  {
+    auto* const self = static_cast<Alert_watch*>(data);
+    auto* const window = Fl::modal();
+    if (window && window->shown() && label_of(window) != "Læs") {
+      for (int i = 0; i < window->children(); ++i) self->texts.push_back(label_of(window->child(i)));
+      window->hide();
+      return;
+    }
+    Fl::repeat_timeout(0.02, tick, data);
+  }
+};
 
 }  // namespace
 
@@ -134,6 +161,24 @@ TEST_F(Chooser_test, InputChoosersGiveTheChosenFilesAndFolder)
 
   when_shown("Mappe", [&](Fl_Window& chooser) { test_support::choose_in_chooser(chooser, folder / "æøå"); });
   EXPECT_EQ(choose_directory(u8"Mappe", folder.path()), folder / "æøå");
+}
+
+// The program's own chooser, given the name of a file that is not there,
+// said "Filen findes allerede. Vil du erstatte den?" (the file is there:
+// replace it?) with nothing but "Luk" to answer: it asks for one that is.
+TEST_F(Chooser_test, TheNameOfNoFileIsAnsweredWithAPleaForOneThatIsThere)
+{
+  danish_file_chooser_texts();
+  std::vector<std::string> told;
+  when_shown("Læs", [&](Fl_Window& chooser) {
+    Alert_watch const alert;
+    test_support::enter_in_chooser(chooser, folder / "findes ikke.pdf");
+    told = alert.texts;
+    test_support::cancel_chooser(chooser);
+  });
+  EXPECT_TRUE(choose_input_file(u8"Læs", u8"", folder.path()).empty());
+  EXPECT_NE(std::find(told.begin(), told.end(), "Vælg en fil, der findes."), told.end())
+      << testing::PrintToString(told);
 }
 
 // Without a folder the desktop's chooser opened on its list of recent

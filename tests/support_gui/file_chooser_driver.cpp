@@ -5,6 +5,8 @@
 #include <FL/Fl_File_Input.H>
 #include <FL/Fl_Return_Button.H>
 
+#include "tests/support_gui/gui_test.hpp"
+
 namespace test_support {
 namespace {
 
@@ -39,6 +41,15 @@ void choose_in_chooser(Fl_Window& chooser, std::filesystem::path const& file)
   ASSERT_NE(input, nullptr);
   input->value(file.c_str());
   press_ok(chooser);
+}
+
+void enter_in_chooser(Fl_Window& chooser, std::filesystem::path const& file)
+{
+  auto* const input = find_widget<Fl_File_Input>(&chooser);
+  ASSERT_NE(input, nullptr);
+  input->value(file.c_str());
+  input->take_focus();
+  Gui_test::press_return(chooser);
 }
 
 void choose_listed_in_chooser(Fl_Window& chooser, std::vector<std::string> const& names)

@@ -15,6 +15,9 @@ namespace test_support {
 std::string chooser_file_name(Fl_Window& chooser);
 
 void choose_in_chooser(Fl_Window& chooser, std::filesystem::path const& file);
+// Types the name into the file name field and presses Enter there, where
+// the chooser looks at whether the file is there.
+void enter_in_chooser(Fl_Window& chooser, std::filesystem::path const& file);
 // Names of entries in the folder the chooser shows.
 void choose_listed_in_chooser(Fl_Window& chooser, std::vector<std::string> const& names);
 void cancel_chooser(Fl_Window& chooser);
