@@ -387,7 +387,7 @@ void Daybook_vouchers::copy(Daybook_voucher_record const& record, fs::path const
   oops::precondition(folder_valid(), "copy", "folder_valid()");
   auto const source = voucher_folder / record.storage_filename;
   logging::Log_debug() << "Daybook_vouchers::copy " << source << " to " << target;
-  fs::copy_file(source, target);
+  copy_file_or_throw(source, target);
 }
 
 void Daybook_vouchers::copy_all_noclobber(fs::path const& target_folder) const
@@ -398,7 +398,7 @@ void Daybook_vouchers::copy_all_noclobber(fs::path const& target_folder) const
     copy_noclobber(voucher_folder / record.storage_filename, target_folder / record.original_filename.filename());
 }
 
-void copy_noclobber(fs::path const& from, fs::path const& to) { fs::copy_file(from, filename_noclobber(to)); }
+void copy_noclobber(fs::path const& from, fs::path const& to) { copy_file_or_throw(from, filename_noclobber(to)); }
 
 fs::path filename_noclobber(fs::path const& path)
 {

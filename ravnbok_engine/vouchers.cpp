@@ -318,7 +318,7 @@ void Vouchers::forget_list_on_disk() const { list_on_disk.reset(); }
 void Vouchers::copy(Voucher_record const& record, fs::path const& target, fs::copy_options options) const
 {
   oops::precondition(folder_valid(), "copy", "folder_valid()");
-  fs::copy_file(voucher_folder / record.filename, target, options);
+  copy_file_or_throw(voucher_folder / record.filename, target, options);
 }
 
 void Vouchers::commit(Book const& book, Journal& journal, Daybook_vouchers& daybook_vouchers,

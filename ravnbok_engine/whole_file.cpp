@@ -74,6 +74,29 @@ std::string folder_error_reason(int error, std::filesystem::path const& folder)
   return reason_in_words(error);
 }
 
+void copy_file_or_throw(std::filesystem::path const& from, std::filesystem::path const& to,
+                        std::filesystem::copy_options options)
+{
+  std::error_code failure;
+  std::filesystem::copy_file(from, to, options, failure);
+  if (!failure) return;
+  // Which side failed: a source that opens was not it.
+  std::string text;
+  int error = failure.value();
+  std::string reason;
+  if (int const source = ::open(from.c_str(), O_RDONLY | O_CLOEXEC); source < 0) {
+    error = errno;
+    reason = file_error_reason(error, from);
+    text = composer() << "Filen " << quoted_path(from) << " kunne ikke læses: " << reason;
+  } else {
+    ::close(source);
+    reason = file_error_reason(error, to);
+    text = composer() << "Kunne ikke oprette filen " << quoted_path(to) << ": " << reason;
+  }
+  logging::Log_error() << text << " [" << failure.message() << ']';
+  throw File_error(text, error, std::move(reason));
+}
+
 Staged_file::Staged_file(std::filesystem::path target) : target_(std::move(target))
 {
   for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {

@@ -42,6 +42,13 @@ private:
   std::string reason_;
 };
 
+// Copies a file as std::filesystem::copy_file does, and fails with
+// File_error in words the user can act on, naming the file at fault:
+// "Filen" from "kunne ikke læses" or "Kunne ikke oprette filen" to. The
+// system's own text is English and names neither side.
+void copy_file_or_throw(std::filesystem::path const& from, std::filesystem::path const& to,
+                        std::filesystem::copy_options options = std::filesystem::copy_options::none);
+
 class Staged_file {
 public:
   // Creates the temporary file, empty. Every step throws File_error with

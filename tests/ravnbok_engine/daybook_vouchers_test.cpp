@@ -11,6 +11,7 @@
 
 #include "quorix/composer.hpp"
 #include "quorix/u8path.hpp"
+#include "ravnbok_engine/whole_file.hpp"
 #include "tests/ravnbok_engine/voucher_fixtures.hpp"
 #include "tests/support/test_support.hpp"
 
@@ -338,9 +339,25 @@ TEST_F(Daybook_store, ExportKeepsEveryFileAndTakesFreeNames)
   EXPECT_EQ(read_file(target / "a(1).pdf"), "%PDF-1 first");
   EXPECT_EQ(read_file(target / "a(2).pdf"), "%PDF-1 second");
 
-  EXPECT_THROW(store.copy(*store.get_list().begin(), target / "a.pdf"), fs::filesystem_error);
+  EXPECT_THROW_MSG(store.copy(*store.get_list().begin(), target / "a.pdf"), File_error,
+                   "Kunne ikke oprette filen \"" + (target / "a.pdf").string() +
+                       "\": der findes allerede en fil med det navn");
   store.copy(*store.get_list().begin(), target / "vist.pdf");
   EXPECT_EQ(read_file(target / "vist.pdf"), "%PDF-1 first");
+}
+
+// "Vis fil" of a file deleted outside the program said "filesystem error:
+// cannot copy file: No such file or directory" after its Danish first line.
+TEST_F(Daybook_store, ShowingAFileDeletedOutsideTheProgramSaysInDanishWhichFileIsMissing)
+{
+  auto store = open(0);
+  store.add(number("7"), source("a.pdf", "%PDF-1 first"));
+  auto const& record = *store.get_list().begin();
+  auto const stored = folder / record.storage_filename;
+  fs::remove(stored);
+  EXPECT_THROW_MSG(store.copy(record, dir / "vist.pdf"), File_error,
+                   "Filen \"" + stored.string() + "\" kunne ikke læses: filen findes ikke");
+  EXPECT_FALSE(fs::exists(dir / "vist.pdf"));
 }
 
 TEST_F(Daybook_store, FreeNamesAreNumberedBeforeTheExtension)

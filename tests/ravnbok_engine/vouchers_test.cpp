@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "quorix/u8path.hpp"
+#include "ravnbok_engine/whole_file.hpp"
 #include "tests/ravnbok_engine/voucher_fixtures.hpp"
 #include "tests/support/test_support.hpp"
 
@@ -152,7 +153,7 @@ TEST_F(Posted_store, CopyingOutFollowsTheGivenOptions)
   auto const store = open();
   auto const& record = *store.get_list().begin();
   write_file(dir / "ud.pdf", "old");
-  EXPECT_THROW(store.copy(record, dir / "ud.pdf", fs::copy_options::none), fs::filesystem_error);
+  EXPECT_THROW(store.copy(record, dir / "ud.pdf", fs::copy_options::none), File_error);
   store.copy(record, dir / "ud.pdf", fs::copy_options::overwrite_existing);
   EXPECT_EQ(read_file(dir / "ud.pdf"), pdf_bytes);
 }

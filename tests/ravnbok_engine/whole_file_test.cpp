@@ -190,3 +190,43 @@ TEST(Whole_file, AFileGoneFromItsFolderAndAMissingFolderAreToldApart)
     EXPECT_EQ(e.reason(), "filen findes ikke");
   }
 }
+
+// A copy that fails names the file at fault, the one read or the one made,
+// and what is wrong with it, in Danish; one that succeeds copies the bytes.
+TEST(Whole_file, ACopyThatFailsNamesTheFileAtFault)
+{
+  namespace fs = std::filesystem;
+  test_support::Temp_dir folder;
+  auto const source = folder / "bilag.pdf";
+  write_whole_file(source, "%PDF-1 bilag");
+  write_whole_file(folder / "der.pdf", "old");
+  struct Case {
+    fs::path from;
+    fs::path to;
+    std::string message;
+  };
+  Case const cases[] = {
+      {folder / "mangler.pdf", folder / "ud.pdf",
+       "Filen \"" + (folder / "mangler.pdf").string() + "\" kunne ikke læses: filen findes ikke"},
+      {folder / "væk" / "a.pdf", folder / "ud.pdf",
+       "Filen \"" + (folder / "væk" / "a.pdf").string() + "\" kunne ikke læses: folderen findes ikke"},
+      {source, folder / "der.pdf",
+       "Kunne ikke oprette filen \"" + (folder / "der.pdf").string() + "\": der findes allerede en fil med det navn"},
+      {source, folder / "væk" / "ud.pdf",
+       "Kunne ikke oprette filen \"" + (folder / "væk" / "ud.pdf").string() + "\": folderen findes ikke"},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.message);
+    try {
+      copy_file_or_throw(c.from, c.to);
+      ADD_FAILURE() << "copied";
+    } catch (File_error const& e) {
+      EXPECT_EQ(std::string(e.what()), c.message);
+    }
+  }
+  EXPECT_EQ(names_in(folder.path()), (std::vector<std::string>{"bilag.pdf", "der.pdf"}));
+  copy_file_or_throw(source, folder / "der.pdf", fs::copy_options::overwrite_existing);
+  copy_file_or_throw(source, folder / "ud.pdf");
+  EXPECT_EQ(test_support::read_file(folder / "der.pdf"), "%PDF-1 bilag");
+  EXPECT_EQ(test_support::read_file(folder / "ud.pdf"), "%PDF-1 bilag");
+}
