@@ -16,6 +16,7 @@
 #include <FL/Fl_Group.H>
 #include <gsl/pointers>
 
+#include "ravnbok_gui_base/common_callbacks.hpp"
 #include "ravnbok_gui_base/look_and_feel.hpp"
 #include "ravnbok_gui_base/window.hpp"
 
@@ -65,6 +66,10 @@ template <typename T, typename... Args>
 void run_dialogue_until(std::function<bool()> const& killed, Args&&... args)
 {
   Outside_current_group const outside;
+  // Once the dialogue is hidden, the main window's menu is no longer held
+  // off by it, yet the handler that opened it has not returned: a choice
+  // handled in the loop's last wait could take away the view it works on.
+  Menu_callbacks_blocker const blocker;
   auto const dialogue = std::make_unique<T>(std::forward<Args>(args)...);
   dialogue->end();
   if (killed && killed()) return;

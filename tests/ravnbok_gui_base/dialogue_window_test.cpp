@@ -7,6 +7,7 @@
 #include <thread>
 
 #include <FL/Fl.H>
+#include <FL/Fl_Window.H>
 #include <gtest/gtest.h>
 
 #include "quorix/u8string.hpp"
@@ -123,6 +124,33 @@ TEST_F(Dialogue_test, DialogueHiddenByATimeOutEndsItsLoop)
     pump();  // nothing left for the loop to wake on
   });
   run_dialogue<Probe>(-1.0, nullptr);
+}
+
+// A choice from the main window's menu handled in the wait that hid a
+// dialogue ran inside the dialogue's loop, before the handler that had
+// opened it returned, and could take away the view that handler works on.
+// It is dropped, as while the dialogue is shown; after the loop it runs.
+TEST_F(Dialogue_test, AMenuChoiceInTheWaitThatHidesADialogueIsDropped)
+{
+  static int chosen;
+  chosen = 0;
+  static std::function<void()> const choose = [] { ++chosen; };
+  static Fl_Widget* menu_owner;
+  Fl_Window main_window(300, 200, "Hovedvindue");
+  main_window.end();
+  main_window.show();
+  menu_owner = &main_window;
+  static int chosen_inside;
+  chosen_inside = -1;
+  Fl::add_timeout(0.3, [](void*) {
+    shown_window("Prøve")->hide();
+    common_callbacks::safe_menu_callback(menu_owner, const_cast<std::function<void()>*>(&choose));
+    chosen_inside = chosen;
+  });
+  run_dialogue<Probe>(-1.0, nullptr);
+  EXPECT_EQ(chosen_inside, 0);
+  common_callbacks::safe_menu_callback(menu_owner, const_cast<std::function<void()>*>(&choose));
+  EXPECT_EQ(chosen, 1);
 }
 
 // A window destroyed without being hidden left its keep-alive tick armed,
