@@ -70,18 +70,14 @@ void guarded(Work const& work)
 {
   try {
     work();
-  } catch (std::runtime_error const& e) {
-    fl_cursor(FL_CURSOR_DEFAULT);
-    logging::Log_fatal() << "ravnbok main exception: " << e.what();
-    user_notice((composer() << (main_window_ran ? "Ravnbok lukkes på grund af en fejl:\n\n" : "Ravnbok kan ikke starte:\n\n")
-                            << e.what())
-                    .to_string());
-    std::fflush(nullptr);
-    std::_Exit(1);
   } catch (std::exception const& e) {
     fl_cursor(FL_CURSOR_DEFAULT);
     logging::Log_fatal() << "ravnbok main exception: " << e.what();
-    internal_error(std::string_view(e.what()));
+    if (!dynamic_cast<std::runtime_error const*>(&e)) internal_error(std::string_view(e.what()));
+    auto const heading = main_window_ran ? "Ravnbok lukkes på grund af en fejl:\n\n" : "Ravnbok kan ikke starte:\n\n";
+    user_notice((composer() << heading << e.what()).to_string());
+    std::fflush(nullptr);
+    std::_Exit(1);
   } catch (...) {
     fl_cursor(FL_CURSOR_DEFAULT);
     logging::Log_fatal() << "ravnbok main unknown exception";
