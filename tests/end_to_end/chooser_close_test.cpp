@@ -44,12 +44,6 @@ std::vector<std::string> files_made_from_a_choice(fs::path const& home)
   return found;
 }
 
-// GTK gives its chooser's window a role of its own.
-std::string window_role(std::string const& window)
-{
-  return run_program_for_test({"/usr/bin/xprop", "-id", window, "WM_WINDOW_ROLE"}).output;
-}
-
 }  // namespace
 
 // The desktop's chooser runs GTK's loop, where the program's close never
@@ -108,8 +102,9 @@ TEST(Chooser_close_end_to_end, ATerminationSignalCancelsTheChooserAndTheProgramC
     session.press_keys(*between, c.to_chooser);
     auto const chooser = session.wait_for_window(c.chooser);
     ASSERT_TRUE(chooser) << session.visible_windows();
-    EXPECT_EQ(window_role(*chooser).find("\"GtkFileChooserDialog\"") != std::string::npos, c.desktop_chooser)
-        << window_role(*chooser);
+    // GTK gives its chooser's window a role of its own.
+    auto const role = window_property(*chooser, "WM_WINDOW_ROLE");
+    EXPECT_EQ(role.find("\"GtkFileChooserDialog\"") != std::string::npos, c.desktop_chooser) << role;
     session.screenshot("chooser");
 
     auto const sent = std::chrono::steady_clock::now();

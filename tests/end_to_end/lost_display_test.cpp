@@ -87,13 +87,6 @@ void expect_the_program_s_own_end(Ravnbok_session& session)
       << session.program().error_output();
 }
 
-// What the window's class says: GTK's windows are the program's, FLTK's
-// own dialogues are FLTK's.
-std::string window_class(std::string const& window)
-{
-  return run_program_for_test({"/usr/bin/xprop", "-id", window, "WM_CLASS"}).output;
-}
-
 }  // namespace
 
 // The desktop's chooser starts GTK, which took over Xlib's handlers for the
@@ -151,8 +144,9 @@ TEST(Lost_display_end_to_end, AfterTheDesktopsFileChooserTheTypedRowsAreStoredAn
     }
     auto const chooser = session.wait_for_window(c.chooser);
     ASSERT_TRUE(chooser) << session.visible_windows();
-    ASSERT_NE(window_class(*chooser).find("\"Ravnbok\""), std::string::npos)
-        << "not GTK's chooser: " << window_class(*chooser);
+    // GTK's windows are of the program's class, FLTK's own dialogues of FLTK's.
+    auto const window_class = window_property(*chooser, "WM_CLASS");
+    ASSERT_NE(window_class.find("\"Ravnbok\""), std::string::npos) << "not GTK's chooser: " << window_class;
     session.screenshot("chooser");
     if (!c.lost_with_chooser_up) {
       session.press_keys(*chooser, {"Escape"});

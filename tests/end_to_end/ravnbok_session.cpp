@@ -134,6 +134,11 @@ Command_result run_program_for_test(std::vector<std::string> const& argv, std::c
   return result;
 }
 
+std::string window_property(std::string const& window, std::string const& property)
+{
+  return run_program_for_test({"/usr/bin/xprop", "-id", window, property}).output;
+}
+
 Virtual_display::Virtual_display()
 {
   // Xvfb picks a free display number and writes it on standard output.

@@ -58,6 +58,10 @@ struct Launched_program {
 };
 std::optional<Launched_program> launched_program(pid_t launcher);
 
+// xprop's line of the window's property ("WM_CLASS", "WM_WINDOW_ROLE"), by
+// which GTK's windows are told from FLTK's.
+std::string window_property(std::string const& window, std::string const& property);
+
 class Ravnbok_session {
 public:
   struct Options {
