@@ -7,6 +7,7 @@
 #include <thread>
 
 #include <FL/Fl.H>
+#include <FL/Fl_Menu_Bar.H>
 #include <FL/Fl_Window.H>
 #include <gtest/gtest.h>
 
@@ -134,22 +135,24 @@ TEST_F(Dialogue_test, AMenuChoiceInTheWaitThatHidesADialogueIsDropped)
 {
   static int chosen;
   chosen = 0;
-  static std::function<void()> const choose = [] { ++chosen; };
-  static Fl_Widget* menu_owner;
+  static std::function<void()> choose = [] { ++chosen; };
+  static Fl_Menu_Bar* menu;
   Fl_Window main_window(300, 200, "Hovedvindue");
+  Fl_Menu_Bar menu_bar(0, 0, 300, 25);
+  menu_bar.add("&Filer/&Luk", 0, common_callbacks::safe_menu_callback, &choose);
   main_window.end();
   main_window.show();
-  menu_owner = &main_window;
+  menu = &menu_bar;
   static int chosen_inside;
   chosen_inside = -1;
   Fl::add_timeout(0.3, [](void*) {
     shown_window("Prøve")->hide();
-    common_callbacks::safe_menu_callback(menu_owner, const_cast<std::function<void()>*>(&choose));
+    menu->picked(menu->find_item("&Filer/&Luk"));
     chosen_inside = chosen;
   });
   run_dialogue<Probe>(-1.0, nullptr);
   EXPECT_EQ(chosen_inside, 0);
-  common_callbacks::safe_menu_callback(menu_owner, const_cast<std::function<void()>*>(&choose));
+  menu_bar.picked(menu_bar.find_item("&Filer/&Luk"));
   EXPECT_EQ(chosen, 1);
 }
 
