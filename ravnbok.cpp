@@ -136,7 +136,7 @@ int main(int argc, char** argv)
   open_display_with_input_method_later();
   // Until the main window exists nothing typed is lost with the display.
   end_when_the_display_is_lost();
-  pass_on_closes_under_menus();
+  pass_on_closes_under_menus_and_drags();
   guard_clipboard_transfers();
   serve_fltk_copies();
   underline_shortcut_letters_exactly();

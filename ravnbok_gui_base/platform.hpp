@@ -305,8 +305,9 @@ bool close_open_menu();
 
 // From now on the window manager's close (its close box, a session's end)
 // that comes while a menu is open closes the menu and then reaches its
-// window, where FLTK 1.3 dropped it. Idempotent.
-void pass_on_closes_under_menus();
+// window, and one that comes while a drag runs reaches it once the drag is
+// let go of, where FLTK 1.3 dropped both. Idempotent.
+void pass_on_closes_under_menus_and_drags();
 
 // From now on the loss of the display (the X server ended, or the session
 // or ssh -X connection it ran in) calls `last_work` on the GUI thread, in

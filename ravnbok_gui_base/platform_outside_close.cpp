@@ -1,11 +1,13 @@
 // How the program is closed from outside under X11 with FLTK 1.3: a menu
 // open when the close comes, the window manager's close that FLTK drops
-// while one is, a close asked for while a file chooser is up, and the X
+// while one is or while a drag runs, a close asked for while a file chooser
+// is up, and the X
 // server that goes away under the program, also once the desktop's file
 // chooser has started GTK.
 #include "ravnbok_gui_base/platform.hpp"
 
 #include <clocale>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -19,6 +21,9 @@
 #include <FL/Fl_Menu_Window.H>
 #include <FL/Fl_Window.H>
 #include <FL/x.H>
+
+// FLTK's grab while a drag runs: in no header, but exported.
+extern int (*fl_local_grab)(int);
 
 namespace quorix {
 namespace {
@@ -46,37 +51,50 @@ void send_escape(Fl_Window& menu)
 }
 
 // Until the menu's loop has returned (it does once the event that closed
-// the menu has been handled), and while another menu opens meanwhile, the
-// close waits.
+// the menu has been handled), while another menu opens meanwhile, and
+// until a drag is let go of, the close waits.
 constexpr double menu_check_seconds = 0.05;
 
-void deliver_close(void* data)
+// Windows whose close waits, in the order the closes came: each is
+// delivered a turn after the one before, as the window manager's came one
+// after the other, so that a dialogue closed first has left its loop.
+std::deque<std::unique_ptr<Fl_Widget_Tracker>> closes_waiting;
+
+// A drag's loop hands FLTK every event, and drops a close. It ends once the
+// button is let go: the drop is the user's, and the close follows it.
+bool dragging() { return fl_local_grab != nullptr; }
+
+void deliver_close(void*)
 {
-  std::unique_ptr<Fl_Widget_Tracker> window(static_cast<Fl_Widget_Tracker*>(data));
-  if (window->deleted()) return;
-  if (close_open_menu()) {
-    Fl::repeat_timeout(menu_check_seconds, deliver_close, window.release());
+  if (close_open_menu() || dragging()) {
+    Fl::repeat_timeout(menu_check_seconds, deliver_close);
     return;
   }
+  auto const window = std::move(closes_waiting.front());
+  closes_waiting.pop_front();
+  if (!closes_waiting.empty()) Fl::repeat_timeout(menu_check_seconds, deliver_close);
+  if (window->deleted()) return;
   // As FLTK delivers it with no menu open: a dialogue keeps the windows
   // under it open.
   Fl::handle(FL_CLOSE, static_cast<Fl_Window*>(window->widget()));
 }
 
 // FLTK 1.3 drops the window manager's WM_DELETE_WINDOW while a menu holds
-// the pointer and keyboard: the menu closes, and the close reaches its
-// window once the menu's loop has returned.
-int close_under_a_menu(void* event, void*)
+// the pointer and keyboard, or a drag runs: the menu closes, and the close
+// reaches its window once the menu's loop has returned or the drag has
+// ended.
+int close_under_a_menu_or_drag(void* event, void*)
 {
   auto const& x = *static_cast<XEvent const*>(event);
-  if (x.type != ClientMessage || !Fl::grab()) return 0;
+  if (x.type != ClientMessage || (!Fl::grab() && !dragging())) return 0;
   // Interned by FLTK when it opened the display: Xlib answers from its cache.
   if (x.xclient.message_type != XInternAtom(fl_display, "WM_PROTOCOLS", False) ||
       static_cast<Atom>(x.xclient.data.l[0]) != XInternAtom(fl_display, "WM_DELETE_WINDOW", False))
     return 0;
   auto* const window = fl_find(x.xclient.window);
-  if (!window || !close_open_menu()) return 0;
-  Fl::add_timeout(menu_check_seconds, deliver_close, new Fl_Widget_Tracker(window));
+  if (!window || (!close_open_menu() && !dragging())) return 0;
+  if (closes_waiting.empty()) Fl::add_timeout(menu_check_seconds, deliver_close);
+  closes_waiting.push_back(std::make_unique<Fl_Widget_Tracker>(window));
   return 1;
 }
 
@@ -249,10 +267,10 @@ bool close_open_menu()
   return true;
 }
 
-void pass_on_closes_under_menus()
+void pass_on_closes_under_menus_and_drags()
 {
   static bool const installed = [] {
-    Fl::add_system_handler(close_under_a_menu, nullptr);
+    Fl::add_system_handler(close_under_a_menu_or_drag, nullptr);
     return true;
   }();
   (void)installed;

@@ -1,13 +1,17 @@
 #include "ravnbok_gui_base/platform.hpp"
 
+#include <FL/Fl_Box.H>
 #include <FL/Fl_Choice.H>
 #include <FL/Fl_Menu_Button.H>
 #include <FL/Fl_Window.H>
 #include <gtest/gtest.h>
 
+#include "tests/support/test_support.hpp"
 #include "tests/support_gui/gui_test.hpp"
 // After gtest: X's None is a macro.
 #include <FL/x.H>
+
+extern int (*fl_local_grab)(int);
 
 using namespace quorix;
 
@@ -88,7 +92,7 @@ void send_close(Fl_Window& window)
 // after, where FLTK dropped it.
 TEST_F(Outside_close, TheWindowManagersCloseUnderAMenuClosesTheMenuAndThenTheWindow)
 {
-  pass_on_closes_under_menus();
+  pass_on_closes_under_menus_and_drags();
   auto& window = make_window<Fl_Window>(300, 100, "Luk mig");
   auto* const menu = new Fl_Menu_Button(0, 0, 300, 100);
   menu->type(Fl_Menu_Button::POPUP3);
@@ -104,6 +108,64 @@ TEST_F(Outside_close, TheWindowManagersCloseUnderAMenuClosesTheMenuAndThenTheWin
   EXPECT_TRUE(run_until([&] { return closes > 0; }));
   pump();
   EXPECT_EQ(closes, 1);
+}
+
+// A text dragged onto another program, as a note's text is.
+class Drag_source : public Fl_Box {
+public:
+  using Fl_Box::Fl_Box;
+  int handle(int event) override
+  {
+    if (event == FL_PUSH) return 1;
+    if (event != FL_DRAG) return Fl_Box::handle(event);
+    Fl::copy("Husleje maj", 11, 0);
+    Fl::dnd();
+    return 1;
+  }
+};
+
+// A close box pressed, or a session ended, while a text was dragged out of
+// the note editor was dropped by FLTK's loop of the drag, and the program
+// ran on. It reaches the window once the drag is let go of.
+TEST_F(Outside_close, TheWindowManagersCloseDuringADragReachesTheWindowOnceTheDragIsLetGo)
+{
+  pass_on_closes_under_menus_and_drags();
+  auto& window = make_window<Fl_Window>(300, 100, "Luk mig");
+  new Drag_source(0, 0, 300, 100);
+  window.end();
+  struct Closes {
+    int count = 0;
+    bool while_dragging = false;
+  } closes;
+  window.callback(
+      [](Fl_Widget*, void* data) {
+        auto& c = *static_cast<Closes*>(data);
+        ++c.count;
+        c.while_dragging = c.while_dragging || fl_local_grab;
+      },
+      &closes);
+  show(window);
+
+  // Sent from the drag's loop once it runs, the button let go a little later.
+  static Fl_Window* closed;
+  closed = &window;
+  auto const close_when_dragging = [](void*) {
+    if (!fl_local_grab || !closed) return;
+    send_close(*std::exchange(closed, nullptr));
+    Fl::add_timeout(0.3, [](void*) { test_support::run_command("xdotool mouseup 1"); });
+  };
+  Fl::add_check(close_when_dragging);
+  auto const xid = std::to_string(fl_xid(&window));
+  test_support::run_command("xdotool mousemove --window " + xid + " 50 50 mousedown 1");
+  ASSERT_TRUE(run_until([] { return Fl::pushed() != nullptr; }));
+  test_support::run_command("xdotool mousemove --window " + xid + " 150 60");
+  EXPECT_TRUE(run_until([&] { return closes.count > 0; })) << "the close was dropped";
+  Fl::remove_check(close_when_dragging);
+  EXPECT_EQ(closed, nullptr) << "no drag ran";
+  pump();
+  EXPECT_EQ(closes.count, 1);
+  EXPECT_FALSE(closes.while_dragging);
+  if (Fl::event_state(FL_BUTTON1)) test_support::run_command("xdotool mouseup 1");
 }
 
 }  // namespace
