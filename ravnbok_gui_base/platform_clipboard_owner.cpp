@@ -4,7 +4,7 @@
 // a part each time the reader has taken the last, from the program's event
 // handling, so the program answers while a slow reader reads. What FLTK's
 // own text boxes and editors copy is taken over by it, and FLTK's copy of
-// the text let go.
+// the text let go; what they drag onto another program is answered by it.
 //
 // FLTK 1.3 answers with the whole text in one request: the server refuses
 // one over its limit (about 16 MB), the refusal goes no further than
@@ -301,6 +301,14 @@ public:
         answer(request);
         return true;
       }
+      // What was dragged onto another program, asked for once it is dropped
+      // there: FLTK's primary copy, as FLTK answers, but a large text in
+      // parts.
+      if (request.selection == fl_XdndSelection && fl_message_window && request.owner == fl_message_window &&
+          fl_selection_buffer[0] && fl_selection_type[0] == Fl::clipboard_plain_text) {
+        answer(request, Copy{shared_text(fltk_buffer(0)), default_patience, event_time()});
+        return true;
+      }
       return false;
     }
     case SelectionClear: {
@@ -477,9 +485,13 @@ private:
 
   void answer(XSelectionRequestEvent const& request)
   {
-    auto reply = reply_to(request);
     int const i = slot(request.selection);
-    auto const copy = i >= 0 ? held[static_cast<std::size_t>(i)] : Copy{};
+    answer(request, i >= 0 ? held[static_cast<std::size_t>(i)] : Copy{});
+  }
+
+  void answer(XSelectionRequestEvent const& request, Copy const& copy)
+  {
+    auto reply = reply_to(request);
     Error_trap trap(display);
     std::vector<Atom> started;
     bool converted = false;

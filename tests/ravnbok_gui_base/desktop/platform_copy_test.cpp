@@ -837,4 +837,29 @@ TEST_F(Copy_to_others, AnEditorsDragCarriesItsTextOnceFltksCopyIsLetGo)
   EXPECT_TRUE(run_until([] { return fl_selection_buffer[0] == nullptr; }));
 }
 
+// A 20 MB note dragged out of the note editor onto another program arrived
+// empty: FLTK answered the drop in one request, which the server refused.
+// What an editor drags is answered as a copy is, a large text in parts.
+TEST_F(Copy_to_others, ALargeTextDraggedOntoAnotherProgramArrivesWhole)
+{
+  serve_fltk_copies();
+  auto const note = lines_of_about(20'000'000);
+  // As an editor's drag puts it, and the owner takes it over.
+  Fl::copy(note.data(), static_cast<int>(note.size()), 0);
+  ASSERT_TRUE(run_until([] { return fl_selection_buffer[0] == nullptr; }));
+  XSetSelectionOwner(fl_display, fl_XdndSelection, fl_message_window, CurrentTime);
+  XSync(fl_display, False);
+
+  Own_reader reader;
+  Atom const property = reader.atom("SLIP");
+  ASSERT_EQ(reader.ask(reader.atom("text/plain;charset=utf-8"), property, "XdndSelection"), property);
+  auto const dropped = reader.take(property);
+  ASSERT_TRUE(dropped);
+  EXPECT_EQ(dropped->type, reader.atom("UTF8_STRING"));
+  EXPECT_GT(dropped->parts.size(), 1u);
+  EXPECT_EQ(dropped->bytes.size(), note.size());
+  EXPECT_TRUE(dropped->bytes == note) << "the bytes differ";
+  EXPECT_EQ(copies_being_sent(), 0u);
+}
+
 }  // namespace
