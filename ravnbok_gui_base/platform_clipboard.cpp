@@ -31,6 +31,9 @@
 #include "ravnbok_gui_base/choice_dialogue.hpp"
 #include "ravnbok_gui_base/internal/own_copy.hpp"
 
+// FLTK's atom for what is dragged: in no header, but exported.
+extern Atom fl_XdndSelection;
+
 namespace quorix {
 namespace {
 
@@ -47,6 +50,8 @@ constexpr char const* no_answer_text =
     "teksten igen.";
 constexpr char const* too_large_text = "Teksten i udklipsholderen er for stor til at blive sat ind (over 64 MB).";
 constexpr char8_t const* too_large_here_text = u8"Teksten i udklipsholderen er for stor til at blive sat ind her.";
+constexpr char8_t const* dropped_too_large_here_text =
+    u8"Teksten, der blev trukket hertil, er for stor til at blive sat ind her.";
 
 struct Reading {
   enum class Outcome { text, no_text, no_answer, too_large };
@@ -257,6 +262,8 @@ bool is_sent_in_parts(XSelectionEvent const& reply)
 
 void tell_too_large_here(void*) { alert(paste_error_title, too_large_here_text); }
 
+void tell_dropped_too_large_here(void*) { alert(paste_error_title, dropped_too_large_here_text); }
+
 void tell_too_large(void*) { alert(paste_error_title, string_to_u8string(too_large_text)); }
 
 // Sees every event before FLTK does.
@@ -269,7 +276,8 @@ int guard_selection_events(void* event, void*)
   // FLTK then hands its receiver an empty paste, and ends a drop as it
   // should.
   e.xselection.property = 0;
-  Fl::add_timeout(0.0, tell_too_large_here);
+  // A text dragged here came through no clipboard.
+  Fl::add_timeout(0.0, e.xselection.selection == fl_XdndSelection ? tell_dropped_too_large_here : tell_too_large_here);
   return 0;
 }
 

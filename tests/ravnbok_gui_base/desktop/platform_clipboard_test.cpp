@@ -21,6 +21,7 @@
 #include <FL/Fl_Text_Buffer.H>
 #include <FL/Fl_Text_Editor.H>
 #include <FL/x.H>
+#include <X11/Xatom.h>
 #include <gsl/util>
 
 #include "quorix/u8string.hpp"
@@ -28,6 +29,13 @@
 #include "ravnbok_gui_base/choice_dialogue.hpp"
 #include "ravnbok_gui_base/label.hpp"
 #include "ravnbok_gui_base/table_clipboard.hpp"
+
+// FLTK's receiver of what it asks another program for, its atom for what
+// is dragged and its window that owns what it copies: in no header, but
+// exported.
+extern Fl_Widget* fl_selection_requestor;
+extern Atom fl_XdndSelection;
+extern ::Window fl_message_window;
 
 using namespace quorix;
 using test_support::Copied_elsewhere;
@@ -205,8 +213,9 @@ TEST_F(Large_paste, AnOwnerThatDoesNotAnswerIsGivenUpOn)
   EXPECT_EQ(text(0, 1), "2,00");
 }
 
-// Where FLTK reads a paste itself (its own dialogues and editors), text sent
-// in parts would crash it: it arrives empty and the user is told.
+// Where FLTK reads a paste or a drop itself (its own dialogues and
+// editors), text sent in parts would crash it: it arrives empty and the
+// user is told, a drop as a drop, where it was told of the clipboard.
 TEST_F(Large_paste, FltksOwnPasteOfTextSentInPartsArrivesEmpty)
 {
   make_table(Expanding_input_table::expanding_input, 1);
@@ -219,6 +228,23 @@ TEST_F(Large_paste, FltksOwnPasteOfTextSentInPartsArrivesEmpty)
   Copied_elsewhere const copy(rows_of_about(1'500'000).text);
   auto const refusal = refusal_during([&] { Fl::paste(plain, 1, Fl::clipboard_plain_text); }, 10);
   EXPECT_EQ(refusal, "Teksten i udklipsholderen er for stor til at blive sat ind her.");
+  EXPECT_STREQ(plain.value(), "før");
+
+  // Dropped there from a drag, which is no clipboard: FLTK asks for what
+  // was dragged as it does on a drop, and the program's own owner answers
+  // this one in parts.
+  serve_fltk_copies();
+  auto const dragged = rows_of_about(1'500'000).text;
+  Fl::copy(dragged.data(), static_cast<int>(dragged.size()), 0);
+  XSetSelectionOwner(fl_display, fl_XdndSelection, fl_message_window, CurrentTime);
+  auto const dropped = refusal_during(
+      [&] {
+        fl_selection_requestor = &plain;
+        XConvertSelection(fl_display, fl_XdndSelection, XInternAtom(fl_display, "UTF8_STRING", False), XA_SECONDARY,
+                          fl_xid(&window), CurrentTime);
+      },
+      10);
+  EXPECT_EQ(dropped, "Teksten, der blev trukket hertil, er for stor til at blive sat ind her.");
   EXPECT_STREQ(plain.value(), "før");
 }
 
