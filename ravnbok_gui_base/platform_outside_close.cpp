@@ -1,9 +1,8 @@
 // How the program is closed from outside under X11 with FLTK 1.3: a menu
 // open when the close comes, the window manager's close that FLTK drops
 // while one is or while a drag runs, a close asked for while a file chooser
-// is up, and the X
-// server that goes away under the program, also once the desktop's file
-// chooser has started GTK.
+// is up, and the X server that goes away under the program, also once the
+// desktop's file chooser has started GTK.
 #include "ravnbok_gui_base/platform.hpp"
 
 #include <clocale>
