@@ -257,9 +257,8 @@ public:
   }
 
   // Before an event on which FLTK may read what it last put on the primary
-  // selection (a drag in an editor, another program's request for what is
-  // dropped on it): FLTK's copy of it again, as FLTK made it. FLTK 1.3
-  // reads it without looking whether there is one.
+  // selection (a drag in an editor): FLTK's copy of it again, as FLTK made
+  // it. FLTK 1.3 reads it without looking whether there is one.
   void lend_fltk_its_primary()
   {
     if (fl_selection_buffer[0] || !fltk_primary) return;
@@ -302,13 +301,12 @@ public:
         return true;
       }
       // What was dragged onto another program, asked for once it is dropped
-      // there: FLTK's primary copy, as FLTK answers, but a large text in
-      // parts.
-      if (request.selection == fl_XdndSelection && fl_message_window && request.owner == fl_message_window &&
-          fl_selection_buffer[0] && fl_selection_type[0] == Fl::clipboard_plain_text) {
-        answer(request, Copy{shared_text(fltk_buffer(0)), default_patience, event_time()});
-        return true;
-      }
+      // there: what FLTK answers with, but a large text in parts.
+      if (request.selection == fl_XdndSelection && fl_message_window && request.owner == fl_message_window)
+        if (auto dragged = fltk_primary_text()) {
+          answer(request, Copy{std::move(dragged), default_patience, event_time()});
+          return true;
+        }
       return false;
     }
     case SelectionClear: {
@@ -386,6 +384,14 @@ private:
   static std::u8string_view fltk_buffer(int i)
   {
     return {reinterpret_cast<char8_t const*>(fl_selection_buffer[i]), static_cast<std::size_t>(fl_selection_length[i])};
+  }
+
+  // What FLTK last put on the primary selection, which its editors drag:
+  // its own copy while it has one, else the text kept of it.
+  std::shared_ptr<std::u8string const> fltk_primary_text() const
+  {
+    if (!fl_selection_buffer[0]) return fltk_primary;
+    return fl_selection_type[0] == Fl::clipboard_plain_text ? shared_text(fltk_buffer(0)) : nullptr;
   }
 
   // One text for the same bytes: a text FLTK copied to both selections, or
@@ -723,14 +729,12 @@ bool fltk_copied() { return fl_i_own_selection[0] || fl_i_own_selection[1]; }
 
 bool fltk_holds_copies() { return fl_selection_buffer[0] || fl_selection_buffer[1]; }
 
-// Events on which FLTK may read what it last put on the primary selection:
-// a motion with a button held in an editor, which may begin a drag of its
-// selected text (a text box copies what it drags first), and another
-// program's request for what is dropped on it.
+// Whether FLTK may read what it last put on the primary selection on the
+// event: a motion with a button held in an editor, which may begin a drag
+// of its selected text (a text box copies what it drags first).
 bool may_read_fltk_primary(XEvent const& e)
 {
-  if (e.type == MotionNotify) return dynamic_cast<Fl_Text_Display*>(Fl::pushed()) != nullptr;
-  return e.type == SelectionRequest && e.xselectionrequest.selection == fl_XdndSelection;
+  return e.type == MotionNotify && dynamic_cast<Fl_Text_Display*>(Fl::pushed()) != nullptr;
 }
 
 int serve_selection_events(void* event, void*)

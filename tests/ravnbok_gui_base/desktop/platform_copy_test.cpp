@@ -345,6 +345,20 @@ protected:
     return xsel.text();
   }
 
+  // What another program reads, asked for in the target's form, when what
+  // FLTK drags is dropped on it; nothing when the request was refused.
+  static std::optional<Own_reader::Value> read_as_dropped(char const* target)
+  {
+    XSetSelectionOwner(fl_display, fl_XdndSelection, fl_message_window, CurrentTime);
+    XSync(fl_display, False);
+    Own_reader reader;
+    Atom const property = reader.atom("SLIP");
+    auto const answered = reader.ask(reader.atom(target), property, "XdndSelection");
+    EXPECT_EQ(answered, property);
+    if (answered != property) return std::nullopt;
+    return reader.take(property);
+  }
+
   // Runs the program until a transfer in parts is running.
   static bool sending() { return run_until([] { return copies_being_sent() > 0; }, 20); }
 };
@@ -770,8 +784,8 @@ TEST_F(Copy_to_others, WhatFltksWidgetsCopyReachesOthersWhole)
 // from FLTK's own copy, which goes once the owner has taken the text over.
 // Without it a note's text dragged within the note was moved as nothing,
 // and lost; dragged onto another program FLTK 1.3 reads a copy that is not
-// there. FLTK gets its copy back while a drag runs, and for another
-// program's request for what was dropped on it.
+// there. FLTK gets its copy back while a drag runs, and another program's
+// request for what was dropped on it is answered with the text kept.
 TEST_F(Copy_to_others, AnEditorsDragCarriesItsTextOnceFltksCopyIsLetGo)
 {
   serve_fltk_copies();
@@ -805,16 +819,9 @@ TEST_F(Copy_to_others, AnEditorsDragCarriesItsTextOnceFltksCopyIsLetGo)
   ASSERT_TRUE(run_until([] { return fl_selection_buffer[0] == nullptr; }));
 
   // Another program asks for what is dropped on it.
-  {
-    XSetSelectionOwner(fl_display, fl_XdndSelection, fl_message_window, CurrentTime);
-    XSync(fl_display, False);
-    Own_reader reader;
-    Atom const property = reader.atom("SLIP");
-    ASSERT_EQ(reader.ask(reader.atom("UTF8_STRING"), property, "XdndSelection"), property);
-    auto const dropped = reader.take(property);
-    ASSERT_TRUE(dropped);
-    EXPECT_EQ(dropped->bytes, dragged);
-  }
+  auto const dropped = read_as_dropped("UTF8_STRING");
+  ASSERT_TRUE(dropped);
+  EXPECT_EQ(dropped->bytes, dragged);
 
   // Dragged to the end of the note, the button let go from FLTK's loop of
   // the drag once it runs.
@@ -847,15 +854,9 @@ TEST_F(Copy_to_others, ALargeTextDraggedOntoAnotherProgramArrivesWhole)
   // As an editor's drag puts it, and the owner takes it over.
   Fl::copy(note.data(), static_cast<int>(note.size()), 0);
   ASSERT_TRUE(run_until([] { return fl_selection_buffer[0] == nullptr; }));
-  XSetSelectionOwner(fl_display, fl_XdndSelection, fl_message_window, CurrentTime);
-  XSync(fl_display, False);
-
-  Own_reader reader;
-  Atom const property = reader.atom("SLIP");
-  ASSERT_EQ(reader.ask(reader.atom("text/plain;charset=utf-8"), property, "XdndSelection"), property);
-  auto const dropped = reader.take(property);
+  auto const dropped = read_as_dropped("text/plain;charset=utf-8");
   ASSERT_TRUE(dropped);
-  EXPECT_EQ(dropped->type, reader.atom("UTF8_STRING"));
+  EXPECT_EQ(dropped->type, XInternAtom(fl_display, "UTF8_STRING", False));
   EXPECT_GT(dropped->parts.size(), 1u);
   EXPECT_EQ(dropped->bytes.size(), note.size());
   EXPECT_TRUE(dropped->bytes == note) << "the bytes differ";
