@@ -137,6 +137,7 @@ int main(int argc, char** argv)
   // Until the main window exists nothing typed is lost with the display.
   end_when_the_display_is_lost();
   pass_on_closes_under_menus_and_drags();
+  pass_on_keys_for_closed_dialogues();
   guard_clipboard_transfers();
   serve_fltk_copies();
   underline_shortcut_letters_exactly();
@@ -159,8 +160,8 @@ int main(int argc, char** argv)
     std::optional<Uploader> uploader;
     std::unique_ptr<Ravnbok_main_window> main_window;
     // A lost display stores what the close would, while the window lives.
-    end_when_the_display_is_lost([&] {
-      if (main_window) main_window->close_without_display();
+    end_when_the_display_is_lost([&](std::chrono::steady_clock::time_point give_up) {
+      if (main_window) main_window->close_without_display(give_up);
     });
     On_scope_exit const window_gone([] { end_when_the_display_is_lost(); });
 
@@ -281,8 +282,12 @@ int main(int argc, char** argv)
         result = 0;
         return;
       }
-      close_on_termination_signals([&] { (*main_window->handler_of(Menu_command::file_close))(); },
-                                   [&] { return main_window->is_closing(); });
+      close_on_termination_signals(
+          [&] {
+            (*main_window->handler_of(Menu_command::file_close))();
+            return !main_window->shown();
+          },
+          [&] { return main_window->is_closing(); });
       // The close box's close too runs where no handler is under way.
       main_window->callback([](Fl_Widget* window, void*) { close_between_waits([window] { window->hide(); }); });
       main_window_ran = true;

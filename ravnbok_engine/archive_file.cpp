@@ -17,6 +17,7 @@
 #include "quorix/logging.hpp"
 #include "quorix/oops.hpp"
 #include "quorix/quoted_path.hpp"
+#include "quorix/user_cancel.hpp"
 #include "ravnbok_engine/internal/file_beside.hpp"
 #include "ravnbok_engine/internal/sync_folder.hpp"
 #include "ravnbok_engine/internal/system_calls.hpp"
@@ -197,12 +198,14 @@ void Archive_file::throw_write_error() const
   if (buffer_ && buffer_->error() != 0) fail("Fejl ved skrivning af filen", buffer_->error());
 }
 
-void Archive_file::commit()
+void Archive_file::commit(std::atomic<bool> const* cancel)
 {
   oops::precondition(!committed_ && fd_ >= 0, "commit", "!committed_");
   stream_->flush();
   if (buffer_->error() != 0) fail("Fejl ved skrivning af filen", buffer_->error());
   if (system_calls::fsync(fd_) != 0) fail("Fejl ved skrivning af filen", errno);
+  // The sync of a large archive takes long on a slow disk.
+  check_cancel(cancel);
   if (aside_.empty() && system_calls::link_open_file(fd_, target_.c_str()) != 0) {
     if (errno != EEXIST) fail("Fejl ved skrivning af filen", errno);
     // A file of that name is replaced, as a rename replaces it: in one step.

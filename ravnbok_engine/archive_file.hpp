@@ -12,6 +12,7 @@
 // (internal/system_calls.hpp).
 #pragma once
 
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <ostream>
@@ -41,8 +42,10 @@ public:
   // Syncs the archive and gives it the target's name, replacing a file of
   // that name, then syncs the folder. Throws File_error with "Fejl ved
   // skrivning af filen", the target and the reason; the target is then as
-  // it was.
-  void commit();
+  // it was. A cancel flag found set once the archive's bytes are synced, the
+  // last moment the archive can go with nothing changed, throws
+  // user_cancel.
+  void commit(std::atomic<bool> const* cancel = nullptr);
 
   // Removes from the folder the archives that stopped processes left under
   // a name of their own; returns how many.

@@ -130,7 +130,7 @@ void Ravnbok_user_files::backup_book(Book_owner const& owner, fs::path const& ta
       archive.add_directory_entries(folder, true, cancel, staged_in(stamping));
       archive.commit();
     });
-    file.commit();
+    file.commit(cancel);
     commit_stamps(stamping);
     Log_debug() << "Backup done, book \"" << name << "\", target " << quoted_path(target);
   } catch (std::exception const& e) {
@@ -176,7 +176,7 @@ void Ravnbok_user_files::backup_system(fs::path const& target, std::atomic<bool>
       }
       archive.commit();
     });
-    file.commit();
+    file.commit(cancel);
     commit_stamps(stamping);
     Log_debug() << "Backup system done";
   } catch (std::exception const& e) {

@@ -69,6 +69,7 @@ void run_dialogue_until(std::function<bool()> const& killed, Args&&... args)
   // Once the dialogue is hidden, the main window's menu is no longer held
   // off by it, yet the handler that opened it has not returned: a choice
   // handled in the loop's last wait could take away the view it works on.
+  // It is held until the program's loop runs it.
   Menu_callbacks_blocker const blocker;
   auto const dialogue = std::make_unique<T>(std::forward<Args>(args)...);
   dialogue->end();

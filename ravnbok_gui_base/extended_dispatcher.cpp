@@ -9,6 +9,7 @@
 
 #include "quorix/logging.hpp"
 #include "quorix/oops.hpp"
+#include "ravnbok_gui_base/common_callbacks.hpp"
 
 namespace quorix {
 namespace {
@@ -36,6 +37,8 @@ std::string_view event_name(int event)
 int Extended_dispatcher::dispatch(int event, Fl_Window* window)
 {
   try {
+    // FLTK's loop of a drag would drop it with every key.
+    if (common_callbacks::held_as_a_shortcut_during_a_drag(event)) return 1;
     return Fl::handle_(event, window);
   } catch (std::exception const& e) {
     if (dispatch_reported) return 1;

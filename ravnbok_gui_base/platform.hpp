@@ -303,11 +303,21 @@ void draw_kept_fills();
 // open.
 bool close_open_menu();
 
+// Whether FLTK's loop of a drag runs (text dragged out of an input or an
+// editor, until the button is let go): it drops every key and close.
+bool drag_under_way();
+
 // From now on the window manager's close (its close box, a session's end)
 // that comes while a menu is open closes the menu and then reaches its
 // window, and one that comes while a drag runs reaches it once the drag is
 // let go of, where FLTK 1.3 dropped both. Idempotent.
 void pass_on_closes_under_menus_and_drags();
+
+// From now on a shortcut key (Ctrl or Alt held, or a function key) that X
+// delivered to a dialogue's window which closed before FLTK read the key
+// (Escape and Ctrl+N typed together) reaches the window that has the
+// keyboard now, where FLTK 1.3 dropped it. Idempotent.
+void pass_on_keys_for_closed_dialogues();
 
 // From now on the loss of the display (the X server ended, or the session
 // or ssh -X connection it ran in) calls `last_work` on the GUI thread, in

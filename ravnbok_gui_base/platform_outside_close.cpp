@@ -59,13 +59,9 @@ constexpr double menu_check_seconds = 0.05;
 // after the other, so that a dialogue closed first has left its loop.
 std::deque<std::unique_ptr<Fl_Widget_Tracker>> closes_waiting;
 
-// A drag's loop hands FLTK every event, and drops a close. It ends once the
-// button is let go: the drop is the user's, and the close follows it.
-bool dragging() { return fl_local_grab != nullptr; }
-
 void deliver_close(void*)
 {
-  if (close_open_menu() || dragging()) {
+  if (close_open_menu() || drag_under_way()) {
     Fl::repeat_timeout(menu_check_seconds, deliver_close);
     return;
   }
@@ -85,13 +81,13 @@ void deliver_close(void*)
 int close_under_a_menu_or_drag(void* event, void*)
 {
   auto const& x = *static_cast<XEvent const*>(event);
-  if (x.type != ClientMessage || (!Fl::grab() && !dragging())) return 0;
+  if (x.type != ClientMessage || (!Fl::grab() && !drag_under_way())) return 0;
   // Interned by FLTK when it opened the display: Xlib answers from its cache.
   if (x.xclient.message_type != XInternAtom(fl_display, "WM_PROTOCOLS", False) ||
       static_cast<Atom>(x.xclient.data.l[0]) != XInternAtom(fl_display, "WM_DELETE_WINDOW", False))
     return 0;
   auto* const window = fl_find(x.xclient.window);
-  if (!window || (!close_open_menu() && !dragging())) return 0;
+  if (!window || (!close_open_menu() && !drag_under_way())) return 0;
   if (closes_waiting.empty()) Fl::add_timeout(menu_check_seconds, deliver_close);
   closes_waiting.push_back(std::make_unique<Fl_Widget_Tracker>(window));
   return 1;
@@ -257,6 +253,10 @@ int cancel_desktop_dialogues_once_asked(void*)
 void cancel_file_choosers_when(std::function<bool()> asked) { close_asked = std::move(asked); }
 
 bool file_choosers_are_cancelled() { return close_asked && close_asked(); }
+
+// A drag's loop hands FLTK every event, and drops a close. It ends once the
+// button is let go: the drop is the user's, and the close follows it.
+bool drag_under_way() { return fl_local_grab != nullptr; }
 
 bool close_open_menu()
 {

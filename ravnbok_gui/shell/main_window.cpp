@@ -27,20 +27,12 @@
 #include "ravnbok_gui_base/select_account.hpp"
 #include "ravnbok_gui_base/tab_corrected_group.hpp"
 #include "ravnbok_gui_base/text_printer.hpp"
-#include "ravnbok_gui_base/wait_indicator_dialogue.hpp"
 #include "ravnbok_gui_base/widget_factory.hpp"
 
 namespace quorix {
 namespace {
 
 constexpr double upload_message_interval_seconds = 2.0;
-// How long a lost display waits for the work under way to stop. The work
-// looks at its cancel flag between files, books and archive entries; the
-// longest step between two looks is one file copied or one change of a
-// book committed with its syncs, a second or two for the largest books on
-// a slow disk. A session's end gives its programs some time before it
-// kills them, and this stays well inside it.
-constexpr auto work_stop_bound = std::chrono::seconds(20);
 constexpr double upload_message_seconds = 10.0;
 constexpr double options_summary_seconds = 10.0;
 
@@ -181,13 +173,13 @@ void Ravnbok_main_window::hide()
   try {
     if (uploader.is_started()) {
       uploader.conclude();
-      // "Afbryd (Esc)" stops the uploader where it is: a server that never
-      // answers must not keep the program from closing.
-      if (!uploader.has_concluded())
-        run_killable_dialogue<Wait_indicator_dialogue>(std::function<bool()>([this] { return uploader.has_concluded(); }),
-                                                       u8"Fjernsikkerhedskopiering afsluttes", u8"Vent et øjeblik",
-                                                       true);
-      if (!uploader.has_concluded()) logging::Log_info() << "remote backup stopped by the user at close";
+      // "Afbryd (Esc)", or a termination signal that comes meanwhile, stops
+      // the uploader where it is: a server that never answers must not keep
+      // the program from closing.
+      if (!uploader.has_concluded() &&
+          !wait_behind_box([this] { return uploader.has_concluded(); },
+                           {u8"Fjernsikkerhedskopiering afsluttes", u8"Vent et øjeblik", true}))
+        logging::Log_info() << "remote backup stopped at close";
       uploader.stop();
     }
     Fl::remove_timeout(common_callbacks::timer, &upload_error_message_handler_action);
@@ -199,7 +191,7 @@ void Ravnbok_main_window::hide()
   Fl_Window::hide();
 }
 
-void Ravnbok_main_window::close_without_display()
+void Ravnbok_main_window::close_without_display(std::chrono::steady_clock::time_point give_up)
 {
   // Each step on its own: a daybook that cannot be stored still lets go of
   // the book.
@@ -216,14 +208,11 @@ void Ravnbok_main_window::close_without_display()
     logging::Log_info() << "the display is lost: daybook saved";
   });
   step("the PDF folder", [this] { user_files.set_latest_pdf_print_directory(Text_printer::pdf_output_directory); });
-  auto const give_up = std::chrono::steady_clock::now() + work_stop_bound;
   // A backup, restore or upload under way holds its books: it ends first, at
   // its next stop. Past the bound the program ends without it: its locks go
   // with the process, and a book it changed is whole, old or new.
   step("the work under way", [give_up] {
-    if (!stop_work_behind_wait_box(give_up))
-      logging::Log_error() << "the display is lost: the work under way did not stop within "
-                           << work_stop_bound.count() << " s";
+    if (!stop_work_behind_wait_box(give_up)) logging::Log_error() << "the display is lost: the work under way did not stop";
   });
   step("the book", [this] {
     if (!book.is_valid()) return;
@@ -236,8 +225,7 @@ void Ravnbok_main_window::close_without_display()
     if (uploader.stop(give_up))
       logging::Log_info() << "the display is lost: remote backup stopped";
     else
-      logging::Log_error() << "the display is lost: the remote backup did not stop within "
-                           << work_stop_bound.count() << " s";
+      logging::Log_error() << "the display is lost: the remote backup did not stop";
   });
 }
 
@@ -251,6 +239,7 @@ void Ravnbok_main_window::build_window()
 
   menu_bar = add_widget<Fl_Menu_Bar>(0, 0, w(), bar_height);
   menu_bar->box(FL_FLAT_BOX);
+  common_callbacks::hold_shortcuts_during_drags(menu_bar);
   for (auto const& entry : main_menu_entries()) {
     auto* const handler = handler_of(entry.command);
     menu_bar->add(entry.path.c_str(), entry.shortcut, common_callbacks::safe_menu_callback, handler,

@@ -5,6 +5,7 @@
 // is not set stays inactive. Closing the window ends the run.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -84,9 +85,10 @@ public:
   // be stored keep the program open.
   bool is_closing() const { return closing; }
   // The display is gone: the close stores what it would and lets go of the
-  // book without a word to the X server. The rest of the close waits for
-  // the next run, as after a power cut.
-  void close_without_display();
+  // book without a word to the X server, waiting for the work under way
+  // (a backup, a restore, an upload) until `give_up` at most. The rest of
+  // the close waits for the next run, as after a power cut.
+  void close_without_display(std::chrono::steady_clock::time_point give_up);
 
   // Menu bar and view area, again after a zoom change.
   void build_window();

@@ -71,6 +71,8 @@ void Ravnbok_main_window::backup_book(std::u8string name)
           alert(book_backup_error_title, backup_texts::book_in_use(name));
         }
       }
+    } catch (Stopped_by_the_close const&) {
+      logging::Log_info() << "book backup of " << name << " stopped by the close";
     } catch (std::exception const& e) {
       // A failing file chooser lands here too, under the backup's own title.
       logging::Log_debug() << "select_book_handler exception " << name << ": " << e.what();
@@ -98,6 +100,8 @@ void Ravnbok_main_window::system_backup_handler()
       user_files.set_latest_restore_directory(target.parent_path());
       message(u8"Systemsikkehedskopiering er udført");
     }
+  } catch (Stopped_by_the_close const&) {
+    logging::Log_info() << "system backup stopped by the close";
   } catch (std::exception const& e) {
     logging::Log_error() << "system_backup_handler exception: " << e.what();
     alert(system_backup_error_title, e);
@@ -125,6 +129,9 @@ void Ravnbok_main_window::automatic_backup()
       message(u8"Ingen regnskaber blev sikkerhedskopierede", nothing_backed_up_seconds);
     else
       message(backup_texts::automatic_backup_done(backed_up, folder), automatic_backup_report_seconds);
+  } catch (Stopped_by_the_close const&) {
+    // A termination signal during the close: it goes on at once.
+    logging::Log_info() << "automatic backup stopped by the close";
   } catch (user_cancel const&) {
     alert(u8"Automatisk sikkerhedskopiering afbrudt");
   } catch (std::exception const& e) {

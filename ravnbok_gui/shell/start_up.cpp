@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <system_error>
 #include <utility>
@@ -34,8 +35,11 @@
 #include "ravnbok_engine/layout.hpp"
 #include "ravnbok_engine/ravnbok_installation_files.hpp"
 #include "ravnbok_gui/registers/available_layouts.hpp"
+#include "ravnbok_gui/shell/worker_behind_wait_box.hpp"
+#include "ravnbok_gui_base/common_callbacks.hpp"
 #include "ravnbok_gui_base/error_reports.hpp"
 #include "ravnbok_gui_base/platform.hpp"
+#include "ravnbok_gui_base/wait_indicator_dialogue.hpp"
 #include "ravnbok_gui_base/window.hpp"
 
 namespace quorix {
@@ -90,11 +94,17 @@ void call_ended_notice(void* data)
 
 // Written by the signal handler, read by the GUI thread's loop.
 int termination_pipe[2] = {-1, -1};
-std::function<void()> termination_close;
+std::function<bool()> termination_close;
 std::function<bool()> already_closing;
+// The turns that close the menus and dialogues for a termination signal
+// are running.
+bool turns_running = false;
 // Every menu and dialogue closed: the close waits for the program's own
 // loop, between its waits.
 bool close_due = false;
+// When the turns first met work under way behind a wait box, which they
+// wait for this long at most.
+std::optional<std::chrono::steady_clock::time_point> work_met_since;
 // The close the window manager asked for, waiting for that loop as well.
 std::function<void()> window_close;
 
@@ -193,18 +203,63 @@ void close_dialogue(Fl_Window& dialogue)
     dialogue.Fl_Window::hide();
 }
 
+std::function<void(std::chrono::steady_clock::time_point)> store_without_display;
+
+// Work that outlasted the wait of a close: the close goes on as a lost
+// display's does, the work given no more time, and ends the program.
+[[noreturn]] void end_with_work_under_way()
+{
+  logging::Log_error() << "termination signal: the work under way did not end within " << work_stop_bound.count()
+                       << " s; the program ends as without a display";
+  if (store_without_display) {
+    try {
+      store_without_display(std::chrono::steady_clock::now());
+    } catch (std::exception const& e) {
+      logging::Log_error() << "termination signal: the close could not store: " << e.what();
+    }
+  }
+  logging::Log_info() << "termination signal: returning from main, retval 0";
+  logging::logging_control::control.close_log();
+  std::_Exit(0);
+}
+
+// Work behind a wait box is never fought: cancellable work (a backup, the
+// close's automatic backup, the wait for the remote backup) stops as its
+// "Afbryd" and a yes would, without the question, and work that cannot be
+// cancelled (a restore) goes on, its wait box left up, for as long as a
+// lost display would wait for it. A question shown over a wait box goes as
+// Escape closes it. True while such work is under way.
+bool wait_for_work_under_way()
+{
+  if (!ask_work_to_stop_for_a_close()) {
+    work_met_since.reset();
+    return false;
+  }
+  auto const now = std::chrono::steady_clock::now();
+  if (!work_met_since) work_met_since = now;
+  if (now - *work_met_since > work_stop_bound) end_with_work_under_way();
+  if (auto* const dialogue = Fl::modal(); dialogue && !dynamic_cast<Wait_indicator_dialogue*>(dialogue))
+    close_dialogue(*dialogue);
+  return true;
+}
+
 // A dialogue open holds the GUI thread in its own loop: it is closed first,
 // and whatever it leads to after, until none is left. Until the main window
 // can close, every dialogue of the start goes as it comes.
 void close_once_no_dialogue_is_open(void*)
 {
-  // A close begun by the close box goes on as it is: its dialogues (the
-  // automatic backup's among them) are not cut short, nor is it begun again.
-  if (already_closing && already_closing()) {
-    logging::Log_info() << "termination signal: the close under way goes on";
+  auto const next_turn = [] { Fl::repeat_timeout(0.05, close_once_no_dialogue_is_open); };
+  if (wait_for_work_under_way()) {
+    next_turn();
     return;
   }
-  auto const next_turn = [] { Fl::repeat_timeout(0.05, close_once_no_dialogue_is_open); };
+  // A close begun by the close box goes on as it is: its dialogues are not
+  // cut short, nor is it begun again.
+  if (already_closing && already_closing()) {
+    logging::Log_info() << "termination signal: the close under way goes on";
+    turns_running = false;
+    return;
+  }
   // A menu is modal as well, and hidden it would show itself again.
   if (close_open_menu()) {
     // Its loop returns once this time-out has.
@@ -232,9 +287,28 @@ void on_termination_request(int fd, void*)
   char bytes[16];
   while (::read(fd, bytes, sizeof bytes) > 0) {
   }
-  Fl::remove_fd(fd);
+  // A signal while the turns run asks for the close they carry out.
+  if (std::exchange(turns_running, true)) return;
   logging::Log_info() << "termination signal: the window is closed";
   Fl::add_timeout(0.0, close_once_no_dialogue_is_open);
+}
+
+// A close that did not end the program (the typed rows could not be
+// stored) leaves it as before the signal: the choosers answer the user
+// again, and the next signal, the same one from the same sender too,
+// closes again.
+void forget_the_signals()
+{
+  logging::Log_info() << "termination signal: the program goes on; the next signal closes it";
+  close_asked = false;
+  // Emptied before they are counted out: a slot a later signal claims then
+  // holds nothing until it is written.
+  for (auto& signal : taken_signals) signal = 0;
+  taken_count = 0;
+  turns_running = false;
+  close_due = false;
+  work_met_since.reset();
+  asked_to_close.clear();
 }
 
 }  // namespace
@@ -259,7 +333,7 @@ bool catch_termination_signals()
          ::sigaction(SIGTERM, &action, nullptr) == 0;
 }
 
-void close_on_termination_signals(std::function<void()> close, std::function<bool()> closing)
+void close_on_termination_signals(std::function<bool()> close, std::function<bool()> closing)
 {
   termination_close = std::move(close);
   already_closing = std::move(closing);
@@ -286,9 +360,10 @@ bool carry_out_requested_close()
   }
   if (!close_due || !termination_close || (already_closing && already_closing())) return false;
   close_due = false;
+  turns_running = false;
   Fl::remove_timeout(close_once_no_dialogue_is_open);
   asked_to_close.clear();
-  termination_close();
+  if (!termination_close()) forget_the_signals();
   return true;
 }
 
@@ -296,21 +371,23 @@ int run_event_loop()
 {
   while (Fl::first_window()) {
     Fl::wait(1e20);
-    carry_out_requested_close();
+    // A choice made before a close is the close's to forget.
+    if (carry_out_requested_close() || window_close || turns_running || close_asked)
+      common_callbacks::drop_held_menu_choices();
+    else
+      common_callbacks::run_held_menu_choices();
   }
   return 0;
 }
 
 namespace {
 
-std::function<void()> store_without_display;
-
 void end_without_display()
 {
   logging::Log_error() << "the display is lost: the X server has ended, or the connection to it";
   if (store_without_display) {
     try {
-      store_without_display();
+      store_without_display(std::chrono::steady_clock::now() + work_stop_bound);
     } catch (std::exception const& e) {
       logging::Log_error() << "the display is lost, and the close could not store: " << e.what();
     }
@@ -325,7 +402,7 @@ void end_without_display()
 
 }  // namespace
 
-void end_when_the_display_is_lost(std::function<void()> store)
+void end_when_the_display_is_lost(std::function<void(std::chrono::steady_clock::time_point)> store)
 {
   store_without_display = std::move(store);
   when_the_display_is_lost(end_without_display);

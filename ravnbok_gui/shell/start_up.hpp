@@ -51,18 +51,24 @@ bool hang_up_received();
 
 // The close of a termination signal, as the window's close box: an open
 // menu and open dialogues go as Escape would close them, a file chooser
-// (the desktop's too) is cancelled, nothing chosen, then `close` runs on
-// the GUI thread in run_event_loop, so typed rows are stored and the
-// automatic backups made. While `closing` holds, a close is under way
-// already and is left to go on.
-void close_on_termination_signals(std::function<void()> close, std::function<bool()> closing = {});
+// (the desktop's too) is cancelled, nothing chosen, work behind a wait box
+// is stopped when it can be and else waited for (at most work_stop_bound,
+// after which the program ends as without a display, with status 0), then
+// `close` runs on the GUI thread in run_event_loop, so typed rows are
+// stored and the automatic backups made. `close` returns whether the
+// program is closing: when it is not (the rows could not be stored), the
+// program goes on as before the signal, and the next signal closes again.
+// While `closing` holds, a close is under way already and is left to go
+// on; a signal then only stops its work (the automatic backup, the wait
+// for the remote backup).
+void close_on_termination_signals(std::function<bool()> close, std::function<bool()> closing = {});
 
 // FLTK's event loop as Fl::run() runs it, until no window is shown; 0 then.
 // The close of a termination signal, and the one the window manager asks
 // for, run here, between its waits, once every menu and dialogue is closed:
 // never inside the loop of a dialogue that was closed just before, whose
 // handler would go on afterwards with the view and the book that the close
-// took away.
+// took away. So do the menu choices held meanwhile, unless a close came.
 int run_event_loop();
 
 // The window manager's close of the main window (its close box, a session's
@@ -78,9 +84,13 @@ bool carry_out_requested_close();
 
 // From here on a lost display ends the program without a word more to the
 // X server: `store` stores what the close would (the main window's typed
-// rows, once it exists), the log says so, and the process ends with status
-// 0 after a hang-up, else 1. Called again, the new `store` holds.
-void end_when_the_display_is_lost(std::function<void()> store = {});
+// rows, once it exists), waiting for the work under way until the time it
+// is given (work_stop_bound from now), the log says so, and the process
+// ends with status 0 after a hang-up, else 1. Called again, the new `store`
+// holds. A termination signal's close that has waited that long for work
+// under way ends through it too, given no more time, with status 0.
+void end_when_the_display_is_lost(
+    std::function<void(std::chrono::steady_clock::time_point give_up)> store = {});
 
 // Work started on a worker thread at construction: the start-up checks its
 // core this way once the main window is mapped. finish() waits for it and

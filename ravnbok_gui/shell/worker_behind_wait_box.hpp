@@ -8,6 +8,8 @@
 #include <functional>
 #include <string>
 
+#include "quorix/user_cancel.hpp"
+
 namespace quorix {
 
 struct Wait_box {
@@ -17,18 +19,50 @@ struct Wait_box {
   bool cancellable = false;
 };
 
+// How long a close waits for the work under way: a lost display, once it
+// has asked the work to stop, and a termination signal for work that goes
+// on. The work looks at its cancel flag between files, books and archive
+// entries; the longest step between two looks is one file copied or one
+// change of a book committed with its syncs, a second or two for the
+// largest books on a slow disk. A session's end gives its programs some
+// time before it kills them, and this stays well inside it.
+inline constexpr auto work_stop_bound = std::chrono::seconds(20);
+
+// What run_behind_wait_box throws when a close from outside stopped the
+// work: the program is closing, and nothing more is told.
+class Stopped_by_the_close : public user_cancel {
+public:
+  Stopped_by_the_close();
+  ~Stopped_by_the_close() override;
+};
+
 // Runs `work` on its own thread while `box` is shown, and returns once the
 // thread has ended and been joined, passing on what the work threw. When the
 // user closes a cancellable box before the work ends, `stop_asked` decides
 // (on the GUI thread): true sets the flag the work polls and shows
-// `stopping` until the work ends; false shows `box` again. `let_go`, when
-// given, releases what the caller holds for the work (a book's lock, a
-// restored book), which the caller otherwise releases once this returns:
-// after a lost display this never returns, and stop_work_behind_wait_box
-// calls it as soon as the work has ended.
+// `stopping` until the work ends; false shows `box` again. A close from
+// outside stops cancellable work so too, without asking (see
+// ask_work_to_stop_for_a_close). `let_go`, when given, releases what the
+// caller holds for the work (a book's lock, a restored book), which the
+// caller otherwise releases once this returns: after a lost display this
+// never returns, and stop_work_behind_wait_box calls it as soon as the work
+// has ended.
 void run_behind_wait_box(std::function<void(std::atomic<bool> const* cancel)> const& work, Wait_box const& box,
                          std::function<bool()> const& stop_asked = {}, Wait_box const& stopping = {},
                          std::function<void()> const& let_go = {});
+
+// Shows `box`, with "Afbryd (Esc)", until `ended` holds (polled on the GUI
+// thread after every event and tenth of a second); false when the user or
+// a close from outside stopped the wait before. The close's wait for the
+// remote backup.
+bool wait_behind_box(std::function<bool()> const& ended, Wait_box const& box);
+
+// For a close from outside (a termination signal): stops the cancellable
+// work under way behind wait boxes as its "Afbryd" and a yes would, without
+// asking, and the waits of wait_behind_box. Work that cannot be cancelled
+// goes on. True while some work or wait is still under way; its own wait
+// boxes are then best left up. GUI thread only.
+bool ask_work_to_stop_for_a_close();
 
 // Once the display is lost: asks the work under way behind wait boxes, if
 // any, to stop, and waits for it until `give_up`, showing nothing; lets go

@@ -104,6 +104,9 @@ TEST_F(Backups_test, FailedOrCancelledBookBackupKeepsTheEarlierFileAndTheOldMast
   write_file(targets / "a.ravbak", "the earlier backup");
   std::string const long_name(100, 'b');
   std::atomic<bool> const cancelled{true};
+  // Set while the archive's bytes are synced, which takes long on a slow
+  // disk: the archive was once put in place all the same.
+  std::atomic<bool> cancelled_in_the_sync{false};
 
   struct Case {
     char const* what;
@@ -114,6 +117,7 @@ TEST_F(Backups_test, FailedOrCancelledBookBackupKeepsTheEarlierFileAndTheOldMast
   };
   Case const cases[] = {
       {"cancelled", targets / "a.ravbak", &cancelled, false, "afbrudt af bruger"},
+      {"cancelled while the archive syncs", targets / "a.ravbak", &cancelled_in_the_sync, false, "afbrudt af bruger"},
       {"unarchivable name", targets / "a.ravbak", nullptr, true,
        "Intern fejl: filnavn er for langt: \"bilag/" + long_name + "\""},
       {"missing folder", targets / "none" / "a.ravbak", nullptr, false,
@@ -126,6 +130,10 @@ TEST_F(Backups_test, FailedOrCancelledBookBackupKeepsTheEarlierFileAndTheOldMast
     auto const voucher = Book_paths(folder).vouchers_folder() / long_name;
     if (c.long_file_name) write_file(voucher, "x");
     int exits = 0;
+    system_calls::scoped_fault_hook const cancel_in_the_sync([&](system_calls::call call) {
+      if (call == system_calls::call::fsync) cancelled_in_the_sync = true;
+      return 0;
+    });
     EXPECT_THROW_MSG(user_files_.backup_book(owner, c.target, c.cancel, [&] { ++exits; }, true), std::runtime_error,
                      c.message);
     fs::remove(voucher);

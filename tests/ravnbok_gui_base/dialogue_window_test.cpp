@@ -128,31 +128,53 @@ TEST_F(Dialogue_test, DialogueHiddenByATimeOutEndsItsLoop)
 }
 
 // A choice from the main window's menu handled in the wait that hid a
-// dialogue ran inside the dialogue's loop, before the handler that had
-// opened it returned, and could take away the view that handler works on.
-// It is dropped, as while the dialogue is shown; after the loop it runs.
-TEST_F(Dialogue_test, AMenuChoiceInTheWaitThatHidesADialogueIsDropped)
+// dialogue (Escape and Ctrl+N sent together) ran inside the dialogue's
+// loop, before the handler that had opened it returned, and could take
+// away the view that handler works on; then it was dropped, and the user's
+// choice lost. It is held, and runs from the program's loop once the
+// handler has returned, unless its entry went inactive meanwhile.
+TEST_F(Dialogue_test, AMenuChoiceInTheWaitThatHidesADialogueRunsOnceItsLoopHasReturned)
 {
   static int chosen;
-  chosen = 0;
   static std::function<void()> choose = [] { ++chosen; };
   static Fl_Menu_Bar* menu;
   Fl_Window main_window(300, 200, "Hovedvindue");
   Fl_Menu_Bar menu_bar(0, 0, 300, 25);
-  menu_bar.add("&Filer/&Luk", 0, common_callbacks::safe_menu_callback, &choose);
+  menu_bar.add("&Filer/&Nyt", 0, common_callbacks::safe_menu_callback, &choose);
   main_window.end();
   main_window.show();
   menu = &menu_bar;
-  static int chosen_inside;
-  chosen_inside = -1;
+  for (bool const still_active : {true, false}) {
+    SCOPED_TRACE(still_active ? "the entry still active" : "the entry made inactive meanwhile");
+    chosen = 0;
+    static int chosen_inside;
+    chosen_inside = -1;
+    Fl::add_timeout(0.3, [](void*) {
+      shown_window("Prøve")->hide();
+      menu->picked(menu->find_item("&Filer/&Nyt"));
+      chosen_inside = chosen;
+    });
+    run_dialogue<Probe>(-1.0, nullptr);
+    EXPECT_EQ(chosen_inside, 0);
+    EXPECT_EQ(chosen, 0) << "ran before the handler of the dialogue returned";
+    auto* const item = const_cast<Fl_Menu_Item*>(menu_bar.find_item("&Filer/&Nyt"));
+    if (!still_active) item->deactivate();
+    common_callbacks::run_held_menu_choices();
+    EXPECT_EQ(chosen, still_active ? 1 : 0);
+    item->activate();
+    common_callbacks::run_held_menu_choices();
+    EXPECT_EQ(chosen, still_active ? 1 : 0) << "a held choice ran twice, or late";
+  }
+  // Shown, a dialogue keeps the menu's choices from the windows under it.
+  chosen = 0;
   Fl::add_timeout(0.3, [](void*) {
+    menu->picked(menu->find_item("&Filer/&Nyt"));
     shown_window("Prøve")->hide();
-    menu->picked(menu->find_item("&Filer/&Luk"));
-    chosen_inside = chosen;
   });
   run_dialogue<Probe>(-1.0, nullptr);
-  EXPECT_EQ(chosen_inside, 0);
-  menu_bar.picked(menu_bar.find_item("&Filer/&Luk"));
+  common_callbacks::run_held_menu_choices();
+  EXPECT_EQ(chosen, 0);
+  menu_bar.picked(menu_bar.find_item("&Filer/&Nyt"));
   EXPECT_EQ(chosen, 1);
 }
 

@@ -2,10 +2,13 @@
 
 #include <FL/Fl_Box.H>
 #include <FL/Fl_Choice.H>
+#include <FL/Fl_Menu_Bar.H>
 #include <FL/Fl_Menu_Button.H>
 #include <FL/Fl_Window.H>
 #include <gtest/gtest.h>
 
+#include "ravnbok_gui_base/common_callbacks.hpp"
+#include "ravnbok_gui_base/extended_dispatcher.hpp"
 #include "tests/support/test_support.hpp"
 #include "tests/support_gui/gui_test.hpp"
 // After gtest: X's None is a macro.
@@ -165,6 +168,60 @@ TEST_F(Outside_close, TheWindowManagersCloseDuringADragReachesTheWindowOnceTheDr
   pump();
   EXPECT_EQ(closes.count, 1);
   EXPECT_FALSE(closes.while_dragging);
+  if (Fl::event_state(FL_BUTTON1)) test_support::run_command("xdotool mouseup 1");
+}
+
+}  // namespace
+
+namespace {
+
+// A shortcut of the main window's menu pressed while a text is dragged out
+// of a grid's cell (Ctrl+3 for the chart): FLTK's loop of the drag dropped
+// it with every key, and the user's choice was lost. Had it run there, the
+// view would have been switched with the cell's handler still under way.
+// It is held, and runs once the drag is let go of, from the program's loop.
+TEST_F(Outside_close, AMenuShortcutDuringADragRunsOnceTheDragIsLetGo)
+{
+  auto& window = make_window<Fl_Window>(300, 130, "Træk");
+  auto* const menu_bar = new Fl_Menu_Bar(0, 0, 300, 25);
+  struct Choices {
+    int count = 0;
+    bool while_dragging = false;
+  };
+  static Choices choices;
+  choices = {};
+  static std::function<void()> show_chart = [] {
+    ++choices.count;
+    choices.while_dragging = choices.while_dragging || drag_under_way();
+  };
+  menu_bar->add("&Vis/&Kontoplan", FL_COMMAND | '3', common_callbacks::safe_menu_callback, &show_chart);
+  new Drag_source(0, 30, 300, 100);
+  window.end();
+  show(window);
+  give_keyboard(window);
+  Fl::event_dispatch(Extended_dispatcher::dispatch);
+  common_callbacks::hold_shortcuts_during_drags(menu_bar);
+
+  static bool pressed;
+  pressed = false;
+  auto const press_when_dragging = [](void*) {
+    if (!drag_under_way() || std::exchange(pressed, true)) return;
+    test_support::run_command("xdotool key ctrl+3");
+    Fl::add_timeout(0.3, [](void*) { test_support::run_command("xdotool mouseup 1"); });
+  };
+  Fl::add_check(press_when_dragging);
+  auto const xid = std::to_string(fl_xid(&window));
+  test_support::run_command("xdotool mousemove --window " + xid + " 50 70 mousedown 1");
+  ASSERT_TRUE(run_until([] { return Fl::pushed() != nullptr; }));
+  test_support::run_command("xdotool mousemove --window " + xid + " 150 80");
+  EXPECT_TRUE(run_until([] { return pressed && !drag_under_way(); })) << "no drag ran";
+  Fl::remove_check(press_when_dragging);
+  pump();
+  EXPECT_EQ(choices.count, 0) << "ran inside the drag's loop";
+  common_callbacks::run_held_menu_choices();
+  EXPECT_EQ(choices.count, 1) << "the shortcut was dropped";
+  EXPECT_FALSE(choices.while_dragging);
+  Fl::event_dispatch(nullptr);
   if (Fl::event_state(FL_BUTTON1)) test_support::run_command("xdotool mouseup 1");
 }
 

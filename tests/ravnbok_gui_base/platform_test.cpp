@@ -207,6 +207,45 @@ TEST_F(Platform_display_test, FltksOwnWindowsCloseWithoutOpeningTheInputMethodAg
   EXPECT_EQ(input_methods_opened, before + 1);
 }
 
+// Escape that closes a dialogue and Ctrl+N typed right after reach the
+// program in one batch, both for the dialogue's window: FLTK destroyed the
+// window for the Escape and dropped the Ctrl+N, whose window it no longer
+// knew. A shortcut key now reaches the window that has the keyboard; other
+// keys typed ahead still go.
+TEST_F(Platform_display_test, AShortcutForADialogueThatClosedFirstReachesTheWindowUnderIt)
+{
+  pass_on_keys_for_closed_dialogues();
+  static int chosen;
+  chosen = 0;
+  auto& main_window = make_window<Fl_Window>(300, 100, "Hovedvindue");
+  auto* const menu = new Fl_Menu_Bar(0, 0, 300, 25);
+  menu->add("&Filer/Opret &nyt regnskab", FL_COMMAND | 'n', [](Fl_Widget*, void*) { ++chosen; });
+  main_window.end();
+  show(main_window);
+  auto& dialogue = make_window<Fl_Window>(200, 100, "Opret nyt regnskab");
+  dialogue.end();
+  show(dialogue);
+  auto const closed = fl_xid(&dialogue);
+  dialogue.hide();
+  auto const press = [&](unsigned state, KeySym symbol) {
+    XEvent event{};
+    event.xkey.type = KeyPress;
+    event.xkey.display = fl_display;
+    event.xkey.window = closed;
+    event.xkey.root = RootWindow(fl_display, fl_screen);
+    event.xkey.state = state;
+    event.xkey.keycode = XKeysymToKeycode(fl_display, symbol);
+    event.xkey.same_screen = True;
+    // Read from the queue, as the server's are.
+    XPutBackEvent(fl_display, &event);
+    pump();
+  };
+  press(0, XK_n);
+  EXPECT_EQ(chosen, 0);
+  press(ControlMask, XK_n);
+  EXPECT_EQ(chosen, 1) << "the shortcut was dropped";
+}
+
 namespace {
 
 class Underline_test : public test_support::Gui_test {

@@ -3,6 +3,7 @@
 #include "ravnbok_gui/shell/main_window.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
@@ -25,6 +26,7 @@
 #include "ravnbok_gui/shell/edit_zoom_level_dialogue.hpp"
 #include "ravnbok_gui/shell/main_window_dialogue_runners.hpp"
 #include "ravnbok_gui/shell/post_close_entries.hpp"
+#include "ravnbok_gui/shell/worker_behind_wait_box.hpp"
 #include "ravnbok_gui_base/look_and_feel.hpp"
 #include "tests/ravnbok_gui/shell/layout_check.hpp"
 #include "tests/ravnbok_gui/shell/main_window_access.hpp"
@@ -393,7 +395,7 @@ TEST_F(Main_window_dialogues, ADisplayLostUnderTheYearEndMessageLetsGoOfBothBook
   when_shown("Ravnbok - Ravn ApS 2024 - Afslut regnskab", [](Fl_Window& dialogue) { press_return(dialogue); });
   std::vector<std::string> free;
   when_box_shown("Regnskabet er afsluttet", [&](Fl_Window& box) {
-    window.close_without_display();
+    window.close_without_display(std::chrono::steady_clock::now() + work_stop_bound);
     for (auto const* name : {u8"Ravn ApS 2024", u8"Ravn ApS 2025"}) {
       try {
         Book const opened(user_files, general, temporary, std::u8string(name));

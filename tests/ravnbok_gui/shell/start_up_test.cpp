@@ -1,5 +1,6 @@
 #include "ravnbok_gui/shell/start_up.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -24,13 +25,18 @@
 #include <gtest/gtest.h>
 
 #include "quorix/u8string.hpp"
+#include "quorix/logging.hpp"
+#include "quorix/user_cancel.hpp"
 #include "ravnbok_engine/ravnbok_installation_files.hpp"
+#include "ravnbok_gui/shell/worker_behind_wait_box.hpp"
+#include "ravnbok_gui_base/button.hpp"
 #include "ravnbok_gui_base/choice_dialogue.hpp"
 #include "ravnbok_gui_base/common_callbacks.hpp"
 #include "ravnbok_gui_base/dialogue_window.hpp"
 #include "ravnbok_gui_base/file_choosers.hpp"
 #include "ravnbok_gui_base/platform.hpp"
 #include "tests/support/child_process.hpp"
+#include "tests/support/log_capture.hpp"
 #include "tests/support/test_support.hpp"
 #include "tests/support_gui/gui_test.hpp"
 // After gtest: X's None is a macro.
@@ -329,7 +335,10 @@ TEST_F(Termination_request, IsKeptUntilTheCloseIsNamedAndClosesTheStartsDialogue
   EXPECT_FALSE(outlived) << "the dialogue was closed by nobody";
 
   int closes = 0;
-  close_on_termination_signals([&] { ++closes; });
+  close_on_termination_signals([&] {
+    ++closes;
+    return true;
+  });
   EXPECT_TRUE(run_until([&] { return carry_out_requested_close() || closes > 0; }));
   pump();
   EXPECT_EQ(closes, 1) << "one close for the request";
@@ -366,7 +375,10 @@ TEST_F(Termination_request, WaitsForTheHandlersOfTheDialoguesItClosed)
 {
   ASSERT_TRUE(catch_termination_signals());
   int closes = 0;
-  close_on_termination_signals([&] { ++closes; });
+  close_on_termination_signals([&] {
+    ++closes;
+    return true;
+  });
   std::optional<int> closes_when_the_inner_handler_returned;
   std::function<void()> open_inner = [&] {
     std::raise(SIGHUP);
@@ -431,7 +443,12 @@ TEST_F(Termination_request, LeavesACloseUnderWayToGoOn)
 {
   ASSERT_TRUE(catch_termination_signals());
   int closes = 0;
-  close_on_termination_signals([&] { ++closes; }, [] { return true; });
+  close_on_termination_signals(
+      [&] {
+        ++closes;
+        return true;
+      },
+      [] { return true; });
   std::raise(SIGHUP);
   int turns = 0;
   bool outlived = false;
@@ -439,6 +456,136 @@ TEST_F(Termination_request, LeavesACloseUnderWayToGoOn)
                                          u8"Ravnbok", false, 0.0);
   EXPECT_TRUE(outlived) << "the close's dialogue was closed by the signal";
   EXPECT_EQ(closes, 0);
+}
+
+// Work under way behind a wait box when a signal comes: the close once hid
+// the wait box, the backup's loop asked "Afbryd sikkerhedskopiering?", the
+// close answered it as Escape and the box came again, ten times a second,
+// until the work ended by itself. Now cancellable work stops as "Afbryd"
+// and a yes would stop it, without the question, and other work (a
+// restore) goes on with its box left up; the close follows either way, and
+// a close under way goes on at once. The box is opened at most once more,
+// as the box that waits for the work to stop.
+TEST_F(Termination_request, StopsCancellableWorkAndWaitsForOtherWithoutFightingItsWaitBox)
+{
+  struct Case {
+    std::string trace;
+    bool cancellable;
+    // The user had pressed "Afbryd", and the question is up.
+    bool question_up = false;
+    bool close_under_way = false;
+  };
+  Case const cases[] = {
+      {"a backup", true},
+      {"a backup with its question up", true, true},
+      {"a restore", false},
+      {"the close's automatic backup", true, false, true},
+  };
+  logging::set_log_level(logging::severity_level::debug);
+  ASSERT_TRUE(catch_termination_signals());
+  static auto* const look_at_the_box = +[](void* data) { *static_cast<bool*>(data) = shown_window("Arbejder"); };
+  static auto* const release = +[](void* data) { *static_cast<std::atomic<bool>*>(data) = true; };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.trace);
+    int closes = 0;
+    close_on_termination_signals(
+        [&] {
+          ++closes;
+          // The program goes on: the next case's signal closes again.
+          return false;
+        },
+        [&] { return c.close_under_way; });
+    test_support::Log_capture log;
+    std::atomic<bool> released = false;
+    std::atomic<bool> saw_cancel = false;
+    auto const work = [&](std::atomic<bool> const* cancel) {
+      while (!released && !*cancel) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      saw_cancel = cancel->load();
+      check_cancel(cancel);
+    };
+    bool box_up_after_the_signal = false;
+    auto const signal_and_look_later = [&] {
+      std::raise(SIGHUP);
+      // The box stays up for work that goes on, which then ends.
+      Fl::add_timeout(0.5, look_at_the_box, &box_up_after_the_signal);
+      Fl::add_timeout(0.7, release, &released);
+    };
+    when_shown("Arbejder", [&](Fl_Window& box) {
+      if (!c.question_up) return signal_and_look_later();
+      when_shown("Ravnbok", [&](Fl_Window&) { signal_and_look_later(); });
+      click(*dynamic_cast<Choice_dialogue&>(box).first_button());
+    });
+    auto const stop_asked = [] {
+      return user_choice(u8"Afbryd sikkerhedskopiering?", u8"Nej (Esc)", u8"&Ja", u8"") == 2;
+    };
+    Wait_box const box{u8"Arbejder", u8"", c.cancellable};
+    Wait_box const stopping{u8"Stopper", u8"", false};
+    if (c.cancellable) {
+      EXPECT_THROW(run_behind_wait_box(work, box, stop_asked, stopping), Stopped_by_the_close);
+      EXPECT_TRUE(saw_cancel);
+    } else {
+      run_behind_wait_box(work, box);
+      EXPECT_FALSE(saw_cancel);
+      EXPECT_TRUE(box_up_after_the_signal) << "the box of work that goes on was closed";
+    }
+    auto const opened = [&](std::string const& title) {
+      auto const lines = log.at(logging::severity_level::debug);
+      return std::count_if(lines.begin(), lines.end(), [&](std::string const& line) {
+        return line.find("] Modal window open \"" + title + "\"[$]") != std::string::npos;
+      });
+    };
+    EXPECT_EQ(opened("Arbejder"), 1);
+    EXPECT_LE(opened("Stopper"), c.cancellable ? 1 : 0);
+    if (c.close_under_way) {
+      pump();
+      EXPECT_EQ(closes, 0) << "a close began inside the close under way";
+    } else {
+      EXPECT_TRUE(run_until([&] { return carry_out_requested_close() || closes > 0; }));
+      EXPECT_EQ(closes, 1);
+    }
+    Fl::remove_timeout(look_at_the_box, &box_up_after_the_signal);
+    Fl::remove_timeout(release, &released);
+  }
+  logging::set_log_level(logging::severity_level::info);
+}
+
+// The close's wait for the remote backup ends at a signal as at its
+// "Afbryd (Esc)": the close goes on without what waits to be sent.
+TEST_F(Termination_request, EndsTheClosesWaitForTheRemoteBackup)
+{
+  ASSERT_TRUE(catch_termination_signals());
+  close_on_termination_signals([] { return true; }, [] { return true; });
+  Wait_box const box{u8"Fjernsikkerhedskopiering afsluttes", u8"Vent et øjeblik", true};
+  bool sent = false;
+  Fl::add_timeout(0.2, [](void* data) { *static_cast<bool*>(data) = true; }, &sent);
+  EXPECT_TRUE(wait_behind_box([&] { return sent; }, box)) << "without a signal it waits until all is sent";
+  when_shown("Fjernsikkerhedskopiering afsluttes", [](Fl_Window&) { std::raise(SIGHUP); });
+  EXPECT_FALSE(wait_behind_box([] { return false; }, box));
+}
+
+// A close that could not store the typed rows left the program half
+// closed: every file chooser was cancelled from then on, as the flag they
+// read was never cleared, and a later signal did nothing, its pipe no
+// longer read. The same signal again from the same sender ended the
+// process at once. Now the program goes on as before the signal.
+TEST_F(Termination_request, AFailedCloseLeavesTheProgramAsBeforeTheSignal)
+{
+  ASSERT_TRUE(catch_termination_signals());
+  int closes = 0;
+  close_on_termination_signals([&] {
+    ++closes;
+    return closes > 1;
+  });
+  EXPECT_FALSE(file_choosers_are_cancelled());
+  std::raise(SIGTERM);
+  EXPECT_TRUE(run_until([&] { return carry_out_requested_close() || closes > 0; }));
+  EXPECT_EQ(closes, 1);
+  EXPECT_FALSE(file_choosers_are_cancelled()) << "the choosers stay cancelled";
+  // From this process again, as the first: it would end the process at once
+  // were the first still remembered.
+  std::raise(SIGTERM);
+  EXPECT_TRUE(run_until([&] { return carry_out_requested_close() || closes > 1; })) << "the next signal did nothing";
+  EXPECT_EQ(closes, 2);
 }
 
 // A dialogue that asks before it closes, and stays open when the question
@@ -461,7 +608,10 @@ TEST_F(Termination_request, ClosesADialogueThatStaysOpenWhenItsQuestionGoesUnans
 {
   ASSERT_TRUE(catch_termination_signals());
   int closes = 0;
-  close_on_termination_signals([&] { ++closes; });
+  close_on_termination_signals([&] {
+    ++closes;
+    return true;
+  });
   std::raise(SIGHUP);
   Dialogue_that_asks dialogue;
   dialogue.end();
@@ -487,7 +637,10 @@ TEST_F(Termination_request, LeavesAnOpenMenuAndCloses)
   show(window);
   ASSERT_TRUE(catch_termination_signals());
   int closes = 0;
-  close_on_termination_signals([&] { ++closes; });
+  close_on_termination_signals([&] {
+    ++closes;
+    return true;
+  });
   // Should the request leave the list open, it is closed after a while,
   // so that the test ends.
   bool waited_for = false;
@@ -509,8 +662,10 @@ TEST_F(Termination_request, LeavesAnOpenMenuAndCloses)
 // its descriptors or time-outs: a termination signal did nothing while it
 // was up, and the kill that followed took the typed rows. Now the chooser
 // is cancelled, nothing chosen, and the close runs once it has returned.
-class Termination_request_over_desktop_chooser : public Termination_request,
-                                                 public testing::WithParamInterface<int> {
+// A close that leaves the program running (here each) lets the next signal
+// cancel the next chooser and close again: the second and third once found
+// the choosers cancelled and the signal's pipe no longer read.
+class Termination_request_over_desktop_chooser : public Termination_request {
 public:
   void TearDown() override
   {
@@ -519,57 +674,57 @@ public:
   }
 };
 
-TEST_P(Termination_request_over_desktop_chooser, CancelsTheChooserAndClosesOnceItHasReturned)
+TEST_F(Termination_request_over_desktop_chooser, CancelsTheChooserAndClosesOnceItHasReturned)
 {
-  int const signal = GetParam();
-  // Even where the tests were started with it ignored.
-  std::signal(signal, SIG_DFL);
   Fl::option(Fl::OPTION_FNFC_USES_GTK, true);
+  // Even where the tests were started with them ignored.
+  for (int const signal : {SIGTERM, SIGHUP, SIGINT}) std::signal(signal, SIG_DFL);
   ASSERT_TRUE(catch_termination_signals());
   bool returned = false;
   int closes = 0;
   bool closed_inside_chooser = false;
   close_on_termination_signals([&] {
     ++closes;
-    closed_inside_chooser = !returned;
+    closed_inside_chooser = closed_inside_chooser || !returned;
+    return false;
   });
   test_support::Temp_dir folder;
   test_support::write_file(folder / "kvittering.pdf", "%PDF-1.4\n");
-  // Another process sends the signal once the chooser is shown and says
-  // when. Should the chooser stay up, it closes it after 20 s so that the
-  // test ends, and says so.
-  std::string const title = "Bilag til kladden";
-  test_support::Child_process sender(
-      {"/bin/sh", "-c",
-       "shown() { xdotool search --onlyvisible --name \"^$1\\$\" >/dev/null 2>&1; }\n"
-       "xdotool search --sync --onlyvisible --name \"^$1\\$\" >/dev/null || exit 3\n"
-       "kill -$2 $3 || exit 3\n"
-       "date +%s%N\n"
-       "for i in $(seq 200); do shown \"$1\" || exit 0; sleep 0.1; done\n"
-       "xdotool search --onlyvisible --name \"^$1\\$\" windowfocus --sync %1 key Escape\n"
-       "exit 4\n",
-       "sender", title, std::to_string(signal), std::to_string(::getpid())});
-  auto const chosen = choose_multiple_files(string_to_u8string(title), folder.path());
-  auto const back = std::chrono::system_clock::now();
-  returned = true;
-  ASSERT_NE(::dlsym(RTLD_DEFAULT, "gtk_init_check"), nullptr) << "no GTK: FLTK showed its own chooser";
-  EXPECT_TRUE(chosen.empty()) << chosen.front();
-  EXPECT_EQ(sender.wait(std::chrono::seconds(30)), 0) << "3: the signal was not sent; 4: the chooser stayed up "
-                                                      << sender.error_output();
-  if (auto const sent = sender.read_line(std::chrono::seconds(1))) {
-    auto const since = back - std::chrono::system_clock::time_point(std::chrono::nanoseconds(std::stoll(*sent)));
-    EXPECT_LT(since, std::chrono::seconds(5)) << "the chooser returned late";
+  for (int const signal : {SIGTERM, SIGHUP, SIGINT}) {
+    SCOPED_TRACE(sigabbrev_np(signal));
+    returned = false;
+    int const closes_before = closes;
+    // Another process sends the signal once the chooser is shown and says
+    // when. Should the chooser stay up, it closes it after 20 s so that the
+    // test ends, and says so.
+    std::string const title = "Bilag til kladden";
+    test_support::Child_process sender(
+        {"/bin/sh", "-c",
+         "shown() { xdotool search --onlyvisible --name \"^$1\\$\" >/dev/null 2>&1; }\n"
+         "xdotool search --sync --onlyvisible --name \"^$1\\$\" >/dev/null || exit 3\n"
+         "kill -$2 $3 || exit 3\n"
+         "date +%s%N\n"
+         "for i in $(seq 200); do shown \"$1\" || exit 0; sleep 0.1; done\n"
+         "xdotool search --onlyvisible --name \"^$1\\$\" windowfocus --sync %1 key Escape\n"
+         "exit 4\n",
+         "sender", title, std::to_string(signal), std::to_string(::getpid())});
+    auto const chosen = choose_multiple_files(string_to_u8string(title), folder.path());
+    auto const back = std::chrono::system_clock::now();
+    returned = true;
+    ASSERT_NE(::dlsym(RTLD_DEFAULT, "gtk_init_check"), nullptr) << "no GTK: FLTK showed its own chooser";
+    EXPECT_TRUE(chosen.empty()) << chosen.front();
+    EXPECT_EQ(sender.wait(std::chrono::seconds(30)), 0) << "3: the signal was not sent; 4: the chooser stayed up "
+                                                        << sender.error_output();
+    if (auto const sent = sender.read_line(std::chrono::seconds(1))) {
+      auto const since = back - std::chrono::system_clock::time_point(std::chrono::nanoseconds(std::stoll(*sent)));
+      EXPECT_LT(since, std::chrono::seconds(5)) << "the chooser returned late";
+    }
+    EXPECT_TRUE(run_until([&] { return carry_out_requested_close() || closes > closes_before; }));
+    pump();
+    EXPECT_EQ(closes, closes_before + 1);
+    EXPECT_FALSE(closed_inside_chooser) << "the close began before the chooser had returned";
   }
-  EXPECT_TRUE(run_until([&] { return carry_out_requested_close() || closes > 0; }));
-  pump();
-  EXPECT_EQ(closes, 1);
-  EXPECT_FALSE(closed_inside_chooser) << "the close began before the chooser had returned";
 }
-
-INSTANTIATE_TEST_SUITE_P(Signals, Termination_request_over_desktop_chooser, testing::Values(SIGTERM, SIGHUP, SIGINT),
-                         [](testing::TestParamInfo<int> const& info) {
-                           return std::string(sigabbrev_np(info.param));
-                         });
 
 // The close never waits for the self-test's scratch books: they leave the
 // process's folder at once, under a name a later start sweeps, and go in a

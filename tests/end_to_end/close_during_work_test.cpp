@@ -1,0 +1,403 @@
+// A close from outside that meets the program's own work or state: a
+// termination signal while a backup or a restore works behind its wait
+// box, a close that could not store the typed rows, and the choices a user
+// makes in the same moment as a dialogue closes.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/types.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/end_to_end/book_files.hpp"
+#include "tests/end_to_end/ravnbok_session.hpp"
+#include "tests/end_to_end/typed_sale.hpp"
+
+namespace {
+
+using namespace test_support;
+using end_to_end::lock_files;
+using end_to_end::Period;
+using end_to_end::type_a_sale_and_the_next_text;
+namespace fs = std::filesystem;
+
+std::string const book_name = "Ravn ApS";
+std::string const daybook_title = "Ravnbok - Ravn ApS - Kassekladde";
+
+fs::path the_book_folder(fs::path const& home) { return end_to_end::book_folder_named(home, book_name); }
+
+// A program started in its home folder, where FLTK's chooser puts the name
+// it proposes; with --debug, so that the log names every window opened.
+// Its syncs are slowed by strace, under which LeakSanitizer, itself a
+// tracer of the process at its end, cannot run.
+class Session_at_home {
+public:
+  Session_at_home()
+  {
+    auto const here = fs::current_path();
+    fs::current_path(home_.path());
+    auto const* const options = std::getenv("ASAN_OPTIONS");
+    Scoped_env const no_leak_check("ASAN_OPTIONS", std::string(options ? options : "") + ":detect_leaks=0");
+    session_.emplace(Ravnbok_session::Options{.arguments = {"--debug"}, .shared_home = home_.path()});
+    fs::current_path(here);
+  }
+  Ravnbok_session& operator*() { return *session_; }
+  fs::path const& home() const { return home_.path(); }
+
+private:
+  Temp_dir home_;
+  std::optional<Ravnbok_session> session_;
+};
+
+// Every sync of the process made to take `each` from now on, as on a slow
+// disk, by strace: the work behind a wait box then lasts, and looks at its
+// cancel flag between the syncs. Ends with the process.
+class Slow_syncs {
+public:
+  Slow_syncs(pid_t pid, std::chrono::milliseconds each)
+  {
+    auto const delay = std::to_string(std::chrono::duration_cast<std::chrono::microseconds>(each).count());
+    tracer_ = std::make_unique<Child_process>(std::vector<std::string>{
+        "/usr/bin/strace", "-f", "-qq", "-o", "/dev/null", "-p", std::to_string(pid), "-e",
+        "trace=fsync,fdatasync,syncfs,sync_file_range", "-e",
+        "inject=fsync,fdatasync,syncfs,sync_file_range:delay_exit=" + delay});
+    // Traced once the process's status names its tracer.
+    auto const status = fs::path("/proc") / std::to_string(pid) / "status";
+    for (int i = 0; i < 400; ++i) {
+      auto const text = read_file(status);
+      auto const at = text.find("TracerPid:\t");
+      if (at != std::string::npos && text.compare(at + 11, 2, "0\n") != 0) return;
+      std::this_thread::sleep_for(25ms);
+    }
+    throw std::runtime_error("strace did not attach: " + tracer_->error_output());
+  }
+  ~Slow_syncs()
+  {
+    if (!tracer_->wait(10s)) ::kill(tracer_->pid(), SIGKILL);
+  }
+
+private:
+  std::unique_ptr<Child_process> tracer_;
+};
+
+// The files that a change or an archive stopped half way leaves: staged,
+// kept and record files, and the locks.
+std::vector<std::string> left_over(fs::path const& home)
+{
+  std::vector<std::string> found;
+  for (auto const& entry : fs::recursive_directory_iterator(home / ".ravnbok"))
+    if (entry.path().filename().string().starts_with('~')) found.push_back(entry.path().string());
+  for (auto const& entry : fs::directory_iterator(home))
+    if (entry.path().filename().string().starts_with("~ravnbok-sikkerhedskopi")) found.push_back(entry.path().string());
+  return found;
+}
+
+// Every data file of the book matches its checksum.
+void expect_the_book_whole(fs::path const& home)
+{
+  auto const folder = the_book_folder(home);
+  ASSERT_FALSE(folder.empty()) << "the book is gone from the index";
+  EXPECT_EQ(end_to_end::csv_records(home / ".ravnbok" / "index.csv").size(), 1u);
+  int checked = 0;
+  for (auto const& entry : fs::recursive_directory_iterator(folder)) {
+    if (entry.path().extension() != ".checksum") continue;
+    auto data = entry.path();
+    data.replace_extension();
+    EXPECT_TRUE(quorix::file_fingerprint::validate_fingerprint(data, false)) << data;
+    ++checked;
+  }
+  EXPECT_GT(checked, 3);
+}
+
+// The windows the program opened after the line of the log that begins at
+// `from`.
+std::vector<std::string> windows_opened_after(std::string const& log, std::string const& line)
+{
+  std::vector<std::string> opened;
+  auto const start = log.find(line);
+  if (start == std::string::npos) return {"(no line \"" + line + "\")"};
+  std::string const mark = "] Modal window open \"";
+  for (auto at = log.find(mark, start); at != std::string::npos; at = log.find(mark, at + 1))
+    opened.push_back(log.substr(at + mark.size(), log.find('"', at + mark.size()) - at - mark.size()));
+  return opened;
+}
+
+// A box titled as the main window may be titled while it shows no view.
+std::optional<std::string> box_over(Ravnbok_session& session, std::string const& main_window,
+                                    std::string const& title, std::chrono::milliseconds timeout = 60s)
+{
+  auto const give_up = std::chrono::steady_clock::now() + timeout;
+  do {
+    for (auto const& id : session.visible_windows_titled(title))
+      if (id != main_window) return id;
+    std::this_thread::sleep_for(50ms);
+  } while (std::chrono::steady_clock::now() < give_up);
+  return std::nullopt;
+}
+
+struct Work {
+  std::string name;
+  // From the daybook to the chooser, through the window between.
+  std::vector<std::string> keys;
+  std::string between;
+  std::string chooser;
+  std::string box;
+  // The program has ended within this after the signal.
+  std::chrono::seconds bound;
+};
+
+struct Close_during_work_case {
+  Work work;
+  int signal;
+};
+
+void PrintTo(Close_during_work_case const& c, std::ostream* out) { *out << c.work.name << ", " << sigabbrev_np(c.signal); }
+
+class Close_during_work : public testing::TestWithParam<Close_during_work_case> {};
+
+}  // namespace
+
+// A termination signal while a backup or a restore works behind its wait
+// box, the work made to last: the close once hid the wait box, the backup's
+// loop asked "Afbryd sikkerhedskopiering?", the close answered it as
+// Escape, and the box came back ten times a second (the restore's a
+// thousand times), until the work ended by itself half a minute later; a
+// session's end would have killed the program first. A backup now stops as
+// its "Afbryd" and a yes would stop it; a restore, which has no "Afbryd",
+// goes on untouched for at most as long as a lost display waits, and the
+// program then ends as it does there. The program ends with status 0
+// within the bound, the typed rows stored, the book whole, old or new, and
+// at most one window opened after the signal.
+TEST_P(Close_during_work, TheWorkIsStoppedOrWaitedForAndTheProgramEnds)
+{
+  auto const& c = GetParam();
+  std::signal(SIGINT, SIG_DFL);
+  Period const period;
+  Session_at_home at_home;
+  auto& session = *at_home;
+  auto const& home = at_home.home();
+  auto const main_window = session.wait_until_ready();
+  ASSERT_FALSE(main_window.empty());
+  ASSERT_TRUE(session.create_book(main_window, book_name, period.first_day, period.last_day))
+      << session.visible_windows();
+  type_a_sale_and_the_next_text(session, main_window, period);
+  auto const restore = c.work.name == "restore";
+  if (restore) {
+    // A backup of the book to restore over it, made at the disk's speed.
+    session.press_keys(main_window, {"alt+f", "i", "r"});
+    auto const picker = session.wait_for_window("Vælg regnskab, der skal sikkerhedskopieres");
+    ASSERT_TRUE(picker) << session.visible_windows();
+    session.press_keys(*picker, {"Return"});
+    auto const chooser = session.wait_for_window("Vælg filnavn og placering for sikkerhedskopi");
+    ASSERT_TRUE(chooser) << session.visible_windows();
+    session.press_keys(*chooser, {"Return"});
+    auto const done = box_over(session, main_window, "Ravnbok", 120s);
+    ASSERT_TRUE(done) << session.visible_windows();
+    session.press_keys(*done, {"Return"});
+    ASSERT_TRUE(session.wait_for_window("Ravnbok - Vælg regnskab")) << session.visible_windows();
+  }
+  auto const pid = session.program().pid();
+  Slow_syncs const slow(pid, 2s);
+  session.press_keys(main_window, c.work.keys);
+  if (!c.work.between.empty()) {
+    auto const between = session.wait_for_window(c.work.between, 120s);
+    ASSERT_TRUE(between) << session.visible_windows();
+    session.press_keys(*between, {"Return"});
+  }
+  auto const chooser = session.wait_for_window(c.work.chooser, 120s);
+  ASSERT_TRUE(chooser) << session.visible_windows();
+  if (restore) {
+    std::string archive;
+    for (auto const& entry : fs::directory_iterator(home))
+      if (entry.path().extension() == ".ravbak") archive = entry.path().filename().string();
+    ASSERT_FALSE(archive.empty());
+    session.press_keys(*chooser, {"End"});
+    session.type_text(*chooser, archive);
+    session.press_keys(*chooser, {"Return"});
+    auto const question = box_over(session, main_window, "Ravnbok");
+    ASSERT_TRUE(question) << session.visible_windows();
+    session.press_keys(*question, {"alt+o"});
+  } else {
+    session.press_keys(*chooser, {"Return"});
+  }
+  ASSERT_TRUE(session.wait_for_window(c.work.box, 120s)) << session.visible_windows();
+  std::this_thread::sleep_for(500ms);
+  session.screenshot("working");
+
+  auto const sent = std::chrono::steady_clock::now();
+  ASSERT_EQ(::kill(pid, c.signal), 0);
+  ASSERT_EQ(session.wait_for_exit(c.work.bound + 30s), 0) << session.program().error_output() << session.log();
+  auto const took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent);
+  auto const log = session.log();
+  RecordProperty("milliseconds_to_the_end", static_cast<int>(took.count()));
+  EXPECT_LT(took, c.work.bound) << took.count() << " ms\n" << log.substr(log.find("] termination signal"));
+  EXPECT_LE(windows_opened_after(log, "] termination signal: the window is closed").size(), 1u)
+      << testing::PrintToString(windows_opened_after(log, "] termination signal: the window is closed"));
+  end_to_end::expect_the_sale_and_the_next_text_stored(the_book_folder(home), period);
+  expect_the_book_whole(home);
+  EXPECT_EQ(log.find("Afbryd sikkerhedskopiering?"), std::string::npos);
+  if (restore) {
+    // A restore past the bound is left as the process ends, its staged
+    // folder and locks with it, and the old book whole: the next start
+    // sweeps them, and the book opens there with its rows.
+    Ravnbok_session again({.arguments = {}, .shared_home = home});
+    auto const window = again.wait_until_ready();
+    ASSERT_FALSE(window.empty());
+    EXPECT_EQ(left_over(home), std::vector<std::string>{});
+    again.press_keys(window, {"Return"});
+    for (int i = 0; i < 600 && !again.window_is_shown(daybook_title); ++i) {
+      if (again.window_is_shown("Sikkerhedskopiering anbefales")) again.dismiss("Sikkerhedskopiering anbefales");
+      std::this_thread::sleep_for(50ms);
+    }
+    EXPECT_TRUE(again.window_is_shown(daybook_title)) << again.visible_windows();
+    again.close_window(window);
+    EXPECT_EQ(again.wait_for_exit(), 0) << again.program().error_output();
+    end_to_end::expect_the_sale_and_the_next_text_stored(the_book_folder(home), period);
+  } else {
+    EXPECT_EQ(left_over(home), std::vector<std::string>{}) << log;
+    // A backup that ended before it saw the flag is whole; one that was
+    // stopped left nothing.
+    for (auto const& entry : fs::directory_iterator(home)) {
+      if (entry.path().extension() != ".ravbak" && entry.path().extension() != ".ravsysbak") continue;
+      int status = -1;
+      auto const listing =
+          run_command("tail -c +129 '" + entry.path().string() + "' | tar -tf - >/dev/null 2>&1", &status);
+      EXPECT_EQ(status, 0) << entry.path() << listing;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Works, Close_during_work,
+    testing::ValuesIn([] {
+      Work const book_backup{"book backup", {"alt+f", "i", "r"}, "Vælg regnskab, der skal sikkerhedskopieres",
+                             "Vælg filnavn og placering for sikkerhedskopi", "Sikkerhedskopiering udføres", 20s};
+      Work const system_backup{"system backup", {"alt+f", "i", "y"}, "",
+                               "Vælg filnavn og placering for systemsikkerhedskopi",
+                               "Systemsikkerhedskopiering udføres", 20s};
+      Work const restore{"restore", {"alt+f", "d", "r"}, "", "Vælg sikkerhedskopi, der skal indlæses",
+                         "Indlæser sikkerhedskopi", 30s};
+      std::vector<Close_during_work_case> cases;
+      for (auto const& work : {book_backup, system_backup, restore})
+        for (int const signal : {SIGTERM, SIGHUP}) cases.push_back({work, signal});
+      return cases;
+    }()),
+    [](testing::TestParamInfo<Close_during_work_case> const& info) {
+      auto name = info.param.work.name + "_" + sigabbrev_np(info.param.signal);
+      std::replace(name.begin(), name.end(), ' ', '_');
+      return name;
+    });
+
+// A close that could not store the typed rows (here the daybook's file is
+// a folder) keeps the program open, as it should; but it was left half
+// closed: every file chooser was cancelled from then on ("cancelled by the
+// close"), without a word, and a later signal did nothing, so that a
+// session's end killed the program and took the rows typed since. Now a
+// file chosen after it is attached, and a second signal, from another
+// sender, closes with the rows and the file stored.
+TEST(Close_end_to_end, AFailedCloseLeavesTheProgramAsItWasAndTheNextSignalCloses)
+{
+  Period const period;
+  Ravnbok_session session;
+  std::string const receipt = "kvittering.pdf";
+  write_file(session.home() / receipt, "%PDF-1.4\n");
+  auto const main_window = session.wait_until_ready();
+  ASSERT_FALSE(main_window.empty());
+  ASSERT_TRUE(session.create_book(main_window, book_name, period.first_day, period.last_day))
+      << session.visible_windows();
+  type_a_sale_and_the_next_text(session, main_window, period);
+
+  auto const daybook = the_book_folder(session.home()) / "kassekladde.csv";
+  auto const aside = session.home() / "kassekladde.csv";
+  fs::rename(daybook, aside);
+  fs::create_directory(daybook);
+  ASSERT_EQ(::kill(session.program().pid(), SIGTERM), 0);
+  auto const refusal = session.wait_for_window("Luk");
+  ASSERT_TRUE(refusal) << session.visible_windows() << session.log();
+  EXPECT_NE(session.log().find("Kassekladden kunne ikke gemmes"), std::string::npos) << session.log();
+  session.screenshot("refused");
+  session.press_keys(*refusal, {"Return"});
+  for (int i = 0; i < 200 && session.window_is_shown("Luk"); ++i) std::this_thread::sleep_for(50ms);
+  fs::remove(daybook);
+  fs::rename(aside, daybook);
+  ASSERT_TRUE(session.window_is_shown(daybook_title)) << session.visible_windows();
+
+  session.press_keys(main_window, {"F4"});
+  std::string const voucher_files = "Ravnbok - Ravn ApS - Bilagsfiler hørende til kassekladden";
+  auto const files = session.wait_for_window(voucher_files);
+  ASSERT_TRUE(files) << session.visible_windows();
+  session.press_keys(*files, {"F4"});
+  std::string const chooser_title = "Vælg fil(er), der skal tilføjes som bilag";
+  auto const chooser = session.wait_for_window(chooser_title);
+  ASSERT_TRUE(chooser) << session.visible_windows();
+  session.type_text(*chooser, receipt);
+  session.press_keys(*chooser, {"Return"});
+  for (int i = 0; i < 200 && session.window_is_shown(chooser_title); ++i) std::this_thread::sleep_for(50ms);
+  session.type_text(*files, "1");
+  session.press_keys(*files, {"Return"});
+  session.screenshot("attached");
+  session.press_keys(*files, {"Escape"});
+  for (int i = 0; i < 200 && session.window_is_shown(voucher_files); ++i) std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(session.log().find("cancelled by the close"), std::string::npos) << session.log();
+
+  auto const other_sender =
+      run_program_for_test({"/bin/kill", "-TERM", std::to_string(session.program().pid())});
+  ASSERT_EQ(other_sender.status, 0) << other_sender.error_output;
+  ASSERT_EQ(session.wait_for_exit(30s), 0) << session.program().error_output() << session.log();
+  auto const folder = the_book_folder(session.home());
+  end_to_end::expect_the_sale_and_the_next_text_stored(folder, period);
+  std::vector<fs::path> attached;
+  for (auto const& entry : fs::directory_iterator(folder / "kladdebilag")) attached.push_back(entry.path());
+  ASSERT_EQ(attached.size(), 1u);
+  EXPECT_EQ(read_file(attached.front()), "%PDF-1.4\n");
+  EXPECT_EQ(lock_files(session.home()), std::vector<std::string>{});
+}
+
+// Escape that closes a dialogue and Ctrl+N sent in the same moment: Ctrl+N
+// came in the wait that hid the dialogue, before the handler that had run
+// it returned, and was dropped (6 of 10 times). It is held and carried
+// out once that handler has returned: "Opret nyt regnskab" opens again.
+TEST(Close_end_to_end, AMenuKeyRightAfterTheEscapeThatClosesADialogueIsCarriedOut)
+{
+  Ravnbok_session session({.arguments = {"--debug"}});
+  auto const main_window = session.wait_until_ready();
+  ASSERT_FALSE(main_window.empty());
+  std::string const title = "Opret nyt regnskab";
+  auto const opened = [&] {
+    auto const log = session.log();
+    std::string const mark = "] Modal window open \"" + title + "\"";
+    int count = 0;
+    for (auto at = log.find(mark); at != std::string::npos; at = log.find(mark, at + 1)) ++count;
+    return count;
+  };
+  session.press_keys(main_window, {"ctrl+n"});
+  for (int round = 1; round <= 10; ++round) {
+    SCOPED_TRACE(round);
+    auto const dialogue = session.wait_for_window(title);
+    ASSERT_TRUE(dialogue) << session.visible_windows();
+    ASSERT_EQ(run_program_for_test({"/usr/bin/xdotool", "windowfocus", "--sync", *dialogue}).status, 0);
+    int const before = opened();
+    ASSERT_EQ(run_program_for_test({"/usr/bin/xdotool", "key", "--delay", "0", "Escape", "ctrl+n"}).status, 0);
+    auto const give_up = std::chrono::steady_clock::now() + 10s;
+    while (opened() == before && std::chrono::steady_clock::now() < give_up) std::this_thread::sleep_for(50ms);
+    ASSERT_EQ(opened(), before + 1) << "Ctrl+N was dropped";
+  }
+  auto const dialogue = session.wait_for_window(title);
+  ASSERT_TRUE(dialogue);
+  session.press_keys(*dialogue, {"Escape"});
+  for (int i = 0; i < 200 && session.window_is_shown(title); ++i) std::this_thread::sleep_for(50ms);
+  session.close_window(main_window);
+  EXPECT_EQ(session.wait_for_exit(), 0) << session.program().error_output();
+}
