@@ -23,11 +23,12 @@ struct Text_span {
 };
 
 // What a double click on the character at the position takes: the word it
-// belongs to; at a line's end, the word just before; any other character
-// alone; nothing at the end of a line or of the text after no word. A
+// belongs to; at a line's end, the line's last word, past the signs and
+// blanks after it ("forbeholdes." and "(kontant)" give their words); any
+// other character alone; nothing at the end of a line with no word. A
 // display that wraps a line at a blank shows the blank as the line's end
-// (`ends_its_line`).
-Text_span word_at(Fl_Text_Buffer const& buffer, int position, bool ends_its_line = false);
+// (`ends_its_line`), and the line as shown starts at `shown_line_start`.
+Text_span word_at(Fl_Text_Buffer const& buffer, int position, bool ends_its_line = false, int shown_line_start = 0);
 
 // Selects from the word first taken (anchor) to the word reached, whole
 // words at both ends, and returns where the cursor goes: the end that moved.
@@ -80,7 +81,8 @@ private:
   Text_span word_under(int x, int y) const
   {
     int const at = this->xy_to_position(x, y, Text::CHARACTER_POS);
-    return word_at(*this->buffer(), at, at == this->line_end(this->line_start(at), true));
+    int const shown_start = this->line_start(at);
+    return word_at(*this->buffer(), at, at == this->line_end(shown_start, true), shown_start);
   }
 
   // FLTK scrolls a drag that leaves the text from a timer of its own, and
