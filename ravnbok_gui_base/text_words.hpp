@@ -68,19 +68,25 @@ public:
 
 private:
   // To the word under the pointer, or at the text's edge nearest to it.
+  // Right of a line the drag takes the line to its end, the signs after
+  // its last word included.
   void extend()
   {
     auto const& area = this->text_area;
     int const x = std::min(std::max(pointer_x, area.x), area.x + std::max(area.w - 1, 0));
     int const y = std::min(std::max(pointer_y, area.y), area.y + std::max(area.h - 1, 0));
-    this->insert_position(select_by_words(*this->buffer(), anchor, word_under(x, y)));
+    int const at = position_under(x, y);
+    auto reached = word_at_position(at);
+    if (reached.end < at) reached = {at, at};
+    this->insert_position(select_by_words(*this->buffer(), anchor, reached));
   }
 
   // Right of a line's last word FLTK gives the line's end; of a line it
   // wraps, the blank it wraps at.
-  Text_span word_under(int x, int y) const
+  int position_under(int x, int y) const { return this->xy_to_position(x, y, Text::CHARACTER_POS); }
+  Text_span word_under(int x, int y) const { return word_at_position(position_under(x, y)); }
+  Text_span word_at_position(int at) const
   {
-    int const at = this->xy_to_position(x, y, Text::CHARACTER_POS);
     int const shown_start = this->line_start(at);
     return word_at(*this->buffer(), at, at == this->line_end(shown_start, true), shown_start);
   }

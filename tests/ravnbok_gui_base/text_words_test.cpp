@@ -364,6 +364,30 @@ TYPED_TEST(Whole_words_test, ADragAfterADoubleClickGoesByWholeWords)
   EXPECT_EQ(this->text->insert_position(), place_of(three_lines, {1, "ærø"}).end);
 }
 
+// A drag by words right of a line ending in signs takes the signs too, as
+// before a double click there took the line's last word.
+TYPED_TEST(Whole_words_test, ADragByWordsRightOfALineTakesItToItsEndSignsIncluded)
+{
+  std::string const text = signed_lines;
+  this->buffer.text(text.c_str());
+  auto& buffer = this->buffer;
+  int const at = static_cast<int>(text.find("rettigheder"));
+  ASSERT_TRUE(this->send_mouse(this->click_at(at + 2) + "click 1 mousedown 1", 1));
+  ASSERT_TRUE(this->run_until([] { return Fl::event_state(FL_BUTTON1) != 0; }));
+  EXPECT_EQ(selected(buffer), "rettigheder");
+  int x = 0;
+  int y = 0;
+  ASSERT_TRUE(this->text->position_to_xy(at, &x, &y));
+  ASSERT_TRUE(this->send_mouse("mousemove --window " + std::to_string(fl_xid(this->window)) + " " +
+                                   std::to_string(this->text->x() + this->text->w() - 12) + " " +
+                                   std::to_string(y + this->text->textsize() / 2),
+                               0));
+  ASSERT_TRUE(this->run_until([&] { return selected(buffer) != "rettigheder"; }));
+  EXPECT_EQ(selected(buffer), "rettigheder forbeholdes.");
+  ASSERT_TRUE(this->send_mouse("mouseup 1", 1));
+  EXPECT_EQ(selected(buffer), "rettigheder forbeholdes.");
+}
+
 // Below the text the drag scrolls by FLTK's timer, and each step still
 // ends at a whole word: FLTK's own steps ended it at its own words.
 TYPED_TEST(Whole_words_test, ADragByWordsThatScrollsEndsAtWholeWords)
