@@ -236,9 +236,11 @@ int main(int argc, char** argv)
     // second thread costs more here.
     FcInit();
     use_system_default_for_helvetica();
-    auto const zoom = !user_files          ? non_negative_double(1.0, non_negative_double())
-                      : command_line.zoom ? non_negative_double(command_line.zoom)
-                                          : user_files->get_zoom_factor();
+    // The command line's size holds also for the box that tells why the
+    // start was refused: only the stored one needs the user's folder.
+    auto const zoom = command_line.zoom ? non_negative_double(command_line.zoom)
+                      : user_files      ? user_files->get_zoom_factor()
+                                        : non_negative_double(1.0, non_negative_double());
     look_and_feel = program_look_and_feel(zoom);
     look_and_feel.init_fltk_colours();
     logging::Log_trace() << "display open, fonts measured";

@@ -198,7 +198,9 @@ void Ravnbok_user_files::backup_changed_books(fs::path const& target_directory, 
                                         << " kan ikke anvendes til automatisk sikkerhedskopiering");
 
   // One book that fails does not cost the others their backup; the user
-  // hears of every book that has none.
+  // hears of every book that has none. A book open in another program is
+  // left to that program's own close and only logged: telling of it would
+  // keep this program from ending until the box was answered.
   composer failures;
   auto const failed = [&](std::u8string const& name, std::string_view why) {
     if (!failures.empty()) failures << "\n\n";
@@ -215,7 +217,6 @@ void Ravnbok_user_files::backup_changed_books(fs::path const& target_directory, 
       throw;
     } catch (Sentinel::lock_failed const& e) {
       Log_warning() << "autoback of '" << name << "' failed: " << e.what();
-      failed(name, "regnskabet er i brug");
     } catch (std::exception const& e) {
       Log_error() << "autoback of '" << name << "' failed: " << e.what();
       failed(name, e.what());

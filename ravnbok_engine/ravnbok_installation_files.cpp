@@ -1,6 +1,7 @@
 #include "ravnbok_engine/ravnbok_installation_files.hpp"
 
 #include <stdexcept>
+#include <string_view>
 #include <system_error>
 
 #include "quorix/composer.hpp"
@@ -12,6 +13,7 @@
 #include "ravnbok_engine/internal/sync_folder.hpp"
 #include "ravnbok_engine/invoice_templates.hpp"
 #include "ravnbok_engine/must_exist.hpp"
+#include "ravnbok_engine/whole_file.hpp"
 
 namespace quorix {
 
@@ -34,11 +36,11 @@ fs::path installation_folder(fs::path const& program_file)
   return bundle;
 }
 
-std::runtime_error user_folder_error(fs::path const& folder, std::exception const& e)
+std::runtime_error user_folder_error(fs::path const& folder, std::string_view reason)
 {
   return std::runtime_error(composer() << "Ravnbok kunne ikke oprette mappe til regnskabsfiler\n"
                                        << "Mappenavn: " << quoted_path(folder) << "\n"
-                                       << "Fejlbeskrivelse: " << e.what());
+                                       << "Fejlbeskrivelse: " << reason);
 }
 
 }  // namespace
@@ -75,11 +77,16 @@ Ravnbok_installation_files::Ravnbok_installation_files(std::u8string_view progra
   } catch (std::exception const& e) {
     throw std::runtime_error(composer() << "Ravnbok er ikke korrekt installeret:\n" << e.what());
   }
-  try {
-    user_folder_name_unsynced_ = fs::create_directory(user_data_folder_) || new_folder_sync == New_folder_sync::later;
-  } catch (std::exception const& e) {
-    throw user_folder_error(user_data_folder_, e);
+  // The system's own text is English ("filesystem error: cannot create
+  // directory: Not a directory"): the reason is told in Danish, naming the
+  // folder missing or the file that stands where a folder should.
+  std::error_code error;
+  bool const made = fs::create_directory(user_data_folder_, error);
+  if (error) {
+    logging::Log_error() << "cannot create " << user_data_folder_.native() << ": " << error.message();
+    throw user_folder_error(user_data_folder_, folder_error_reason(error.value(), user_data_folder_));
   }
+  user_folder_name_unsynced_ = made || new_folder_sync == New_folder_sync::later;
   if (new_folder_sync == New_folder_sync::now) sync_user_folder_name();
 }
 
@@ -92,7 +99,7 @@ void Ravnbok_installation_files::sync_user_folder_name()
     auto const parent = user_data_folder_.parent_path();
     internal::sync_folder(parent.empty() ? fs::path(".") : parent);
   } catch (std::exception const& e) {
-    throw user_folder_error(user_data_folder_, e);
+    throw user_folder_error(user_data_folder_, e.what());
   }
   user_folder_name_unsynced_ = false;
 }

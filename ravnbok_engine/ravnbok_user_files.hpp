@@ -115,6 +115,8 @@ public:
   // A book backup into the folder for every book changed since its last
   // backup or named in `always`. Goes on past a failing book and throws
   // one error naming every book that failed; `done` gets those backed up.
+  // A book still in use after the wait for a busy one is skipped with a
+  // warning in the log: the program that holds it backs it up itself.
   void backup_changed_books(std::filesystem::path const& target_directory, std::set<std::u8string> const& always,
                             std::function<std::filesystem::path(Book_owner const&)> file_name,
                             std::atomic<bool> const* cancel, std::function<void()> on_exit,

@@ -60,17 +60,33 @@ std::string reason_in_words(int error)
   }
 }
 
+// The system says only that some folder of the path is none: the nearest
+// that is there and is a file is the one named.
+std::string file_in_place_of_folder(std::filesystem::path const& path)
+{
+  for (auto part = path; !part.empty(); part = part.parent_path()) {
+    std::error_code error;
+    auto const status = std::filesystem::status(part, error);
+    if (std::filesystem::exists(status) && !std::filesystem::is_directory(status))
+      return composer() << quoted_path(part) << " er en fil, ikke en folder";
+    if (part == part.parent_path()) break;
+  }
+  return "en del af stien er en fil, ikke en folder";
+}
+
 }  // namespace
 
 std::string file_error_reason(int error, std::filesystem::path const& file)
 {
   if (error == ENOENT) return is_folder(internal::folder_of(file)) ? "filen findes ikke" : "folderen findes ikke";
+  if (error == ENOTDIR) return file_in_place_of_folder(file);
   return reason_in_words(error);
 }
 
 std::string folder_error_reason(int error, std::filesystem::path const& folder)
 {
   if (error == ENOENT) return composer() << "folderen " << quoted_path(internal::folder_of(folder)) << " findes ikke";
+  if (error == ENOTDIR) return file_in_place_of_folder(folder);
   return reason_in_words(error);
 }
 
@@ -80,16 +96,24 @@ void copy_file_or_throw(std::filesystem::path const& from, std::filesystem::path
   std::error_code failure;
   std::filesystem::copy_file(from, to, options, failure);
   if (!failure) return;
-  // Which side failed: a source that opens was not it.
+  // Which side failed: a source that opens as a file was not it. The
+  // library refuses a folder on either side as an invalid argument.
   std::string text;
   int error = failure.value();
   std::string reason;
-  if (int const source = ::open(from.c_str(), O_RDONLY | O_CLOEXEC); source < 0) {
-    error = errno;
-    reason = file_error_reason(error, from);
+  auto const unreadable = [&](int why, std::string because) {
+    error = why;
+    reason = std::move(because);
     text = composer() << "Filen " << quoted_path(from) << " kunne ikke læses: " << reason;
+  };
+  if (is_folder(from)) {
+    unreadable(EISDIR, "det er en folder, ikke en fil");
+  } else if (int const source = ::open(from.c_str(), O_RDONLY | O_CLOEXEC); source < 0) {
+    int const why = errno;
+    unreadable(why, file_error_reason(why, from));
   } else {
     ::close(source);
+    if (is_folder(to)) error = EISDIR;
     reason = file_error_reason(error, to);
     text = composer() << "Kunne ikke oprette filen " << quoted_path(to) << ": " << reason;
   }

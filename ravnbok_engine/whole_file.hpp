@@ -18,7 +18,8 @@ namespace quorix {
 
 // Why a step on the file failed, in words the user can act on. The system
 // says the same when the file is missing and when its folder is: whether
-// the folder is there tells which one to name.
+// the folder is there tells which one to name. Where a file stands in place
+// of one of the path's folders, that file is named.
 std::string file_error_reason(int error, std::filesystem::path const& file);
 
 // The same for a folder being made, where what can be missing is the folder
@@ -44,8 +45,9 @@ private:
 
 // Copies a file as std::filesystem::copy_file does, and fails with
 // File_error in words the user can act on, naming the file at fault:
-// "Filen" from "kunne ikke læses" or "Kunne ikke oprette filen" to. The
-// system's own text is English and names neither side.
+// "Filen" from "kunne ikke læses" or "Kunne ikke oprette filen" to, a folder
+// on either side included. The system's own text is English and names
+// neither side.
 void copy_file_or_throw(std::filesystem::path const& from, std::filesystem::path const& to,
                         std::filesystem::copy_options options = std::filesystem::copy_options::none);
 

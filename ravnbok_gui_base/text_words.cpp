@@ -39,15 +39,19 @@ bool is_word_character(unsigned int character)
   return u_isalnum(c) || (U_GET_GC_MASK(c) & U_GC_M_MASK) != 0;
 }
 
-Text_span word_at(Fl_Text_Buffer const& buffer, int position, bool ends_its_line)
+Text_span word_at(Fl_Text_Buffer const& buffer, int position, bool ends_its_line, int shown_line_start)
 {
   position = std::clamp(buffer.utf8_align(std::max(position, 0)), 0, buffer.length());
   if (!word_character_at(buffer, position)) {
-    int const before = buffer.prev_char(position);
-    bool const word_before = position > 0 && word_character_at(buffer, before);
     if (!ends_its_line && !line_ends_at(buffer, position)) return {position, buffer.next_char(position)};
-    if (!word_before) return {position, position};
-    position = before;
+    // Most lines end in a full stop or a bracket: the word is the last one
+    // before them, looked for no further back than the line's start.
+    int const line_start = std::max(buffer.line_start(position), shown_line_start);
+    int after_word = position;
+    while (after_word > line_start && !word_character_at(buffer, buffer.prev_char(after_word)))
+      after_word = buffer.prev_char(after_word);
+    if (after_word <= line_start) return {position, position};
+    position = buffer.prev_char(after_word);
   }
   Text_span word{position, position};
   while (word.start > 0 && word_character_at(buffer, buffer.prev_char(word.start)))

@@ -23,11 +23,12 @@ struct Text_span {
 };
 
 // What a double click on the character at the position takes: the word it
-// belongs to; at a line's end, the word just before; any other character
-// alone; nothing at the end of a line or of the text after no word. A
+// belongs to; at a line's end, the line's last word, past the signs and
+// blanks after it ("forbeholdes." and "(kontant)" give their words); any
+// other character alone; nothing at the end of a line with no word. A
 // display that wraps a line at a blank shows the blank as the line's end
-// (`ends_its_line`).
-Text_span word_at(Fl_Text_Buffer const& buffer, int position, bool ends_its_line = false);
+// (`ends_its_line`), and the line as shown starts at `shown_line_start`.
+Text_span word_at(Fl_Text_Buffer const& buffer, int position, bool ends_its_line = false, int shown_line_start = 0);
 
 // Selects from the word first taken (anchor) to the word reached, whole
 // words at both ends, and returns where the cursor goes: the end that moved.
@@ -67,20 +68,27 @@ public:
 
 private:
   // To the word under the pointer, or at the text's edge nearest to it.
+  // Right of a line the drag takes the line to its end, the signs after
+  // its last word included.
   void extend()
   {
     auto const& area = this->text_area;
     int const x = std::min(std::max(pointer_x, area.x), area.x + std::max(area.w - 1, 0));
     int const y = std::min(std::max(pointer_y, area.y), area.y + std::max(area.h - 1, 0));
-    this->insert_position(select_by_words(*this->buffer(), anchor, word_under(x, y)));
+    int const at = position_under(x, y);
+    auto reached = word_at_position(at);
+    if (reached.end < at) reached = {at, at};
+    this->insert_position(select_by_words(*this->buffer(), anchor, reached));
   }
 
   // Right of a line's last word FLTK gives the line's end; of a line it
   // wraps, the blank it wraps at.
-  Text_span word_under(int x, int y) const
+  int position_under(int x, int y) const { return this->xy_to_position(x, y, Text::CHARACTER_POS); }
+  Text_span word_under(int x, int y) const { return word_at_position(position_under(x, y)); }
+  Text_span word_at_position(int at) const
   {
-    int const at = this->xy_to_position(x, y, Text::CHARACTER_POS);
-    return word_at(*this->buffer(), at, at == this->line_end(this->line_start(at), true));
+    int const shown_start = this->line_start(at);
+    return word_at(*this->buffer(), at, at == this->line_end(shown_start, true), shown_start);
   }
 
   // FLTK scrolls a drag that leaves the text from a timer of its own, and

@@ -1,11 +1,15 @@
 #include "ravnbok_gui/daybook/daybook_voucher_store.hpp"
 
+#include <exception>
 #include <stdexcept>
 #include <system_error>
+#include <vector>
 
 #include "quorix/composer.hpp"
 #include "quorix/quoted_path.hpp"
+#include "quorix/u8string.hpp"
 #include "ravnbok_engine/book.hpp"
+#include "ravnbok_gui/daybook/daybook_vouchers_rules.hpp"
 
 namespace quorix {
 
@@ -51,14 +55,31 @@ Daybook_voucher_record Daybook_voucher_store::change_name(Daybook_voucher_record
                : book.change_daybook_voucher_original_filename(record, name);
 }
 
-void Daybook_voucher_store::copy(Daybook_voucher_record const& record, std::filesystem::path const& target) const
+std::filesystem::path Daybook_voucher_store::copy_to_show(Daybook_voucher_record const& record,
+                                                          std::filesystem::path const& folder) const
 {
-  files().copy(record, target);
+  auto const copy = folder / record.original_filename.filename();
+  try {
+    files().copy(record, copy);
+  } catch (std::exception const& e) {
+    throw std::runtime_error(u8string_to_string(not_shown_text(record, e.what())));
+  }
+  return copy;
 }
 
 void Daybook_voucher_store::export_all(std::filesystem::path const& folder) const
 {
-  files().copy_all_noclobber(folder);
+  std::vector<Not_exported> left_out;
+  bool exported = false;
+  for (auto const& record : list()) {
+    try {
+      copy_noclobber(files().stored_file(record), folder / record.original_filename.filename());
+      exported = true;
+    } catch (std::exception const& e) {
+      left_out.push_back({record, e.what()});
+    }
+  }
+  if (!left_out.empty()) throw std::runtime_error(u8string_to_string(not_exported_text(left_out, exported, folder)));
 }
 
 }  // namespace quorix

@@ -28,9 +28,13 @@ public:
   Daybook_vouchers::Removal remove(Daybook_voucher_record const& record);
   Daybook_voucher_record change_number(Daybook_voucher_record const& record, Transaction_or_invoice_number number);
   Daybook_voucher_record change_name(Daybook_voucher_record const& record, std::filesystem::path const& name);
-  // Into a new file; an existing target is an error.
-  void copy(Daybook_voucher_record const& record, std::filesystem::path const& target) const;
-  // Every file under its original name, a taken name numbered on.
+  // Into the folder under the name the file was attached under, for the
+  // desktop to show; returns the copy. A failure names the file as the user
+  // knows it. An existing file of that name is an error.
+  std::filesystem::path copy_to_show(Daybook_voucher_record const& record, std::filesystem::path const& folder) const;
+  // Every file under its original name, a taken name numbered on. A file
+  // that cannot be copied keeps none of the others out: the error then names
+  // each file left out, as the user knows it.
   void export_all(std::filesystem::path const& folder) const;
 
 private:

@@ -107,8 +107,7 @@ void Daybook_vouchers_dialogue::show_file_handler()
   auto const selected = files_table->get_selected();
   try {
     for (auto const& record : selected) {
-      auto const copy = Process_tempdir::make_subdir() / record.original_filename.filename();
-      files.copy(record, copy);
+      auto const copy = files.copy_to_show(record, Process_tempdir::make_subdir());
       logging::Log_debug() << "show_file_handler: " << copy;
       // Not the silent opener: a file the user asked to see and that no
       // viewer shows must be told of.
@@ -116,7 +115,7 @@ void Daybook_vouchers_dialogue::show_file_handler()
     }
   } catch (std::exception const& e) {
     logging::Log_error() << "show_file_handler: " << e.what();
-    alert(u8"Bilagsfilen kunne ikke vises: ", e);
+    alert(u8"Bilagsfilen kunne ikke vises", e);
   }
   files_table->take_focus();
 }

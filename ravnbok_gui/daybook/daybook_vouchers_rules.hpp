@@ -1,12 +1,15 @@
 // The texts and readings of the voucher files dialogue and its table that
 // need no display: a row's cells, the typed voucher number, the deletion
-// question and its notice of files already gone, the notice of a shortened
-// name and the check of a typed name.
+// question and its notice of files already gone, what is told of a file not
+// shown or not exported, the notice of a shortened name and the check of a
+// typed name.
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ravnbok_engine/daybook_vouchers.hpp"
@@ -29,6 +32,21 @@ std::u8string voucher_deletion_question(std::set<Daybook_voucher_record> const& 
 // What the user is told when files to be deleted had been deleted outside
 // the program already, and their records went with the rest.
 std::u8string deleted_outside_text(std::vector<Daybook_voucher_record> const& gone);
+
+// A file that could not be shown, named as the user knows it (its voucher
+// and the name it was attached under), with why: the reason names the
+// stored copy, whose name is the store's own.
+std::u8string not_shown_text(Daybook_voucher_record const& record, std::string_view reason);
+
+// A file an export left out, and why.
+struct Not_exported {
+  Daybook_voucher_record record;
+  std::string reason;
+};
+// What the user is told of the files an export left out, each as the user
+// knows it, and where the others went when there were others.
+std::u8string not_exported_text(std::vector<Not_exported> const& left_out, bool others_exported,
+                                std::filesystem::path const& folder);
 
 // Why the name cannot be a voucher file's name, or nothing when it can.
 std::optional<std::u8string> filename_problem(std::u8string const& name);

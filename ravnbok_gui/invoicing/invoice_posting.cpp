@@ -2,13 +2,13 @@
 
 #include <exception>
 #include <stdexcept>
-#include <system_error>
 
 #include "quorix/composer.hpp"
 #include "quorix/logging.hpp"
 #include "quorix/uuid_generator.hpp"
 #include "ravnbok_engine/book.hpp"
 #include "ravnbok_engine/process_tempdir.hpp"
+#include "ravnbok_engine/whole_file.hpp"
 #include "ravnbok_gui/invoicing/invoice_rules.hpp"
 
 namespace quorix {
@@ -44,11 +44,9 @@ fs::path copy_invoice_pdf(fs::path const& pdf, fs::path const& folder)
   // A link counts as taken: copying onto it would write where it points.
   if (fs::exists(fs::symlink_status(target)))
     throw std::runtime_error(composer() << "Filen '" << target.u8string() << "' findes allerede");
-  std::error_code error;
-  fs::copy_file(pdf, target, fs::copy_options::none, error);
-  if (error)
-    throw std::runtime_error(composer() << "Filen '" << pdf.u8string() << "' kunne ikke kopieres til '"
-                                        << folder.u8string() << "': " << error.message());
+  // Its failure names the side at fault in Danish; the system's text is
+  // English and names neither.
+  copy_file_or_throw(pdf, target);
   return target;
 }
 

@@ -25,7 +25,8 @@ Daybook_vouchers new_invoice_posting_store(Invoice_number number, std::filesyste
 void post_invoice(Book& book, Invoice_draft const& draft, Daybook_vouchers& vouchers, bool issued);
 
 // Into the folder under the PDF's own name; an existing file there is never
-// overwritten but refused with a Danish text, as is any failure to copy.
+// overwritten but refused with a Danish text, as is any failure to copy,
+// which names the side at fault.
 std::filesystem::path copy_invoice_pdf(std::filesystem::path const& pdf, std::filesystem::path const& folder);
 
 }  // namespace quorix

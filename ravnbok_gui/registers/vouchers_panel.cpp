@@ -73,7 +73,7 @@ void Vouchers_panel::show_files()
     }
   } catch (std::exception const& e) {
     logging::Log_error() << "show_files: " << e.what();
-    alert(u8"Bilagsfilen kunne ikke vises: ", e);
+    alert(u8"Bilagsfilen kunne ikke vises", e);
   }
   table->take_focus();
 }
@@ -93,7 +93,7 @@ void Vouchers_panel::rename_file()
           book.rename_voucher(record, edited);
         } catch (std::exception const& e) {
           logging::Log_error() << "rename_file: " << e.what();
-          alert(u8"Bilagsfilen kunne ikke omdøbes: ", e);
+          alert(u8"Bilagsfilen kunne ikke omdøbes", e);
         }
       }
     }

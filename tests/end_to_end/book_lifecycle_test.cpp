@@ -1,17 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "ravnbok_engine/fingerprint_protected_file.hpp"
+#include "ravnbok_engine/ravnbok_user_files.hpp"
 #include "tests/end_to_end/book_files.hpp"
 #include "tests/end_to_end/ravnbok_session.hpp"
 
 namespace {
 
 using namespace test_support;
+using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 std::vector<fs::path> book_folders(fs::path const& user_folder)
@@ -70,6 +73,15 @@ TEST(Book_lifecycle, ABookIsCreatedClosedReopenedRefusedToASecondProgramAndDelet
   session.dismiss("Sikkerhedskopiering anbefales");
   ASSERT_TRUE(session.wait_for_window(book_title)) << session.visible_windows();
 
+  // The second program closes with an automatic-backup folder set: the book
+  // the first holds is left to the first's close, with a warning in the
+  // log. It was told in an alert without a time-out, and the close waited
+  // for it.
+  Temp_dir automatic_backups;
+  {
+    quorix::Ravnbok_user_files settings(session.home() / ".ravnbok", u8"Ravnbok", u8"Ravnbok");
+    settings.set_autoback_directory(automatic_backups.path());
+  }
   {
     Ravnbok_session second({.arguments = {"--debug"}, .shared_home = session.home()});
     auto const second_window = second.wait_until_ready();
@@ -79,10 +91,17 @@ TEST(Book_lifecycle, ABookIsCreatedClosedReopenedRefusedToASecondProgramAndDelet
     second.dismiss("Fejl ved indlæsning af regnskab");
     EXPECT_TRUE(second.wait_for_window("Ravnbok - Vælg regnskab"));
     second.press_keys(second_window, {"alt+f", "l"});
-    EXPECT_EQ(second.wait_for_exit(), 0);
-    EXPECT_NE(second.log().find("Select_book sentinel_lock exception Ravn ApS 2025[$]"), std::string::npos)
-        << second.log();
+    // Only the notice that nothing was backed up, which closes by itself.
+    EXPECT_EQ(second.wait_for_exit(30s), 0) << second.visible_windows();
+    auto const log = second.log();
+    EXPECT_NE(log.find("Select_book sentinel_lock exception Ravn ApS 2025[$]"), std::string::npos) << log;
+    auto const skipped = log.find("autoback of 'Ravn ApS 2025' failed: ");
+    ASSERT_NE(skipped, std::string::npos) << log;
+    auto const line_start = log.rfind('\n', skipped) + 1;
+    EXPECT_NE(log.substr(line_start, skipped - line_start).find("[warning]"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Modal window open \"Fejl ved automatisk sikkerhedskopiering\""), std::string::npos) << log;
   }
+  EXPECT_TRUE(fs::is_empty(automatic_backups.path()));
 
   session.press_keys(main_window, {"ctrl+o"});
   ASSERT_TRUE(session.wait_for_window("Ravnbok - Vælg regnskab"));

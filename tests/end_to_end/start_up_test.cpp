@@ -241,10 +241,25 @@ TEST(Start_up, AFaultOfTheProgramAtStartShowsTheInternalErrorAndEndsWithStatus1)
   EXPECT_NE(session.log().find("ravnbok main exception: du bad selv om det![$]"), std::string::npos) << session.log();
 }
 
+// The window's width times its height as the X server has them: a larger
+// text may wrap otherwise, so the box grows in one way or both.
+long window_area(std::string const& window_id)
+{
+  auto const geometry = run_program_for_test({"/usr/bin/xdotool", "getwindowgeometry", window_id}).output;
+  auto const at = geometry.find("Geometry: ");
+  if (at == std::string::npos) return 0;
+  auto const by = geometry.find('x', at);
+  if (by == std::string::npos) return 0;
+  return std::stol(geometry.substr(at + 10)) * std::stol(geometry.substr(by + 1));
+}
+
 // A start that the user's setting or the disk kept from running (no HOME, a
 // configuration file not there, a damaged index of the books) was told as
 // "Ups... Intern fejl!", with an apology for a fault in the program and a
 // plea to write to support. It is told plainly, and still ends with status 1.
+// The box kept the normal size under "--very_large", where the user folder
+// holding the stored size could not be read; a HOME that names a plain file
+// was told in the library's English.
 TEST(Start_up, AStartKeptFromRunningByTheUserOrTheDiskIsToldPlainlyNotAsAnInternalError)
 {
   Temp_dir damaged;
@@ -253,6 +268,8 @@ TEST(Start_up, AStartKeptFromRunningByTheUserOrTheDiskIsToldPlainlyNotAsAnIntern
   quorix::Ravnbok_user_files(damaged.path() / ".ravnbok", u8"Ravnbok", u8"Ravnbok");
   ASSERT_TRUE(fs::is_regular_file(index));
   std::ofstream(index, std::ios::app) << "\"9\";\"Tilføjet udefra\"\n";
+  auto const home_file = damaged.path() / "f";
+  std::ofstream(home_file) << "x\n";
   struct Case {
     std::string name;
     Ravnbok_session::Options options;
@@ -265,22 +282,37 @@ TEST(Start_up, AStartKeptFromRunningByTheUserOrTheDiskIsToldPlainlyNotAsAnIntern
        "Kunne ikke åbne filen \"/findes/ikke.cfg\""},
       {"damaged-index", {.arguments = {}, .shared_home = damaged.path()},
        "Konsistenscheck fejlede for filen \"" + index.string() + "\""},
+      {"home-a-file", {.arguments = {}, .shared_home = home_file},
+       "Ravnbok kunne ikke oprette mappe til regnskabsfiler\nMappenavn: \"" + (home_file / ".ravnbok").string() +
+           "\"\nFejlbeskrivelse: \"" + home_file.string() + "\" er en fil, ikke en folder"},
   };
   for (auto const& c : cases) {
-    SCOPED_TRACE(c.error);
-    Ravnbok_session session(c.options);
-    auto const notice = session.wait_for_window("Ravnbok");
-    ASSERT_TRUE(notice) << session.program().error_output();
-    session.screenshot(c.name);
-    EXPECT_FALSE(session.window_is_shown("Ups... Intern fejl! - Ravnbok lukkes"));
-    EXPECT_FALSE(session.window_is_shown("Ravnbok - Vælg regnskab"));
-    session.press_keys(*notice, {"Return"});
-    EXPECT_EQ(session.wait_for_exit(), 1);
-    auto const log = session.log();
-    EXPECT_NE(log.find("ravnbok main exception: " + c.error + "[$]"), std::string::npos) << log;
-    EXPECT_NE(log.find("User notice: Ravnbok kan ikke starte:"), std::string::npos) << log;
-    EXPECT_EQ(log.find("Internal error"), std::string::npos) << log;
+    long normal_area = 0;
+    for (std::string const size : {"", "--very_large"}) {
+      SCOPED_TRACE(c.error + " " + size);
+      auto options = c.options;
+      if (!size.empty()) options.arguments.push_back(size);
+      Ravnbok_session session(options);
+      auto const notice = session.wait_for_window("Ravnbok");
+      ASSERT_TRUE(notice) << session.program().error_output();
+      session.screenshot(c.name + (size.empty() ? "" : "-very-large"));
+      EXPECT_FALSE(session.window_is_shown("Ups... Intern fejl! - Ravnbok lukkes"));
+      EXPECT_FALSE(session.window_is_shown("Ravnbok - Vælg regnskab"));
+      // Zoom 1.4 makes the text's area about twice as large.
+      long const area = window_area(*notice);
+      if (size.empty())
+        normal_area = area;
+      else
+        EXPECT_GT(area * 10, normal_area * 15) << "the box did not grow with the text";
+      session.press_keys(*notice, {"Return"});
+      EXPECT_EQ(session.wait_for_exit(), 1);
+      auto const log = session.log();
+      EXPECT_NE(log.find("ravnbok main exception: " + c.error + "[$]"), std::string::npos) << log;
+      EXPECT_NE(log.find("User notice: Ravnbok kan ikke starte:"), std::string::npos) << log;
+      EXPECT_EQ(log.find("Internal error"), std::string::npos) << log;
+    }
   }
+  EXPECT_TRUE(fs::is_regular_file(home_file));
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "ravnbok_engine/all_books_lock.hpp"
 #include "ravnbok_engine/internal/system_calls.hpp"
 #include "tests/ravnbok_engine/book_folders.hpp"
+#include "tests/support/log_capture.hpp"
 #include "tests/support/test_support.hpp"
 
 namespace quorix {
@@ -269,6 +270,8 @@ TEST_F(Backups_test, AutomaticBackupRefusesAMissingFolderAndStopsAtCancel)
   EXPECT_FALSE(fs::exists(dir_ / "A.ravbak"));
 }
 
+// A book open in another program was told as a failure, and the alert kept
+// that program's close from ending: it is skipped with a warning in the log.
 TEST_F(Backups_test, AutomaticBackupGoesOnPastFailingBooksWaitsForABriefLockAndNamesEveryFailure)
 {
   make_book(u8"A");                             // never backed up
@@ -295,13 +298,15 @@ TEST_F(Backups_test, AutomaticBackupGoesOnPastFailingBooksWaitsForABriefLockAndN
   });
   std::vector<std::u8string> done;
   int exits = 0;
+  test_support::Log_capture log;
   EXPECT_THROW_MSG(user_files_.backup_changed_books(
                        targets, {u8"C"}, [](Book_owner const& owner) { return u8path(owner.get_book_name() + u8".ravbak"); },
                        nullptr, [&] { ++exits; }, &done),
-                   std::runtime_error,
-                   "Regnskabet \"D\"\nkunne ikke sikkehedskopieres: " + damaged +
-                       "\n\nRegnskabet \"E\"\nkunne ikke sikkehedskopieres: regnskabet er i brug");
+                   std::runtime_error, "Regnskabet \"D\"\nkunne ikke sikkehedskopieres: " + damaged);
   uploader.join();
+  auto const warnings = log.at(quorix::logging::severity_level::warning);
+  ASSERT_EQ(warnings.size(), 1u) << testing::PrintToString(warnings);
+  EXPECT_NE(warnings[0].find("] autoback of 'E' failed: "), std::string::npos) << warnings[0];
   EXPECT_EQ(exits, 1);
   EXPECT_EQ(done, (std::vector<std::u8string>{u8"A", u8"C", u8"F"}));
   std::set<std::string> written;

@@ -104,18 +104,29 @@ TEST(Ravnbok_installation_files, MissingResourceRefusesTheStart)
   EXPECT_FALSE(fs::exists(dir / "u")) << "the user folder is made only for a sound installation";
 }
 
-TEST(Ravnbok_installation_files, UserFolderWhoseParentIsMissingIsAnError)
+// A HOME that names a plain file was told in the library's English
+// ("filesystem error: cannot create directory: Not a directory").
+TEST(Ravnbok_installation_files, AUserFolderThatCannotBeMadeIsToldWhyInDanish)
 {
   Temp_dir dir;
   fake_installation(dir.path());
-  auto const user_folder = dir / "mangler" / ".ravnbok";
-  try {
-    install_from(dir / "ravnbok", user_folder);
-    FAIL() << "no error";
-  } catch (std::runtime_error const& e) {
-    std::string const expected = "Ravnbok kunne ikke oprette mappe til regnskabsfiler\nMappenavn: \"" +
-                                 user_folder.string() + "\"\nFejlbeskrivelse: ";
-    EXPECT_EQ(std::string(e.what()).substr(0, expected.size()), expected);
+  write_file(dir / "hjem", "x");
+  fs::create_directory(dir / "fil");
+  write_file(dir / "fil" / ".ravnbok", "x");
+  struct Case {
+    fs::path user_folder;
+    std::string reason;
+  };
+  Case const cases[] = {
+      {dir / "mangler" / ".ravnbok", "folderen \"" + (dir / "mangler").string() + "\" findes ikke"},
+      {dir / "hjem" / ".ravnbok", "\"" + (dir / "hjem").string() + "\" er en fil, ikke en folder"},
+      {dir / "fil" / ".ravnbok", "der findes allerede en fil med det navn"},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.user_folder);
+    EXPECT_THROW_MSG(install_from(dir / "ravnbok", c.user_folder), std::runtime_error,
+                     "Ravnbok kunne ikke oprette mappe til regnskabsfiler\nMappenavn: \"" + c.user_folder.string() +
+                         "\"\nFejlbeskrivelse: " + c.reason);
   }
   fs::create_directory(dir / "u");
   write_file(dir / "u" / "index.csv", "behold");

@@ -137,6 +137,10 @@ TEST(Whole_file, ReasonsInDanishNameWhatIsMissing)
   test_support::Temp_dir folder;
   fs::create_directory(folder / "kladdebilag");
   auto const missing = folder / "mangler";
+  // A plain file where a folder of the path should be, as a HOME that names
+  // a file: it was "systemfejl 20 (Not a directory)".
+  test_support::write_file(folder / "hjem", "x");
+  std::string const a_file = "\"" + (folder / "hjem").string() + "\" er en fil, ikke en folder";
   struct Case {
     int error;
     fs::path path;
@@ -153,6 +157,9 @@ TEST(Whole_file, ReasonsInDanishNameWhatIsMissing)
       {EROFS, folder / "x.png", "disken er skrivebeskyttet", "disken er skrivebeskyttet"},
       {EEXIST, folder / "kladdebilag", "der findes allerede en fil med det navn",
        "der findes allerede en fil med det navn"},
+      {ENOTDIR, folder / "hjem" / ".ravnbok", a_file, a_file},
+      {ENOTDIR, folder / "hjem" / "under" / "x.png", a_file, a_file},
+      {ENOTDIR, folder / "hjem", a_file, a_file},
   };
   for (auto const& c : cases) {
     SCOPED_TRACE(c.path);
@@ -200,6 +207,10 @@ TEST(Whole_file, ACopyThatFailsNamesTheFileAtFault)
   auto const source = folder / "bilag.pdf";
   write_whole_file(source, "%PDF-1 bilag");
   write_whole_file(folder / "der.pdf", "old");
+  // A folder on either side, and a file standing where the target's folder
+  // should: the system's "Invalid argument" and "Not a directory" blamed the
+  // target or neither.
+  fs::create_directory(folder / "Bilag 2024");
   struct Case {
     fs::path from;
     fs::path to;
@@ -214,6 +225,16 @@ TEST(Whole_file, ACopyThatFailsNamesTheFileAtFault)
        "Kunne ikke oprette filen \"" + (folder / "der.pdf").string() + "\": der findes allerede en fil med det navn"},
       {source, folder / "væk" / "ud.pdf",
        "Kunne ikke oprette filen \"" + (folder / "væk" / "ud.pdf").string() + "\": folderen findes ikke"},
+      {folder / "Bilag 2024", folder / "ud.pdf",
+       "Filen \"" + (folder / "Bilag 2024").string() + "\" kunne ikke læses: det er en folder, ikke en fil"},
+      {source, folder / "Bilag 2024",
+       "Kunne ikke oprette filen \"" + (folder / "Bilag 2024").string() + "\": der findes en folder med det navn"},
+      {source, folder / "der.pdf" / "ud.pdf",
+       "Kunne ikke oprette filen \"" + (folder / "der.pdf" / "ud.pdf").string() + "\": \"" +
+           (folder / "der.pdf").string() + "\" er en fil, ikke en folder"},
+      {folder / "der.pdf" / "a.pdf", folder / "ud.pdf",
+       "Filen \"" + (folder / "der.pdf" / "a.pdf").string() + "\" kunne ikke læses: \"" +
+           (folder / "der.pdf").string() + "\" er en fil, ikke en folder"},
   };
   for (auto const& c : cases) {
     SCOPED_TRACE(c.message);
@@ -224,7 +245,8 @@ TEST(Whole_file, ACopyThatFailsNamesTheFileAtFault)
       EXPECT_EQ(std::string(e.what()), c.message);
     }
   }
-  EXPECT_EQ(names_in(folder.path()), (std::vector<std::string>{"bilag.pdf", "der.pdf"}));
+  EXPECT_EQ(names_in(folder.path()), (std::vector<std::string>{"Bilag 2024", "bilag.pdf", "der.pdf"}));
+  EXPECT_TRUE(fs::is_empty(folder / "Bilag 2024"));
   copy_file_or_throw(source, folder / "der.pdf", fs::copy_options::overwrite_existing);
   copy_file_or_throw(source, folder / "ud.pdf");
   EXPECT_EQ(test_support::read_file(folder / "der.pdf"), "%PDF-1 bilag");

@@ -93,7 +93,6 @@ TEST(Word_at, ASignOrABlankIsTakenAloneAndAnEmptyLineGivesNothing)
       {at("é"), "café"},
       {at("\n\n") + 1, ""},
       {at("."), "."},
-      {static_cast<int>(text.size()), ""},
   };
   for (auto const& c : cases) {
     SCOPED_TRACE(c.position);
@@ -112,8 +111,54 @@ TEST(Word_at, ABlankTheDisplayWrapsALineAtTakesTheWordBefore)
   auto const at = [&](std::string_view part) { return static_cast<int>(text.find(part)); };
   EXPECT_EQ(word_at(buffer, at(" Århus"), true), (Text_span{0, at(" Århus")}));
   EXPECT_EQ(word_at(buffer, at(" Århus"), false), (Text_span{at(" Århus"), at("Århus")}));
-  // After another blank, as at the end of a line, nothing.
-  EXPECT_EQ(word_at(buffer, at("  ") + 1, true), (Text_span{at("  ") + 1, at("  ") + 1}));
+  // After another blank, as at the end of a line, still the word before.
+  EXPECT_EQ(word_at(buffer, at("  ") + 1, true), (Text_span{at("Århus"), at("  ")}));
+  // Not from a line shown above: the line as shown starts at the blank.
+  EXPECT_EQ(word_at(buffer, at("  ") + 1, true, at("  ")), (Text_span{at("  ") + 1, at("  ") + 1}));
+}
+
+// Lines that end in a full stop, a bracket or an amount's "kr.": right of
+// them a double click took nothing. The last word before the signs is
+// taken; only a line without a word gives nothing, and a click on a sign
+// inside a line still takes the sign alone.
+constexpr char const* signed_lines =
+    "Alle rettigheder forbeholdes.\n(kontant)\nBeløb 1.250,00 kr.\n-----------\n\nfin. ";
+
+struct Line_end_case {
+  std::string_view line;
+  std::string_view taken;
+};
+constexpr Line_end_case line_end_cases[] = {
+    {"Alle rettigheder forbeholdes.", "forbeholdes"},
+    {"(kontant)", "kontant"},
+    {"Beløb 1.250,00 kr.", "kr"},
+    {"-----------", ""},
+    {"", ""},
+    {"fin. ", "fin"},
+};
+
+TEST(Word_at, RightOfALineEndingInSignsTheLastWordBeforeThemIsTaken)
+{
+  std::string const text = signed_lines;
+  Fl_Text_Buffer buffer;
+  buffer.text(text.c_str());
+  std::size_t line_start = 0;
+  for (auto const& c : line_end_cases) {
+    SCOPED_TRACE(std::string(c.line));
+    ASSERT_EQ(text.substr(line_start, c.line.size()), c.line);
+    int const end = static_cast<int>(line_start + c.line.size());
+    auto const word = word_at(buffer, end);
+    EXPECT_EQ(text.substr(word.start, word.end - word.start), c.taken);
+    if (c.taken.empty()) EXPECT_EQ(word, (Text_span{end, end}));
+    line_start = end + 1;
+  }
+  auto const on = [&](std::string_view part) {
+    auto const word = word_at(buffer, static_cast<int>(text.find(part)));
+    return text.substr(word.start, word.end - word.start);
+  };
+  EXPECT_EQ(on(". "), ".");
+  EXPECT_EQ(on("(kontant"), "(");
+  EXPECT_EQ(on(",00"), ",");
 }
 
 // FLTK's decoding read as many bytes as a text's last character announced,
@@ -263,6 +308,31 @@ TYPED_TEST(Whole_words_test, ADoubleClickRightOfALinesLastWordTakesThatWordAlsoW
   }
 }
 
+// Right of a line that ends in a full stop, a bracket or "kr." the double
+// click took nothing.
+TYPED_TEST(Whole_words_test, ADoubleClickRightOfALineEndingInSignsTakesItsLastWord)
+{
+  std::string const text = signed_lines;
+  this->buffer.text(text.c_str());
+  this->pump();
+  auto const xid = std::to_string(fl_xid(this->window));
+  std::size_t line_start = 0;
+  for (auto const& c : line_end_cases) {
+    SCOPED_TRACE(std::string(c.line));
+    int x = 0;
+    int y = 0;
+    ASSERT_TRUE(this->text->position_to_xy(static_cast<int>(line_start), &x, &y));
+    line_start += c.line.size() + 1;
+    this->buffer.unselect();
+    std::string const right_of =
+        std::to_string(this->text->x() + this->text->w() - 12) + " " + std::to_string(y + this->text->textsize() / 2);
+    ASSERT_TRUE(this->send_mouse("mousemove --window " + xid + " 1 1 mousemove --window " + xid + " " + right_of +
+                                     " click --repeat 2 --delay 60 1",
+                                 2));
+    EXPECT_EQ(selected(this->buffer), c.taken);
+  }
+}
+
 // Held after a double click, the pointer takes whole words on either side
 // of the first one.
 TYPED_TEST(Whole_words_test, ADragAfterADoubleClickGoesByWholeWords)
@@ -292,6 +362,30 @@ TYPED_TEST(Whole_words_test, ADragAfterADoubleClickGoesByWholeWords)
   ASSERT_TRUE(this->send_mouse("mouseup 1", 1));
   EXPECT_EQ(selected(buffer), "Århus ærø\nÅrhus ærø");
   EXPECT_EQ(this->text->insert_position(), place_of(three_lines, {1, "ærø"}).end);
+}
+
+// A drag by words right of a line ending in signs takes the signs too, as
+// before a double click there took the line's last word.
+TYPED_TEST(Whole_words_test, ADragByWordsRightOfALineTakesItToItsEndSignsIncluded)
+{
+  std::string const text = signed_lines;
+  this->buffer.text(text.c_str());
+  auto& buffer = this->buffer;
+  int const at = static_cast<int>(text.find("rettigheder"));
+  ASSERT_TRUE(this->send_mouse(this->click_at(at + 2) + "click 1 mousedown 1", 1));
+  ASSERT_TRUE(this->run_until([] { return Fl::event_state(FL_BUTTON1) != 0; }));
+  EXPECT_EQ(selected(buffer), "rettigheder");
+  int x = 0;
+  int y = 0;
+  ASSERT_TRUE(this->text->position_to_xy(at, &x, &y));
+  ASSERT_TRUE(this->send_mouse("mousemove --window " + std::to_string(fl_xid(this->window)) + " " +
+                                   std::to_string(this->text->x() + this->text->w() - 12) + " " +
+                                   std::to_string(y + this->text->textsize() / 2),
+                               0));
+  ASSERT_TRUE(this->run_until([&] { return selected(buffer) != "rettigheder"; }));
+  EXPECT_EQ(selected(buffer), "rettigheder forbeholdes.");
+  ASSERT_TRUE(this->send_mouse("mouseup 1", 1));
+  EXPECT_EQ(selected(buffer), "rettigheder forbeholdes.");
 }
 
 // Below the text the drag scrolls by FLTK's timer, and each step still

@@ -248,7 +248,7 @@ TEST_F(Voucher_files_dialogue_test, AFileThatCannotBeShownIsToldOf)
   test_support::Scoped_env path{"PATH", empty.path().string()};
   std::string shown;
   run([&](Daybook_vouchers_dialogue& dialogue, Daybook_vouchers_table&) {
-    answer("Bilagsfilen kunne ikke vises: ", &shown);
+    answer("Bilagsfilen kunne ikke vises", &shown);
     click(*labelled(dialogue, "&Vis fil (nyt vindue)"));
   });
   EXPECT_TRUE(shown.starts_with("Filen \"" + Process_tempdir::get().string())) << shown;
@@ -583,6 +583,46 @@ TEST_F(Voucher_files_dialogue_test, AnExportKeepsTheFilesAlreadyInTheFolder)
 }
 
 // Typed in the editor, a note becomes a PDF that reads back word for word.
+// A file deleted outside the program, shown or exported: the box named only
+// the stored copy's name, under a title ending in ": ", and the export
+// stopped at it without saying which files it left out.
+TEST_F(Voucher_files_dialogue_test, AFileDeletedOutsideIsNamedAsTheUserKnowsItWhenShownOrExported)
+{
+  book.add_daybook_voucher(number("4"), user_file("Kvittering A.png", voucher_fixtures::png_bytes));
+  book.add_daybook_voucher(number("5"), user_file("bon.pdf", "%PDF-1.4\nbon\n"));
+  auto const& gone = *stored().begin();
+  ASSERT_EQ(gone.original_filename, "Kvittering A.png");
+  auto const stored_copy = book.cget_daybook_vouchers().stored_file(gone);
+  fs::remove(stored_copy);
+  std::string const missing = "Filen \"" + stored_copy.string() + "\" kunne ikke læses: filen findes ikke";
+  test_support::Temp_dir target;
+  std::string shown;
+  std::string exported;
+  run([&](Daybook_vouchers_dialogue& dialogue, Daybook_vouchers_table& table) {
+    when_shown("Bilagsfilen kunne ikke vises", [&](Fl_Window& box) {
+      shown = shown_text(box);
+      screenshot(box, "not-shown");
+      dynamic_cast<Choice_dialogue&>(box).first_button()->do_callback();
+    });
+    table.cursor_to(0, 1);
+    click(*labelled(dialogue, "&Vis fil (nyt vindue)"));
+
+    when_shown("Vælg den mappe hvortil bilagsfilerne skal kopieres",
+               [&](Fl_Window& chooser) { test_support::choose_in_chooser(chooser, target.path()); });
+    when_shown("Eksport af bilagsfiler mislykkedes", [&](Fl_Window& box) {
+      exported = shown_text(box);
+      screenshot(box, "not-exported");
+      dynamic_cast<Choice_dialogue&>(box).first_button()->do_callback();
+    });
+    click(*labelled(dialogue, "&Eksportér filer"));
+  });
+  EXPECT_EQ(shown, "Bilagsfilen \"Kvittering A.png\" hørende til bilag 4 kunne ikke vises:\n" + missing);
+  EXPECT_EQ(exported, "Bilagsfilen \"Kvittering A.png\" hørende til bilag 4 blev ikke eksporteret:\n" + missing +
+                          "\n\nDe øvrige bilagsfiler er kopieret til folderen\n\"" + target.path().string() + "\"");
+  EXPECT_EQ(test_support::read_file(target / "bon.pdf"), "%PDF-1.4\nbon\n");
+  EXPECT_FALSE(fs::exists(target / "Kvittering A.png"));
+}
+
 TEST_F(Voucher_files_dialogue_test, ATypedNoteIsAddedAsAPdfVoucher)
 {
   std::string const note = "Kaffe til mødet på Ærø\nbetalt kontant, ingen bon";

@@ -59,6 +59,23 @@ TEST(Daybook_vouchers_rules, FilesDeletedOutsideAreNamedByTheUsersNameWithTheirV
   for (auto const& c : cases) EXPECT_EQ(text(deleted_outside_text(c.gone)), c.told);
 }
 
+// Files an export left out are named as the user knows them, each with its
+// reason, and where the others went only when there were others.
+TEST(Daybook_vouchers_rules, FilesNotExportedAreNamedByTheUsersNameWithTheirReasons)
+{
+  fs::path const folder = "/hjem/ud";
+  std::vector<Not_exported> const two{{record("4", 1, u8"Kvittering A.png"), "filen findes ikke"},
+                                      {record("", 1, u8"scan.jpg"), "adgang nægtet"}};
+  EXPECT_EQ(text(not_exported_text(two, false, folder)),
+            "Disse bilagsfiler blev ikke eksporteret:\n\nbilag 4, Kvittering A.png:\nfilen findes ikke\n\n"
+            "scan.jpg:\nadgang nægtet");
+  EXPECT_EQ(text(not_exported_text({two[1]}, true, folder)),
+            "Bilagsfilen \"scan.jpg\" blev ikke eksporteret:\nadgang nægtet\n\n"
+            "De øvrige bilagsfiler er kopieret til folderen\n\"/hjem/ud\"");
+  EXPECT_EQ(text(not_shown_text(two[0].record, "filen findes ikke")),
+            "Bilagsfilen \"Kvittering A.png\" hørende til bilag 4 kunne ikke vises:\nfilen findes ikke");
+}
+
 TEST(Daybook_vouchers_rules, ATypedNumberThatDoesNotReadIsTheStoresEmptyNumber)
 {
   struct Case {

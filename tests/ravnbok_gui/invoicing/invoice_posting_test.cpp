@@ -67,4 +67,22 @@ TEST_F(Invoice_posting_test, TheCopyNeverOverwrites)
   EXPECT_THROW_MSG(copy_invoice_pdf(pdf, folder.path()), std::runtime_error,
                    "Filen '" + (folder.path() / "Faktura 17.pdf").string() + "' findes allerede");
   EXPECT_EQ(test_support::read_file(folder.path() / "Faktura 17.pdf"), "%PDF-1.4\nfaktura\n");
+
+  // A folder gone since it was chosen, or a file in its place: the system's
+  // English ("No such file or directory") named neither the folder nor the
+  // file.
+  test_support::write_file(folder / "fil", "x");
+  struct Case {
+    fs::path folder;
+    std::string reason;
+  };
+  Case const cases[] = {
+      {folder / "væk", "folderen findes ikke"},
+      {folder / "fil", "\"" + (folder / "fil").string() + "\" er en fil, ikke en folder"},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.folder);
+    EXPECT_THROW_MSG(copy_invoice_pdf(pdf, c.folder), std::runtime_error,
+                     "Kunne ikke oprette filen \"" + (c.folder / "Faktura 17.pdf").string() + "\": " + c.reason);
+  }
 }

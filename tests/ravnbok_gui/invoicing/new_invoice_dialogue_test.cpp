@@ -180,6 +180,16 @@ TEST_F(New_invoice_test, AFreshDialogueAndItsClosingRule)
     for (int i = 0; i < 4; ++i) EXPECT_EQ(label_of(&dialogue.sum_label(i)), "");
     screenshot(dialogue, "fresh");
 
+    // No printout of its own: the README says that Ctrl+P does nothing
+    // here, and no box of any title comes (one would wait for an answer).
+    {
+      Window_watch not_made("Funktionen er endnu ikke implementeret");
+      press_key(dialogue, 'p', FL_COMMAND, "\x10");
+      pump();
+      EXPECT_EQ(not_made.seen, 0);
+      EXPECT_TRUE(dialogue.shown());
+    }
+
     // Without a customer nothing is asked for and nothing written.
     answer("Fejl ved bogføring af fakturaen", &refusal);
     press_key(dialogue, FL_F + 10);
