@@ -10,17 +10,15 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <optional>
 #include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "tests/end_to_end/backup_session.hpp"
 #include "tests/end_to_end/book_files.hpp"
 #include "tests/end_to_end/ravnbok_session.hpp"
 #include "tests/end_to_end/typed_sale.hpp"
@@ -28,8 +26,14 @@
 namespace {
 
 using namespace test_support;
+using end_to_end::backup_chooser;
+using end_to_end::box_over;
+using end_to_end::left_over;
 using end_to_end::lock_files;
+using end_to_end::open_the_book_again;
 using end_to_end::Period;
+using end_to_end::Session_at_home;
+using end_to_end::the_backup_in;
 using end_to_end::type_a_sale_and_the_next_text;
 namespace fs = std::filesystem;
 
@@ -37,29 +41,6 @@ std::string const book_name = "Ravn ApS";
 std::string const daybook_title = "Ravnbok - Ravn ApS - Kassekladde";
 
 fs::path the_book_folder(fs::path const& home) { return end_to_end::book_folder_named(home, book_name); }
-
-// A program started in its home folder, where FLTK's chooser puts the name
-// it proposes; with --debug, so that the log names every window opened.
-// Its syncs are slowed by strace, under which LeakSanitizer, itself a
-// tracer of the process at its end, cannot run.
-class Session_at_home {
-public:
-  Session_at_home()
-  {
-    auto const here = fs::current_path();
-    fs::current_path(home_.path());
-    auto const* const options = std::getenv("ASAN_OPTIONS");
-    Scoped_env const no_leak_check("ASAN_OPTIONS", std::string(options ? options : "") + ":detect_leaks=0");
-    session_.emplace(Ravnbok_session::Options{.arguments = {"--debug"}, .shared_home = home_.path()});
-    fs::current_path(here);
-  }
-  Ravnbok_session& operator*() { return *session_; }
-  fs::path const& home() const { return home_.path(); }
-
-private:
-  Temp_dir home_;
-  std::optional<Ravnbok_session> session_;
-};
 
 // Every sync of the process made to take `each` from now on, as on a slow
 // disk, by strace: the work behind a wait box then lasts, and looks at its
@@ -92,18 +73,6 @@ private:
   std::unique_ptr<Child_process> tracer_;
 };
 
-// The files that a change or an archive stopped half way leaves: staged,
-// kept and record files, and the locks.
-std::vector<std::string> left_over(fs::path const& home)
-{
-  std::vector<std::string> found;
-  for (auto const& entry : fs::recursive_directory_iterator(home / ".ravnbok"))
-    if (entry.path().filename().string().starts_with('~')) found.push_back(entry.path().string());
-  for (auto const& entry : fs::directory_iterator(home))
-    if (entry.path().filename().string().starts_with("~ravnbok-sikkerhedskopi")) found.push_back(entry.path().string());
-  return found;
-}
-
 // Every data file of the book matches its checksum.
 void expect_the_book_whole(fs::path const& home)
 {
@@ -132,19 +101,6 @@ std::vector<std::string> windows_opened_after(std::string const& log, std::strin
   for (auto at = log.find(mark, start); at != std::string::npos; at = log.find(mark, at + 1))
     opened.push_back(log.substr(at + mark.size(), log.find('"', at + mark.size()) - at - mark.size()));
   return opened;
-}
-
-// A box titled as the main window may be titled while it shows no view.
-std::optional<std::string> box_over(Ravnbok_session& session, std::string const& main_window,
-                                    std::string const& title, std::chrono::milliseconds timeout = 60s)
-{
-  auto const give_up = std::chrono::steady_clock::now() + timeout;
-  do {
-    for (auto const& id : session.visible_windows_titled(title))
-      if (id != main_window) return id;
-    std::this_thread::sleep_for(50ms);
-  } while (std::chrono::steady_clock::now() < give_up);
-  return std::nullopt;
 }
 
 struct Work {
@@ -185,7 +141,8 @@ TEST_P(Close_during_work, TheWorkIsStoppedOrWaitedForAndTheProgramEnds)
   auto const& c = GetParam();
   std::signal(SIGINT, SIG_DFL);
   Period const period;
-  Session_at_home at_home;
+  // With --debug, so that the log names every window opened.
+  Session_at_home at_home({"--debug"}, false);
   auto& session = *at_home;
   auto const& home = at_home.home();
   auto const main_window = session.wait_until_ready();
@@ -196,11 +153,7 @@ TEST_P(Close_during_work, TheWorkIsStoppedOrWaitedForAndTheProgramEnds)
   auto const restore = c.work.name == "restore";
   if (restore) {
     // A backup of the book to restore over it, made at the disk's speed.
-    session.press_keys(main_window, {"alt+f", "i", "r"});
-    auto const picker = session.wait_for_window("Vælg regnskab, der skal sikkerhedskopieres");
-    ASSERT_TRUE(picker) << session.visible_windows();
-    session.press_keys(*picker, {"Return"});
-    auto const chooser = session.wait_for_window("Vælg filnavn og placering for sikkerhedskopi");
+    auto const chooser = backup_chooser(session, main_window);
     ASSERT_TRUE(chooser) << session.visible_windows();
     session.press_keys(*chooser, {"Return"});
     auto const done = box_over(session, main_window, "Ravnbok", 120s);
@@ -219,14 +172,12 @@ TEST_P(Close_during_work, TheWorkIsStoppedOrWaitedForAndTheProgramEnds)
   auto const chooser = session.wait_for_window(c.work.chooser, 120s);
   ASSERT_TRUE(chooser) << session.visible_windows();
   if (restore) {
-    std::string archive;
-    for (auto const& entry : fs::directory_iterator(home))
-      if (entry.path().extension() == ".ravbak") archive = entry.path().filename().string();
+    auto const archive = the_backup_in(home);
     ASSERT_FALSE(archive.empty());
     session.press_keys(*chooser, {"End"});
-    session.type_text(*chooser, archive);
+    session.type_text(*chooser, archive.filename().string());
     session.press_keys(*chooser, {"Return"});
-    auto const question = box_over(session, main_window, "Ravnbok");
+    auto const question = box_over(session, main_window, "Ravnbok", 60s);
     ASSERT_TRUE(question) << session.visible_windows();
     session.press_keys(*question, {"alt+o"});
   } else {
@@ -256,12 +207,7 @@ TEST_P(Close_during_work, TheWorkIsStoppedOrWaitedForAndTheProgramEnds)
     auto const window = again.wait_until_ready();
     ASSERT_FALSE(window.empty());
     EXPECT_EQ(left_over(home), std::vector<std::string>{});
-    again.press_keys(window, {"Return"});
-    for (int i = 0; i < 600 && !again.window_is_shown(daybook_title); ++i) {
-      if (again.window_is_shown("Sikkerhedskopiering anbefales")) again.dismiss("Sikkerhedskopiering anbefales");
-      std::this_thread::sleep_for(50ms);
-    }
-    EXPECT_TRUE(again.window_is_shown(daybook_title)) << again.visible_windows();
+    open_the_book_again(again, window, daybook_title);
     again.close_window(window);
     EXPECT_EQ(again.wait_for_exit(), 0) << again.program().error_output();
     end_to_end::expect_the_sale_and_the_next_text_stored(the_book_folder(home), period);
@@ -334,22 +280,9 @@ TEST(Close_end_to_end, AFailedCloseLeavesTheProgramAsItWasAndTheNextSignalCloses
   fs::rename(aside, daybook);
   ASSERT_TRUE(session.window_is_shown(daybook_title)) << session.visible_windows();
 
-  session.press_keys(main_window, {"F4"});
-  std::string const voucher_files = "Ravnbok - Ravn ApS - Bilagsfiler hørende til kassekladden";
-  auto const files = session.wait_for_window(voucher_files);
-  ASSERT_TRUE(files) << session.visible_windows();
-  session.press_keys(*files, {"F4"});
-  std::string const chooser_title = "Vælg fil(er), der skal tilføjes som bilag";
-  auto const chooser = session.wait_for_window(chooser_title);
-  ASSERT_TRUE(chooser) << session.visible_windows();
-  session.type_text(*chooser, receipt);
-  session.press_keys(*chooser, {"Return"});
-  for (int i = 0; i < 200 && session.window_is_shown(chooser_title); ++i) std::this_thread::sleep_for(50ms);
-  session.type_text(*files, "1");
-  session.press_keys(*files, {"Return"});
-  session.screenshot("attached");
-  session.press_keys(*files, {"Escape"});
-  for (int i = 0; i < 200 && session.window_is_shown(voucher_files); ++i) std::this_thread::sleep_for(50ms);
+  end_to_end::attach_through_f4(session, main_window, "Ravnbok - Ravn ApS - Bilagsfiler hørende til kassekladden",
+                                receipt, "1");
+  if (HasFatalFailure()) return;
   EXPECT_EQ(session.log().find("cancelled by the close"), std::string::npos) << session.log();
 
   auto const other_sender =

@@ -25,6 +25,7 @@
 #include "ravnbok_engine/daybook_entry.hpp"
 #include "ravnbok_engine/fingerprint_protected_file.hpp"
 #include "ravnbok_engine/ravnbok_user_files.hpp"
+#include "tests/end_to_end/backup_session.hpp"
 #include "tests/end_to_end/book_files.hpp"
 #include "tests/end_to_end/ravnbok_session.hpp"
 #include "tests/end_to_end/typed_sale.hpp"
@@ -731,22 +732,8 @@ TEST(Daybook_end_to_end, AVoucherFileAttachedThroughF4IsPostedWithItsLine)
   open_the_book(session, main_window);
 
   type_row(session, main_window, {"", period.today.iso(), "Salg til Ravn & Søn", "1100", "", "", "1.250", "b"});
-  session.press_keys(main_window, {"F4"});
-  auto const files = session.wait_for_window(voucher_files_title);
-  ASSERT_TRUE(files) << session.visible_windows();
-  session.press_keys(*files, {"F4"});
-  std::string const chooser_title = "Vælg fil(er), der skal tilføjes som bilag";
-  auto const chooser = session.wait_for_window(chooser_title);
-  ASSERT_TRUE(chooser) << session.visible_windows();
-  session.type_text(*chooser, receipt.filename().string());
-  session.press_keys(*chooser, {"Return"});
-  for (int i = 0; i < 200 && session.window_is_shown(chooser_title); ++i) std::this_thread::sleep_for(50ms);
-  // The grid's cursor stands on the new file's voucher number.
-  session.type_text(*files, "1");
-  session.press_keys(*files, {"Return"});
-  session.screenshot("attached");
-  session.press_keys(*files, {"Escape"});
-  for (int i = 0; i < 200 && session.window_is_shown(voucher_files_title); ++i) std::this_thread::sleep_for(50ms);
+  end_to_end::attach_through_f4(session, main_window, voucher_files_title, receipt.filename().string(), "1");
+  if (HasFatalFailure()) return;
 
   session.press_keys(main_window, {"F10"});
   std::string const warnings_title = "Ravnbok fandt mulige fejltagelser i kassekladden";

@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/end_to_end/backup_session.hpp"
 #include "tests/end_to_end/book_files.hpp"
 #include "tests/end_to_end/ravnbok_session.hpp"
 #include "tests/end_to_end/typed_sale.hpp"
@@ -27,7 +28,13 @@
 namespace {
 
 using namespace test_support;
+using end_to_end::backup_chooser;
+using end_to_end::box_over;
 using end_to_end::csv_records;
+using end_to_end::left_over;
+using end_to_end::open_the_book_again;
+using end_to_end::Session_at_home;
+using end_to_end::the_backup_in;
 using end_to_end::lock_files;
 using end_to_end::Period;
 using end_to_end::type_a_sale_and_the_next_text;
@@ -45,36 +52,11 @@ std::string with_a_new_book(Ravnbok_session& session, Period const& period)
   return main_window;
 }
 
-// The book opened again from the book list, where a backup or a restore
-// ends.
-void open_the_book_again(Ravnbok_session& session, std::string const& main_window)
-{
-  ASSERT_TRUE(session.wait_for_window("Ravnbok - Vælg regnskab")) << session.visible_windows();
-  session.press_keys(main_window, {"Return"});
-  for (int i = 0; i < 600 && !session.window_is_shown(daybook_title); ++i) {
-    if (session.window_is_shown("Sikkerhedskopiering anbefales")) session.dismiss("Sikkerhedskopiering anbefales");
-    std::this_thread::sleep_for(50ms);
-  }
-  ASSERT_TRUE(session.window_is_shown(daybook_title)) << session.visible_windows();
-}
-
 fs::path the_book_folder(fs::path const& home) { return end_to_end::book_folder_named(home, book_name); }
 
 void expect_both_rows_stored(fs::path const& home, Period const& period)
 {
   end_to_end::expect_the_sale_and_the_next_text_stored(the_book_folder(home), period);
-}
-
-// The files under the user folder that a change or an archive stopped
-// half way leaves: staged, kept and record files, and the locks.
-std::vector<std::string> left_over(fs::path const& home)
-{
-  std::vector<std::string> found;
-  for (auto const& entry : fs::recursive_directory_iterator(home / ".ravnbok"))
-    if (entry.path().filename().string().starts_with('~')) found.push_back(entry.path().string());
-  for (auto const& entry : fs::directory_iterator(home))
-    if (entry.path().filename().string().starts_with("~ravnbok-sikkerhedskopi")) found.push_back(entry.path().string());
-  return found;
 }
 
 void expect_the_program_s_own_end(Ravnbok_session& session)
@@ -151,7 +133,7 @@ TEST(Lost_display_end_to_end, AfterTheDesktopsFileChooserTheTypedRowsAreStoredAn
     if (!c.lost_with_chooser_up) {
       session.press_keys(*chooser, {"Escape"});
       if (c.book_closed) {
-        open_the_book_again(session, main_window);
+        open_the_book_again(session, main_window, daybook_title);
       } else {
         session.dismiss(c.before_chooser);
       }
@@ -228,55 +210,6 @@ std::vector<std::string> sizes_in(fs::path const& folder)
       found.push_back(fs::relative(entry.path(), folder).string() + " " + std::to_string(entry.file_size()));
   std::sort(found.begin(), found.end());
   return found;
-}
-
-// A program started in its home folder, where FLTK's chooser puts the
-// name it proposes.
-class Session_at_home {
-public:
-  Session_at_home()
-  {
-    auto const here = fs::current_path();
-    fs::current_path(home_.path());
-    session_.emplace(Ravnbok_session::Options{.arguments = {}, .shared_home = home_.path()});
-    fs::current_path(here);
-  }
-  Ravnbok_session& operator*() { return *session_; }
-  fs::path const& home() const { return home_.path(); }
-
-private:
-  Temp_dir home_;
-  std::optional<Ravnbok_session> session_;
-};
-
-// The chooser of a backup of the one book, with the name it proposes.
-std::optional<std::string> backup_chooser(Ravnbok_session& session, std::string const& main_window)
-{
-  session.press_keys(main_window, {"alt+f", "i", "r"});
-  auto const picker = session.wait_for_window("Vælg regnskab, der skal sikkerhedskopieres");
-  if (!picker) return std::nullopt;
-  session.press_keys(*picker, {"Return"});
-  return session.wait_for_window("Vælg filnavn og placering for sikkerhedskopi");
-}
-
-fs::path the_backup_in(fs::path const& home)
-{
-  for (auto const& entry : fs::directory_iterator(home))
-    if (entry.path().extension() == ".ravbak") return entry.path();
-  return {};
-}
-
-// A box titled as the main window may be titled while it shows no view.
-std::optional<std::string> box_over(Ravnbok_session& session, std::string const& main_window,
-                                    std::string const& title, std::chrono::milliseconds timeout)
-{
-  auto const give_up = std::chrono::steady_clock::now() + timeout;
-  do {
-    for (auto const& id : session.visible_windows_titled(title))
-      if (id != main_window) return id;
-    std::this_thread::sleep_for(50ms);
-  } while (std::chrono::steady_clock::now() < give_up);
-  return std::nullopt;
 }
 
 }  // namespace

@@ -25,6 +25,8 @@ public:
   void TearDown() override
   {
     Fl::remove_timeout(in_the_menus_loop);
+    Fl::remove_check(step_in_the_drag, this);
+    if (Fl::event_state(FL_BUTTON1)) test_support::run_command("xdotool mouseup 1");
     Gui_test::TearDown();
   }
 
@@ -40,7 +42,33 @@ public:
   static constexpr double patience_seconds = 20.0;
   bool patience_ran_out = false;
 
+  // Presses the button in the window at (50, y) and moves it on, as a hand
+  // begins a drag there: `in_the_drag` runs once from FLTK's loop of the
+  // drag, and the button is let go a little later.
+  void start_a_drag(Fl_Window& window, int y, std::function<void()> in_the_drag)
+  {
+    drag_step = std::move(in_the_drag);
+    Fl::add_check(step_in_the_drag, this);
+    auto const xid = std::to_string(fl_xid(&window));
+    test_support::run_command("xdotool mousemove --window " + xid + " 50 " + std::to_string(y) + " mousedown 1");
+    ASSERT_TRUE(run_until([] { return Fl::pushed() != nullptr; }));
+    test_support::run_command("xdotool mousemove --window " + xid + " 150 " + std::to_string(y + 10));
+  }
+  // Whether the step ran in a drag's loop.
+  bool dragged = false;
+
 private:
+  static void step_in_the_drag(void* data)
+  {
+    auto& self = *static_cast<Outside_close*>(data);
+    if (!fl_local_grab || !self.drag_step) return;
+    self.dragged = true;
+    std::exchange(self.drag_step, nullptr)();
+    Fl::add_timeout(0.3, [](void*) { test_support::run_command("xdotool mouseup 1"); });
+  }
+
+  std::function<void()> drag_step;
+
   static void in_the_menus_loop(void* data)
   {
     auto& self = *static_cast<Outside_close*>(data);
@@ -149,31 +177,14 @@ TEST_F(Outside_close, TheWindowManagersCloseDuringADragReachesTheWindowOnceTheDr
       &closes);
   show(window);
 
-  // Sent from the drag's loop once it runs, the button let go a little later.
-  static Fl_Window* closed;
-  closed = &window;
-  auto const close_when_dragging = [](void*) {
-    if (!fl_local_grab || !closed) return;
-    send_close(*std::exchange(closed, nullptr));
-    Fl::add_timeout(0.3, [](void*) { test_support::run_command("xdotool mouseup 1"); });
-  };
-  Fl::add_check(close_when_dragging);
-  auto const xid = std::to_string(fl_xid(&window));
-  test_support::run_command("xdotool mousemove --window " + xid + " 50 50 mousedown 1");
-  ASSERT_TRUE(run_until([] { return Fl::pushed() != nullptr; }));
-  test_support::run_command("xdotool mousemove --window " + xid + " 150 60");
+  // Sent from the drag's loop once it runs.
+  start_a_drag(window, 50, [&] { send_close(window); });
   EXPECT_TRUE(run_until([&] { return closes.count > 0; })) << "the close was dropped";
-  Fl::remove_check(close_when_dragging);
-  EXPECT_EQ(closed, nullptr) << "no drag ran";
+  EXPECT_TRUE(dragged) << "no drag ran";
   pump();
   EXPECT_EQ(closes.count, 1);
   EXPECT_FALSE(closes.while_dragging);
-  if (Fl::event_state(FL_BUTTON1)) test_support::run_command("xdotool mouseup 1");
 }
-
-}  // namespace
-
-namespace {
 
 // A shortcut of the main window's menu pressed while a text is dragged out
 // of a grid's cell (Ctrl+3 for the chart): FLTK's loop of the drag dropped
@@ -202,27 +213,14 @@ TEST_F(Outside_close, AMenuShortcutDuringADragRunsOnceTheDragIsLetGo)
   Fl::event_dispatch(Extended_dispatcher::dispatch);
   common_callbacks::hold_shortcuts_during_drags(menu_bar);
 
-  static bool pressed;
-  pressed = false;
-  auto const press_when_dragging = [](void*) {
-    if (!drag_under_way() || std::exchange(pressed, true)) return;
-    test_support::run_command("xdotool key ctrl+3");
-    Fl::add_timeout(0.3, [](void*) { test_support::run_command("xdotool mouseup 1"); });
-  };
-  Fl::add_check(press_when_dragging);
-  auto const xid = std::to_string(fl_xid(&window));
-  test_support::run_command("xdotool mousemove --window " + xid + " 50 70 mousedown 1");
-  ASSERT_TRUE(run_until([] { return Fl::pushed() != nullptr; }));
-  test_support::run_command("xdotool mousemove --window " + xid + " 150 80");
-  EXPECT_TRUE(run_until([] { return pressed && !drag_under_way(); })) << "no drag ran";
-  Fl::remove_check(press_when_dragging);
+  start_a_drag(window, 70, [] { test_support::run_command("xdotool key ctrl+3"); });
+  EXPECT_TRUE(run_until([&] { return dragged && !drag_under_way(); })) << "no drag ran";
   pump();
   EXPECT_EQ(choices.count, 0) << "ran inside the drag's loop";
   common_callbacks::run_held_menu_choices();
   EXPECT_EQ(choices.count, 1) << "the shortcut was dropped";
   EXPECT_FALSE(choices.while_dragging);
   Fl::event_dispatch(nullptr);
-  if (Fl::event_state(FL_BUTTON1)) test_support::run_command("xdotool mouseup 1");
 }
 
 }  // namespace
