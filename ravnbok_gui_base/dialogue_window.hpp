@@ -16,6 +16,7 @@
 #include <FL/Fl_Group.H>
 #include <gsl/pointers>
 
+#include "ravnbok_gui_base/action_guard.hpp"
 #include "ravnbok_gui_base/common_callbacks.hpp"
 #include "ravnbok_gui_base/look_and_feel.hpp"
 #include "ravnbok_gui_base/window.hpp"
@@ -76,6 +77,9 @@ void run_dialogue_until(std::function<bool()> const& killed, Args&&... args)
   if (killed && killed()) return;
   dialogue->show();
   while (dialogue->shown()) {
+    // What came for the dialogue while an action of its own ran.
+    run_held_actions();
+    if (!dialogue->shown()) break;
     // Bounded: a time-out that hides the dialogue removes its keep-alive
     // tick, and an unbounded wait would then sleep until the next X event.
     Fl::wait(loop_wake_seconds);

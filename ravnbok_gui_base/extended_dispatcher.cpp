@@ -9,6 +9,7 @@
 
 #include "quorix/logging.hpp"
 #include "quorix/oops.hpp"
+#include "ravnbok_gui_base/action_guard.hpp"
 #include "ravnbok_gui_base/common_callbacks.hpp"
 
 namespace quorix {
@@ -39,6 +40,15 @@ int Extended_dispatcher::dispatch(int event, Fl_Window* window)
   try {
     // FLTK's loop of a drag would drop it with every key.
     if (common_callbacks::held_as_a_shortcut_during_a_drag(event)) return 1;
+    switch (take_input_turn(event, window)) {
+    case Input_turn::held:
+      return 1;
+    case Input_turn::refused:
+      return 0;
+    case Input_turn::now:
+      break;
+    }
+    Under_way const handling(window);
     return Fl::handle_(event, window);
   } catch (std::exception const& e) {
     if (dispatch_reported) return 1;

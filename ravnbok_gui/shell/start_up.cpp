@@ -36,7 +36,7 @@
 #include "ravnbok_engine/ravnbok_installation_files.hpp"
 #include "ravnbok_gui/registers/available_layouts.hpp"
 #include "ravnbok_gui/shell/worker_behind_wait_box.hpp"
-#include "ravnbok_gui_base/common_callbacks.hpp"
+#include "ravnbok_gui_base/action_guard.hpp"
 #include "ravnbok_gui_base/error_reports.hpp"
 #include "ravnbok_gui_base/platform.hpp"
 #include "ravnbok_gui_base/wait_indicator_dialogue.hpp"
@@ -373,9 +373,9 @@ int run_event_loop()
     Fl::wait(1e20);
     // A choice made before a close is the close's to forget.
     if (carry_out_requested_close() || window_close || turns_running || close_asked)
-      common_callbacks::drop_held_menu_choices();
+      drop_held_actions();
     else
-      common_callbacks::run_held_menu_choices();
+      run_held_actions();
   }
   return 0;
 }

@@ -16,6 +16,7 @@
 #include "ravnbok_gui_base/button.hpp"
 #include "ravnbok_gui_base/button_group.hpp"
 #include "ravnbok_gui_base/label.hpp"
+#include "ravnbok_gui_base/action_guard.hpp"
 #include "ravnbok_gui_base/common_callbacks.hpp"
 #include "ravnbok_gui_base/widget_factory.hpp"
 #include "tests/support_gui/gui_test.hpp"
@@ -159,10 +160,10 @@ TEST_F(Dialogue_test, AMenuChoiceInTheWaitThatHidesADialogueRunsOnceItsLoopHasRe
     EXPECT_EQ(chosen, 0) << "ran before the handler of the dialogue returned";
     auto* const item = const_cast<Fl_Menu_Item*>(menu_bar.find_item("&Filer/&Nyt"));
     if (!still_active) item->deactivate();
-    common_callbacks::run_held_menu_choices();
+    run_held_actions();
     EXPECT_EQ(chosen, still_active ? 1 : 0);
     item->activate();
-    common_callbacks::run_held_menu_choices();
+    run_held_actions();
     EXPECT_EQ(chosen, still_active ? 1 : 0) << "a held choice ran twice, or late";
   }
   // Shown, a dialogue keeps the menu's choices from the windows under it.
@@ -172,7 +173,7 @@ TEST_F(Dialogue_test, AMenuChoiceInTheWaitThatHidesADialogueRunsOnceItsLoopHasRe
     shown_window("Prøve")->hide();
   });
   run_dialogue<Probe>(-1.0, nullptr);
-  common_callbacks::run_held_menu_choices();
+  run_held_actions();
   EXPECT_EQ(chosen, 0);
   menu_bar.picked(menu_bar.find_item("&Filer/&Nyt"));
   EXPECT_EQ(chosen, 1);

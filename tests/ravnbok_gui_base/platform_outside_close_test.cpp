@@ -7,6 +7,7 @@
 #include <FL/Fl_Window.H>
 #include <gtest/gtest.h>
 
+#include "ravnbok_gui_base/action_guard.hpp"
 #include "ravnbok_gui_base/common_callbacks.hpp"
 #include "ravnbok_gui_base/extended_dispatcher.hpp"
 #include "tests/support/test_support.hpp"
@@ -190,36 +191,61 @@ TEST_F(Outside_close, TheWindowManagersCloseDuringADragReachesTheWindowOnceTheDr
 // of a grid's cell (Ctrl+3 for the chart): FLTK's loop of the drag dropped
 // it with every key, and the user's choice was lost. Had it run there, the
 // view would have been switched with the cell's handler still under way.
-// It is held, and runs once the drag is let go of, from the program's loop.
-TEST_F(Outside_close, AMenuShortcutDuringADragRunsOnceTheDragIsLetGo)
+// It is held, and runs once the drag is let go of, from the program's loop,
+// once however often it was pressed or repeated: held down, it came back
+// once per repeat. Dragged inside a modal window (the note editor), where
+// the menu is out of reach, it is dropped, as without the drag: the dialogue
+// left by Escape came back by itself.
+TEST_F(Outside_close, AMenuShortcutDuringADragRunsOnceTheDragIsLetGoUnlessAModalWindowWasUp)
 {
-  auto& window = make_window<Fl_Window>(300, 130, "Træk");
-  auto* const menu_bar = new Fl_Menu_Bar(0, 0, 300, 25);
   struct Choices {
     int count = 0;
     bool while_dragging = false;
   };
   static Choices choices;
-  choices = {};
   static std::function<void()> show_chart = [] {
     ++choices.count;
     choices.while_dragging = choices.while_dragging || drag_under_way();
   };
+  auto& window = make_window<Fl_Window>(300, 130, "Træk");
+  auto* const menu_bar = new Fl_Menu_Bar(0, 0, 300, 25);
   menu_bar->add("&Vis/&Kontoplan", FL_COMMAND | '3', common_callbacks::safe_menu_callback, &show_chart);
   new Drag_source(0, 30, 300, 100);
   window.end();
   show(window);
-  give_keyboard(window);
+  auto& note_editor = make_window<Fl_Window>(300, 130, "Opret notat");
+  new Drag_source(0, 30, 300, 100);
+  note_editor.end();
+  note_editor.set_modal();
   Fl::event_dispatch(Extended_dispatcher::dispatch);
   common_callbacks::hold_shortcuts_during_drags(menu_bar);
 
-  start_a_drag(window, 70, [] { test_support::run_command("xdotool key ctrl+3"); });
-  EXPECT_TRUE(run_until([&] { return dragged && !drag_under_way(); })) << "no drag ran";
-  pump();
-  EXPECT_EQ(choices.count, 0) << "ran inside the drag's loop";
-  common_callbacks::run_held_menu_choices();
-  EXPECT_EQ(choices.count, 1) << "the shortcut was dropped";
-  EXPECT_FALSE(choices.while_dragging);
+  struct Case {
+    char const* trace;
+    bool modal;
+    char const* keys;
+    int choices;
+  };
+  for (auto const& c : {Case{"pressed once", false, "ctrl+3", 1}, Case{"pressed again and again", false,
+                                                                      "--delay 30 ctrl+3 ctrl+3 ctrl+3 ctrl+3", 1},
+                        Case{"in a modal window", true, "ctrl+3", 0}}) {
+    SCOPED_TRACE(c.trace);
+    choices = {};
+    dragged = false;
+    auto& dragged_in = c.modal ? note_editor : window;
+    if (c.modal) show(note_editor);
+    give_keyboard(dragged_in);
+    std::string const keys = c.keys;
+    start_a_drag(dragged_in, 70, [keys] { test_support::run_command("xdotool key " + keys); });
+    EXPECT_TRUE(run_until([&] { return dragged && !drag_under_way(); })) << "no drag ran";
+    pump();
+    EXPECT_EQ(choices.count, 0) << "ran inside the drag's loop";
+    if (c.modal) note_editor.hide();
+    run_held_actions();
+    run_held_actions();
+    EXPECT_EQ(choices.count, c.choices);
+    EXPECT_FALSE(choices.while_dragging);
+  }
   Fl::event_dispatch(nullptr);
 }
 

@@ -1,0 +1,233 @@
+#include "ravnbok_gui_base/action_guard.hpp"
+
+#include <functional>
+#include <string>
+
+#include <FL/Fl.H>
+#include <FL/Fl_Menu_Bar.H>
+#include <gtest/gtest.h>
+
+#include "ravnbok_gui_base/button.hpp"
+#include "ravnbok_gui_base/common_callbacks.hpp"
+#include "ravnbok_gui_base/dialogue_window.hpp"
+#include "ravnbok_gui_base/extended_dispatcher.hpp"
+#include "ravnbok_gui_base/window.hpp"
+#include "tests/support/test_support.hpp"
+#include "tests/support_gui/gui_test.hpp"
+
+using namespace quorix;
+
+namespace {
+
+class Action_guard_test : public test_support::Gui_test {
+protected:
+  void SetUp() override
+  {
+    Gui_test::SetUp();
+    Fl::event_dispatch(Extended_dispatcher::dispatch);
+  }
+  void TearDown() override
+  {
+    drop_held_actions();
+    Fl::event_dispatch(nullptr);
+    Gui_test::TearDown();
+  }
+};
+
+// How often an action ran, and whether it ever ran while another counted
+// action was under way.
+struct Runs {
+  int count = 0;
+  int under_way = 0;
+  bool inside_another = false;
+};
+
+Runs runs_of_all;
+
+void count_run(Runs& runs, std::function<void()> const& work)
+{
+  runs.inside_another = runs.inside_another || runs_of_all.under_way > 0;
+  ++runs.count;
+  ++runs_of_all.under_way;
+  work();
+  --runs_of_all.under_way;
+}
+
+void hide_shown(char const* title)
+{
+  if (auto* const window = test_support::Gui_test::shown_window(title)) window->hide();
+}
+
+void ask(char const* title, double seconds)
+{
+  run_dialogue<Dialogue_window>(200, 80, std::u8string(title, title + std::char_traits<char>::length(title)), false,
+                                seconds);
+}
+
+}  // namespace
+
+// A posting's question answered and another button pressed at once: the
+// other button's handler ran inside the posting's, which then went on with
+// what it had read before its question. Under the question the press is
+// dropped, as FLTK drops it; in the wait that hides the question it is
+// held, and runs once the posting has ended, if its button is still there
+// and active.
+TEST_F(Action_guard_test, AButtonDuringAnotherActionsDialogueIsDroppedOrHeldUntilThatActionEnds)
+{
+  static Runs posts, shows;
+  static Fl_Widget* show_button;
+  static int shown_inside;
+  posts = shows = runs_of_all = {};
+  std::function<void()> post = [] { count_run(posts, [] { ask("Advarsel", -1.0); }); };
+  std::function<void()> show_journal = [] { count_run(shows, [] {}); };
+  auto& window = make_window<Window>(300, 100, u8"Ravnbok");
+  auto* const post_button = new Button(10, 10, 120, 30, u8"Bogfør", &post);
+  show_button = new Button(150, 10, 120, 30, u8"Vis", &show_journal);
+  window.end();
+  show(window);
+
+  shown_inside = -1;
+  Fl::add_timeout(0.2, [](void*) {
+    show_button->do_callback();
+    hide_shown("Advarsel");
+    show_button->do_callback();
+    show_button->do_callback();
+    shown_inside = shows.count;
+  });
+  click(*post_button);
+  EXPECT_EQ(posts.count, 1);
+  EXPECT_EQ(shown_inside, 0) << "ran inside the posting";
+  run_held_actions();
+  EXPECT_EQ(shows.count, 1) << "the press in the wait that hid the question was lost, or the one under it ran";
+  run_held_actions();
+  EXPECT_EQ(shows.count, 1) << "ran twice";
+  EXPECT_FALSE(shows.inside_another);
+
+  // Made inactive meanwhile, the button no longer offers it.
+  shows = {};
+  Fl::add_timeout(0.2, [](void*) {
+    hide_shown("Advarsel");
+    show_button->do_callback();
+    show_button->deactivate();
+  });
+  click(*post_button);
+  run_held_actions();
+  EXPECT_EQ(shows.count, 0);
+}
+
+// F10 that posts, the question's answer and F10 again, typed in one go: the
+// second F10 reached the posting's button in the wait that hid the question
+// and posted inside the posting. It waits for the posting to end, and runs
+// then, unless the posting asked another question first: then it is
+// dropped, as it would have been had it come while that was up.
+TEST_F(Action_guard_test, AKeyInTheWaitThatHidesADialogueRunsAfterTheActionUnlessAQuestionCameFirst)
+{
+  struct Case {
+    char const* trace;
+    bool question_after;
+    int posts;
+  };
+  static Runs posts;
+  static bool question_after;
+  std::function<void()> post = [] {
+    count_run(posts, [] {
+      if (posts.count == 1)
+        Fl::add_timeout(0.2, [](void*) { test_support::run_command("xdotool key --delay 0 Escape F10"); });
+      else
+        Fl::add_timeout(0.2, [](void*) { hide_shown("Advarsel"); });
+      ask("Advarsel", -1.0);
+      if (question_after) ask("Udskriv?", 0.5);
+    });
+  };
+  auto& window = make_window<Window>(300, 100, u8"Ravnbok");
+  new Button(10, 10, 180, 30, u8"Bogfør (F10)", &post, FL_F + 10);
+  window.end();
+  show(window);
+  give_keyboard(window);
+
+  for (auto const& c : {Case{"nothing asked after", false, 2}, Case{"a question after", true, 1}}) {
+    SCOPED_TRACE(c.trace);
+    posts = runs_of_all = {};
+    question_after = c.question_after;
+    test_support::run_command("xdotool key F10");
+    // Between its waits, as the program's loop runs what is held.
+    EXPECT_TRUE(run_until([&] {
+      run_held_actions();
+      return posts.count == c.posts && runs_of_all.under_way == 0;
+    }));
+    EXPECT_FALSE(run_until(
+        [&] {
+          run_held_actions();
+          return posts.count > c.posts;
+        },
+        0.5));
+    EXPECT_FALSE(posts.inside_another) << "posted inside the posting";
+  }
+}
+
+// Keys typed in the wait that hides a dialogue, which a grid's key opened,
+// reach the grid once its action has ended, in the order they came, with
+// those typed after them.
+TEST_F(Action_guard_test, KeysHeldForAWindowKeepTheirOrder)
+{
+  static std::string typed;
+  static int asked;
+  typed.clear();
+  asked = 0;
+  // F10 asks, as a grid's key would; other keys are typed.
+  struct Grid : Fl_Widget {
+    Grid() : Fl_Widget(0, 0, 300, 100) {}
+    void draw() override {}
+    int handle(int event) override
+    {
+      if (event == FL_FOCUS) return 1;
+      if (event != FL_KEYDOWN) return 0;
+      if (Fl::event_key() == FL_F + 10) {
+        ++asked;
+        Fl::add_timeout(0.2, [](void*) { test_support::run_command("xdotool key --delay 0 Escape 1 2"); });
+        ask("Advarsel", -1.0);
+        test_support::run_command("xdotool key 3");
+        return 1;
+      }
+      typed += Fl::event_text();
+      return Fl::event_length() > 0;
+    }
+  };
+  auto& window = make_window<Window>(300, 100, u8"Ravnbok");
+  auto* const grid = new Grid;
+  window.end();
+  show(window);
+  give_keyboard(window);
+  grid->take_focus();
+  test_support::run_command("xdotool key F10");
+  EXPECT_TRUE(run_until([&] {
+    run_held_actions();
+    return typed.size() == 3 && !shown_window("Advarsel");
+  }));
+  EXPECT_EQ(typed, "123");
+  EXPECT_EQ(asked, 1);
+}
+
+// A shortcut of the main window's menu in the wait that hides a dialogue is
+// held like any other action: one equal to a choice already held is that
+// choice.
+TEST_F(Action_guard_test, AMenuChoiceHeldTwiceRunsOnce)
+{
+  static int chosen;
+  chosen = 0;
+  static std::function<void()> choose = [] { ++chosen; };
+  auto& window = make_window<Window>(300, 100, u8"Ravnbok");
+  auto* const menu = new Fl_Menu_Bar(0, 0, 300, 25);
+  menu->add("&Filer/&Nyt", FL_COMMAND | 'n', common_callbacks::safe_menu_callback, &choose);
+  window.end();
+  show(window);
+  {
+    Menu_callbacks_blocker const blocker;
+    hold_menu_choice(*menu, &choose);
+    hold_menu_choice(*menu, &choose);
+    run_held_actions();
+    EXPECT_EQ(chosen, 0) << "ran while a handler was under way";
+  }
+  run_held_actions();
+  EXPECT_EQ(chosen, 1);
+}
