@@ -14,6 +14,7 @@
 #include <FL/Fl_Window.H>
 
 #include "ravnbok_gui_base/common_callbacks.hpp"
+#include "ravnbok_gui_base/extended_dispatcher.hpp"
 #include "ravnbok_gui_base/platform.hpp"
 
 namespace quorix {
@@ -280,6 +281,10 @@ void run_held_actions()
   // A close asked for from outside goes first: what came before it is the
   // close's to forget.
   if (file_choosers_are_cancelled()) held.clear();
+  // A view posts its replacement as its action ends: what came after that
+  // action meets the view it asked for, and never has it replaced inside
+  // its own dialogue's loop.
+  if (Extended_dispatcher::actions_pending()) return;
   // Each window's entries run in the order they came: once one has to wait,
   // those after it wait too.
   std::vector<Fl_Window const*> waiting;
@@ -306,5 +311,7 @@ void run_held_actions()
 }
 
 void drop_held_actions() { held.clear(); }
+
+bool actions_held() { return !held.empty(); }
 
 }  // namespace quorix

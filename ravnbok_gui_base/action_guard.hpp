@@ -51,9 +51,13 @@ bool action_may_run_now(Fl_Widget* widget, void* data);
 void hold_menu_choice(Fl_Widget& menu, void* data);
 
 // Runs what is held, in the order it came, each window's as soon as it is
-// free; for the program's loops, between their waits. Once a close has
-// been asked for from outside, what is held is forgotten.
+// free, after the actions that those before it posted
+// (Extended_dispatcher::post); for the program's loops, between their
+// waits. Once a close has been asked for from outside, what is held is
+// forgotten.
 void run_held_actions();
+// Whether anything is held.
+bool actions_held();
 // Forgets what is held: a close has come after it.
 void drop_held_actions();
 

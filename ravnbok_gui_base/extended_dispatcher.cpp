@@ -65,6 +65,8 @@ void Extended_dispatcher::post(std::function<void()> action)
   Fl::add_timeout(0.0, timeout_handler, nullptr);
 }
 
+bool Extended_dispatcher::actions_pending() { return !post_dispatch_actions.empty(); }
+
 void Extended_dispatcher::timeout_handler(void*)
 {
   if (post_dispatch_actions.empty()) internal_error("Extended dispatcher: nothing queued");
@@ -72,6 +74,9 @@ void Extended_dispatcher::timeout_handler(void*)
   post_dispatch_actions.pop_front();
   try {
     if (action) action();
+    // The user's input held for the action that posted this waited for it:
+    // the loop comes round to it now rather than at the next event.
+    if (post_dispatch_actions.empty() && actions_held()) Fl::awake([](void*) {}, nullptr);
   } catch (std::exception const& e) {
     if (timeout_reported) return;
     timeout_reported = true;

@@ -20,6 +20,8 @@ public:
   // Actions run in the order posted, one per zero-second time-out; an action
   // may post further actions.
   static void post(std::function<void()> action);
+  // Whether posted actions wait for their turn.
+  static bool actions_pending();
 
   static void timeout_handler(void* unused);
 };

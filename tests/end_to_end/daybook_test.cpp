@@ -707,6 +707,65 @@ TEST(Daybook_end_to_end, ASaleIsSimulatedPostedAndTheBookOpensAgain)
   EXPECT_EQ(again.wait_for_exit(), 0) << again.program().error_output();
 }
 
+// F10, the warnings' "Ja" and a second key typed in one go, as an impatient
+// bookkeeper does: the second F10 reached the daybook's button in the wait
+// that hid the warnings and posted inside the posting, which then went on
+// with the rows it had read before its question, was refused them, and
+// stored them back as the daybook over an empty grid ("Kassekladden kunne
+// ikke bogføres"); the next start showed the posted rows as not posted.
+// F8 and F4 ran inside it the same way. Now the key waits for the posting,
+// and the print offer that comes first drops it, as it drops what is typed
+// while it is up.
+TEST(Daybook_end_to_end, AKeyTypedWithTheWarningsAnswerNeverRunsInsideThePosting)
+{
+  Period const period;
+  Ravnbok_session session({.arguments = {"--debug"}});
+  auto const main_window = start_with_a_new_book(session, period);
+  ASSERT_FALSE(main_window.empty());
+  auto const folder = the_book_folder(session.home());
+  std::string const warnings_title = "Ravnbok fandt mulige fejltagelser i kassekladden";
+  auto const opened = [&](std::string const& title) {
+    auto const log = session.log();
+    std::string const mark = "] Modal window open \"" + title + "\"";
+    int count = 0;
+    for (auto at = log.find(mark); at != std::string::npos; at = log.find(mark, at + 1)) ++count;
+    return count;
+  };
+  auto postings = rows_of(folder / "posteringer.csv").size();
+  for (std::string const second : {"F10", "F10", "F10", "F10", "F8", "F4"}) {
+    SCOPED_TRACE("F10 alt+j " + second);
+    // Two lines of one voucher: no voucher file is attached, so the posting warns.
+    type_row(session, main_window, {"", period.today.iso(), "Kontantsalg", "1100", "", "", "100", ""});
+    type_row(session, main_window, {"", "", "Kontantsalg", "b", "", "100", "", ""});
+    int const warned = opened(warnings_title);
+    int const offered = opened("Ravnbok");
+    ASSERT_EQ(run_program_for_test({"/usr/bin/xdotool", "windowfocus", "--sync", main_window}).status, 0);
+    ASSERT_EQ(run_program_for_test({"/usr/bin/xdotool", "key", "--delay", "0", "F10", "alt+j", second}).status, 0);
+    auto const question = session.wait_for_window("Ravnbok");
+    ASSERT_TRUE(question) << session.visible_windows();
+    session.press_keys(*question, {"alt+n"});
+    // Whatever else would come has come by now.
+    for (int i = 0; i < 40; ++i) {
+      ASSERT_FALSE(session.window_is_shown("Kassekladden kunne ikke bogføres")) << session.visible_windows();
+      std::this_thread::sleep_for(50ms);
+    }
+    for (auto const& title : {warnings_title, std::string("Ravnbok"), std::string("Ravnbok - Ravn ApS - Kassekladde posteret"),
+                              voucher_files_title, std::string("Kassekladden kunne ikke posteres")})
+      EXPECT_FALSE(session.window_is_shown(title)) << session.visible_windows();
+    EXPECT_EQ(opened(warnings_title), warned + 1);
+    EXPECT_EQ(opened("Ravnbok"), offered + 1);
+    EXPECT_EQ(rows_of(folder / "kassekladde.csv"), std::vector<std::string>{});
+    auto const now = rows_of(folder / "posteringer.csv").size();
+    EXPECT_EQ(now, postings + 3) << "the voucher was not posted once";
+    postings = now;
+  }
+  session.screenshot("after");
+  session.close_window(main_window);
+  ASSERT_EQ(session.wait_for_exit(), 0) << session.program().error_output();
+  EXPECT_EQ(rows_of(folder / "kassekladde.csv"), std::vector<std::string>{});
+  EXPECT_EQ(opened("Kassekladden kunne ikke bogføres") + opened("Kassekladden kunne ikke posteres"), 0);
+}
+
 // A receipt attached to the sale through the voucher files (F4, its chooser,
 // the voucher number typed in its grid) is posted with the daybook: the
 // book's voucher list names it with its fingerprint, the posted file is the

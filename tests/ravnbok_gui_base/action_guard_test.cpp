@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <FL/Fl.H>
 #include <FL/Fl_Menu_Bar.H>
@@ -163,6 +164,37 @@ TEST_F(Action_guard_test, AKeyInTheWaitThatHidesADialogueRunsAfterTheActionUnles
         0.5));
     EXPECT_FALSE(posts.inside_another) << "posted inside the posting";
   }
+}
+
+// A view asks for its replacement as its action ends (a posting in a closed
+// book has the daybook built anew): the key held meanwhile waits for that
+// too, and never meets the view it was typed at replaced inside its own
+// dialogue's loop.
+TEST_F(Action_guard_test, AHeldKeyRunsAfterWhatTheActionBeforeItPosted)
+{
+  static std::vector<std::string> order;
+  order.clear();
+  std::function<void()> post = [] {
+    if (!order.empty()) {
+      order.push_back("second F10");
+      return;
+    }
+    Fl::add_timeout(0.2, [](void*) { test_support::run_command("xdotool key --delay 0 Escape F10"); });
+    ask("Advarsel", -1.0);
+    Extended_dispatcher::post([] { order.push_back("daybook built anew"); });
+    order.push_back("posted");
+  };
+  auto& window = make_window<Window>(300, 100, u8"Ravnbok");
+  new Button(10, 10, 180, 30, u8"Bogfør (F10)", &post, FL_F + 10);
+  window.end();
+  show(window);
+  give_keyboard(window);
+  test_support::run_command("xdotool key F10");
+  EXPECT_TRUE(run_until([&] {
+    run_held_actions();
+    return order.size() == 3;
+  }));
+  EXPECT_EQ(order, (std::vector<std::string>{"posted", "daybook built anew", "second F10"}));
 }
 
 // Keys typed in the wait that hides a dialogue, which a grid's key opened,
