@@ -108,6 +108,32 @@ struct Held {
 
 std::deque<Held> held;
 
+// The window of a held press that was let go of unhandled: its release must
+// not reach whatever is under the pointer then without it (a grid takes a
+// release for a double click or its menu).
+std::unique_ptr<Fl_Widget_Tracker> pressed_in_vain;
+
+// Whether the event is the release of a press let go of unhandled; a new
+// press ends the wait for it.
+bool release_in_vain(int event, Fl_Window const* window)
+{
+  if ((event != FL_RELEASE && event != FL_PUSH) || !pressed_in_vain || pressed_in_vain->deleted() ||
+      pressed_in_vain->widget() != window)
+    return false;
+  pressed_in_vain.reset();
+  return event == FL_RELEASE;
+}
+
+void let_go(Held const& entry)
+{
+  if (!entry.input || !entry.window || entry.window->deleted()) return;
+  auto const* const window = static_cast<Fl_Window const*>(entry.window->widget());
+  if (entry.input->state.number == FL_PUSH)
+    pressed_in_vain = std::make_unique<Fl_Widget_Tracker>(entry.window->widget());
+  else
+    release_in_vain(entry.input->state.number, window);
+}
+
 // The round in which a held input is handed over again: what else is held
 // for its window no longer waits for it then.
 std::optional<unsigned long> handing_over_in;
@@ -181,8 +207,12 @@ void hand_over_again(Held& entry, Fl_Window& window)
   auto& input = *entry.input;
   if (entry.control) {
     auto* const pressed = entry.control->deleted() ? nullptr : entry.control->widget();
-    if (!pressed || !pressed->active_r() || widget_under(&window, input.state.x, input.state.y) != pressed) return;
+    if (!pressed || !pressed->active_r() || widget_under(&window, input.state.x, input.state.y) != pressed) {
+      let_go(entry);
+      return;
+    }
   }
+  if (release_in_vain(input.state.number, &window)) return;
   auto const now = event_state_now();
   auto state = input.state;
   state.text = input.text.data();
@@ -245,9 +275,10 @@ Input_turn take_input_turn(int event, Fl_Window* window)
   bool const drop = is_drop(event);
   if (!drop && !is_input(event)) return Input_turn::now;
   auto* const target = Fl::modal() ? Fl::modal() : window;
+  bool const after_held = holds_for(target) && handing_over_in != round;
+  if (!after_held && release_in_vain(event, window)) return Input_turn::held;
   // A drop cannot wait: its sender wants an answer at once.
   if (drop) return earlier_action_under_way(target) ? Input_turn::refused : Input_turn::now;
-  bool const after_held = holds_for(target) && handing_over_in != round;
   // The pointer's moves matter only between a held press and its release.
   if (event == FL_MOVE ? !after_held : !after_held && !earlier_action_under_way(target)) return Input_turn::now;
   Held entry;
@@ -293,6 +324,7 @@ void run_held_actions()
     // A modal window that came up over the window since, as the earlier
     // action went on, would have kept it from the user then.
     if (!target || !target->shown() || (Fl::modal() && Fl::modal() != target)) {
+      let_go(held[i]);
       held.erase(held.begin() + static_cast<std::ptrdiff_t>(i));
       continue;
     }

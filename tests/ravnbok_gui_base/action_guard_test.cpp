@@ -116,6 +116,51 @@ TEST_F(Action_guard_test, AButtonDuringAnotherActionsDialogueIsDroppedOrHeldUnti
   EXPECT_EQ(shows.count, 0);
 }
 
+// A click in the wait that hides a dialogue lands on what is under the
+// pointer once the action has ended, as a click a moment later would: on the
+// same button, which then runs once; where the action put another control
+// in its place (the view replaced), nowhere, its release included, which a
+// grid would have taken for a double click.
+TEST_F(Action_guard_test, AHeldClickRunsOnlyOnTheControlItWasOn)
+{
+  static Runs posts, shows, deletes;
+  static Window* main_window;
+  static bool replace_view;
+  static Fl_Widget* show_button;
+  std::function<void()> post = [] {
+    count_run(posts, [] {
+      Fl::add_timeout(0.2, [](void*) {
+        hide_shown("Advarsel");
+        push_and_release(*main_window, show_button->x() + 5, show_button->y() + 5, FL_LEFT_MOUSE, 0);
+      });
+      ask("Advarsel", -1.0);
+      if (replace_view) show_button->hide();
+    });
+  };
+  std::function<void()> show_journal = [] { count_run(shows, [] {}); };
+  std::function<void()> delete_book = [] { count_run(deletes, [] {}); };
+  auto& window = make_window<Window>(300, 100, u8"Ravnbok");
+  main_window = &window;
+  auto* const post_button = new Button(10, 10, 120, 30, u8"Bogfør", &post);
+  new Button(150, 10, 120, 30, u8"Slet", &delete_book);
+  show_button = new Button(150, 10, 120, 30, u8"Vis", &show_journal);
+  window.end();
+  show(window);
+
+  for (bool const replaced : {false, true}) {
+    SCOPED_TRACE(replaced ? "another control in its place" : "the same button");
+    posts = shows = deletes = runs_of_all = {};
+    replace_view = replaced;
+    click(*post_button);
+    EXPECT_EQ(shows.count + deletes.count, 0) << "ran inside the posting";
+    run_held_actions();
+    pump();
+    EXPECT_EQ(shows.count, replaced ? 0 : 1);
+    EXPECT_EQ(deletes.count, 0) << "the click landed on the control put in its place";
+    EXPECT_FALSE(shows.inside_another || deletes.inside_another);
+  }
+}
+
 // F10 that posts, the question's answer and F10 again, typed in one go: the
 // second F10 reached the posting's button in the wait that hid the question
 // and posted inside the posting. It waits for the posting to end, and runs
