@@ -209,10 +209,11 @@ TEST_P(Close_during_work, TheWorkIsStoppedOrWaitedForAndTheProgramEnds)
   for (auto const& opened : windows_opened_after(log, "] termination signal: the window is closed"))
     EXPECT_EQ(opened, "Operationen afbrydes") << log.substr(log.find("] termination signal"));
   EXPECT_EQ(log.find("system_backup_handler exception"), std::string::npos) << log;
-  if (c.work.large_vouchers > 0)
+  if (c.work.large_vouchers > 0) {
     EXPECT_NE(log.find("system backup exception: Fejl under sikkerhedskopiering af regnskabet"), std::string::npos)
         << "the stop did not land among the book's files\n"
         << log;
+  }
   end_to_end::expect_the_sale_and_the_next_text_stored(the_book_folder(home), period);
   expect_the_book_whole(home);
   EXPECT_EQ(log.find("Afbryd sikkerhedskopiering?"), std::string::npos);
