@@ -160,8 +160,8 @@ int main(int argc, char** argv)
     std::optional<Uploader> uploader;
     std::unique_ptr<Ravnbok_main_window> main_window;
     // A lost display stores what the close would, while the window lives.
-    end_when_the_display_is_lost([&](std::chrono::steady_clock::time_point give_up) {
-      if (main_window) main_window->close_without_display(give_up);
+    end_when_the_display_is_lost([&](std::chrono::steady_clock::time_point give_up, std::string_view cause) {
+      if (main_window) main_window->close_without_display(give_up, cause);
     });
     On_scope_exit const window_gone([] { end_when_the_display_is_lost(); });
 

@@ -264,6 +264,11 @@ void unpack(std::filesystem::path const& destination, std::filesystem::path cons
     position_at_tar_header(in);
     for (bool first = true; extract_file(in, destination, cancel, first); first = false) {
     }
+  } catch (user_cancel const&) {
+    // A stop, wherever it lands, stays one: the close that asked for it
+    // tells nothing.
+    Log_debug() << "tar::unpack stopped, archive " << archive_file;
+    throw;
   } catch (not_an_archive const& e) {
     Log_error() << "tar::unpack, file " << quoted_path(archive_file) << ": " << e.what();
     throw not_an_archive(composer() << "Filen " << quoted_path(archive_file) << " er ikke et arkiv");

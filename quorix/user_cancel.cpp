@@ -4,6 +4,8 @@ namespace quorix {
 
 user_cancel::user_cancel(char const* what) : std::runtime_error(what) {}
 
+user_cancel::user_cancel(std::string const& what) : std::runtime_error(what) {}
+
 user_cancel::~user_cancel() = default;
 
 void check_cancel(std::atomic<bool> const* cancel)

@@ -4,12 +4,16 @@
 
 #include <atomic>
 #include <stdexcept>
+#include <string>
 
 namespace quorix {
 
 class user_cancel : public std::runtime_error {
 public:
   explicit user_cancel(char const* what);
+  // A cancel told with where it landed ("Fejl under sikkerhedskopiering af
+  // regnskabet ...: afbrudt af bruger"): still a cancel to whoever stopped it.
+  explicit user_cancel(std::string const& what);
   ~user_cancel() override;
 };
 

@@ -94,6 +94,12 @@ void commit_stamps(File_commit& change) noexcept
   }
 }
 
+// A failure while one book of a system backup is archived, naming the book.
+std::string in_book(std::u8string const& book_name, char const* why)
+{
+  return (composer() << "Fejl under sikkerhedskopiering af regnskabet \"" << book_name << "\":\n" << why).to_string();
+}
+
 }  // namespace
 
 std::u8string book_backup_file_name(std::string_view local_stamp, std::u8string_view book_name,
@@ -168,10 +174,12 @@ void Ravnbok_user_files::backup_system(fs::path const& target, std::atomic<bool>
           Book_paths const paths(user_file_dir_ / row.folder_name());
           stage_backup_stamp(get_fingerprint_protected_metadata(paths.metadata()), now, paths.metadata(), stamping);
           archive.add_directory(user_file_dir_ / row.folder_name(), true, cancel, staged_in(stamping));
+        } catch (user_cancel const& e) {
+          // Still a cancel: a stop by the close tells nothing, and the
+          // user's own "Afbryd" is told with the book it landed in.
+          throw user_cancel(in_book(row.book_name, e.what()));
         } catch (std::exception const& e) {
-          throw std::runtime_error(composer() << "Fejl under sikkerhedskopiering af regnskabet \"" << row.book_name
-                                              << "\":\n"
-                                              << e.what());
+          throw std::runtime_error(in_book(row.book_name, e.what()));
         }
       }
       archive.commit();

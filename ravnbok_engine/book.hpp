@@ -35,6 +35,7 @@
 //   and which voucher files moved from the daybook's store into the book.
 #pragma once
 
+#include <atomic>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -118,12 +119,17 @@ public:
        Temporary_settings const& temporary_settings);
   // A copy of the folder (an unpacked backup) as a new book in a new numbered
   // folder. Symbolic links in the folder are not followed and not copied.
+  // The cancel flag, when given, is looked at before each file is copied and
+  // before the book is written (user_cancel): stopped there, the new folder
+  // goes again.
   Book(Ravnbok_user_files& user_files, General_settings const& general_settings,
-       Temporary_settings const& temporary_settings, std::filesystem::path const& folder);
+       Temporary_settings const& temporary_settings, std::filesystem::path const& folder,
+       std::atomic<bool> const* cancel = nullptr);
   // The same restore into the empty folder the owner holds, committed at
   // the end; a restore over an existing book makes the book beside it so.
   Book(Book_owner owner, Ravnbok_user_files& user_files, General_settings const& general_settings,
-       Temporary_settings const& temporary_settings, std::filesystem::path const& folder);
+       Temporary_settings const& temporary_settings, std::filesystem::path const& folder,
+       std::atomic<bool> const* cancel = nullptr);
 
   Book(Book const&) = delete;
   Book& operator=(Book const&) = delete;
@@ -381,7 +387,7 @@ private:
                     std::set<Daybook_voucher_record>& committed_vouchers);
   // Copies the folder into the owner's, reads it, records the restore and
   // commits the owner.
-  void restore_from(std::filesystem::path const& folder);
+  void restore_from(std::filesystem::path const& folder, std::atomic<bool> const* cancel);
   // Brings a book of an older file version to the current one without ever
   // leaving the folder half written.
   void upgrade_folder();

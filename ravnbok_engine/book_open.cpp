@@ -6,6 +6,7 @@
 #include "quorix/composer.hpp"
 #include "quorix/logging.hpp"
 #include "quorix/quoted_path.hpp"
+#include "quorix/user_cancel.hpp"
 #include "ravnbok_engine/book.hpp"
 #include "ravnbok_engine/file_commit.hpp"
 #include "ravnbok_engine/fingerprint_protected_file.hpp"
@@ -139,7 +140,7 @@ Book::Book(Book_owner owner_of_folder, Ravnbok_user_files& user_files, General_s
 }
 
 Book::Book(Ravnbok_user_files& user_files, General_settings const& general_settings,
-           Temporary_settings const& temporary_settings, fs::path const& folder)
+           Temporary_settings const& temporary_settings, fs::path const& folder, std::atomic<bool> const* cancel)
     : user_files(&user_files), general_settings(&general_settings), temporary_settings(&temporary_settings)
 {
   try {
@@ -147,7 +148,7 @@ Book::Book(Ravnbok_user_files& user_files, General_settings const& general_setti
     auto const name = get_fingerprint_protected_metadata(Book_paths(folder).metadata()).get_book_name();
     if (name.empty()) throw std::runtime_error("Regnskabets navn er tomt");
     owner = user_files.new_book_folder(name);
-    restore_from(folder);
+    restore_from(folder, cancel);
   } catch (std::exception const& e) {
     logging::Log_error() << "Book() exception: " << e.what();
     throw;
@@ -155,7 +156,7 @@ Book::Book(Ravnbok_user_files& user_files, General_settings const& general_setti
 }
 
 Book::Book(Book_owner owner_of_folder, Ravnbok_user_files& user_files, General_settings const& general_settings,
-           Temporary_settings const& temporary_settings, fs::path const& folder)
+           Temporary_settings const& temporary_settings, fs::path const& folder, std::atomic<bool> const* cancel)
     : user_files(&user_files),
       general_settings(&general_settings),
       temporary_settings(&temporary_settings),
@@ -164,19 +165,22 @@ Book::Book(Book_owner owner_of_folder, Ravnbok_user_files& user_files, General_s
   try {
     logging::Log_trace() << "Book: restore from folder " << quoted_path(folder) << " into "
                          << quoted_path(owner.get_book_folder());
-    restore_from(folder);
+    restore_from(folder, cancel);
   } catch (std::exception const& e) {
     logging::Log_error() << "Book() exception: " << e.what();
     throw;
   }
 }
 
-void Book::restore_from(fs::path const& folder)
+void Book::restore_from(fs::path const& folder, std::atomic<bool> const* cancel)
 {
   book_folder = owner.get_book_folder();
   paths = Book_paths(book_folder);
-  internal::copy_folder(folder, book_folder);
+  // A copy takes long on a slow disk, a second or more a file: a restore
+  // asked to stop does so at its next file, and leaves nothing.
+  internal::copy_folder(folder, book_folder, {}, cancel);
   read();
+  check_cancel(cancel);
   if (!read_only) {
     Edit edit(*this);
     edit.run([this] {

@@ -126,8 +126,8 @@ public:
   // Every book is copied and checked before any current book is touched,
   // and folders and index then change as one commit: on any failure, or a
   // crash, the current books and index stay as they were. The cancel flag,
-  // when given, is looked at between the books and before the commit
-  // (user_cancel).
+  // when given, is looked at between the books, between the files copied
+  // and before the commit (user_cancel).
   void restore_system(std::filesystem::path const& unpacked_folder, std::atomic<bool> const* cancel = nullptr);
   // `make_new` makes the book of that name anew in the empty folder whose
   // owner it is given, beside the book's folder, which the new one then

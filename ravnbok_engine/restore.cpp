@@ -53,11 +53,11 @@ fs::path unpacked(fs::path const& folder, fs::path const& archive, std::atomic<b
   return folder;
 }
 
-void copy_book_folder(fs::path const& from, fs::path const& to)
+void copy_book_folder(fs::path const& from, fs::path const& to, std::atomic<bool> const* cancel = nullptr)
 {
   if (!fs::is_directory(fs::symlink_status(from)))
     throw std::runtime_error(composer() << "Folderen " << quoted_path(from) << " findes ikke");
-  internal::copy_folder(from, to);
+  internal::copy_folder(from, to, {}, cancel);
 }
 
 // Reads and checks the book in `folder` as opening it would, and leaves its
@@ -141,8 +141,10 @@ void Ravnbok_user_files::restore_system(fs::path const& unpacked_folder, std::at
       if (!current.contains(number)) new_folders.emplace_back(folder, 1);
       auto const staged = File_commit::staging_name(folder);
       change.replace(folder, staged);
-      copy_book_folder(unpacked_folder / row.folder_name(), staged);
+      copy_book_folder(unpacked_folder / row.folder_name(), staged, cancel);
       verify_book_folder(*this, staged, row.book_name);
+    } catch (user_cancel const&) {
+      throw;
     } catch (std::exception const& e) {
       Log_error() << "restore_system: book \"" << row.book_name << "\": " << e.what();
       throw std::runtime_error(composer() << "Regnskabet \"" << row.book_name
@@ -185,7 +187,7 @@ Book restore_book(Ravnbok_user_files& user_files, General_settings const& genera
     if (!name.empty() && user_files.book_exists(name)) {
       auto owner = user_files.replace_book(name, [&](Book_owner staged) {
         check_cancel(cancel);
-        Book const made(std::move(staged), user_files, general_settings, temporary_settings, folder);
+        Book const made(std::move(staged), user_files, general_settings, temporary_settings, folder, cancel);
         // The last moment the old book can stay as it was.
         check_cancel(cancel);
       });
@@ -194,7 +196,7 @@ Book restore_book(Ravnbok_user_files& user_files, General_settings const& genera
   }
   // Made and committed in one go, a few seconds for the largest books.
   check_cancel(cancel);
-  return Book(user_files, general_settings, temporary_settings, folder);
+  return Book(user_files, general_settings, temporary_settings, folder, cancel);
 }
 
 }  // namespace quorix

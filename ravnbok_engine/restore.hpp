@@ -58,9 +58,9 @@ private:
 // replaced: the restored one is made whole and verified beside it and then
 // takes its folder as one change, so that a failure or a crash leaves the
 // old one as it was. Without it, an existing name is refused. The cancel
-// flag, when given, is looked at before the book is made and, replacing
-// one, before it takes the old one's place (user_cancel): stopped there,
-// nothing changed.
+// flag, when given, is looked at before the book is made, between the
+// files it copies and, replacing one, before it takes the old one's place
+// (user_cancel): stopped there, nothing changed.
 Book restore_book(Ravnbok_user_files& user_files, General_settings const& general_settings,
                   Temporary_settings const& temporary_settings, std::filesystem::path const& folder,
                   bool replace_existing, std::atomic<bool> const* cancel = nullptr);

@@ -6,6 +6,7 @@
 // copy returns.
 #pragma once
 
+#include <atomic>
 #include <filesystem>
 #include <set>
 #include <stdexcept>
@@ -14,6 +15,7 @@
 #include "quorix/composer.hpp"
 #include "quorix/logging.hpp"
 #include "quorix/quoted_path.hpp"
+#include "quorix/user_cancel.hpp"
 #include "ravnbok_engine/internal/copy_to_new_file.hpp"
 #include "ravnbok_engine/internal/sync_folder.hpp"
 #include "ravnbok_engine/whole_file.hpp"
@@ -27,11 +29,12 @@ struct Failure {
 };
 
 inline void copy_plain(std::filesystem::path const& from, std::filesystem::path const& to,
-                       std::set<std::filesystem::path> const& leave_out = {})
+                       std::set<std::filesystem::path> const& leave_out, std::atomic<bool> const* cancel)
 {
   namespace fs = std::filesystem;
   fs::create_directory(to);
   for (auto const& entry : fs::directory_iterator(from)) {
+    check_cancel(cancel);
     auto const status = entry.symlink_status();
     auto const name = entry.path().filename();
     auto const target = to / name;
@@ -39,7 +42,7 @@ inline void copy_plain(std::filesystem::path const& from, std::filesystem::path 
     if (name.native().starts_with('~')) {
       logging::Log_warning() << "not copied (a file of a change that was stopped): " << quoted_path(entry.path());
     } else if (fs::is_directory(status)) {
-      copy_plain(entry.path(), target);
+      copy_plain(entry.path(), target, {}, cancel);
     } else if (fs::is_regular_file(status)) {
       if (auto const failure = copy_to_new_file(entry.path(), target))
         throw Failure{file_error_reason(failure->error, failure->reading ? entry.path() : target)};
@@ -54,16 +57,18 @@ inline void copy_plain(std::filesystem::path const& from, std::filesystem::path 
 
 // Into `to`, made when missing; a file already there is not overwritten but
 // stops the copy with both folders named. Names in `leave_out` are not
-// copied from the top folder.
+// copied from the top folder. The cancel flag, when given, is looked at
+// before each file and folder (user_cancel); what was copied stays.
 inline void copy_folder(std::filesystem::path const& from, std::filesystem::path const& to,
-                        std::set<std::filesystem::path> const& leave_out = {})
+                        std::set<std::filesystem::path> const& leave_out = {},
+                        std::atomic<bool> const* cancel = nullptr)
 {
   auto const fail = [&](std::string const& reason) {
     return std::runtime_error(composer() << "Fejl ved kopiering af folderen " << quoted_path(from) << " til "
                                          << quoted_path(to) << ": " << reason);
   };
   try {
-    copy_folder_detail::copy_plain(from, to, leave_out);
+    copy_folder_detail::copy_plain(from, to, leave_out, cancel);
   } catch (std::filesystem::filesystem_error const& e) {
     throw fail(e.code().message());
   } catch (copy_folder_detail::Failure const& e) {

@@ -191,41 +191,42 @@ void Ravnbok_main_window::hide()
   Fl_Window::hide();
 }
 
-void Ravnbok_main_window::close_without_display(std::chrono::steady_clock::time_point give_up)
+void Ravnbok_main_window::close_without_display(std::chrono::steady_clock::time_point give_up,
+                                                std::string_view cause)
 {
   // Each step on its own: a daybook that cannot be stored still lets go of
   // the book.
-  auto const step = [](char const* what, auto const& work) {
+  auto const step = [cause](char const* what, auto const& work) {
     try {
       work();
     } catch (std::exception const& e) {
-      logging::Log_error() << "the display is lost: " << what << ": " << e.what();
+      logging::Log_error() << cause << ": " << what << ": " << e.what();
     }
   };
-  step("the daybook", [this] {
+  step("the daybook", [this, cause] {
     if (!save_shown_view_without_display) return;
     save_shown_view_without_display();
-    logging::Log_info() << "the display is lost: daybook saved";
+    logging::Log_info() << cause << ": daybook saved";
   });
   step("the PDF folder", [this] { user_files.set_latest_pdf_print_directory(Text_printer::pdf_output_directory); });
   // A backup, restore or upload under way holds its books: it ends first, at
   // its next stop. Past the bound the program ends without it: its locks go
   // with the process, and a book it changed is whole, old or new.
-  step("the work under way", [give_up] {
-    if (!stop_work_behind_wait_box(give_up)) logging::Log_error() << "the display is lost: the work under way did not stop";
+  step("the work under way", [give_up, cause] {
+    if (!stop_work_behind_wait_box(give_up)) logging::Log_error() << cause << ": the work under way did not stop";
   });
-  step("the book", [this] {
+  step("the book", [this, cause] {
     if (!book.is_valid()) return;
     auto const name = book.get_book_name();
     book = Book();
-    logging::Log_info() << "the display is lost: book let go: " << name;
+    logging::Log_info() << cause << ": book let go: " << name;
   });
-  step("the remote backup", [this, give_up] {
+  step("the remote backup", [this, give_up, cause] {
     if (!uploader.is_started()) return;
     if (uploader.stop(give_up))
-      logging::Log_info() << "the display is lost: remote backup stopped";
+      logging::Log_info() << cause << ": remote backup stopped";
     else
-      logging::Log_error() << "the display is lost: the remote backup did not stop";
+      logging::Log_error() << cause << ": the remote backup did not stop";
   });
 }
 

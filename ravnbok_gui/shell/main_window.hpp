@@ -87,8 +87,11 @@ public:
   // The display is gone: the close stores what it would and lets go of the
   // book without a word to the X server, waiting for the work under way
   // (a backup, a restore, an upload) until `give_up` at most. The rest of
-  // the close waits for the next run, as after a power cut.
-  void close_without_display(std::chrono::steady_clock::time_point give_up);
+  // the close waits for the next run, as after a power cut. A termination
+  // signal's close whose work outlasted its bound ends so too; `cause`
+  // begins the log's lines.
+  void close_without_display(std::chrono::steady_clock::time_point give_up,
+                             std::string_view cause = "the display is lost");
 
   // Menu bar and view area, again after a zoom change.
   void build_window();

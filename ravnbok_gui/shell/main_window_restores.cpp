@@ -37,8 +37,8 @@ Wait_box const reading_box{u8"Indlæser sikkerhedskopi", u8"", false};
 Wait_box const reading_system_box{u8"Indlæser systemsikkerhedskopi", u8"", false};
 
 // Behind the wait box: unpacking, copying and checking a book takes long.
-// The box has no "Afbryd": only a lost display stops the work, where it can
-// stop with nothing changed.
+// The box has no "Afbryd": only a lost display, or a signal's close past its
+// bound, stops the work, where it can stop with nothing changed.
 void on_worker(std::function<void(std::atomic<bool> const* cancel)> const& work, Wait_box const& box,
                std::function<void()> const& let_go = {})
 {

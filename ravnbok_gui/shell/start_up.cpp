@@ -102,8 +102,9 @@ bool turns_running = false;
 // Every menu and dialogue closed: the close waits for the program's own
 // loop, between its waits.
 bool close_due = false;
-// When the turns first met work under way behind a wait box, which they
-// wait for this long at most.
+// When the turns of this close first met work under way behind a wait box:
+// from then on they wait work_stop_bound at most, for all of it (a restore's
+// unpacking and the restore after it are two works, one after the other).
 std::optional<std::chrono::steady_clock::time_point> work_met_since;
 // The close the window manager asked for, waiting for that loop as well.
 std::function<void()> window_close;
@@ -203,17 +204,19 @@ void close_dialogue(Fl_Window& dialogue)
     dialogue.Fl_Window::hide();
 }
 
-std::function<void(std::chrono::steady_clock::time_point)> store_without_display;
+std::function<void(std::chrono::steady_clock::time_point, std::string_view)> store_without_display;
 
-// Work that outlasted the wait of a close: the close goes on as a lost
-// display's does, the work given no more time, and ends the program.
+// Work that outlasted the wait of a close is asked to stop, and given
+// work_stop_grace to reach its next step, where it stops with nothing left;
+// the close then goes on as a lost display's does, and ends the program.
+// Work that stops not even then is left as the process ends.
 [[noreturn]] void end_with_work_under_way()
 {
   logging::Log_error() << "termination signal: the work under way did not end within " << work_stop_bound.count()
-                       << " s; the program ends as without a display";
+                       << " s; it is asked to stop, and the program ends";
   if (store_without_display) {
     try {
-      store_without_display(std::chrono::steady_clock::now());
+      store_without_display(std::chrono::steady_clock::now() + work_stop_grace, "termination signal");
     } catch (std::exception const& e) {
       logging::Log_error() << "termination signal: the close could not store: " << e.what();
     }
@@ -231,10 +234,7 @@ std::function<void(std::chrono::steady_clock::time_point)> store_without_display
 // Escape closes it. True while such work is under way.
 bool wait_for_work_under_way()
 {
-  if (!ask_work_to_stop_for_a_close()) {
-    work_met_since.reset();
-    return false;
-  }
+  if (!ask_work_to_stop_for_a_close()) return false;
   auto const now = std::chrono::steady_clock::now();
   if (!work_met_since) work_met_since = now;
   if (now - *work_met_since > work_stop_bound) end_with_work_under_way();
@@ -253,11 +253,19 @@ void close_once_no_dialogue_is_open(void*)
     next_turn();
     return;
   }
-  // A close begun by the close box goes on as it is: its dialogues are not
-  // cut short, nor is it begun again.
+  // A close under way (begun by the close box, or by a signal) is not begun
+  // again, but a box it shows (an alert of its automatic backup, the error
+  // of a close that could not store) goes as its default answer would: the
+  // typed rows are stored before any of them, and a session's end does not
+  // wait for the user. The turns go on until the close has ended.
   if (already_closing && already_closing()) {
-    logging::Log_info() << "termination signal: the close under way goes on";
-    turns_running = false;
+    if (auto* const dialogue = Fl::modal(); dialogue && !dynamic_cast<Wait_indicator_dialogue*>(dialogue)) {
+      logging::Log_info() << "termination signal: a box of the close under way is closed";
+      next_turn();
+      close_dialogue(*dialogue);
+      return;
+    }
+    next_turn();
     return;
   }
   // A menu is modal as well, and hidden it would show itself again.
@@ -290,6 +298,7 @@ void on_termination_request(int fd, void*)
   // A signal while the turns run asks for the close they carry out.
   if (std::exchange(turns_running, true)) return;
   logging::Log_info() << "termination signal: the window is closed";
+  work_met_since.reset();
   Fl::add_timeout(0.0, close_once_no_dialogue_is_open);
 }
 
@@ -309,6 +318,7 @@ void forget_the_signals()
   close_due = false;
   work_met_since.reset();
   asked_to_close.clear();
+  Fl::remove_timeout(close_once_no_dialogue_is_open);
 }
 
 }  // namespace
@@ -363,7 +373,18 @@ bool carry_out_requested_close()
   turns_running = false;
   Fl::remove_timeout(close_once_no_dialogue_is_open);
   asked_to_close.clear();
-  if (!termination_close()) forget_the_signals();
+  if (!termination_close()) {
+    // A signal that came during the close that failed (it closed the box
+    // that told why) asks for the close once more.
+    bool const asked_again = turns_running;
+    forget_the_signals();
+    if (asked_again) {
+      logging::Log_info() << "termination signal: one came during the close; the window is closed again";
+      close_asked = true;
+      turns_running = true;
+      Fl::add_timeout(0.0, close_once_no_dialogue_is_open);
+    }
+  }
   return true;
 }
 
@@ -387,7 +408,7 @@ void end_without_display()
   logging::Log_error() << "the display is lost: the X server has ended, or the connection to it";
   if (store_without_display) {
     try {
-      store_without_display(std::chrono::steady_clock::now() + work_stop_bound);
+      store_without_display(std::chrono::steady_clock::now() + work_stop_bound, "the display is lost");
     } catch (std::exception const& e) {
       logging::Log_error() << "the display is lost, and the close could not store: " << e.what();
     }
@@ -402,7 +423,7 @@ void end_without_display()
 
 }  // namespace
 
-void end_when_the_display_is_lost(std::function<void(std::chrono::steady_clock::time_point)> store)
+void end_when_the_display_is_lost(std::function<void(std::chrono::steady_clock::time_point, std::string_view)> store)
 {
   store_without_display = std::move(store);
   when_the_display_is_lost(end_without_display);

@@ -9,6 +9,7 @@
 #include <future>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "quorix/run_program.hpp"
@@ -52,15 +53,17 @@ bool hang_up_received();
 // The close of a termination signal, as the window's close box: an open
 // menu and open dialogues go as Escape would close them, a file chooser
 // (the desktop's too) is cancelled, nothing chosen, work behind a wait box
-// is stopped when it can be and else waited for (at most work_stop_bound,
-// after which the program ends as without a display, with status 0), then
-// `close` runs on the GUI thread in run_event_loop, so typed rows are
-// stored and the automatic backups made. `close` returns whether the
-// program is closing: when it is not (the rows could not be stored), the
-// program goes on as before the signal, and the next signal closes again.
-// While `closing` holds, a close is under way already and is left to go
-// on; a signal then only stops its work (the automatic backup, the wait
-// for the remote backup).
+// is stopped when it can be and else waited for (at most work_stop_bound
+// for all of it, after which it is asked to stop, given work_stop_grace,
+// and the program ends as without a display, with status 0), then `close`
+// runs on the GUI thread in run_event_loop, so typed rows are stored and
+// the automatic backups made. `close` returns whether the program is
+// closing: when it is not (the rows could not be stored), the program goes
+// on as before the signal, and the next signal closes again, also one that
+// came while the box that says why was up. While `closing` holds, a close
+// is under way already and is left to go on; a signal then only stops its
+// work (the automatic backup, the wait for the remote backup) and closes
+// the boxes it shows as their default answer would.
 void close_on_termination_signals(std::function<bool()> close, std::function<bool()> closing = {});
 
 // FLTK's event loop as Fl::run() runs it, until no window is shown; 0 then.
@@ -85,12 +88,13 @@ bool carry_out_requested_close();
 // From here on a lost display ends the program without a word more to the
 // X server: `store` stores what the close would (the main window's typed
 // rows, once it exists), waiting for the work under way until the time it
-// is given (work_stop_bound from now), the log says so, and the process
-// ends with status 0 after a hang-up, else 1. Called again, the new `store`
-// holds. A termination signal's close that has waited that long for work
-// under way ends through it too, given no more time, with status 0.
+// is given (work_stop_bound from now), the log says so, beginning its lines
+// with `cause`, and the process ends with status 0 after a hang-up, else 1.
+// Called again, the new `store` holds. A termination signal's close that
+// has waited that long for work under way ends through it too, the work
+// given work_stop_grace more to stop, with status 0.
 void end_when_the_display_is_lost(
-    std::function<void(std::chrono::steady_clock::time_point give_up)> store = {});
+    std::function<void(std::chrono::steady_clock::time_point give_up, std::string_view cause)> store = {});
 
 // Work started on a worker thread at construction: the start-up checks its
 // core this way once the main window is mapped. finish() waits for it and

@@ -28,6 +28,12 @@ struct Wait_box {
 // time before it kills them, and this stays well inside it.
 inline constexpr auto work_stop_bound = std::chrono::seconds(20);
 
+// What a termination signal's close gives work that outlasted
+// work_stop_bound (a restore, which has no "Afbryd") once it has asked it
+// to stop: the time to reach its next step, where it stops with nothing
+// left, before the program ends.
+inline constexpr auto work_stop_grace = std::chrono::seconds(5);
+
 // What run_behind_wait_box throws when a close from outside stopped the
 // work: the program is closing, and nothing more is told.
 class Stopped_by_the_close : public user_cancel {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "ravnbok_engine/ravnbok_user_files.hpp"
 #include "tests/end_to_end/backup_session.hpp"
 #include "tests/end_to_end/book_files.hpp"
 #include "tests/end_to_end/ravnbok_session.hpp"
@@ -112,6 +114,10 @@ struct Work {
   std::string box;
   // The program has ended within this after the signal.
   std::chrono::seconds bound;
+  // Files of 8 MB in the book's voucher folder, as scanned receipts are:
+  // the signal then lands while they are being archived.
+  int large_vouchers = 0;
+  std::chrono::milliseconds signal_after = 500ms;
 };
 
 struct Close_during_work_case {
@@ -132,10 +138,13 @@ class Close_during_work : public testing::TestWithParam<Close_during_work_case> 
 // thousand times), until the work ended by itself half a minute later; a
 // session's end would have killed the program first. A backup now stops as
 // its "Afbryd" and a yes would stop it; a restore, which has no "Afbryd",
-// goes on untouched for at most as long as a lost display waits, and the
-// program then ends as it does there. The program ends with status 0
-// within the bound, the typed rows stored, the book whole, old or new, and
-// at most one window opened after the signal.
+// goes on untouched for at most as long as a lost display waits, is then
+// asked to stop, and the program ends as it does there. A system backup
+// stopped while a book's files were being archived was told as a failure
+// ("Fejl ved systemsikkerhedskopiering"), the stop wrapped in the error
+// that names the book. The program ends with status 0 within the bound,
+// the typed rows stored, the book whole, old or new, and no window opened
+// after the signal but the box that waits for the work to stop.
 TEST_P(Close_during_work, TheWorkIsStoppedOrWaitedForAndTheProgramEnds)
 {
   auto const& c = GetParam();
@@ -150,6 +159,9 @@ TEST_P(Close_during_work, TheWorkIsStoppedOrWaitedForAndTheProgramEnds)
   ASSERT_TRUE(session.create_book(main_window, book_name, period.first_day, period.last_day))
       << session.visible_windows();
   type_a_sale_and_the_next_text(session, main_window, period);
+  for (int i = 0; i < c.work.large_vouchers; ++i)
+    write_file(the_book_folder(home) / "bilag" / ("kvittering-" + std::to_string(i) + ".pdf"),
+               std::string(8 << 20, static_cast<char>('a' + i % 26)));
   auto const restore = c.work.name == "restore";
   if (restore) {
     // A backup of the book to restore over it, made at the disk's speed.
@@ -184,7 +196,7 @@ TEST_P(Close_during_work, TheWorkIsStoppedOrWaitedForAndTheProgramEnds)
     session.press_keys(*chooser, {"Return"});
   }
   ASSERT_TRUE(session.wait_for_window(c.work.box, 120s)) << session.visible_windows();
-  std::this_thread::sleep_for(500ms);
+  std::this_thread::sleep_for(c.work.signal_after);
   session.screenshot("working");
 
   auto const sent = std::chrono::steady_clock::now();
@@ -194,15 +206,26 @@ TEST_P(Close_during_work, TheWorkIsStoppedOrWaitedForAndTheProgramEnds)
   auto const log = session.log();
   RecordProperty("milliseconds_to_the_end", static_cast<int>(took.count()));
   EXPECT_LT(took, c.work.bound) << took.count() << " ms\n" << log.substr(log.find("] termination signal"));
-  EXPECT_LE(windows_opened_after(log, "] termination signal: the window is closed").size(), 1u)
-      << testing::PrintToString(windows_opened_after(log, "] termination signal: the window is closed"));
+  for (auto const& opened : windows_opened_after(log, "] termination signal: the window is closed"))
+    EXPECT_EQ(opened, "Operationen afbrydes") << log.substr(log.find("] termination signal"));
+  EXPECT_EQ(log.find("system_backup_handler exception"), std::string::npos) << log;
+  if (c.work.large_vouchers > 0) {
+    EXPECT_NE(log.find("system backup exception: Fejl under sikkerhedskopiering af regnskabet"), std::string::npos)
+        << "the stop did not land among the book's files\n"
+        << log;
+  }
   end_to_end::expect_the_sale_and_the_next_text_stored(the_book_folder(home), period);
   expect_the_book_whole(home);
   EXPECT_EQ(log.find("Afbryd sikkerhedskopiering?"), std::string::npos);
   if (restore) {
-    // A restore past the bound is left as the process ends, its staged
-    // folder and locks with it, and the old book whole: the next start
-    // sweeps them, and the book opens there with its rows.
+    // Past the bound the restore was cut where it stood, its staged folder
+    // and locks left, and the log blamed a lost display. It is asked to
+    // stop, and does at its next file, leaving nothing; the log tells of
+    // the signal. The next start finds the old book, which opens with its
+    // rows.
+    EXPECT_EQ(log.find("the display is lost"), std::string::npos) << log;
+    EXPECT_EQ(log.find("the work under way did not stop"), std::string::npos) << log;
+    EXPECT_EQ(left_over(home), std::vector<std::string>{});
     Ravnbok_session again({.arguments = {}, .shared_home = home});
     auto const window = again.wait_until_ready();
     ASSERT_FALSE(window.empty());
@@ -235,9 +258,15 @@ INSTANTIATE_TEST_SUITE_P(
                                "Systemsikkerhedskopiering udføres", 20s};
       Work const restore{"restore", {"alt+f", "d", "r"}, "", "Vælg sikkerhedskopi, der skal indlæses",
                          "Indlæser sikkerhedskopi", 30s};
+      Work large_system_backup = system_backup;
+      large_system_backup.name = "system backup of a large book";
+      large_system_backup.bound = 10s;
+      large_system_backup.large_vouchers = 30;
+      large_system_backup.signal_after = 300ms;
       std::vector<Close_during_work_case> cases;
       for (auto const& work : {book_backup, system_backup, restore})
         for (int const signal : {SIGTERM, SIGHUP}) cases.push_back({work, signal});
+      cases.push_back({large_system_backup, SIGTERM});
       return cases;
     }()),
     [](testing::TestParamInfo<Close_during_work_case> const& info) {
@@ -296,6 +325,39 @@ TEST(Close_end_to_end, AFailedCloseLeavesTheProgramAsItWasAndTheNextSignalCloses
   ASSERT_EQ(attached.size(), 1u);
   EXPECT_EQ(read_file(attached.front()), "%PDF-1.4\n");
   EXPECT_EQ(lock_files(session.home()), std::vector<std::string>{});
+}
+
+// A signal while the close shows the alert of its automatic backup (here
+// "Fejl ved automatisk sikkerhedskopiering": the book's folder holds a
+// pipe, which no archive takes) waited for the user, and a session's end
+// killed the program there. The alert goes as its "Luk" would and the close
+// ends, with status 0 and the typed rows stored before the alert came.
+TEST(Close_end_to_end, ASignalWhileTheCloseShowsAnAlertEndsTheClose)
+{
+  Period const period;
+  Temp_dir home;
+  Temp_dir automatic_backups;
+  fs::create_directory(home / ".ravnbok");
+  quorix::Ravnbok_user_files(home / ".ravnbok", u8"Ravnbok", u8"Ravnbok").set_autoback_directory(automatic_backups.path());
+  Ravnbok_session session({.arguments = {"--debug"}, .shared_home = home.path()});
+  auto const main_window = session.wait_until_ready();
+  ASSERT_FALSE(main_window.empty());
+  ASSERT_TRUE(session.create_book(main_window, book_name, period.first_day, period.last_day))
+      << session.visible_windows();
+  type_a_sale_and_the_next_text(session, main_window, period);
+  ASSERT_EQ(::mkfifo((the_book_folder(home.path()) / "rør").c_str(), 0600), 0);
+
+  session.close_window(main_window);
+  auto const alert = session.wait_for_window("Fejl ved automatisk sikkerhedskopiering", 60s);
+  ASSERT_TRUE(alert) << session.visible_windows() << session.log();
+  session.screenshot("the-closes-alert");
+  ASSERT_EQ(::kill(session.program().pid(), SIGTERM), 0);
+  ASSERT_EQ(session.wait_for_exit(10s), 0) << session.visible_windows() << session.log();
+  EXPECT_NE(session.log().find("termination signal: a box of the close under way is closed"), std::string::npos)
+      << session.log();
+  end_to_end::expect_the_sale_and_the_next_text_stored(the_book_folder(home.path()), period);
+  EXPECT_EQ(lock_files(home.path()), std::vector<std::string>{});
+  EXPECT_TRUE(fs::is_empty(automatic_backups.path()));
 }
 
 // Escape that closes a dialogue and Ctrl+N sent in the same moment: Ctrl+N

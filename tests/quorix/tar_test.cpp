@@ -496,7 +496,9 @@ void cancel_when_extracting(std::string const& line, quorix::logging::severity_l
   if (cancel_on_extract && line.find("now extracting") != std::string::npos) *cancel_on_extract = true;
 }
 
-TEST(Tar_unpack, CancelBeforeIsPlainAndDuringIsWrapped)
+// A cancel that landed in a file came out as a plain error about the
+// archive, and the close that had asked for it told the user of a failure.
+TEST(Tar_unpack, ACancelBeforeOrDuringIsACancel)
 {
   Temp_dir dir;
   write_file(dir / "x.tar", file_entry("big", std::string(4 << 20, 'b')) + end_block);
@@ -512,8 +514,8 @@ TEST(Tar_unpack, CancelBeforeIsPlainAndDuringIsWrapped)
   auto& control = quorix::logging::logging_control::control;
   control.set_level(quorix::logging::severity_level::debug);
   control.add_log_function(cancel_when_extracting);
-  EXPECT_THROW_MSG(quorix::tar::unpack(dir / "out", dir / "x.tar", &cancel), std::runtime_error,
-                   wrapped(dir / "x.tar", "afbrudt af bruger"));
+  EXPECT_THROW_MSG(quorix::tar::unpack(dir / "out", dir / "x.tar", &cancel), quorix::user_cancel,
+                   "afbrudt af bruger");
   control.remove_log_function(cancel_when_extracting);
   control.set_level(quorix::logging::severity_level::info);
   cancel_on_extract = nullptr;

@@ -253,6 +253,46 @@ TEST_F(Backups_test, SystemBackupWaitsForABookBusyForAMomentUnlessCancelled)
   EXPECT_FALSE(fs::exists(dir_ / "andet.ravsysbak"));
 }
 
+// A cancel that landed while a book's files were being added came out as a
+// plain error naming the book, so the close that had asked for it told the
+// user of a failed backup. It stays a cancel wherever it lands, told with
+// the book it landed in, and nothing is left of the backup.
+TEST_F(Backups_test, SystemBackupCancelledAtAnyMomentStopsAsACancel)
+{
+  auto const a = make_book(u8"A");
+  auto const b = make_book(u8"B");
+  auto const stamps = [&] { return std::pair(metadata_of(a).metadata_map, metadata_of(b).metadata_map); };
+  auto const before = stamps();
+  auto const target = dir_ / "alt.ravsysbak";
+  int inside_a_book = 0;
+  bool whole = false;
+  for (int n = 1; !whole && n < 10'000; ++n) {
+    std::atomic<bool> cancel = false;
+    int calls = 0;
+    system_calls::scoped_fault_hook const hook([&](system_calls::call) {
+      if (++calls == n) cancel = true;
+      return 0;
+    });
+    try {
+      user_files_.backup_system(target, &cancel, {});
+      whole = true;
+    } catch (user_cancel const& e) {
+      std::string const what = e.what();
+      if (what != "afbrudt af bruger") {
+        EXPECT_TRUE(what == "Fejl under sikkerhedskopiering af regnskabet \"A\":\nafbrudt af bruger" ||
+                    what == "Fejl under sikkerhedskopiering af regnskabet \"B\":\nafbrudt af bruger")
+            << what;
+        ++inside_a_book;
+      }
+      ASSERT_FALSE(fs::exists(target)) << "cancelled at call " << n;
+      ASSERT_EQ(stamps(), before) << "cancelled at call " << n;
+    }
+  }
+  EXPECT_TRUE(whole);
+  EXPECT_GT(inside_a_book, 0) << "no cancel landed among a book's files";
+  EXPECT_NE(stamps(), before);
+}
+
 TEST_F(Backups_test, AutomaticBackupRefusesAMissingFolderAndStopsAtCancel)
 {
   make_book(u8"A");

@@ -35,6 +35,7 @@
 #include "ravnbok_gui_base/dialogue_window.hpp"
 #include "ravnbok_gui_base/file_choosers.hpp"
 #include "ravnbok_gui_base/platform.hpp"
+#include "ravnbok_gui_base/wait_indicator_dialogue.hpp"
 #include "tests/support/child_process.hpp"
 #include "tests/support/log_capture.hpp"
 #include "tests/support/test_support.hpp"
@@ -436,10 +437,27 @@ TEST_F(Termination_request, TheProgramsLoopCarriesOutACloseAskedForInATimeOut)
   EXPECT_FALSE(window.shown());
 }
 
-// A close begun with the close box goes on as it is when a signal comes:
-// the signal once closed its dialogues (the automatic backup's wait box,
-// as Escape would) and began the close a second time inside the first.
-TEST_F(Termination_request, LeavesACloseUnderWayToGoOn)
+// The modal window shown, hidden after `seconds` should nothing close it
+// before; `outlived` tells whether that was needed.
+struct Closed_after {
+  Closed_after(double seconds, bool& outlived) : outlived(&outlived) { Fl::add_timeout(seconds, close, this); }
+  ~Closed_after() { Fl::remove_timeout(close, this); }
+  static void close(void* data)
+  {
+    *static_cast<Closed_after*>(data)->outlived = true;
+    if (auto* const shown = Fl::modal()) shown->hide();
+  }
+  bool* outlived;
+};
+
+// A close under way when a signal comes is not begun again, and its wait
+// box stays (the signal stops the work behind it): the signal once closed
+// the automatic backup's wait box, as Escape would, and began the close a
+// second time inside the first. A box the close shows without a time-out
+// (the alert of its stopped or failed automatic backup) waited for the
+// user, and a session's end killed the program there. It goes as its "Luk"
+// would, and the close ends.
+TEST_F(Termination_request, LeavesACloseUnderWayToGoOnAndClosesItsBoxes)
 {
   ASSERT_TRUE(catch_termination_signals());
   int closes = 0;
@@ -452,10 +470,48 @@ TEST_F(Termination_request, LeavesACloseUnderWayToGoOn)
   std::raise(SIGHUP);
   int turns = 0;
   bool outlived = false;
-  run_killable_dialogue<Dialogue_window>(std::function<bool()>([&] { return outlived = ++turns > 20; }),
-                                         u8"Ravnbok", false, 0.0);
-  EXPECT_TRUE(outlived) << "the close's dialogue was closed by the signal";
-  EXPECT_EQ(closes, 0);
+  run_killable_dialogue<Wait_indicator_dialogue>(std::function<bool()>([&] { return outlived = ++turns > 20; }),
+                                                 u8"Sikkerhedskopiering af ændrede regnskaber", u8"", true);
+  EXPECT_TRUE(outlived) << "the close's wait box was closed by the signal";
+
+  for (auto const* title : {u8"Automatisk sikkerhedskopiering afbrudt", u8"Fejl ved automatisk sikkerhedskopiering"}) {
+    SCOPED_TRACE(u8string_to_string(title));
+    when_shown("Ravnbok", [](Fl_Window&) { std::raise(SIGHUP); });
+    bool waited = false;
+    Closed_after const bound(10.0, waited);
+    alert(u8"Ravnbok", title);
+    EXPECT_FALSE(waited) << "the alert waited for the user";
+  }
+  pump();
+  EXPECT_EQ(closes, 0) << "a close began inside the close under way";
+}
+
+// A close that could not store the typed rows tells why in a box, and the
+// program goes on. A signal that came while the box was up was forgotten
+// with the first once the box was answered, and a session's end, waiting
+// for the program, killed it there. The box goes as its "Luk" would, and
+// the window is closed again.
+TEST_F(Termination_request, ASignalWhileAFailedCloseTellsWhyClosesAgain)
+{
+  ASSERT_TRUE(catch_termination_signals());
+  int closes = 0;
+  bool closing = false;
+  bool waited = false;
+  close_on_termination_signals(
+      [&] {
+        if (++closes > 1) return true;
+        closing = true;
+        when_shown("Ravnbok", [](Fl_Window&) { std::raise(SIGHUP); });
+        Closed_after const bound(10.0, waited);
+        alert(u8"Ravnbok", u8"Kassekladden kunne ikke gemmes");
+        closing = false;
+        return false;
+      },
+      [&] { return closing; });
+  std::raise(SIGTERM);
+  EXPECT_TRUE(run_until([&] { return carry_out_requested_close() && closes > 1; }, 15.0));
+  EXPECT_FALSE(waited) << "the box waited for the user";
+  EXPECT_EQ(closes, 2) << "the signal during the box was forgotten";
 }
 
 // Work under way behind a wait box when a signal comes: the close once hid
