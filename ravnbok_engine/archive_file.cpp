@@ -2,13 +2,14 @@
 
 #include <cerrno>
 #include <charconv>
+#include <climits>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
-#include <iterator>
+#include <optional>
 #include <streambuf>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "ravnbok_engine/internal/file_beside.hpp"
 #include "ravnbok_engine/internal/sync_folder.hpp"
 #include "ravnbok_engine/internal/system_calls.hpp"
+#include "ravnbok_engine/on_scope_exit.hpp"
 #include "ravnbok_engine/whole_file.hpp"
 
 namespace quorix {
@@ -58,6 +60,40 @@ std::vector<fs::path> left_by_ended(fs::path const& folder, std::string_view suf
   for (auto const& entry : fs::directory_iterator(folder, error))
     if (ended(named_by(entry.path().filename().native(), suffix))) left.push_back(entry.path());
   return left;
+}
+
+// What the note says, or nothing when it cannot be one of ours (a folder, a
+// file that cannot be read, one too long to hold a path): it is then left
+// where it is, with a warning. A sweep runs at every start and before every
+// archive, and nothing in the user folder may stop those.
+std::optional<std::string> noted_archive(fs::path const& note)
+{
+  auto const left = [&](std::string_view why) {
+    logging::Log_warning() << "left " << quoted_path(note) << ", unreadable as a stopped backup's note: " << why;
+    return std::nullopt;
+  };
+  // Not held up by a pipe of that name, which would wait for a writer.
+  int const fd = ::open(note.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  // Gone already: another start swept it.
+  if (fd < 0 && errno == ENOENT) return std::nullopt;
+  if (fd < 0) return left(std::strerror(errno));
+  On_scope_exit const close_it([fd] { ::close(fd); });
+  struct stat status {};
+  if (::fstat(fd, &status) != 0) return left(std::strerror(errno));
+  if (!S_ISREG(status.st_mode)) return left(S_ISDIR(status.st_mode) ? "a folder" : "not a regular file");
+  // One byte more than any path, to tell a longer file.
+  std::string text(PATH_MAX + 1, '\0');
+  std::size_t got = 0;
+  while (got < text.size()) {
+    ssize_t const n = ::read(fd, text.data() + got, text.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return left(std::strerror(errno));
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  if (got > PATH_MAX) return left("too long");
+  text.resize(got);
+  return text;
 }
 
 // A file system without files that have no name says so in one of these.
@@ -248,17 +284,18 @@ int Archive_file::sweep_noted(fs::path const& notes)
 {
   int removed = 0;
   for (auto const& note : left_by_ended(notes, note_suffix)) {
+    auto const named = noted_archive(note);
+    if (!named) continue;
     // Only a name that the same process gave: a note changed since points
     // nowhere else.
-    std::ifstream in(note, std::ios::binary);
-    std::string const named((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    fs::path const archive(named);
+    fs::path const archive(*named);
     pid_t const pid = named_by(note.filename().native(), note_suffix);
     if (archive.is_absolute() && named_by(archive.filename().native()) == pid) {
       if (system_calls::unlink(archive.c_str()) == 0) {
         ++removed;
       } else if (errno != ENOENT) {
-        logging::Log_warning() << "could not remove " << quoted_path(archive) << ": " << std::strerror(errno);
+        logging::Log_warning() << "could not remove " << quoted_path(archive) << ", noted in " << quoted_path(note)
+                               << ": " << std::strerror(errno);
         continue;
       }
     }

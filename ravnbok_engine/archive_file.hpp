@@ -51,7 +51,10 @@ public:
   // a name of their own; returns how many.
   static int sweep(std::filesystem::path const& folder);
   // The same wherever the notes in the folder of notes point, and those
-  // notes; returns how many archives went.
+  // notes; returns how many archives went. Never throws: a note that cannot
+  // be read as one, or whose archive cannot be removed, stays with a warning
+  // in the log, so that no name in the user folder stops a start or a
+  // backup.
   static int sweep_noted(std::filesystem::path const& notes);
 
 private:

@@ -353,7 +353,8 @@ public:
                                                                    Transaction_or_invoice_number number);
   Daybook_voucher_record change_daybook_voucher_original_filename(Daybook_voucher_record const& record,
                                                                   std::filesystem::path new_name);
-  void export_daybook_vouchers(std::filesystem::path const& folder) const;
+  // Returns the files left out, each with why; the others are copied.
+  std::vector<Daybook_vouchers::Not_copied> export_daybook_vouchers(std::filesystem::path const& folder) const;
   void rename_voucher(Voucher_record const& record, std::u8string new_name);
 
 private:

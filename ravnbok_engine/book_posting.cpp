@@ -254,10 +254,10 @@ Daybook_voucher_record Book::change_daybook_voucher_original_filename(Daybook_vo
   return changed;
 }
 
-void Book::export_daybook_vouchers(fs::path const& folder) const
+std::vector<Daybook_vouchers::Not_copied> Book::export_daybook_vouchers(fs::path const& folder) const
 {
   oops::precondition(is_valid(), "export_daybook_vouchers", "is_valid()");
-  daybook_vouchers.copy_all_noclobber(folder);
+  return daybook_vouchers.copy_all_noclobber(folder);
 }
 
 void Book::rename_voucher(Voucher_record const& record, std::u8string new_name)

@@ -1,6 +1,7 @@
 #include "ravnbok_engine/daybook_vouchers.hpp"
 
 #include <algorithm>
+#include <exception>
 #include <iterator>
 #include <limits>
 #include <stdexcept>
@@ -390,12 +391,19 @@ void Daybook_vouchers::copy(Daybook_voucher_record const& record, fs::path const
   copy_file_or_throw(source, target);
 }
 
-void Daybook_vouchers::copy_all_noclobber(fs::path const& target_folder) const
+std::vector<Daybook_vouchers::Not_copied> Daybook_vouchers::copy_all_noclobber(fs::path const& target_folder) const
 {
   oops::precondition(folder_valid(), "copy_all_noclobber", "folder_valid()");
+  std::vector<Not_copied> left_out;
   // Only the last component of a user's name takes part in the target.
-  for (auto const& record : voucher_list)
-    copy_noclobber(voucher_folder / record.storage_filename, target_folder / record.original_filename.filename());
+  for (auto const& record : voucher_list) {
+    try {
+      copy_noclobber(voucher_folder / record.storage_filename, target_folder / record.original_filename.filename());
+    } catch (std::exception const& e) {
+      left_out.push_back({record, e.what()});
+    }
+  }
+  return left_out;
 }
 
 void copy_noclobber(fs::path const& from, fs::path const& to) { copy_file_or_throw(from, filename_noclobber(to)); }

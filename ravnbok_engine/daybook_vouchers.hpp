@@ -100,8 +100,15 @@ public:
   int number_vouchers_for_transaction(Transaction_or_invoice_number number) const;
   // An existing target is an error.
   void copy(Daybook_voucher_record const& record, std::filesystem::path const& target) const;
+  // A file that copy_all_noclobber() left out, and why.
+  struct Not_copied {
+    Daybook_voucher_record record;
+    std::string reason;
+  };
   // Every file under its user's name; a taken name gets "(1)", "(2)" and on.
-  void copy_all_noclobber(std::filesystem::path const& target_folder) const;
+  // A file that cannot be copied keeps none of the others out: returns those
+  // left out, in list order.
+  std::vector<Not_copied> copy_all_noclobber(std::filesystem::path const& target_folder) const;
 
   // Where the record's file is stored.
   std::filesystem::path stored_file(Daybook_voucher_record const& record) const;

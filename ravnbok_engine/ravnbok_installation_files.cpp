@@ -79,12 +79,13 @@ Ravnbok_installation_files::Ravnbok_installation_files(std::u8string_view progra
   }
   // The system's own text is English ("filesystem error: cannot create
   // directory: Not a directory"): the reason is told in Danish, naming the
-  // folder missing or the file that stands where a folder should.
+  // folder missing or the file that stands where a folder should, in the
+  // message's own word for a folder.
   std::error_code error;
   bool const made = fs::create_directory(user_data_folder_, error);
   if (error) {
     logging::Log_error() << "cannot create " << user_data_folder_.native() << ": " << error.message();
-    throw user_folder_error(user_data_folder_, folder_error_reason(error.value(), user_data_folder_));
+    throw user_folder_error(user_data_folder_, folder_error_reason(error.value(), user_data_folder_, Folder_word::mappe));
   }
   user_folder_name_unsynced_ = made || new_folder_sync == New_folder_sync::later;
   if (new_folder_sync == New_folder_sync::now) sync_user_folder_name();

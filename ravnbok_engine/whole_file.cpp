@@ -62,16 +62,16 @@ std::string reason_in_words(int error)
 
 // The system says only that some folder of the path is none: the nearest
 // that is there and is a file is the one named.
-std::string file_in_place_of_folder(std::filesystem::path const& path)
+std::string file_in_place_of_folder(std::filesystem::path const& path, std::string_view folder_word = "folder")
 {
   for (auto part = path; !part.empty(); part = part.parent_path()) {
     std::error_code error;
     auto const status = std::filesystem::status(part, error);
     if (std::filesystem::exists(status) && !std::filesystem::is_directory(status))
-      return composer() << quoted_path(part) << " er en fil, ikke en folder";
+      return composer() << quoted_path(part) << " er en fil, ikke en " << folder_word;
     if (part == part.parent_path()) break;
   }
-  return "en del af stien er en fil, ikke en folder";
+  return composer() << "en del af stien er en fil, ikke en " << folder_word;
 }
 
 }  // namespace
@@ -83,10 +83,12 @@ std::string file_error_reason(int error, std::filesystem::path const& file)
   return reason_in_words(error);
 }
 
-std::string folder_error_reason(int error, std::filesystem::path const& folder)
+std::string folder_error_reason(int error, std::filesystem::path const& folder, Folder_word word)
 {
-  if (error == ENOENT) return composer() << "folderen " << quoted_path(internal::folder_of(folder)) << " findes ikke";
-  if (error == ENOTDIR) return file_in_place_of_folder(folder);
+  bool const mappe = word == Folder_word::mappe;
+  if (error == ENOENT)
+    return composer() << (mappe ? "mappen " : "folderen ") << quoted_path(internal::folder_of(folder)) << " findes ikke";
+  if (error == ENOTDIR) return file_in_place_of_folder(folder, mappe ? "mappe" : "folder");
   return reason_in_words(error);
 }
 

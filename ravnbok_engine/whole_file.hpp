@@ -23,8 +23,11 @@ namespace quorix {
 std::string file_error_reason(int error, std::filesystem::path const& file);
 
 // The same for a folder being made, where what can be missing is the folder
-// it is to be made in, which is named.
-std::string folder_error_reason(int error, std::filesystem::path const& folder);
+// it is to be made in, which is named. A folder is called by the word the
+// rest of the message uses.
+enum class Folder_word { folder, mappe };
+std::string folder_error_reason(int error, std::filesystem::path const& folder,
+                                Folder_word word = Folder_word::folder);
 
 // A step on a file that failed: the whole message, the system's error number
 // and the reason in words, for a caller that tells of the file in words of

@@ -3,7 +3,6 @@
 #include <exception>
 #include <stdexcept>
 #include <system_error>
-#include <vector>
 
 #include "quorix/composer.hpp"
 #include "quorix/quoted_path.hpp"
@@ -69,17 +68,10 @@ std::filesystem::path Daybook_voucher_store::copy_to_show(Daybook_voucher_record
 
 void Daybook_voucher_store::export_all(std::filesystem::path const& folder) const
 {
-  std::vector<Not_exported> left_out;
-  bool exported = false;
-  for (auto const& record : list()) {
-    try {
-      copy_noclobber(files().stored_file(record), folder / record.original_filename.filename());
-      exported = true;
-    } catch (std::exception const& e) {
-      left_out.push_back({record, e.what()});
-    }
-  }
-  if (!left_out.empty()) throw std::runtime_error(u8string_to_string(not_exported_text(left_out, exported, folder)));
+  auto const left_out = files().copy_all_noclobber(folder);
+  if (left_out.empty()) return;
+  bool const others_exported = left_out.size() < list().size();
+  throw std::runtime_error(u8string_to_string(not_exported_text(left_out, others_exported, folder)));
 }
 
 }  // namespace quorix

@@ -71,7 +71,7 @@ std::u8string not_shown_text(Daybook_voucher_record const& record, std::string_v
   return the_file(record) + u8" kunne ikke vises:\n" + string_to_u8string(std::string(reason));
 }
 
-std::u8string not_exported_text(std::vector<Not_exported> const& left_out, bool others_exported,
+std::u8string not_exported_text(std::vector<Daybook_vouchers::Not_copied> const& left_out, bool others_exported,
                                 std::filesystem::path const& folder)
 {
   std::u8string text;

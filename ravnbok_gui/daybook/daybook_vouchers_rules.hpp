@@ -38,14 +38,9 @@ std::u8string deleted_outside_text(std::vector<Daybook_voucher_record> const& go
 // stored copy, whose name is the store's own.
 std::u8string not_shown_text(Daybook_voucher_record const& record, std::string_view reason);
 
-// A file an export left out, and why.
-struct Not_exported {
-  Daybook_voucher_record record;
-  std::string reason;
-};
 // What the user is told of the files an export left out, each as the user
 // knows it, and where the others went when there were others.
-std::u8string not_exported_text(std::vector<Not_exported> const& left_out, bool others_exported,
+std::u8string not_exported_text(std::vector<Daybook_vouchers::Not_copied> const& left_out, bool others_exported,
                                 std::filesystem::path const& folder);
 
 // Why the name cannot be a voucher file's name, or nothing when it can.

@@ -1,10 +1,13 @@
 #include "ravnbok_gui/invoicing/invoice_posting.hpp"
 
+#include <cerrno>
 #include <exception>
 #include <stdexcept>
+#include <sys/stat.h>
 
 #include "quorix/composer.hpp"
 #include "quorix/logging.hpp"
+#include "quorix/quoted_path.hpp"
 #include "quorix/uuid_generator.hpp"
 #include "ravnbok_engine/book.hpp"
 #include "ravnbok_engine/process_tempdir.hpp"
@@ -38,12 +41,26 @@ void post_invoice(Book& book, Invoice_draft const& draft, Daybook_vouchers& vouc
   }
 }
 
+void require_copy_folder(fs::path const& folder)
+{
+  struct stat status {};
+  int const error = ::stat(folder.c_str(), &status) != 0 ? errno : S_ISDIR(status.st_mode) ? 0 : ENOTDIR;
+  if (error == 0) return;
+  if (error == ENOENT) throw std::runtime_error(composer() << "Folderen " << quoted_path(folder) << " findes ikke");
+  // A file in the path is named: the folder itself may well look right.
+  throw std::runtime_error(composer() << "Folderen " << quoted_path(folder)
+                                      << " kan ikke anvendes: " << file_error_reason(error, folder));
+}
+
 fs::path copy_invoice_pdf(fs::path const& pdf, fs::path const& folder)
 {
   auto const target = folder / pdf.filename();
   // A link counts as taken: copying onto it would write where it points.
-  if (fs::exists(fs::symlink_status(target)))
-    throw std::runtime_error(composer() << "Filen '" << target.u8string() << "' findes allerede");
+  auto const there = fs::symlink_status(target);
+  if (fs::is_directory(there))
+    throw std::runtime_error(composer() << "Kunne ikke oprette filen " << quoted_path(target) << ": "
+                                        << file_error_reason(EISDIR, target));
+  if (fs::exists(there)) throw std::runtime_error(composer() << "Filen " << quoted_path(target) << " findes allerede");
   // Its failure names the side at fault in Danish; the system's text is
   // English and names neither.
   copy_file_or_throw(pdf, target);

@@ -24,6 +24,11 @@ Daybook_vouchers new_invoice_posting_store(Invoice_number number, std::filesyste
 // later step of the book's is logged: the invoice stands posted.
 void post_invoice(Book& book, Invoice_draft const& draft, Daybook_vouchers& vouchers, bool issued);
 
+// Throws std::runtime_error unless the folder chosen for the copy is an
+// existing folder, naming a file that stands where a folder of its path
+// should.
+void require_copy_folder(std::filesystem::path const& folder);
+
 // Into the folder under the PDF's own name; an existing file there is never
 // overwritten but refused with a Danish text, as is any failure to copy,
 // which names the side at fault.

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <exception>
 #include <stdexcept>
-#include <system_error>
 
 #include <FL/Enumerations.H>
 
@@ -177,8 +176,7 @@ void New_invoice_dialogue::commit()
     if (folder.empty()) throw std::runtime_error(composer() << "Folder til " << kind(credit) << " ikke valgt");
     // A typed name the chooser let through: better refused before posting
     // than found out when the copy fails.
-    if (std::error_code error; !fs::is_directory(folder, error))
-      throw std::runtime_error(composer() << "Folderen '" << folder.u8string() << "' findes ikke");
+    require_copy_folder(folder);
     user_files->set_latest_invoice_save_directory(folder);
     // The number was confirmed above: the final PDF asks nothing again.
     pdf = generate_invoice(false);

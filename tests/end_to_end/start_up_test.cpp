@@ -10,6 +10,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "ravnbok_engine/fingerprint_protected_file.hpp"
@@ -160,6 +161,33 @@ TEST(Start_up, ASignalBeforeTheMainWindowIsKeptForTheClose)
   expect_no_record_or_lock_left(home / ".ravnbok");
 }
 
+// A folder named like the note of a backup stopped in a process now gone
+// kept every start out: "Ravnbok kan ikke starte: basic_filebuf::underflow
+// error reading the file: Is a directory". It is left where it is, and the
+// start goes on to the book selection, which a SIGTERM closes.
+TEST(Start_up, AFolderNamedLikeAStoppedBackupsNoteKeepsNoStartOut)
+{
+  Temp_dir home;
+  pid_t const gone = ::fork();
+  if (gone == 0) ::_exit(0);
+  ::waitpid(gone, nullptr, 0);
+  // A user folder with its index, which every start sweeps.
+  fs::create_directory(home / ".ravnbok");
+  quorix::Ravnbok_user_files(home / ".ravnbok", u8"Ravnbok", u8"Ravnbok");
+  auto const note = home / ".ravnbok" / ("~ravnbok-sikkerhedskopi." + std::to_string(gone) + "-1.note");
+  fs::create_directory(note);
+  Ravnbok_session session({.arguments = {}, .shared_home = home.path()});
+  auto const main_window = session.wait_until_ready();
+  ASSERT_FALSE(main_window.empty()) << session.visible_windows() << session.log();
+  EXPECT_TRUE(session.window_is_shown("Ravnbok - Vælg regnskab")) << session.visible_windows();
+  ASSERT_EQ(::kill(session.program().pid(), SIGTERM), 0);
+  EXPECT_EQ(session.wait_for_exit(), 0) << session.program().error_output();
+  EXPECT_TRUE(fs::is_directory(note));
+  auto const log = session.log();
+  EXPECT_NE(log.find("left \"" + note.string() + "\""), std::string::npos) << log;
+  EXPECT_EQ(log.find("Ravnbok kan ikke starte"), std::string::npos) << log;
+}
+
 std::string mapped_files(pid_t pid)
 {
   std::ifstream in("/proc/" + std::to_string(pid) + "/maps");
@@ -284,7 +312,7 @@ TEST(Start_up, AStartKeptFromRunningByTheUserOrTheDiskIsToldPlainlyNotAsAnIntern
        "Konsistenscheck fejlede for filen \"" + index.string() + "\""},
       {"home-a-file", {.arguments = {}, .shared_home = home_file},
        "Ravnbok kunne ikke oprette mappe til regnskabsfiler\nMappenavn: \"" + (home_file / ".ravnbok").string() +
-           "\"\nFejlbeskrivelse: \"" + home_file.string() + "\" er en fil, ikke en folder"},
+           "\"\nFejlbeskrivelse: \"" + home_file.string() + "\" er en fil, ikke en mappe"},
   };
   for (auto const& c : cases) {
     long normal_area = 0;

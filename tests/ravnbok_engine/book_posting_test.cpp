@@ -1005,7 +1005,7 @@ TEST_F(Posting_test, DaybookVoucherFilesAreAddedMovedRenamedExportedAndRemovedTh
   EXPECT_EQ(record.original_filename, "Husleje.pdf");
 
   fs::create_directory(dir / "ud");
-  book.export_daybook_vouchers(dir / "ud");
+  EXPECT_TRUE(book.export_daybook_vouchers(dir / "ud").empty());
   EXPECT_EQ(read_file(dir / "ud" / "Husleje.pdf"), voucher_fixtures::pdf_bytes);
 
   book.remove_daybook_voucher(record);

@@ -325,19 +325,31 @@ TEST_F(Daybook_store, MissingFilesWithoutNumberAndStrayFilesAreToldInOneNoticeAn
   EXPECT_TRUE(notices.errors().empty());
 }
 
+// A file that cannot be copied keeps none of the others out; it is named
+// with why.
 TEST_F(Daybook_store, ExportKeepsEveryFileAndTakesFreeNames)
 {
   auto store = open(0);
   store.add(number("7"), source("a.pdf", "%PDF-1 first"));
   store.add(number("8"), source("a.pdf", "%PDF-1 second"));
+  store.add(number("9"), source("væk.pdf", "%PDF-1 gone"));
   auto const target = dir / "ud";
   fs::create_directory(target);
   write_file(target / "a.pdf", "already there");
+  auto const gone = std::find_if(store.get_list().begin(), store.get_list().end(),
+                                 [](auto const& record) { return record.original_filename == "væk.pdf"; });
+  ASSERT_NE(gone, store.get_list().end());
+  fs::remove(store.stored_file(*gone));
 
-  store.copy_all_noclobber(target);
+  auto const left_out = store.copy_all_noclobber(target);
+  ASSERT_EQ(left_out.size(), 1u);
+  EXPECT_EQ(left_out[0].record, *gone);
+  EXPECT_EQ(left_out[0].reason,
+            "Filen \"" + store.stored_file(*gone).string() + "\" kunne ikke læses: filen findes ikke");
   EXPECT_EQ(read_file(target / "a.pdf"), "already there");
   EXPECT_EQ(read_file(target / "a(1).pdf"), "%PDF-1 first");
   EXPECT_EQ(read_file(target / "a(2).pdf"), "%PDF-1 second");
+  EXPECT_FALSE(fs::exists(target / "væk.pdf"));
 
   EXPECT_THROW_MSG(store.copy(*store.get_list().begin(), target / "a.pdf"), File_error,
                    "Kunne ikke oprette filen \"" + (target / "a.pdf").string() +

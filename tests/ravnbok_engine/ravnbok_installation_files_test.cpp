@@ -105,7 +105,9 @@ TEST(Ravnbok_installation_files, MissingResourceRefusesTheStart)
 }
 
 // A HOME that names a plain file was told in the library's English
-// ("filesystem error: cannot create directory: Not a directory").
+// ("filesystem error: cannot create directory: Not a directory"), then in
+// Danish that called the folder "mappe" on one line and "folder" on the
+// next: the reason now uses the box's own word.
 TEST(Ravnbok_installation_files, AUserFolderThatCannotBeMadeIsToldWhyInDanish)
 {
   Temp_dir dir;
@@ -118,8 +120,8 @@ TEST(Ravnbok_installation_files, AUserFolderThatCannotBeMadeIsToldWhyInDanish)
     std::string reason;
   };
   Case const cases[] = {
-      {dir / "mangler" / ".ravnbok", "folderen \"" + (dir / "mangler").string() + "\" findes ikke"},
-      {dir / "hjem" / ".ravnbok", "\"" + (dir / "hjem").string() + "\" er en fil, ikke en folder"},
+      {dir / "mangler" / ".ravnbok", "mappen \"" + (dir / "mangler").string() + "\" findes ikke"},
+      {dir / "hjem" / ".ravnbok", "\"" + (dir / "hjem").string() + "\" er en fil, ikke en mappe"},
       {dir / "fil" / ".ravnbok", "der findes allerede en fil med det navn"},
   };
   for (auto const& c : cases) {

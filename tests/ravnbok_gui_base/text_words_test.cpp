@@ -149,7 +149,9 @@ TEST(Word_at, RightOfALineEndingInSignsTheLastWordBeforeThemIsTaken)
     int const end = static_cast<int>(line_start + c.line.size());
     auto const word = word_at(buffer, end);
     EXPECT_EQ(text.substr(word.start, word.end - word.start), c.taken);
-    if (c.taken.empty()) EXPECT_EQ(word, (Text_span{end, end}));
+    if (c.taken.empty()) {
+      EXPECT_EQ(word, (Text_span{end, end}));
+    }
     line_start = end + 1;
   }
   auto const on = [&](std::string_view part) {

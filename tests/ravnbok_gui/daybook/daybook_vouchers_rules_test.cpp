@@ -64,7 +64,7 @@ TEST(Daybook_vouchers_rules, FilesDeletedOutsideAreNamedByTheUsersNameWithTheirV
 TEST(Daybook_vouchers_rules, FilesNotExportedAreNamedByTheUsersNameWithTheirReasons)
 {
   fs::path const folder = "/hjem/ud";
-  std::vector<Not_exported> const two{{record("4", 1, u8"Kvittering A.png"), "filen findes ikke"},
+  std::vector<Daybook_vouchers::Not_copied> const two{{record("4", 1, u8"Kvittering A.png"), "filen findes ikke"},
                                       {record("", 1, u8"scan.jpg"), "adgang nægtet"}};
   EXPECT_EQ(text(not_exported_text(two, false, folder)),
             "Disse bilagsfiler blev ikke eksporteret:\n\nbilag 4, Kvittering A.png:\nfilen findes ikke\n\n"

@@ -65,8 +65,13 @@ TEST_F(Invoice_posting_test, TheCopyNeverOverwrites)
 
   test_support::write_file(files.path() / "Faktura 17.pdf", "%PDF-1.4\nny\n");
   EXPECT_THROW_MSG(copy_invoice_pdf(pdf, folder.path()), std::runtime_error,
-                   "Filen '" + (folder.path() / "Faktura 17.pdf").string() + "' findes allerede");
+                   "Filen \"" + (folder.path() / "Faktura 17.pdf").string() + "\" findes allerede");
   EXPECT_EQ(test_support::read_file(folder.path() / "Faktura 17.pdf"), "%PDF-1.4\nfaktura\n");
+  // A folder of the PDF's name was called a file.
+  fs::create_directories(folder / "med folder" / "Faktura 17.pdf");
+  EXPECT_THROW_MSG(copy_invoice_pdf(pdf, folder / "med folder"), std::runtime_error,
+                   "Kunne ikke oprette filen \"" + (folder / "med folder" / "Faktura 17.pdf").string() +
+                       "\": der findes en folder med det navn");
 
   // A folder gone since it was chosen, or a file in its place: the system's
   // English ("No such file or directory") named neither the folder nor the
@@ -84,5 +89,31 @@ TEST_F(Invoice_posting_test, TheCopyNeverOverwrites)
     SCOPED_TRACE(c.folder);
     EXPECT_THROW_MSG(copy_invoice_pdf(pdf, c.folder), std::runtime_error,
                      "Kunne ikke oprette filen \"" + (c.folder / "Faktura 17.pdf").string() + "\": " + c.reason);
+  }
+}
+
+// A folder chosen for the copy is checked before the posting: one whose
+// path ran through a file was said not to exist, naming nothing at fault.
+TEST(Invoice_copy_folder, IsRefusedUnlessAFolderNamingAFileInItsPath)
+{
+  test_support::Temp_dir dir;
+  test_support::write_file(dir / "enfil.txt", "x");
+  fs::create_directory(dir / "ud");
+  EXPECT_NO_THROW(require_copy_folder(dir / "ud"));
+  EXPECT_NO_THROW(require_copy_folder(dir.path().string() + "/ud/"));
+  std::string const a_file = "\"" + (dir / "enfil.txt").string() + "\" er en fil, ikke en folder";
+  struct Case {
+    std::string folder;
+    std::string message;
+  };
+  Case const cases[] = {
+      {(dir / "væk").string() + "/", "Folderen \"" + (dir / "væk").string() + "/\" findes ikke"},
+      {(dir / "enfil.txt/ud").string() + "/",
+       "Folderen \"" + (dir / "enfil.txt/ud").string() + "/\" kan ikke anvendes: " + a_file},
+      {(dir / "enfil.txt").string(), "Folderen \"" + (dir / "enfil.txt").string() + "\" kan ikke anvendes: " + a_file},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.folder);
+    EXPECT_THROW_MSG(require_copy_folder(c.folder), std::runtime_error, c.message);
   }
 }

@@ -447,6 +447,7 @@ TEST_F(New_invoice_test, AFailedCopyStillReportsThePostedInvoice)
     when_shown(folder_title, [&](Fl_Window& chooser) {
       when_shown("Fejl ved kopiering af pdf-fil til valgte folder", [&](Fl_Window& box) {
         copy_failure = shell_test::shown_text(box);
+        screenshot(box, "copy-failure");
         answer("Ravnbok", &said);
         press_return(box);
       });
@@ -455,7 +456,7 @@ TEST_F(New_invoice_test, AFailedCopyStillReportsThePostedInvoice)
     press_key(dialogue, FL_F + 10);
     EXPECT_EQ(label_of(&dialogue.number_label()), "F18");
   });
-  EXPECT_NE(copy_failure.find("findes allerede"), std::string::npos) << copy_failure;
+  EXPECT_EQ(copy_failure, "Filen \"" + taken.string() + "\" findes allerede");
   EXPECT_EQ(said, "Fakturaen er bogført - pdf-fil kan hentes under 'Vis'->'Bilagsfiler'");
   EXPECT_EQ(test_support::read_file(taken), "den gamle");
   EXPECT_EQ(book.cget_invoices().size(), 1u);

@@ -1,0 +1,115 @@
+#include "ravnbok_engine/archive_file.hpp"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <set>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <linux/capability.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "tests/support/log_capture.hpp"
+#include "tests/support/test_support.hpp"
+
+namespace quorix {
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::read_file;
+using test_support::write_file;
+
+// Root reads a file of mode 000 all the same: for the scope, this thread
+// does without the capabilities that pass over a file's mode, as any other
+// user would.
+class Bound_by_file_modes {
+public:
+  Bound_by_file_modes()
+  {
+    if (::geteuid() != 0) return;
+    EXPECT_EQ(::syscall(SYS_capget, &header_, saved_), 0) << std::strerror(errno);
+    __user_cap_data_struct bound[2] = {saved_[0], saved_[1]};
+    bound[0].effective &= ~(CAP_TO_MASK(CAP_DAC_OVERRIDE) | CAP_TO_MASK(CAP_DAC_READ_SEARCH));
+    EXPECT_EQ(::syscall(SYS_capset, &header_, bound), 0) << std::strerror(errno);
+  }
+  ~Bound_by_file_modes()
+  {
+    if (::geteuid() == 0) ::syscall(SYS_capset, &header_, saved_);
+  }
+  Bound_by_file_modes(Bound_by_file_modes const&) = delete;
+  Bound_by_file_modes& operator=(Bound_by_file_modes const&) = delete;
+
+private:
+  __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct saved_[2]{};
+};
+
+std::set<std::string> names_in(fs::path const& folder)
+{
+  std::set<std::string> names;
+  for (auto const& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+  return names;
+}
+
+// A folder named like a stopped backup's note kept the program from
+// starting: the note was read with a stream, whose failure on a folder
+// escaped as the library's English text from every start and every backup.
+// What cannot be a note is now left where it is, with a warning, and the
+// notes beside it are still swept.
+TEST(Archive_file_sweep, LeavesWhatCannotBeReadAsANoteAndSweepsTheRest)
+{
+  test_support::Temp_dir dir;
+  auto const notes = dir / "brugerfolder";
+  auto const archives = dir / "kopier";
+  fs::create_directory(notes);
+  fs::create_directory(archives);
+  pid_t const gone = ::fork();
+  if (gone == 0) ::_exit(0);
+  ::waitpid(gone, nullptr, 0);
+  auto const named = [&](int n, std::string const& suffix) {
+    return "~ravnbok-sikkerhedskopi." + std::to_string(gone) + "-" + std::to_string(n) + suffix;
+  };
+  auto const note_of = [&](int n) { return notes / named(n, ".note"); };
+  auto const archive_of = [&](int n) { return archives / named(n, ".tmp"); };
+
+  // 1: a note as a stopped backup leaves it, with its archive.
+  write_file(archive_of(1), "half an archive");
+  write_file(note_of(1), archive_of(1).string());
+  // 2: a folder of a note's name.
+  fs::create_directory(note_of(2));
+  // 3: a note that cannot be read, naming an archive that is there.
+  write_file(archive_of(3), "half an archive");
+  write_file(note_of(3), archive_of(3).string());
+  fs::permissions(note_of(3), fs::perms::none);
+  // 4: a note naming a folder of an archive's name.
+  fs::create_directory(archive_of(4));
+  write_file(note_of(4), archive_of(4).string());
+  // 5: a pipe of a note's name, which a plain open would wait on for ever.
+  ASSERT_EQ(::mkfifo(note_of(5).c_str(), 0600), 0);
+
+  test_support::Log_capture log;
+  int removed = -1;
+  {
+    Bound_by_file_modes const bound;
+    ASSERT_LT(::open(note_of(3).c_str(), O_RDONLY | O_CLOEXEC), 0) << "the unreadable note could be read";
+    EXPECT_NO_THROW(removed = Archive_file::sweep_noted(notes));
+  }
+  EXPECT_EQ(removed, 1);
+  EXPECT_EQ(names_in(notes), (std::set<std::string>{named(2, ".note"), named(3, ".note"), named(4, ".note"),
+                                                     named(5, ".note")}));
+  EXPECT_EQ(names_in(archives), (std::set<std::string>{named(3, ".tmp"), named(4, ".tmp")}));
+  EXPECT_EQ(read_file(archive_of(3)), "half an archive");
+
+  auto const warnings = log.at(logging::severity_level::warning);
+  std::string const all = testing::PrintToString(warnings);
+  EXPECT_EQ(warnings.size(), 4u) << all;
+  for (auto const& path : {note_of(2), note_of(3), archive_of(4), note_of(5)})
+    EXPECT_NE(all.find(path.string()), std::string::npos) << path << " not named in " << all;
+}
+
+}  // namespace
+}  // namespace quorix
