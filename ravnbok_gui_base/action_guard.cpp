@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -104,6 +105,8 @@ struct Held {
   // For a press: the widget it was on, which must still be there.
   std::unique_ptr<Fl_Widget_Tracker> control;
   void* data = nullptr;
+  // What a control was handed (the files of a drop), for it to take in.
+  std::function<void()> call;
 };
 
 std::deque<Held> held;
@@ -229,7 +232,13 @@ void run(Held& entry)
     if (auto* const window = alive(entry.window)) hand_over_again(entry, *window);
     return;
   }
-  if (entry.control->deleted() || !still_offered(*entry.control->widget(), entry.data)) return;
+  if (entry.control->deleted()) return;
+  if (entry.call) {
+    Under_way const running(entry.control->widget()->top_window());
+    entry.call();
+    return;
+  }
+  if (!still_offered(*entry.control->widget(), entry.data)) return;
   common_callbacks::general(entry.control->widget(), entry.data);
 }
 
@@ -238,7 +247,7 @@ void run(Held& entry)
 void hold_action(Fl_Widget& control, void* data, Fl_Window& window)
 {
   bool const already = std::any_of(held.begin(), held.end(), [&](Held const& h) {
-    return !h.input && h.data == data && !h.control->deleted() && h.control->widget() == &control;
+    return !h.input && !h.call && h.data == data && !h.control->deleted() && h.control->widget() == &control;
   });
   if (already) return;
   Held entry;
@@ -256,7 +265,11 @@ bool earlier_action_under_way(Fl_Window const* window)
   if (!window) return false;
   bool const in_its_loop =
       std::any_of(frames.begin(), frames.end(), [&](Frame const& f) { return f.window == window && f.round != round; });
-  return in_its_loop || (!window->modal() && common_callbacks::block_menu_callbacks > 0);
+  // A view posts its replacement as its action ends: until that has run, the
+  // action has not ended for what the user does next, which FLTK may hand
+  // over first, read with the key that posted it.
+  return in_its_loop || (!window->modal() && (common_callbacks::block_menu_callbacks > 0 ||
+                                              Extended_dispatcher::actions_pending()));
 }
 
 Under_way::Under_way(Fl_Window const* window)
@@ -277,8 +290,11 @@ Input_turn take_input_turn(int event, Fl_Window* window)
   auto* const target = Fl::modal() ? Fl::modal() : window;
   bool const after_held = holds_for(target) && handing_over_in != round;
   if (!after_held && release_in_vain(event, window)) return Input_turn::held;
-  // A drop cannot wait: its sender wants an answer at once.
-  if (drop) return earlier_action_under_way(target) ? Input_turn::refused : Input_turn::now;
+  // A drop cannot wait: its sender wants an answer at once. FLTK hands a
+  // drop to a table of a modal dialogue under the dialogue's own alert too.
+  if (drop)
+    return earlier_action_under_way(target) || earlier_action_under_way(window) ? Input_turn::refused
+                                                                                  : Input_turn::now;
   // The pointer's moves matter only between a held press and its release.
   if (event == FL_MOVE ? !after_held : !after_held && !earlier_action_under_way(target)) return Input_turn::now;
   Held entry;
@@ -302,6 +318,22 @@ bool action_may_run_now(Fl_Widget* widget, void* data)
   return false;
 }
 
+void take_in_when_free(Fl_Widget& control, std::function<void()> take_in)
+{
+  auto* const window = control.top_window();
+  if (!window || (!earlier_action_under_way(window) && !drag_under_way())) {
+    Under_way const running(window);
+    take_in();
+    return;
+  }
+  Held entry;
+  entry.window = std::make_unique<Fl_Widget_Tracker>(window);
+  entry.target = std::make_unique<Fl_Widget_Tracker>(window);
+  entry.control = std::make_unique<Fl_Widget_Tracker>(&control);
+  entry.call = std::move(take_in);
+  held.push_back(std::move(entry));
+}
+
 void hold_menu_choice(Fl_Widget& menu, void* data)
 {
   if (auto* const window = menu.top_window()) hold_action(menu, data, *window);
@@ -312,23 +344,22 @@ void run_held_actions()
   // A close asked for from outside goes first: what came before it is the
   // close's to forget.
   if (file_choosers_are_cancelled()) held.clear();
-  // A view posts its replacement as its action ends: what came after that
-  // action meets the view it asked for, and never has it replaced inside
-  // its own dialogue's loop.
-  if (Extended_dispatcher::actions_pending()) return;
   // Each window's entries run in the order they came: once one has to wait,
   // those after it wait too.
   std::vector<Fl_Window const*> waiting;
   for (std::size_t i = 0; i < held.size();) {
     auto* const target = alive(held[i].target);
+    bool const under_a_modal_window = Fl::modal() && Fl::modal() != target;
     // A modal window that came up over the window since, as the earlier
-    // action went on, would have kept it from the user then.
-    if (!target || !target->shown() || (Fl::modal() && Fl::modal() != target)) {
+    // action went on, would have kept the user's input and choices from it
+    // then. What it was handed before (a drop's files) waits.
+    if (!target || !target->shown() || (under_a_modal_window && !held[i].call)) {
       let_go(held[i]);
       held.erase(held.begin() + static_cast<std::ptrdiff_t>(i));
       continue;
     }
-    if (std::find(waiting.begin(), waiting.end(), target) != waiting.end() || must_wait(target)) {
+    if (std::find(waiting.begin(), waiting.end(), target) != waiting.end() || under_a_modal_window ||
+        must_wait(target)) {
       waiting.push_back(target);
       ++i;
       continue;
@@ -344,6 +375,5 @@ void run_held_actions()
 
 void drop_held_actions() { held.clear(); }
 
-bool actions_held() { return !held.empty(); }
 
 }  // namespace quorix

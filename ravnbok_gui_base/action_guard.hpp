@@ -11,6 +11,8 @@
 // question): then it is dropped, as it would have been had it come then.
 #pragma once
 
+#include <functional>
+
 class Fl_Widget;
 class Fl_Window;
 
@@ -19,8 +21,9 @@ namespace quorix {
 // Whether an earlier action of the window is under way: an event or action
 // of the window is being handled, and a loop (a dialogue's, a wait box's, a
 // chooser's) has come round since; for a window that is not modal, the main
-// window, also while a Menu_callbacks_blocker lives. Menus and drags run
-// loops of their own that are part of the event they came with.
+// window, also while a Menu_callbacks_blocker lives or an action posted
+// with Extended_dispatcher::post waits to run. Menus and drags run loops of
+// their own that are part of the event they came with.
 bool earlier_action_under_way(Fl_Window const* window);
 
 // While it lives, an event or an action of the window is being handled.
@@ -45,19 +48,21 @@ Input_turn take_input_turn(int event, Fl_Window* window);
 // or dropped. The widget may be null: such an action runs now.
 bool action_may_run_now(Fl_Widget* widget, void* data);
 
+// What a control is handed outside the dispatch (the files of a drop, which
+// FLTK delivers once the drop was taken) is taken in now when its window is
+// free, else once it is, as a held action is.
+void take_in_when_free(Fl_Widget& control, std::function<void()> take_in);
+
 // Holds the choice of the menu's entry whose callback data is `data`, as
 // a choice in the wait that hides a dialogue is. An action equal to one
 // already held is that action: it runs once.
 void hold_menu_choice(Fl_Widget& menu, void* data);
 
 // Runs what is held, in the order it came, each window's as soon as it is
-// free, after the actions that those before it posted
-// (Extended_dispatcher::post); for the program's loops, between their
-// waits. Once a close has been asked for from outside, what is held is
+// free; for the program's loops, between their waits. Once a close has been asked for from outside, what is held is
 // forgotten.
 void run_held_actions();
-// Whether anything is held.
-bool actions_held();
+
 // Forgets what is held: a close has come after it.
 void drop_held_actions();
 

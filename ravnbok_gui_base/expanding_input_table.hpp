@@ -283,7 +283,9 @@ public:
   // Throws when the text does not fit the selection or does not read; then
   // nothing has changed.
   void paste(std::u8string const& text);
-  void received_file_drop();
+  // The dropped lines (a text/uri-list): the files among them go to
+  // file_drop.
+  void received_file_drop(std::string const& lines);
   void set_accept_file_drops(bool accept) { accept_file_drops = accept; }
 
   position_and_size cell_position_and_size(long row, long column);

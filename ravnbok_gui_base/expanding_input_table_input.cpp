@@ -1,8 +1,10 @@
 // The table's event handling: keys, typed text and the mouse.
 #include "ravnbok_gui_base/expanding_input_table.hpp"
 
+#include <algorithm>
 #include <climits>
 #include <exception>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -17,6 +19,7 @@
 #include "quorix/recoverable_error.hpp"
 #include "quorix/sanitize.hpp"
 #include "quorix/utf_convert.hpp"
+#include "ravnbok_gui_base/action_guard.hpp"
 #include "ravnbok_gui_base/generic_input_field.hpp"
 #include "ravnbok_gui_base/table_key_rules.hpp"
 
@@ -60,7 +63,13 @@ int Expanding_input_table::handle(int event)
       if (file_drop_pending) {
         logging::Log_debug() << "FL_PASTE file drop";
         file_drop_pending = false;
-        received_file_drop();
+        // The files come once the drop was taken, past the dispatch: an
+        // action begun meanwhile (F10 pressed right after the drop) ends
+        // first.
+        take_in_when_free(*this, [this, lines = std::string(Fl::event_text() ? Fl::event_text() : "",
+                                                             static_cast<std::size_t>(std::max(Fl::event_length(), 0)))] {
+          received_file_drop(lines);
+        });
       } else if (expandable) {
         paste_event_text();
       }

@@ -155,11 +155,11 @@ void Expanding_input_table::paste(std::u8string const& text)
 
 // Dropped files.
 
-void Expanding_input_table::received_file_drop()
+void Expanding_input_table::received_file_drop(std::string const& lines)
 {
   logging::Log_trace() << "received_file_drop";
   std::vector<std::filesystem::path> readable;
-  for (auto& path : dropped_files(u8string_to_string(event_text()))) {
+  for (auto& path : dropped_files(lines)) {
     logging::Log_trace() << "File drop \"" << path.u8string() << "\"";
     if (!std::ifstream(path, std::ios::binary)) {
       logging::Log_trace() << "Could not open dropped file";

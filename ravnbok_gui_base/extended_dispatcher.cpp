@@ -74,9 +74,10 @@ void Extended_dispatcher::timeout_handler(void*)
   post_dispatch_actions.pop_front();
   try {
     if (action) action();
-    // The user's input held for the action that posted this waited for it:
-    // the loop comes round to it now rather than at the next event.
-    if (post_dispatch_actions.empty() && actions_held()) Fl::awake([](void*) {}, nullptr);
+    // What waited for the posted actions (the user's input held meanwhile, a
+    // close) is the program's loop's to carry out: it comes round now rather
+    // than at the next event.
+    if (post_dispatch_actions.empty()) Fl::awake([](void*) {}, nullptr);
   } catch (std::exception const& e) {
     if (timeout_reported) return;
     timeout_reported = true;

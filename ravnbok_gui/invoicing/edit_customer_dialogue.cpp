@@ -70,14 +70,15 @@ void Edit_customer_dialogue::save()
 {
   Customer typed = customer;
   for (std::size_t i = 0; i < field_count; ++i) typed.*members[i] = fields[i]->canonical();
-  if (!typed.shortcut.empty() && !typed.name.empty()) {
-    if (!typed.is_valid()) typed.assign_uuid();
-    customer = typed;
-  }
+  bool const named = !typed.shortcut.empty() && !typed.name.empty();
+  if (named && !typed.is_valid()) typed.assign_uuid();
+  // A refused customer stays the dialogue's: the caller, once the window is
+  // closed some other way, finds what it gave.
   if (auto const refusal = customer_save_refusal(book.cget_customers(), starting, typed)) {
     message(*refusal);
     return;
   }
+  if (named) customer = typed;
   hide();
 }
 

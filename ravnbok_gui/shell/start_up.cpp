@@ -38,6 +38,7 @@
 #include "ravnbok_gui/shell/worker_behind_wait_box.hpp"
 #include "ravnbok_gui_base/action_guard.hpp"
 #include "ravnbok_gui_base/error_reports.hpp"
+#include "ravnbok_gui_base/extended_dispatcher.hpp"
 #include "ravnbok_gui_base/platform.hpp"
 #include "ravnbok_gui_base/wait_indicator_dialogue.hpp"
 #include "ravnbok_gui_base/window.hpp"
@@ -362,8 +363,9 @@ void close_between_waits(std::function<void()> close)
 bool carry_out_requested_close()
 {
   // A dialogue or menu that came up since is the turns' to close first, or
-  // the user's.
-  if (Fl::modal() || Fl::grab()) return false;
+  // the user's. An action a view posted as its handler ended runs first: it
+  // would otherwise run inside the close's own boxes.
+  if (Fl::modal() || Fl::grab() || Extended_dispatcher::actions_pending()) return false;
   if (window_close) {
     std::exchange(window_close, {})();
     return true;

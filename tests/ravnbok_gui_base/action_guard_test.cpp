@@ -151,10 +151,8 @@ TEST_F(Action_guard_test, AHeldClickRunsOnlyOnTheControlItWasOn)
     SCOPED_TRACE(replaced ? "another control in its place" : "the same button");
     posts = shows = deletes = runs_of_all = {};
     replace_view = replaced;
+    // The click pumps as the program's loop runs.
     click(*post_button);
-    EXPECT_EQ(shows.count + deletes.count, 0) << "ran inside the posting";
-    run_held_actions();
-    pump();
     EXPECT_EQ(shows.count, replaced ? 0 : 1);
     EXPECT_EQ(deletes.count, 0) << "the click landed on the control put in its place";
     EXPECT_FALSE(shows.inside_another || deletes.inside_another);
@@ -242,6 +240,56 @@ TEST_F(Action_guard_test, AHeldKeyRunsAfterWhatTheActionBeforeItPosted)
   EXPECT_EQ(order, (std::vector<std::string>{"posted", "daybook built anew", "second F10"}));
 }
 
+// A key that makes a view ask for its replacement (a double click's "Vis
+// konto"), and one that opens a question, read by FLTK together: the second
+// opened its question before the replacement ran, which then ran inside the
+// question's loop and freed the view whose handler was still under way.
+// Read together or held together, the second waits for the replacement.
+TEST_F(Action_guard_test, AKeyReadWithOneThatPostsAReplacementWaitsForIt)
+{
+  static std::vector<std::string> order;
+  // F2 asks for another view, F3 asks a question, F10 runs a question in
+  // whose hiding wait F2 and F3 come.
+  struct View : Fl_Widget {
+    View() : Fl_Widget(0, 0, 300, 100) {}
+    void draw() override {}
+    int handle(int event) override
+    {
+      if (event == FL_FOCUS) return 1;
+      if (event != FL_KEYDOWN) return 0;
+      switch (Fl::event_key()) {
+      case FL_F + 2:
+        Extended_dispatcher::post([] { order.push_back("view replaced"); });
+        return 1;
+      case FL_F + 3:
+        order.push_back("question");
+        ask("Spørgsmål", 0.3);
+        order.push_back("answered");
+        return 1;
+      case FL_F + 10:
+        Fl::add_timeout(0.2, [](void*) { test_support::run_command("xdotool key --delay 0 Escape F2 F3"); });
+        ask("Advarsel", -1.0);
+        return 1;
+      default:
+        return 0;
+      }
+    }
+  };
+  auto& window = make_window<Window>(300, 100, u8"Ravnbok");
+  auto* const view = new View;
+  window.end();
+  show(window);
+  for (std::string const keys : {"F2 F3", "F10"}) {
+    SCOPED_TRACE(keys);
+    order.clear();
+    give_keyboard(window);
+    view->take_focus();
+    test_support::run_command("xdotool key --delay 0 " + keys);
+    EXPECT_TRUE(run_until([&] { return order.size() == 3; }));
+    EXPECT_EQ(order, (std::vector<std::string>{"view replaced", "question", "answered"}));
+  }
+}
+
 // Keys typed in the wait that hides a dialogue, which a grid's key opened,
 // reach the grid once its action has ended, in the order they came, with
 // those typed after them.
@@ -283,6 +331,46 @@ TEST_F(Action_guard_test, KeysHeldForAWindowKeepTheirOrder)
   }));
   EXPECT_EQ(typed, "123");
   EXPECT_EQ(asked, 1);
+}
+
+// A drop cannot wait for its answer: on a window whose earlier action waits
+// in the wait that hides its dialogue, or on a dialogue under the alert its
+// own action shows (FLTK hands drops to a modal dialogue's table under its
+// alert), it is refused; on a free window it goes on.
+TEST_F(Action_guard_test, ADropOnAWindowWhoseActionWaitsIsRefused)
+{
+  static Window* main_window;
+  static Dialogue_window* files;
+  static int refused_under_way;
+  static int refused_under_the_alert;
+  auto& window = make_window<Window>(300, 100, u8"Ravnbok");
+  window.end();
+  show(window);
+  main_window = &window;
+  {
+    Under_way const posting(&window);
+    Fl::add_timeout(0.1, [](void*) {
+      hide_shown("Advarsel");
+      refused_under_way = Extended_dispatcher::dispatch(FL_DND_ENTER, main_window) == 0;
+    });
+    ask("Advarsel", -1.0);
+  }
+  EXPECT_TRUE(refused_under_way);
+
+  auto& dialogue = make_window<Dialogue_window>(200, 80, u8"Bilagsfiler", false, -1.0);
+  dialogue.end();
+  show(dialogue);
+  files = &dialogue;
+  {
+    Under_way const renaming(&dialogue);
+    Fl::add_timeout(0.1, [](void*) {
+      refused_under_the_alert = Extended_dispatcher::dispatch(FL_DND_ENTER, files) == 0;
+      hide_shown("Filnavnet var for langt");
+    });
+    ask("Filnavnet var for langt", -1.0);
+  }
+  EXPECT_TRUE(refused_under_the_alert);
+  dialogue.hide();
 }
 
 // A shortcut of the main window's menu in the wait that hides a dialogue is

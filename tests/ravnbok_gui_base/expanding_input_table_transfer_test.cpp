@@ -14,6 +14,8 @@
 #include <FL/Fl_Menu_Item.H>
 #include <FL/Fl_Menu_Window.H>
 
+#include "ravnbok_gui_base/action_guard.hpp"
+#include "ravnbok_gui_base/dialogue_window.hpp"
 #include "ravnbok_gui_base/platform.hpp"
 #include "tests/support/log_capture.hpp"
 #include "tests/support/test_support.hpp"
@@ -339,6 +341,39 @@ TEST_F(Table_drops, OnlyTablesThatAcceptFilesTakeThemAndNotUnderAModalDialogue)
   dialogue.hide();
   pump();
   EXPECT_EQ(t.handle(FL_DND_ENTER), 1);
+}
+
+// The files of a drop come once the drop was taken, past the dispatch: F10
+// pressed right after a drop on the daybook had them taken in inside the
+// posting's question. They wait for the action under way, then arrive.
+TEST_F(Table_drops, FilesThatArriveWhileAnActionOfTheWindowRunsAreTakenInAfterIt)
+{
+  static test_support::Recording_table* dropped_on;
+  static std::size_t drops_inside;
+  auto& t = make_table(Expanding_input_table::expanding_input, 1);
+  t.set_accept_file_drops(true);
+  show_table();
+  dropped_on = &t;
+  test_support::write_file(dir / "kvittering.pdf", "%PDF");
+  static std::string text;
+  text = "file://" + (dir / "kvittering.pdf").string() + "\r\n";
+  ASSERT_EQ(t.handle(FL_DND_ENTER), 1);
+  t.handle(FL_DND_DRAG);
+  t.handle(FL_DND_RELEASE);
+  {
+    Under_way const posting(t.window());
+    Fl::add_timeout(0.1, [](void*) {
+      Fl::e_text = text.data();
+      Fl::e_length = static_cast<int>(text.size());
+      dropped_on->handle(FL_PASTE);
+      drops_inside = dropped_on->drops.size();
+    });
+    run_dialogue<Dialogue_window>(200, 80, u8"Advarsel", false, 0.4);
+  }
+  EXPECT_EQ(drops_inside, 0u) << "taken in inside the action";
+  pump();
+  ASSERT_EQ(t.drops.size(), 1u);
+  EXPECT_EQ(t.drops[0], std::vector<std::filesystem::path>{dir / "kvittering.pdf"});
 }
 
 }  // namespace

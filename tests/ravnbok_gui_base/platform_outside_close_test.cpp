@@ -213,8 +213,18 @@ TEST_F(Outside_close, AMenuShortcutDuringADragRunsOnceTheDragIsLetGoUnlessAModal
   new Drag_source(0, 30, 300, 100);
   window.end();
   show(window);
+  // Closed with Escape as the button is let go, in one wait with it.
+  struct Note_text : Drag_source {
+    using Drag_source::Drag_source;
+    int handle(int event) override
+    {
+      int const used = Drag_source::handle(event);
+      if (event == FL_DRAG) window()->hide();
+      return used;
+    }
+  };
   auto& note_editor = make_window<Fl_Window>(300, 130, "Opret notat");
-  new Drag_source(0, 30, 300, 100);
+  new Note_text(0, 30, 300, 100);
   note_editor.end();
   note_editor.set_modal();
   Fl::event_dispatch(Extended_dispatcher::dispatch);
@@ -237,14 +247,12 @@ TEST_F(Outside_close, AMenuShortcutDuringADragRunsOnceTheDragIsLetGoUnlessAModal
     give_keyboard(dragged_in);
     std::string const keys = c.keys;
     start_a_drag(dragged_in, 70, [keys] { test_support::run_command("xdotool key " + keys); });
+    // The program's loop runs what is held once the drag is let go of.
     EXPECT_TRUE(run_until([&] { return dragged && !drag_under_way(); })) << "no drag ran";
     pump();
-    EXPECT_EQ(choices.count, 0) << "ran inside the drag's loop";
-    if (c.modal) note_editor.hide();
-    run_held_actions();
-    run_held_actions();
+    EXPECT_FALSE(note_editor.shown());
     EXPECT_EQ(choices.count, c.choices);
-    EXPECT_FALSE(choices.while_dragging);
+    EXPECT_FALSE(choices.while_dragging) << "ran inside the drag's loop";
   }
   Fl::event_dispatch(nullptr);
 }

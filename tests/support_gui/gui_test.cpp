@@ -18,6 +18,7 @@
 #include <FL/x.H>
 
 #include "quorix/non_negative_double.hpp"
+#include "ravnbok_gui_base/action_guard.hpp"
 #include "ravnbok_gui_base/look_and_feel.hpp"
 #include "ravnbok_gui_base/platform.hpp"
 #include "tests/support/test_support.hpp"
@@ -293,8 +294,10 @@ void Gui_test::pump()
     XSync(fl_display, False);
     if (!XPending(fl_display)) break;
     Fl::check();
+    quorix::run_held_actions();
   }
   Fl::check();
+  quorix::run_held_actions();
 }
 
 bool Gui_test::run_until(std::function<bool()> const& done, double seconds, std::source_location where)
@@ -305,6 +308,8 @@ bool Gui_test::run_until(std::function<bool()> const& done, double seconds, std:
   while (!done()) {
     if (std::chrono::steady_clock::now() >= deadline) return false;
     Fl::wait(0.01);
+    // As the program's loop does between its waits.
+    quorix::run_held_actions();
   }
   return true;
 }

@@ -99,7 +99,8 @@ public:
   // on when the widget holding it goes. Without it the window has the
   // keyboard only while the pointer is over it.
   static void give_keyboard(Fl_Window& window);
-  // Handles every pending event, time-out and redraw.
+  // Handles every pending event, time-out and redraw, and what the user did
+  // while an action ran, as the program's loop does (run_held_actions).
   static void pump();
   // Runs FLTK until the X server shows the window and FLTK has drawn all it
   // had to, or the seconds pass; returns whether it did. A step when_shown
@@ -109,6 +110,7 @@ public:
                                std::source_location where = std::source_location::current());
   // Runs FLTK until done() holds or the seconds pass; returns done(). The
   // default is a time only a fault takes on any machine, however loaded.
+  // Between its waits it runs what is held, as the program's loop does.
   static bool run_until(std::function<bool()> const& done, double seconds = 30.0,
                         std::source_location where = std::source_location::current());
 

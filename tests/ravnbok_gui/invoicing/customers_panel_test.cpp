@@ -164,27 +164,37 @@ TEST_F(Customers_test, TheEditorRefusesEmptyAndTakenNamesAndKeepsTheTypedFields)
       {u8"krage byg", u8"Nyt navn", "Kunde med navn eller genvej 'krage byg' findes allerede"},
   };
   auto book = debtor_book();
-  Customer edited;
-  when_shown(new_title, [&](Fl_Window& window) {
-    auto& dialogue = dynamic_cast<Edit_customer_dialogue&>(window);
-    for (auto const& c : cases) {
-      SCOPED_TRACE(c.message);
-      type(dialogue.field(0), c.shortcut);
-      type(dialogue.field(1), c.name);
-      std::string shown;
-      answer_box("Ravnbok", &shown);
-      click(*labelled(dialogue, "&Gem"));
-      EXPECT_EQ(shown, c.message);
-      EXPECT_TRUE(dialogue.shown());
-      EXPECT_EQ(text_of(dialogue.field(1)), u8string_to_string(c.name));
-    }
-    screenshot(dialogue, "editor");
-    press_escape(dialogue);
-  });
-  run_dialogue<Edit_customer_dialogue>(book, u8"Ravnbok - Ravn ApS 2024 - Ny kunde", edited, false);
-  // Cancelled after a refused save: the caller learns that nothing is to be done.
-  EXPECT_FALSE(edited.is_valid());
-  EXPECT_EQ(edited.shortcut, u8"");
+  // Left after a refused save with Escape, or with the window's close box
+  // (or a signal's close): the refused fields once reached the caller that
+  // way, to be written.
+  for (bool const close_box : {false, true}) {
+    SCOPED_TRACE(close_box ? "the close box" : "Escape");
+    Customer edited;
+    when_shown(new_title, [&](Fl_Window& window) {
+      auto& dialogue = dynamic_cast<Edit_customer_dialogue&>(window);
+      for (auto const& c : cases) {
+        SCOPED_TRACE(c.message);
+        type(dialogue.field(0), c.shortcut);
+        type(dialogue.field(1), c.name);
+        std::string shown;
+        answer_box("Ravnbok", &shown);
+        click(*labelled(dialogue, "&Gem"));
+        EXPECT_EQ(shown, c.message);
+        EXPECT_TRUE(dialogue.shown());
+        EXPECT_EQ(text_of(dialogue.field(1)), u8string_to_string(c.name));
+      }
+      if (close_box) {
+        dialogue.do_callback();
+      } else {
+        screenshot(dialogue, "editor");
+        press_escape(dialogue);
+      }
+    });
+    run_dialogue<Edit_customer_dialogue>(book, u8"Ravnbok - Ravn ApS 2024 - Ny kunde", edited, false);
+    // The caller learns that nothing is to be done.
+    EXPECT_FALSE(edited.is_valid());
+    EXPECT_EQ(edited.shortcut, u8"");
+  }
 }
 
 TEST_F(Customers_test, EditingSavesOnlyAChangeAndDeletingIsAllOrNone)

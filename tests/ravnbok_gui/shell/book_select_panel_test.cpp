@@ -107,10 +107,13 @@ TEST_F(Book_select_panel_test, TheListTypesAheadOffersItsMenuAndPrintsUnderItsHe
     EXPECT_EQ(menu.shown_labels(), (std::vector<std::string>{"Åbn regnskabet", "Opret &sikkerhedskopi af regnskabet",
                                                              "Slet regnskabet"}));
   }
-  // Its entries ask for the book under the cursor.
+  // Its entries ask for the book under the cursor, each picked in a menu of
+  // its own.
   auto const menu = table.build_context_menu({0, 0}, table.get_selected_area());
-  for (auto const& item : menu.get_items()) item.callback(&table, item.user_data);
-  pump();
+  for (auto const& item : menu.get_items()) {
+    item.callback(&table, item.user_data);
+    pump();
+  }
   EXPECT_EQ(requested, (std::vector<std::u8string>{u8"åbn Ørn ApS 2024", u8"kopi Ørn ApS 2024", u8"slet Ørn ApS 2024"}));
 
   test_support::Temp_dir dir;

@@ -33,6 +33,7 @@
 #include "ravnbok_gui_base/choice_dialogue.hpp"
 #include "ravnbok_gui_base/common_callbacks.hpp"
 #include "ravnbok_gui_base/dialogue_window.hpp"
+#include "ravnbok_gui_base/extended_dispatcher.hpp"
 #include "ravnbok_gui_base/file_choosers.hpp"
 #include "ravnbok_gui_base/platform.hpp"
 #include "ravnbok_gui_base/wait_indicator_dialogue.hpp"
@@ -409,6 +410,23 @@ TEST_F(Termination_request, TheCloseBoxAfterADialoguesCloseWaitsForItsHandler)
   EXPECT_EQ(closes, 0);
   EXPECT_TRUE(run_until([&] { return carry_out_requested_close() || closes > 0; }));
   EXPECT_EQ(closes, 1);
+}
+
+// A view's request posted as its handler ended (Enter on the list of books
+// opens the book) and a close asked for before the loop came round: the
+// close ran first, and the request then ran inside the close's own boxes,
+// whose questions then waited for the user. The close waits for it.
+TEST_F(Termination_request, ACloseWaitsForWhatAViewPostedBeforeIt)
+{
+  std::vector<std::string> order;
+  Extended_dispatcher::post([&] { order.push_back("book opened"); });
+  close_between_waits([&] { order.push_back("closed"); });
+  EXPECT_FALSE(carry_out_requested_close());
+  EXPECT_TRUE(run_until([&] {
+    carry_out_requested_close();
+    return order.size() == 2;
+  }));
+  EXPECT_EQ(order, (std::vector<std::string>{"book opened", "closed"}));
 }
 
 // The window manager's close that an open menu held back comes from a
