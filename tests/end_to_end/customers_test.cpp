@@ -83,4 +83,39 @@ TEST(Customer_views, ACustomerIsAddedAndTheAccountSheetShowsTheInvoicesAndPaymen
   EXPECT_EQ(session.wait_for_exit(), 0) << session.program().error_output();
 }
 
+// The customer's account sheet asked for (Alt+O) and Delete typed in one
+// go: FLTK handed the Delete to the customers view before the account sheet
+// replaced it, "Bekræft sletning" came up, and the replacement ran inside
+// that question and freed the view, which then deleted through freed
+// memory. The Delete waits for the account sheet, which takes no Delete.
+TEST(Customer_views, AKeyTypedWithTheRequestForAnotherViewMeetsThatView)
+{
+  Temp_dir home;
+  prepare_debtor_book(home.path());
+  Ravnbok_session session({.arguments = {"--debug"}, .home = true, .shared_home = home.path()});
+  auto const main_window = open_book(session);
+  auto const questions = [&] {
+    auto const log = session.log();
+    int count = 0;
+    for (auto at = log.find("Modal window open \"Ravnbok\""); at != std::string::npos;
+         at = log.find("Modal window open \"Ravnbok\"", at + 1))
+      ++count;
+    return count;
+  };
+  session.press_keys(main_window, {"alt+d", "k"});
+  ASSERT_TRUE(session.wait_for_window(title + " - Kunder")) << session.visible_windows();
+  auto const customers_file = book_folder(home.path()) / "kunder.csv";
+  auto const customers = read_file(customers_file);
+  int const asked = questions();
+  ASSERT_EQ(run_program_for_test({"/usr/bin/xdotool", "windowfocus", "--sync", main_window}).status, 0);
+  ASSERT_EQ(run_program_for_test({"/usr/bin/xdotool", "key", "--delay", "0", "alt+o", "Delete"}).status, 0);
+  ASSERT_TRUE(session.wait_for_window(title + " - Kundekonto")) << session.visible_windows();
+  std::this_thread::sleep_for(1s);
+  EXPECT_FALSE(session.window_is_shown("Ravnbok")) << "asked inside the view's replacement";
+  EXPECT_EQ(questions(), asked);
+  session.press_keys(main_window, {"alt+f", "l"});
+  EXPECT_EQ(session.wait_for_exit(), 0) << session.program().error_output();
+  EXPECT_EQ(read_file(customers_file), customers);
+}
+
 }  // namespace
