@@ -370,13 +370,7 @@ TEST(Close_end_to_end, AMenuKeyRightAfterTheEscapeThatClosesADialogueIsCarriedOu
   auto const main_window = session.wait_until_ready();
   ASSERT_FALSE(main_window.empty());
   std::string const title = "Opret nyt regnskab";
-  auto const opened = [&] {
-    auto const log = session.log();
-    std::string const mark = "] Modal window open \"" + title + "\"";
-    int count = 0;
-    for (auto at = log.find(mark); at != std::string::npos; at = log.find(mark, at + 1)) ++count;
-    return count;
-  };
+  auto const opened = [&] { return session.times_opened(title); };
   session.press_keys(main_window, {"ctrl+n"});
   for (int round = 1; round <= 10; ++round) {
     SCOPED_TRACE(round);

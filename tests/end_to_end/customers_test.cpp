@@ -94,14 +94,7 @@ TEST(Customer_views, AKeyTypedWithTheRequestForAnotherViewMeetsThatView)
   prepare_debtor_book(home.path());
   Ravnbok_session session({.arguments = {"--debug"}, .home = true, .shared_home = home.path()});
   auto const main_window = open_book(session);
-  auto const questions = [&] {
-    auto const log = session.log();
-    int count = 0;
-    for (auto at = log.find("Modal window open \"Ravnbok\""); at != std::string::npos;
-         at = log.find("Modal window open \"Ravnbok\"", at + 1))
-      ++count;
-    return count;
-  };
+  auto const questions = [&] { return session.times_opened("Ravnbok"); };
   session.press_keys(main_window, {"alt+d", "k"});
   ASSERT_TRUE(session.wait_for_window(title + " - Kunder")) << session.visible_windows();
   auto const customers_file = book_folder(home.path()) / "kunder.csv";

@@ -724,13 +724,7 @@ TEST(Daybook_end_to_end, AKeyTypedWithTheWarningsAnswerNeverRunsInsideThePosting
   ASSERT_FALSE(main_window.empty());
   auto const folder = the_book_folder(session.home());
   std::string const warnings_title = "Ravnbok fandt mulige fejltagelser i kassekladden";
-  auto const opened = [&](std::string const& title) {
-    auto const log = session.log();
-    std::string const mark = "] Modal window open \"" + title + "\"";
-    int count = 0;
-    for (auto at = log.find(mark); at != std::string::npos; at = log.find(mark, at + 1)) ++count;
-    return count;
-  };
+  auto const opened = [&](std::string const& title) { return session.times_opened(title); };
   auto postings = rows_of(folder / "posteringer.csv").size();
   for (std::string const second : {"F10", "F10", "F10", "F10", "F8", "F4"}) {
     SCOPED_TRACE("F10 alt+j " + second);

@@ -226,6 +226,15 @@ Ravnbok_session::~Ravnbok_session()
 
 std::string Ravnbok_session::log() const { return read_file(log_file()); }
 
+int Ravnbok_session::times_opened(std::string const& title) const
+{
+  auto const text = log();
+  std::string const mark = "] Modal window open \"" + title + "\"";
+  int count = 0;
+  for (auto at = text.find(mark); at != std::string::npos; at = text.find(mark, at + 1)) ++count;
+  return count;
+}
+
 std::vector<std::string> Ravnbok_session::visible_windows_titled(std::string const& title) const
 {
   // "search --name" cannot match titles with æ, ø or å: compare them here.

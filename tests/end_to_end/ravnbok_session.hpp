@@ -95,6 +95,9 @@ public:
   pid_t launched_session() const { return launched_session_; }
   std::filesystem::path log_file() const { return home_ / "ravnbok.log"; }
   std::string log() const;
+  // How often a modal window of this title was opened so far, as the log
+  // tells at debug level ("--debug").
+  int times_opened(std::string const& title) const;
 
   // The X window ids of the visible windows with exactly this title (UTF-8),
   // after waiting up to the time for one to be there.
