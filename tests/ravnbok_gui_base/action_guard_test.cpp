@@ -65,6 +65,18 @@ void ask(char const* title, double seconds)
                                 seconds);
 }
 
+// A widget that takes the keyboard and answers its keys, as a grid does.
+struct Key_taker : Fl_Widget {
+  Key_taker() : Fl_Widget(0, 0, 300, 100) {}
+  void draw() override {}
+  int handle(int event) override
+  {
+    if (event == FL_FOCUS) return 1;
+    return event == FL_KEYDOWN ? key(Fl::event_key()) : 0;
+  }
+  virtual int key(int key) = 0;
+};
+
 }  // namespace
 
 // A posting's question answered and another button pressed at once: the
@@ -250,14 +262,10 @@ TEST_F(Action_guard_test, AKeyReadWithOneThatPostsAReplacementWaitsForIt)
   static std::vector<std::string> order;
   // F2 asks for another view, F3 asks a question, F10 runs a question in
   // whose hiding wait F2 and F3 come.
-  struct View : Fl_Widget {
-    View() : Fl_Widget(0, 0, 300, 100) {}
-    void draw() override {}
-    int handle(int event) override
+  struct View : Key_taker {
+    int key(int key) override
     {
-      if (event == FL_FOCUS) return 1;
-      if (event != FL_KEYDOWN) return 0;
-      switch (Fl::event_key()) {
+      switch (key) {
       case FL_F + 2:
         Extended_dispatcher::post([] { order.push_back("view replaced"); });
         return 1;
@@ -300,14 +308,10 @@ TEST_F(Action_guard_test, KeysHeldForAWindowKeepTheirOrder)
   typed.clear();
   asked = 0;
   // F10 asks, as a grid's key would; other keys are typed.
-  struct Grid : Fl_Widget {
-    Grid() : Fl_Widget(0, 0, 300, 100) {}
-    void draw() override {}
-    int handle(int event) override
+  struct Grid : Key_taker {
+    int key(int key) override
     {
-      if (event == FL_FOCUS) return 1;
-      if (event != FL_KEYDOWN) return 0;
-      if (Fl::event_key() == FL_F + 10) {
+      if (key == FL_F + 10) {
         ++asked;
         Fl::add_timeout(0.2, [](void*) { test_support::run_command("xdotool key --delay 0 Escape 1 2"); });
         ask("Advarsel", -1.0);
