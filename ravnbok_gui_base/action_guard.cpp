@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include <FL/Fl.H>
@@ -25,20 +26,6 @@ namespace {
 // in an earlier round is under way in a loop it started. FLTK runs its
 // checks in each wait before it hands over the events it reads.
 unsigned long round = 0;
-
-void count_round(void*)
-{
-  if (!Fl::grab() && !drag_under_way()) ++round;
-}
-
-void count_rounds()
-{
-  static bool const counting = [] {
-    Fl::add_check(count_round, nullptr);
-    return true;
-  }();
-  (void)counting;
-}
 
 struct Frame {
   Fl_Window const* window;
@@ -95,61 +82,112 @@ Input input_now(int event)
   return input;
 }
 
-// What waits: an input event for `window`, or the action of `control` with
-// its callback's data. `target` is the window whose earlier action it waits
-// for: where the input goes, or the modal window FLTK hands it to.
-struct Held {
-  std::unique_ptr<Fl_Widget_Tracker> window;
-  std::unique_ptr<Fl_Widget_Tracker> target;
-  std::optional<Input> input;
-  // For a press: the widget it was on, which must still be there.
-  std::unique_ptr<Fl_Widget_Tracker> control;
-  void* data = nullptr;
-  // What a control was handed (the files of a drop), for it to take in.
-  std::function<void()> call;
+bool is_key(int event) { return event == FL_KEYDOWN || event == FL_KEYUP; }
+
+// A widget that may go meanwhile: null once FLTK has deleted it.
+class Tracked {
+public:
+  Tracked() = default;
+  explicit Tracked(Fl_Widget* widget) : tracker_(std::make_unique<Fl_Widget_Tracker>(widget)) {}
+  Fl_Widget* widget() const { return tracker_ && !tracker_->deleted() ? tracker_->widget() : nullptr; }
+  Fl_Window* window() const
+  {
+    auto* const w = widget();
+    return w ? w->as_window() : nullptr;
+  }
+
+private:
+  std::unique_ptr<Fl_Widget_Tracker> tracker_;
 };
 
+// A key, a mouse button, the wheel, or a move between a held press and its
+// release, for `window`, waiting for the earlier action of `target` (the
+// window itself, or the modal window FLTK would hand it to).
+struct Held_input {
+  Tracked window;
+  Tracked target;
+  Input input;
+  // For a press or the wheel: the widget it was on, which must still be
+  // there.
+  Tracked control;
+  // Typed while a drag ran, whose loop would have dropped it.
+  bool in_a_drag = false;
+};
+
+// The action of a control (a button, a menu entry), with its callback's
+// data, chosen while its window was busy.
+struct Held_choice {
+  Tracked control;
+  void* data = nullptr;
+};
+
+// What a control was handed (the files of a drop), for it to take in.
+struct Held_delivery {
+  Tracked control;
+  std::function<void()> take_in;
+};
+
+using Held = std::variant<Held_input, Held_choice, Held_delivery>;
+
 std::deque<Held> held;
+
+Held_input const* as_input(Held const& entry) { return std::get_if<Held_input>(&entry); }
+
+bool is_held_key(Held const& entry)
+{
+  auto const* const input = as_input(entry);
+  return input && is_key(input->input.state.number);
+}
 
 // The window of a held press that was let go of unhandled: its release must
 // not reach whatever is under the pointer then without it (a grid takes a
 // release for a double click or its menu).
-std::unique_ptr<Fl_Widget_Tracker> pressed_in_vain;
+Tracked pressed_in_vain;
 
-// Whether the event is the release of a press let go of unhandled; a new
-// press ends the wait for it.
-bool release_in_vain(int event, Fl_Window const* window)
+// Takes the release of a press let go of unhandled, which goes nowhere:
+// true when the event is that release. A new press ends the wait for it.
+bool take_release_in_vain(int event, Fl_Window const* window)
 {
-  if ((event != FL_RELEASE && event != FL_PUSH) || !pressed_in_vain || pressed_in_vain->deleted() ||
-      pressed_in_vain->widget() != window)
-    return false;
-  pressed_in_vain.reset();
+  if ((event != FL_RELEASE && event != FL_PUSH) || pressed_in_vain.widget() != window || !window) return false;
+  pressed_in_vain = {};
   return event == FL_RELEASE;
 }
 
-void let_go(Held const& entry)
+void let_go(Held_input const& input)
 {
-  if (!entry.input || !entry.window || entry.window->deleted()) return;
-  auto const* const window = static_cast<Fl_Window const*>(entry.window->widget());
-  if (entry.input->state.number == FL_PUSH)
-    pressed_in_vain = std::make_unique<Fl_Widget_Tracker>(entry.window->widget());
+  auto* const window = input.window.window();
+  if (!window) return;
+  if (input.input.state.number == FL_PUSH)
+    pressed_in_vain = Tracked(window);
   else
-    release_in_vain(entry.input->state.number, window);
+    take_release_in_vain(input.input.state.number, window);
 }
 
-// The round in which a held input is handed over again: what else is held
-// for its window no longer waits for it then.
-std::optional<unsigned long> handing_over_in;
+// Set while a held input is handed over again: its own dispatch lets it
+// through, though other input waits for its window.
+bool handing_over = false;
 
-Fl_Window* alive(std::unique_ptr<Fl_Widget_Tracker> const& tracker)
+// The window FLTK hands a key to now: the modal window up, else the window
+// it was typed in while that is shown, else the one that has the keyboard.
+Fl_Window* keyboard_window_for(Fl_Window* typed_in)
 {
-  return tracker && !tracker->deleted() ? static_cast<Fl_Window*>(tracker->widget()) : nullptr;
+  if (Fl::modal()) return Fl::modal();
+  if (typed_in && typed_in->shown()) return typed_in;
+  return window_with_the_keyboard();
 }
 
-bool holds_for(Fl_Window const* target)
+Fl_Window* own_window(Held const& entry);
+
+// Whether input for the window must come after what is held for it.
+bool holds_for(Fl_Window const* window)
 {
-  return std::any_of(held.begin(), held.end(), [&](Held const& h) { return alive(h.target) == target; });
+  return std::any_of(held.begin(), held.end(), [&](Held const& h) {
+    auto const* const input = as_input(h);
+    return input ? input->target.window() == window : own_window(h) == window;
+  });
 }
+
+bool holds_keys() { return std::any_of(held.begin(), held.end(), is_held_key); }
 
 // The widget that a press at (x, y) in the window's coordinates lands on,
 // as FLTK's groups send it: the last child shown there, inside it.
@@ -183,9 +221,9 @@ bool is_input(int event)
 
 bool is_drop(int event) { return event == FL_DND_ENTER || event == FL_DND_DRAG || event == FL_DND_RELEASE; }
 
-bool must_wait(Fl_Window const* target)
+bool must_wait(Fl_Window const* window)
 {
-  return Fl::grab() || drag_under_way() || earlier_action_under_way(target);
+  return Fl::grab() || drag_under_way() || earlier_action_under_way(window);
 }
 
 // The entry may have gone inactive, or gone, since it was chosen: the
@@ -205,57 +243,247 @@ bool still_offered(Fl_Widget const& control, void* data)
   return false;
 }
 
-void hand_over_again(Held& entry, Fl_Window& window)
+enum class Step { go, wait, drop };
+
+// What becomes of a held entry now, and the window it goes to.
+struct Turn {
+  Step step = Step::drop;
+  Fl_Window* to = nullptr;
+};
+
+Turn turn_of(Held_input const& input)
 {
-  auto& input = *entry.input;
-  if (entry.control) {
-    auto* const pressed = entry.control->deleted() ? nullptr : entry.control->widget();
+  if (is_key(input.input.state.number)) {
+    auto* const to = keyboard_window_for(input.window.window());
+    if (!to) return {};
+    return {must_wait(to) ? Step::wait : Step::go, to};
+  }
+  auto* const window = input.window.window();
+  auto* const target = input.target.window();
+  // A modal window that came up over it since, as the earlier action went
+  // on, would have kept the user's pointer from it then.
+  if (!window || !window->shown() || !target || !target->shown() || (Fl::modal() && Fl::modal() != target))
+    return {};
+  return {must_wait(target) ? Step::wait : Step::go, window};
+}
+
+Turn turn_of(Held_choice const& choice)
+{
+  auto* const control = choice.control.widget();
+  auto* const window = control ? control->top_window() : nullptr;
+  if (!window || (Fl::modal() && Fl::modal() != window)) return {};
+  return {must_wait(window) ? Step::wait : Step::go, window};
+}
+
+Turn turn_of(Held_delivery const& delivery)
+{
+  auto* const control = delivery.control.widget();
+  auto* const window = control ? control->top_window() : nullptr;
+  if (!window || !window->shown()) return {};
+  // What it was handed before a modal window came up waits for it.
+  return {Fl::modal() && Fl::modal() != window ? Step::wait : must_wait(window) ? Step::wait : Step::go, window};
+}
+
+Fl_Window* own_window(Held const& entry)
+{
+  if (auto const* const input = as_input(entry)) return input->window.window();
+  auto* const control = std::visit([](auto const& h) { return h.control.widget(); }, entry);
+  return control ? control->top_window() : nullptr;
+}
+
+struct Next {
+  std::size_t index;
+  Turn turn;
+};
+
+// The first held entry that can go or must be dropped now. Each window's
+// entries go in the order they came, and keys in the order they were
+// typed: once one has to wait, those after it wait too.
+std::optional<Next> next_turn()
+{
+  std::vector<Fl_Window const*> waiting;
+  bool keys_wait = false;
+  for (std::size_t i = 0; i < held.size(); ++i) {
+    auto const turn = std::visit([](auto const& h) { return turn_of(h); }, held[i]);
+    if (turn.step == Step::drop) return Next{i, turn};
+    bool const key = is_held_key(held[i]);
+    auto const* const own = own_window(held[i]);
+    bool const behind = (key && keys_wait) || std::find(waiting.begin(), waiting.end(), turn.to) != waiting.end() ||
+                        std::find(waiting.begin(), waiting.end(), own) != waiting.end();
+    if (turn.step == Step::go && !behind) return Next{i, turn};
+    waiting.push_back(turn.to);
+    waiting.push_back(own);
+    keys_wait = keys_wait || key;
+  }
+  return std::nullopt;
+}
+
+void hand_over_again(Held_input& entry, Fl_Window& window)
+{
+  auto const& input = entry.input;
+  int const event = input.state.number;
+  if (event == FL_PUSH || event == FL_MOUSEWHEEL) {
+    auto* const pressed = entry.control.widget();
     if (!pressed || !pressed->active_r() || widget_under(&window, input.state.x, input.state.y) != pressed) {
       let_go(entry);
       return;
     }
   }
-  if (release_in_vain(input.state.number, &window)) return;
+  if (take_release_in_vain(event, &window)) return;
   auto const now = event_state_now();
   auto state = input.state;
-  state.text = input.text.data();
+  state.text = entry.input.text.data();
   put(state);
-  auto const outer = std::exchange(handing_over_in, round);
-  Fl::handle(state.number, &window);
-  handing_over_in = outer;
+  handing_over = true;
+  Fl::handle(event, &window);
+  handing_over = false;
   put(now);
 }
 
-void run(Held& entry)
+void run(Held& entry, Fl_Window& to)
 {
-  if (entry.input) {
-    if (auto* const window = alive(entry.window)) hand_over_again(entry, *window);
-    return;
-  }
-  if (entry.control->deleted()) return;
-  if (entry.call) {
-    Under_way const running(entry.control->widget()->top_window());
-    entry.call();
-    return;
-  }
-  if (!still_offered(*entry.control->widget(), entry.data)) return;
-  common_callbacks::general(entry.control->widget(), entry.data);
+  std::visit(
+      [&](auto& h) {
+        using Kind = std::decay_t<decltype(h)>;
+        if constexpr (std::is_same_v<Kind, Held_input>) {
+          // A key goes to the window X addressed it to, while that is up, as
+          // X delivers it: FLTK hands it to the modal window's focus then.
+          auto* const addressed = h.window.window();
+          bool const key = is_key(h.input.state.number);
+          hand_over_again(h, key && addressed && addressed->shown() ? *addressed : to);
+        } else if constexpr (std::is_same_v<Kind, Held_choice>) {
+          if (auto* const control = h.control.widget(); control && still_offered(*control, h.data))
+            common_callbacks::general(control, h.data);
+        } else {
+          Under_way const running(&to);
+          h.take_in();
+        }
+      },
+      entry);
 }
 
 // One equal to an action already held is that action, pressed again or
 // repeated by a key held down.
-void hold_action(Fl_Widget& control, void* data, Fl_Window& window)
+void hold_action(Fl_Widget& control, void* data)
 {
   bool const already = std::any_of(held.begin(), held.end(), [&](Held const& h) {
-    return !h.input && !h.call && h.data == data && !h.control->deleted() && h.control->widget() == &control;
+    auto const* const choice = std::get_if<Held_choice>(&h);
+    return choice && choice->data == data && choice->control.widget() == &control;
   });
-  if (already) return;
-  Held entry;
-  entry.window = std::make_unique<Fl_Widget_Tracker>(&window);
-  entry.target = std::make_unique<Fl_Widget_Tracker>(&window);
-  entry.control = std::make_unique<Fl_Widget_Tracker>(&control);
-  entry.data = data;
-  held.push_back(std::move(entry));
+  if (!already) held.emplace_back(Held_choice{Tracked(&control), data});
+}
+
+Held_input held_input(int event, Fl_Window* window, Fl_Window* target)
+{
+  Held_input entry{Tracked(window), Tracked(target), input_now(event), {}, false};
+  if (event == FL_PUSH || event == FL_MOUSEWHEEL) entry.control = Tracked(widget_under(window, Fl::e_x, Fl::e_y));
+  return entry;
+}
+
+// A key held down repeats; during a drag, which runs while the button is
+// held, each such key counts once, as its menu choice would.
+bool repeated_in_the_drag(Input const& key)
+{
+  return std::any_of(held.begin(), held.end(), [&](Held const& h) {
+    auto const* const input = as_input(h);
+    return input && input->in_a_drag && input->input.state.number == key.state.number &&
+           input->input.state.key == key.state.key && input->input.state.state == key.state.state;
+  });
+}
+
+Input_turn hold_key_in_a_drag(int event, Fl_Window* window)
+{
+  auto entry = held_input(event, window, Fl::modal() ? Fl::modal() : window);
+  if (repeated_in_the_drag(entry.input)) return Input_turn::held;
+  entry.in_a_drag = true;
+  held.emplace_back(std::move(entry));
+  return Input_turn::held;
+}
+
+std::function<bool()> forget_when;
+
+// Every wait of every loop, a menu's too.
+unsigned long waits = 0;
+
+// FLTK 1.3's menu reads one key at a time: a key that opens a submenu
+// (Alt+F, then "i" for "Opret sikkerhedskopi") shows it only once the wait
+// that read the key has returned, and a key read after it in the same wait
+// ("r" for "Enkelt regnskab") was looked for in the menus already up, not
+// found there, and lost, or found in another menu. While a menu is up, a
+// key after the first of a wait waits for the next, and those after it too.
+std::deque<Held_input> menu_keys;
+std::optional<unsigned long> menu_key_read_in;
+
+Input_turn menu_key_turn(int event, Fl_Window* window)
+{
+  if (!is_key(event)) return Input_turn::now;
+  if (menu_keys.empty() && menu_key_read_in != waits) {
+    if (event == FL_KEYDOWN) menu_key_read_in = waits;
+    return Input_turn::now;
+  }
+  menu_keys.push_back(held_input(event, window, window));
+  return Input_turn::held;
+}
+
+// Once the menu has closed, what it did not take is held as any key is.
+void take_back_keys_from_a_closed_menu()
+{
+  if (Fl::grab()) return;
+  for (auto& key : menu_keys) held.emplace_back(std::move(key));
+  menu_keys.clear();
+}
+
+// From the check of the next wait, before it reads more: the first key and
+// the releases before it go to the menu, which shows by now what the key
+// before opened.
+void hand_a_key_to_the_menu()
+{
+  take_back_keys_from_a_closed_menu();
+  while (!menu_keys.empty()) {
+    auto key = std::move(menu_keys.front());
+    menu_keys.pop_front();
+    auto* const window = key.window.window();
+    if (!window) continue;
+    bool const press = key.input.state.number == FL_KEYDOWN;
+    hand_over_again(key, *window);
+    if (press) break;
+  }
+  menu_key_read_in = waits;
+  // The key may have closed the menu.
+  take_back_keys_from_a_closed_menu();
+}
+
+// Held input goes as soon as its window is free, whichever loop waits then:
+// a loop of FLTK's own (its file chooser's) runs nothing of the program's
+// between its waits. A time-out, not this check: checks do not run in the
+// waits of a loop started from one.
+bool run_armed = false;
+
+void run_held_when_armed(void*)
+{
+  run_armed = false;
+  run_held_actions();
+}
+
+void count_round(void*)
+{
+  ++waits;
+  if (!menu_keys.empty()) hand_a_key_to_the_menu();
+  if (Fl::grab() || drag_under_way()) return;
+  ++round;
+  if (!run_armed && !held.empty() && next_turn()) {
+    run_armed = true;
+    Fl::add_timeout(0.0, run_held_when_armed);
+  }
+}
+
+void count_rounds()
+{
+  static bool const counting = [] {
+    Fl::add_check(count_round, nullptr);
+    return true;
+  }();
+  (void)counting;
 }
 
 }  // namespace
@@ -283,13 +511,17 @@ Under_way::~Under_way() { frames.pop_back(); }
 Input_turn take_input_turn(int event, Fl_Window* window)
 {
   count_rounds();
-  // A menu's or a drag's loop takes every input itself.
-  if (!window || Fl::grab() || drag_under_way()) return Input_turn::now;
+  if (std::exchange(handing_over, false) || !window) return Input_turn::now;
+  // A menu's loop takes every input itself.
+  if (Fl::grab()) return menu_key_turn(event, window);
+  take_back_keys_from_a_closed_menu();
+  // A drag's loop takes the pointer; the keys it would drop wait for it.
+  if (drag_under_way()) return is_key(event) ? hold_key_in_a_drag(event, window) : Input_turn::now;
   bool const drop = is_drop(event);
   if (!drop && !is_input(event)) return Input_turn::now;
   auto* const target = Fl::modal() ? Fl::modal() : window;
-  bool const after_held = holds_for(target) && handing_over_in != round;
-  if (!after_held && release_in_vain(event, window)) return Input_turn::held;
+  bool const after_held = is_key(event) ? holds_keys() || holds_for(target) : holds_for(target);
+  if (!after_held && take_release_in_vain(event, window)) return Input_turn::held;
   // A drop cannot wait: its sender wants an answer at once. FLTK hands a
   // drop to a table of a modal dialogue under the dialogue's own alert too.
   if (drop)
@@ -297,13 +529,7 @@ Input_turn take_input_turn(int event, Fl_Window* window)
                                                                                   : Input_turn::now;
   // The pointer's moves matter only between a held press and its release.
   if (event == FL_MOVE ? !after_held : !after_held && !earlier_action_under_way(target)) return Input_turn::now;
-  Held entry;
-  entry.window = std::make_unique<Fl_Widget_Tracker>(window);
-  entry.target = std::make_unique<Fl_Widget_Tracker>(target);
-  entry.input = input_now(event);
-  if (event == FL_PUSH || event == FL_MOUSEWHEEL)
-    entry.control = std::make_unique<Fl_Widget_Tracker>(widget_under(window, Fl::e_x, Fl::e_y));
-  held.push_back(std::move(entry));
+  held.emplace_back(held_input(event, window, target));
   return Input_turn::held;
 }
 
@@ -314,7 +540,7 @@ bool action_may_run_now(Fl_Widget* widget, void* data)
   // A modal window keeps the windows under it from the user.
   if (Fl::modal() && Fl::modal() != window) return false;
   if (!earlier_action_under_way(window) && !drag_under_way()) return true;
-  hold_action(*widget, data, *window);
+  hold_action(*widget, data);
   return false;
 }
 
@@ -326,54 +552,38 @@ void take_in_when_free(Fl_Widget& control, std::function<void()> take_in)
     take_in();
     return;
   }
-  Held entry;
-  entry.window = std::make_unique<Fl_Widget_Tracker>(window);
-  entry.target = std::make_unique<Fl_Widget_Tracker>(window);
-  entry.control = std::make_unique<Fl_Widget_Tracker>(&control);
-  entry.call = std::move(take_in);
-  held.push_back(std::move(entry));
-}
-
-void hold_menu_choice(Fl_Widget& menu, void* data)
-{
-  if (auto* const window = menu.top_window()) hold_action(menu, data, *window);
+  held.emplace_back(Held_delivery{Tracked(&control), std::move(take_in)});
 }
 
 void run_held_actions()
 {
-  // A close asked for from outside goes first: what came before it is the
-  // close's to forget.
-  if (file_choosers_are_cancelled()) held.clear();
-  // Each window's entries run in the order they came: once one has to wait,
-  // those after it wait too.
-  std::vector<Fl_Window const*> waiting;
-  for (std::size_t i = 0; i < held.size();) {
-    auto* const target = alive(held[i].target);
-    bool const under_a_modal_window = Fl::modal() && Fl::modal() != target;
-    // A modal window that came up over the window since, as the earlier
-    // action went on, would have kept the user's input and choices from it
-    // then. What it was handed before (a drop's files) waits.
-    if (!target || !target->shown() || (under_a_modal_window && !held[i].call)) {
-      let_go(held[i]);
-      held.erase(held.begin() + static_cast<std::ptrdiff_t>(i));
-      continue;
+  // Called between a loop's waits: whatever is being handled now waits in
+  // that loop.
+  count_rounds();
+  if (!Fl::grab() && !drag_under_way()) ++round;
+  if (forget_when && forget_when()) {
+    held.clear();
+    menu_keys.clear();
+    return;
+  }
+  take_back_keys_from_a_closed_menu();
+  while (auto const next = next_turn()) {
+    auto entry = std::move(held[next->index]);
+    held.erase(held.begin() + static_cast<std::ptrdiff_t>(next->index));
+    if (next->turn.step == Step::drop) {
+      if (auto const* const input = as_input(entry)) let_go(*input);
+    } else {
+      run(entry, *next->turn.to);
     }
-    if (std::find(waiting.begin(), waiting.end(), target) != waiting.end() || under_a_modal_window ||
-        must_wait(target)) {
-      waiting.push_back(target);
-      ++i;
-      continue;
-    }
-    auto entry = std::move(held[i]);
-    held.erase(held.begin() + static_cast<std::ptrdiff_t>(i));
-    run(entry);
-    // What ran may have held, run or dropped others meanwhile.
-    i = 0;
-    waiting.clear();
   }
 }
 
-void drop_held_actions() { held.clear(); }
+void drop_held_actions()
+{
+  held.clear();
+  menu_keys.clear();
+}
 
+void forget_held_actions_when(std::function<bool()> close_asked) { forget_when = std::move(close_asked); }
 
 }  // namespace quorix

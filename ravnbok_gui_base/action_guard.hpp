@@ -1,14 +1,14 @@
-// One action of the user's at a time. What the user starts in a window (a
-// menu choice, a button, a check box, a shortcut, a key or click the grid
-// acts on) while an earlier action of that window is still under way, in
-// the loop of a dialogue, wait box or chooser it showed, never runs inside
-// it. While a modal window is up over the window it is dropped, as FLTK
-// drops what is meant for the windows under one. Otherwise (the wait in
-// which the dialogue is hidden, before the handler that ran it has
-// returned) it is held, and runs once the earlier action has ended, in the
-// order it came, only if its control is still there and active and no modal
-// window has come up over its window meanwhile (the earlier action's next
-// question): then it is dropped, as it would have been had it come then.
+// One action of the user's at a time, and no key lost. What the user starts
+// in a window (a menu choice, a button, a check box, a shortcut, a key or
+// click the grid acts on) while an earlier action of that window is still
+// under way, in the loop of a dialogue, wait box or chooser it showed, never
+// runs inside it: it is held, and handed on once the window is free, in the
+// order it came. A held key reaches whatever window has the keyboard when
+// its turn comes: the dialogue the earlier action showed next (the question
+// it was typed to answer), else the window it was typed in, else the one
+// that has the keyboard once that has closed. A click or the wheel meant for
+// a window that a modal window has come over since is dropped, as FLTK drops
+// it; so is a control's action held for such a window.
 #pragma once
 
 #include <functional>
@@ -38,8 +38,10 @@ public:
 // For the event dispatch, before the event is handled: an input of the
 // user's (a key, a mouse button or wheel, the pointer's moves while one is
 // held) meant for a window whose earlier action is under way waits for it,
-// and so does everything after it for that window; a drop is refused. Such
-// an event is handled again, as if it came then, once the window is free.
+// and so does everything after it for that window, and every key after a
+// key that waits; a drop is refused. Keys that come while a drag runs,
+// whose loop would drop them, wait for its end, a key held down once. A
+// held event is handled again, as if it came then, once its turn comes.
 enum class Input_turn { now, held, refused };
 Input_turn take_input_turn(int event, Fl_Window* window);
 
@@ -53,17 +55,19 @@ bool action_may_run_now(Fl_Widget* widget, void* data);
 // free, else once it is, as a held action is.
 void take_in_when_free(Fl_Widget& control, std::function<void()> take_in);
 
-// Holds the choice of the menu's entry whose callback data is `data`, as
-// a choice in the wait that hides a dialogue is. An action equal to one
-// already held is that action: it runs once.
-void hold_menu_choice(Fl_Widget& menu, void* data);
-
-// Runs what is held, in the order it came, each window's as soon as it is
-// free; for the program's loops, between their waits. Once a close has been asked for from outside, what is held is
-// forgotten.
+// Runs what is held, in the order it came, as soon as its window is free;
+// for the program's loops, between their waits. Every loop's wait, FLTK's
+// own too (its file chooser's), runs it as well once something held can
+// go. Once a close has been asked for (forget_held_actions_when), forgets
+// what is held instead.
 void run_held_actions();
 
 // Forgets what is held: a close has come after it.
 void drop_held_actions();
+
+// From here on, what is held is forgotten as soon as `close_asked` holds: a
+// close asked for from outside goes first, and what came before it is the
+// close's to forget.
+void forget_held_actions_when(std::function<bool()> close_asked);
 
 }  // namespace quorix

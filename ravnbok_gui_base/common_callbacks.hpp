@@ -6,7 +6,6 @@
 // window (action_guard.hpp).
 #pragma once
 
-class Fl_Menu_;
 class Fl_Widget;
 
 namespace quorix {
@@ -27,14 +26,6 @@ void timer(void* data);
 // wait), or while a drag runs, the choice is held, and run_held_actions
 // runs it.
 void safe_menu_callback(Fl_Widget* widget, void* data);
-
-// From now on a shortcut of `menu` pressed while a drag runs in a window
-// that no modal window covers, which FLTK's loop of the drag drops with
-// every key, is held as a choice of its entry, once however often the key
-// repeats. GUI thread only.
-void hold_shortcuts_during_drags(Fl_Menu_* menu);
-// For the event dispatch: true when the event was such a shortcut, now held.
-bool held_as_a_shortcut_during_a_drag(int event);
 
 // Above 0 while some Menu_callbacks_blocker lives; the main window's menu
 // holds choices then. GUI thread only.

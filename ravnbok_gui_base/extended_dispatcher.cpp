@@ -11,6 +11,7 @@
 #include "quorix/oops.hpp"
 #include "ravnbok_gui_base/action_guard.hpp"
 #include "ravnbok_gui_base/common_callbacks.hpp"
+#include "ravnbok_gui_base/platform.hpp"
 
 namespace quorix {
 namespace {
@@ -38,8 +39,6 @@ std::string_view event_name(int event)
 int Extended_dispatcher::dispatch(int event, Fl_Window* window)
 {
   try {
-    // FLTK's loop of a drag would drop it with every key.
-    if (common_callbacks::held_as_a_shortcut_during_a_drag(event)) return 1;
     switch (take_input_turn(event, window)) {
     case Input_turn::held:
       return 1;
@@ -48,6 +47,7 @@ int Extended_dispatcher::dispatch(int event, Fl_Window* window)
     case Input_turn::now:
       break;
     }
+    if (window && (event == FL_KEYDOWN || event == FL_KEYUP)) give_the_keyboard_to(*window);
     Under_way const handling(window);
     return Fl::handle_(event, window);
   } catch (std::exception const& e) {

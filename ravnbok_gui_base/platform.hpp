@@ -18,6 +18,7 @@
 #include <FL/Enumerations.H>
 
 class Fl_Widget;
+class Fl_Window;
 
 namespace quorix {
 
@@ -313,11 +314,22 @@ bool drag_under_way();
 // let go of, where FLTK 1.3 dropped both. Idempotent.
 void pass_on_closes_under_menus_and_drags();
 
-// From now on a shortcut key (Ctrl or Alt held, or a function key) that X
-// delivered to a dialogue's window which closed before FLTK read the key
-// (Escape and Ctrl+N typed together) reaches the window that has the
-// keyboard now, where FLTK 1.3 dropped it. Idempotent.
+// From now on every key, its press and its release, that X delivered to a
+// dialogue's window which closed before FLTK read the key (Escape and the
+// text after it typed together) reaches the window that has the keyboard
+// now, where FLTK 1.3 dropped it. Idempotent.
 void pass_on_keys_for_closed_dialogues();
+
+// The window FLTK hands a key to now: the modal window up, else the window
+// of the program's shown last, the main window among them, that is neither
+// a menu nor a tooltip; null when none is shown.
+Fl_Window* window_with_the_keyboard();
+
+// A key that comes to the window while FLTK has no focus in it, or in the
+// modal window over it, gives it one first, as the window manager's focus
+// would: a dialogue that had X's focus has closed, the manager has yet to
+// give it back, and FLTK would drop the key.
+void give_the_keyboard_to(Fl_Window& window);
 
 // From now on the loss of the display (the X server ended, or the session
 // or ssh -X connection it ran in) calls `last_work` on the GUI thread, in

@@ -5,31 +5,27 @@
 #include <FL/Fl.H>
 #include <FL/Fl_Window.H>
 #include <FL/x.H>
-#include <X11/keysym.h>
+
+// FLTK's own: the window X gives the keyboard to, and the step that moves
+// FLTK's focus into it. In no header, but exported.
+extern Fl_Window* fl_xfocus;
+void fl_fix_focus();
 
 namespace quorix {
 namespace {
 
-// The keys of the menus' shortcuts: Ctrl or Alt held, or a function key.
-bool shortcut_key(XKeyEvent const& key)
-{
-  if ((key.state & (ControlMask | Mod1Mask)) != 0) return true;
-  auto copy = key;
-  auto const symbol = XLookupKeysym(&copy, 0);
-  return symbol >= XK_F1 && symbol <= XK_F35;
-}
-
-// Escape that closes a dialogue and Ctrl+N typed right after reach the
-// program in one batch, both for the dialogue's window: FLTK destroys the
-// window for the Escape and then drops the Ctrl+N, whose window it no
-// longer knows. Such a key goes on to the window that has the keyboard
-// now, as it would have a moment later.
+// Escape that closes a dialogue and the keys typed right after it reach the
+// program in one batch, all for the dialogue's window: FLTK destroys the
+// window for the Escape and then drops the rest, whose window it no longer
+// knows. They go on to the window that has the keyboard now, as they would
+// have a moment later; a release as its press, so that no key stays down.
 int key_for_a_closed_window(void* event, void*)
 {
   auto const& x = *static_cast<XEvent const*>(event);
-  if (x.type != KeyPress || fl_find(x.xkey.window) || !shortcut_key(x.xkey)) return 0;
-  auto* const now = Fl::modal() ? Fl::modal() : Fl::first_window();
-  if (!now || !now->shown()) return 0;
+  if ((x.type != KeyPress && x.type != KeyRelease) || fl_find(x.xkey.window)) return 0;
+  auto* const now = window_with_the_keyboard();
+  if (!now) return 0;
+  give_the_keyboard_to(*now);
   XEvent moved = x;
   moved.xkey.window = fl_xid(now);
   fl_handle(moved);
@@ -39,6 +35,24 @@ int key_for_a_closed_window(void* event, void*)
 }
 
 }  // namespace
+
+Fl_Window* window_with_the_keyboard()
+{
+  if (Fl::modal()) return Fl::modal();
+  for (auto* window = Fl::first_window(); window; window = Fl::next_window(window))
+    if (window->shown() && !window->parent() && !window->override()) return window;
+  return nullptr;
+}
+
+void give_the_keyboard_to(Fl_Window& window)
+{
+  if (Fl::grab()) return;
+  auto* const top = window.top_window() ? window.top_window() : &window;
+  auto* const keeper = Fl::modal() ? Fl::modal() : top;
+  if (keeper->contains(Fl::focus())) return;
+  fl_xfocus = top;
+  fl_fix_focus();
+}
 
 void pass_on_keys_for_closed_dialogues()
 {

@@ -240,7 +240,6 @@ void Ravnbok_main_window::build_window()
 
   menu_bar = add_widget<Fl_Menu_Bar>(0, 0, w(), bar_height);
   menu_bar->box(FL_FLAT_BOX);
-  common_callbacks::hold_shortcuts_during_drags(menu_bar);
   for (auto const& entry : main_menu_entries()) {
     auto* const handler = handler_of(entry.command);
     menu_bar->add(entry.path.c_str(), entry.shortcut, common_callbacks::safe_menu_callback, handler,

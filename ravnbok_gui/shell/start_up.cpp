@@ -329,6 +329,7 @@ bool catch_termination_signals()
   if (::pipe2(termination_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
   Fl::add_fd(termination_pipe[0], FL_READ, on_termination_request);
   cancel_file_choosers_when([] { return close_asked.load(); });
+  forget_held_actions_when([] { return close_asked.load(); });
   struct sigaction action {};
   action.sa_sigaction = on_termination_signal;
   // A signal only asks for the close: what it interrupts carries on.

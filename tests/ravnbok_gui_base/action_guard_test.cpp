@@ -1,10 +1,14 @@
 #include "ravnbok_gui_base/action_guard.hpp"
 
+#include <chrono>
 #include <functional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include <FL/Fl.H>
+#include <FL/Fl_Input.H>
 #include <FL/Fl_Menu_Bar.H>
 #include <gtest/gtest.h>
 
@@ -63,6 +67,19 @@ void ask(char const* title, double seconds)
 {
   run_dialogue<Dialogue_window>(200, 80, std::u8string(title, title + std::char_traits<char>::length(title)), false,
                                 seconds);
+}
+
+// A key as FLTK reads it from X in the wait under way, through the
+// program's dispatch; nothing pumped.
+int read_key(Fl_Window& window, int key, std::string_view text = {})
+{
+  static std::string event_text;
+  event_text = std::string(text);
+  Fl::e_keysym = Fl::e_original_keysym = key;
+  Fl::e_state = 0;
+  Fl::e_text = event_text.data();
+  Fl::e_length = static_cast<int>(event_text.size());
+  return Fl::handle(FL_KEYDOWN, &window);
 }
 
 // A widget that takes the keyboard and answers its keys, as a grid does.
@@ -174,9 +191,10 @@ TEST_F(Action_guard_test, AHeldClickRunsOnlyOnTheControlItWasOn)
 // F10 that posts, the question's answer and F10 again, typed in one go: the
 // second F10 reached the posting's button in the wait that hid the question
 // and posted inside the posting. It waits for the posting to end, and runs
-// then, unless the posting asked another question first: then it is
-// dropped, as it would have been had it come while that was up.
-TEST_F(Action_guard_test, AKeyInTheWaitThatHidesADialogueRunsAfterTheActionUnlessAQuestionCameFirst)
+// then; when the posting asks another question first, it goes to that
+// question, as it would had it been typed while that was up, and the
+// posting's button under the question does not take it.
+TEST_F(Action_guard_test, AKeyInTheWaitThatHidesADialogueWaitsForTheActionOrGoesToItsNextQuestion)
 {
   struct Case {
     char const* trace;
@@ -185,6 +203,20 @@ TEST_F(Action_guard_test, AKeyInTheWaitThatHidesADialogueRunsAfterTheActionUnles
   };
   static Runs posts;
   static bool question_after;
+  static int question_got_f10;
+  // The print offer, which takes F10 as any key it has no use for.
+  struct Print_offer : Dialogue_window {
+    Print_offer() : Dialogue_window(200, 80, u8"Udskriv?", false, 20.0) {}
+    int handle(int event) override
+    {
+      if ((event == FL_KEYBOARD || event == FL_SHORTCUT) && Fl::event_key() == FL_F + 10) {
+        ++question_got_f10;
+        hide();
+        return 1;
+      }
+      return Dialogue_window::handle(event);
+    }
+  };
   std::function<void()> post = [] {
     count_run(posts, [] {
       if (posts.count == 1)
@@ -192,7 +224,7 @@ TEST_F(Action_guard_test, AKeyInTheWaitThatHidesADialogueRunsAfterTheActionUnles
       else
         Fl::add_timeout(0.2, [](void*) { hide_shown("Advarsel"); });
       ask("Advarsel", -1.0);
-      if (question_after) ask("Udskriv?", 0.5);
+      if (question_after) run_dialogue<Print_offer>();
     });
   };
   auto& window = make_window<Window>(300, 100, u8"Ravnbok");
@@ -205,6 +237,7 @@ TEST_F(Action_guard_test, AKeyInTheWaitThatHidesADialogueRunsAfterTheActionUnles
     SCOPED_TRACE(c.trace);
     posts = runs_of_all = {};
     question_after = c.question_after;
+    question_got_f10 = 0;
     test_support::run_command("xdotool key F10");
     // Between its waits, as the program's loop runs what is held.
     EXPECT_TRUE(run_until([&] {
@@ -218,6 +251,7 @@ TEST_F(Action_guard_test, AKeyInTheWaitThatHidesADialogueRunsAfterTheActionUnles
         },
         0.5));
     EXPECT_FALSE(posts.inside_another) << "posted inside the posting";
+    EXPECT_EQ(question_got_f10, c.question_after ? 1 : 0) << "the question after was not answered by the key";
   }
 }
 
@@ -300,22 +334,73 @@ TEST_F(Action_guard_test, AKeyReadWithOneThatPostsAReplacementWaitsForIt)
 
 // Keys typed in the wait that hides a dialogue, which a grid's key opened,
 // reach the grid once its action has ended, in the order they came, with
-// those typed after them.
+// those typed after them; none reaches it while the action is under way.
 TEST_F(Action_guard_test, KeysHeldForAWindowKeepTheirOrder)
 {
   static std::string typed;
   static int asked;
+  static bool typed_inside;
+  static bool in_f10;
+  static Window* main_window;
   typed.clear();
   asked = 0;
+  typed_inside = in_f10 = false;
   // F10 asks, as a grid's key would; other keys are typed.
   struct Grid : Key_taker {
     int key(int key) override
     {
       if (key == FL_F + 10) {
         ++asked;
-        Fl::add_timeout(0.2, [](void*) { test_support::run_command("xdotool key --delay 0 Escape 1 2"); });
+        in_f10 = true;
+        Fl::add_timeout(0.2, [](void*) {
+          // Escape and the keys after it, read in one wait.
+          hide_shown("Advarsel");
+          read_key(*main_window, '1', "1");
+          read_key(*main_window, '2', "2");
+        });
         ask("Advarsel", -1.0);
-        test_support::run_command("xdotool key 3");
+        read_key(*main_window, '3', "3");
+        in_f10 = false;
+        return 1;
+      }
+      typed_inside = typed_inside || in_f10;
+      typed += Fl::event_text();
+      return Fl::event_length() > 0;
+    }
+  };
+  auto& window = make_window<Window>(300, 100, u8"Ravnbok");
+  main_window = &window;
+  auto* const grid = new Grid;
+  window.end();
+  show(window);
+  give_keyboard(window);
+  grid->take_focus();
+  test_support::run_command("xdotool key F10");
+  EXPECT_TRUE(run_until([&] { return typed.size() == 3 && !shown_window("Advarsel"); }));
+  EXPECT_EQ(typed, "123");
+  EXPECT_EQ(asked, 1);
+  EXPECT_FALSE(typed_inside) << "a key reached the grid inside the action of F10";
+}
+
+// F10 typed ahead with the answer to its question and the text after it,
+// all held behind an earlier action: the keys after F10 were thrown away by
+// the loop of the question F10 opened, where they answer that question and
+// then reach the grid, as they would have had they been typed a moment
+// later.
+TEST_F(Action_guard_test, HeldKeysAnswerTheQuestionAHeldKeyOpensAndThenReachTheGrid)
+{
+  static std::string typed;
+  static int questions;
+  static Window* main_window;
+  typed.clear();
+  questions = 0;
+  // F10 asks a question without a time-out, as the daybook's check does.
+  struct Grid : Key_taker {
+    int key(int key) override
+    {
+      if (key == FL_F + 10) {
+        ++questions;
+        ask("Advarsel", -1.0);
         return 1;
       }
       typed += Fl::event_text();
@@ -323,18 +408,66 @@ TEST_F(Action_guard_test, KeysHeldForAWindowKeepTheirOrder)
     }
   };
   auto& window = make_window<Window>(300, 100, u8"Ravnbok");
+  main_window = &window;
   auto* const grid = new Grid;
   window.end();
   show(window);
   give_keyboard(window);
   grid->take_focus();
-  test_support::run_command("xdotool key F10");
-  EXPECT_TRUE(run_until([&] {
-    run_held_actions();
-    return typed.size() == 3 && !shown_window("Advarsel");
-  }));
-  EXPECT_EQ(typed, "123");
-  EXPECT_EQ(asked, 1);
+  {
+    Under_way const earlier(&window);
+    Fl::add_timeout(0.1, [](void*) {
+      hide_shown("Posteret");
+      for (auto const& [key, text] : {std::pair{FL_F + 10, ""}, std::pair{FL_Escape, "\033"}, std::pair{int('1'), "1"},
+                                      std::pair{int('2'), "2"}})
+        read_key(*main_window, key, text);
+    });
+    ask("Posteret", -1.0);
+  }
+  EXPECT_TRUE(run_until([&] { return typed.size() == 2 && !shown_window("Advarsel"); }))
+      << "typed \"" << typed << "\", the question " << (shown_window("Advarsel") ? "still up" : "closed");
+  EXPECT_EQ(typed, "12");
+  EXPECT_EQ(questions, 1);
+}
+
+// A modal window whose loop is a plain one of FLTK's (its own file chooser:
+// while shown, wait), a button of which asks a question (its new folder's
+// name): keys read in the wait that hid the question waited for the button's
+// action, and nothing ever handed them on, nor anything typed after them.
+// They go as soon as the window is free, whichever loop waits then.
+TEST_F(Action_guard_test, KeysHeldForAWindowInALoopOfFltksOwnGoOnceItIsFree)
+{
+  static Fl_Window* chooser;
+  auto& window = make_window<Fl_Window>(300, 100, "Vælg fil");
+  chooser = &window;
+  auto* const name = new Fl_Input(100, 10, 150, 25, "Filnavn");
+  static std::function<void()> new_folder = [] {
+    // X hands the keys to the window that has its focus, the chooser, and
+    // FLTK the first of them to the question up.
+    Fl::add_timeout(0.1, [](void*) {
+      read_key(*chooser, FL_Escape, "\033");
+      read_key(*chooser, 'a', "a");
+      read_key(*chooser, 'b', "b");
+    });
+    ask("Ny mappe", 20.0);
+  };
+  auto* const button = new Button(100, 50, 150, 30, u8"Ny mappe", &new_folder);
+  window.end();
+  window.set_modal();
+  show(window);
+  give_keyboard(window);
+  name->take_focus();
+  static Fl_Widget* pressed;
+  pressed = button;
+  Fl::add_timeout(0.1, [](void*) { pressed->do_callback(); });
+  auto const give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (window.shown() && std::chrono::steady_clock::now() < give_up) {
+    Fl::wait(0.05);
+    if (std::string_view(name->value()) == "ab") read_key(window, FL_Escape, "\033");
+  }
+  EXPECT_STREQ(name->value(), "ab");
+  EXPECT_FALSE(window.shown()) << "the chooser took no key after its question";
+  window.hide();
 }
 
 // A drop cannot wait for its answer: on a window whose earlier action waits
@@ -343,32 +476,51 @@ TEST_F(Action_guard_test, KeysHeldForAWindowKeepTheirOrder)
 // alert), it is refused; on a free window it goes on.
 TEST_F(Action_guard_test, ADropOnAWindowWhoseActionWaitsIsRefused)
 {
+  // Takes every drop, as the daybook's grid and the voucher files' table do.
+  struct Drop_taker : Fl_Widget {
+    Drop_taker() : Fl_Widget(0, 0, 300, 100) {}
+    void draw() override {}
+    int handle(int event) override
+    {
+      return event == FL_DND_ENTER || event == FL_DND_DRAG || event == FL_DND_RELEASE || event == FL_DND_LEAVE;
+    }
+  };
   static Window* main_window;
   static Dialogue_window* files;
   static int refused_under_way;
   static int refused_under_the_alert;
+  auto const drop_on = [](Fl_Window& window) {
+    Fl::e_x = Fl::e_x_root = 10;
+    Fl::e_y = Fl::e_y_root = 10;
+    return Extended_dispatcher::dispatch(FL_DND_ENTER, &window) == 0;
+  };
+  static bool (*drop)(Fl_Window&) = drop_on;
   auto& window = make_window<Window>(300, 100, u8"Ravnbok");
+  new Drop_taker;
   window.end();
   show(window);
   main_window = &window;
+  EXPECT_FALSE(drop(window)) << "a free window takes the drop";
+  Extended_dispatcher::dispatch(FL_DND_LEAVE, &window);
   {
     Under_way const posting(&window);
     Fl::add_timeout(0.1, [](void*) {
       hide_shown("Advarsel");
-      refused_under_way = Extended_dispatcher::dispatch(FL_DND_ENTER, main_window) == 0;
+      refused_under_way = drop(*main_window);
     });
     ask("Advarsel", -1.0);
   }
   EXPECT_TRUE(refused_under_way);
 
   auto& dialogue = make_window<Dialogue_window>(200, 80, u8"Bilagsfiler", false, -1.0);
+  new Drop_taker;
   dialogue.end();
   show(dialogue);
   files = &dialogue;
   {
     Under_way const renaming(&dialogue);
     Fl::add_timeout(0.1, [](void*) {
-      refused_under_the_alert = Extended_dispatcher::dispatch(FL_DND_ENTER, files) == 0;
+      refused_under_the_alert = drop(*files);
       hide_shown("Filnavnet var for langt");
     });
     ask("Filnavnet var for langt", -1.0);
@@ -377,9 +529,9 @@ TEST_F(Action_guard_test, ADropOnAWindowWhoseActionWaitsIsRefused)
   dialogue.hide();
 }
 
-// A shortcut of the main window's menu in the wait that hides a dialogue is
-// held like any other action: one equal to a choice already held is that
-// choice.
+// A shortcut of the main window's menu chosen while a chooser holds the
+// menu off is held like any other action: one equal to a choice already
+// held is that choice.
 TEST_F(Action_guard_test, AMenuChoiceHeldTwiceRunsOnce)
 {
   static int chosen;
@@ -392,8 +544,8 @@ TEST_F(Action_guard_test, AMenuChoiceHeldTwiceRunsOnce)
   show(window);
   {
     Menu_callbacks_blocker const blocker;
-    hold_menu_choice(*menu, &choose);
-    hold_menu_choice(*menu, &choose);
+    common_callbacks::safe_menu_callback(menu, &choose);
+    common_callbacks::safe_menu_callback(menu, &choose);
     run_held_actions();
     EXPECT_EQ(chosen, 0) << "ran while a handler was under way";
   }

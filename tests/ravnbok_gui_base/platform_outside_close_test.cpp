@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "ravnbok_gui_base/action_guard.hpp"
+#include "ravnbok_gui_base/button.hpp"
 #include "ravnbok_gui_base/common_callbacks.hpp"
 #include "ravnbok_gui_base/extended_dispatcher.hpp"
 #include "tests/support/test_support.hpp"
@@ -187,19 +188,21 @@ TEST_F(Outside_close, TheWindowManagersCloseDuringADragReachesTheWindowOnceTheDr
   EXPECT_FALSE(closes.while_dragging);
 }
 
-// A shortcut of the main window's menu pressed while a text is dragged out
-// of a grid's cell (Ctrl+3 for the chart): FLTK's loop of the drag dropped
-// it with every key, and the user's choice was lost. Had it run there, the
-// view would have been switched with the cell's handler still under way.
-// It is held, and runs once the drag is let go of, from the program's loop,
-// once however often it was pressed or repeated: held down, it came back
-// once per repeat. Dragged inside a modal window (the note editor), where
-// the menu is out of reach, it is dropped, as without the drag: the dialogue
-// left by Escape came back by itself.
-TEST_F(Outside_close, AMenuShortcutDuringADragRunsOnceTheDragIsLetGoUnlessAModalWindowWasUp)
+// A key pressed while a text is dragged out of a grid's cell: FLTK's loop
+// of the drag dropped it with every key, and the user's choice was lost
+// (Ctrl+3 for the chart, F10 for the daybook's posting). Had it run there,
+// the view would have been switched with the cell's handler still under
+// way. It is held, and handed on once the drag is let go of, from the
+// program's loop, as if typed then: once however often it was pressed or
+// repeated (held down, it came back once per repeat). Dragged inside a
+// modal window (the note editor), the shortcut goes to that window, where
+// the menu is out of reach, as without the drag, and the Escape typed after
+// it closes the window, which does not come back.
+TEST_F(Outside_close, AKeyDuringADragIsHandedOnOnceTheDragIsLetGo)
 {
   struct Choices {
     int count = 0;
+    int posts = 0;
     bool while_dragging = false;
   };
   static Choices choices;
@@ -207,38 +210,34 @@ TEST_F(Outside_close, AMenuShortcutDuringADragRunsOnceTheDragIsLetGoUnlessAModal
     ++choices.count;
     choices.while_dragging = choices.while_dragging || drag_under_way();
   };
-  auto& window = make_window<Fl_Window>(300, 130, "Træk");
+  static std::function<void()> post = [] {
+    ++choices.posts;
+    choices.while_dragging = choices.while_dragging || drag_under_way();
+  };
+  auto& window = make_window<Fl_Window>(300, 170, "Træk");
   auto* const menu_bar = new Fl_Menu_Bar(0, 0, 300, 25);
   menu_bar->add("&Vis/&Kontoplan", FL_COMMAND | '3', common_callbacks::safe_menu_callback, &show_chart);
   new Drag_source(0, 30, 300, 100);
+  new Button(10, 135, 200, 30, u8"Bogfør kladden (F10)", &post, FL_F + 10);
   window.end();
   show(window);
-  // Closed with Escape as the button is let go, in one wait with it.
-  struct Note_text : Drag_source {
-    using Drag_source::Drag_source;
-    int handle(int event) override
-    {
-      int const used = Drag_source::handle(event);
-      if (event == FL_DRAG) window()->hide();
-      return used;
-    }
-  };
   auto& note_editor = make_window<Fl_Window>(300, 130, "Opret notat");
-  new Note_text(0, 30, 300, 100);
+  new Drag_source(0, 30, 300, 100);
   note_editor.end();
   note_editor.set_modal();
   Fl::event_dispatch(Extended_dispatcher::dispatch);
-  common_callbacks::hold_shortcuts_during_drags(menu_bar);
 
   struct Case {
     char const* trace;
     bool modal;
     char const* keys;
     int choices;
+    int posts;
   };
-  for (auto const& c : {Case{"pressed once", false, "ctrl+3", 1}, Case{"pressed again and again", false,
-                                                                      "--delay 30 ctrl+3 ctrl+3 ctrl+3 ctrl+3", 1},
-                        Case{"in a modal window", true, "ctrl+3", 0}}) {
+  for (auto const& c : {Case{"pressed once", false, "ctrl+3", 1, 0},
+                        Case{"pressed again and again", false, "--delay 30 ctrl+3 ctrl+3 ctrl+3 ctrl+3", 1, 0},
+                        Case{"a key of the panel's", false, "F10", 0, 1},
+                        Case{"in a modal window, Escape after it", true, "ctrl+3 Escape", 0, 0}}) {
     SCOPED_TRACE(c.trace);
     choices = {};
     dragged = false;
@@ -249,9 +248,10 @@ TEST_F(Outside_close, AMenuShortcutDuringADragRunsOnceTheDragIsLetGoUnlessAModal
     start_a_drag(dragged_in, 70, [keys] { test_support::run_command("xdotool key " + keys); });
     // The program's loop runs what is held once the drag is let go of.
     EXPECT_TRUE(run_until([&] { return dragged && !drag_under_way(); })) << "no drag ran";
+    EXPECT_TRUE(run_until([&] { return !note_editor.shown(); }, 5.0)) << "the key after the shortcut was lost";
     pump();
-    EXPECT_FALSE(note_editor.shown());
     EXPECT_EQ(choices.count, c.choices);
+    EXPECT_EQ(choices.posts, c.posts);
     EXPECT_FALSE(choices.while_dragging) << "ran inside the drag's loop";
   }
   Fl::event_dispatch(nullptr);

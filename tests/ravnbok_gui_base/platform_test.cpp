@@ -12,6 +12,7 @@
 #include "tests/support_gui/gui_test.hpp"
 // After gtest: X's None is a macro.
 #include <FL/Fl_Button.H>
+#include <FL/Fl_Input.H>
 #include <FL/Fl_Menu_Bar.H>
 #include <FL/Fl_Menu_Window.H>
 #include <FL/fl_draw.H>
@@ -207,29 +208,48 @@ TEST_F(Platform_display_test, FltksOwnWindowsCloseWithoutOpeningTheInputMethodAg
   EXPECT_EQ(input_methods_opened, before + 1);
 }
 
-// Escape that closes a dialogue and Ctrl+N typed right after reach the
-// program in one batch, both for the dialogue's window: FLTK destroyed the
-// window for the Escape and dropped the Ctrl+N, whose window it no longer
-// knew. A shortcut key now reaches the window that has the keyboard; other
-// keys typed ahead still go.
-TEST_F(Platform_display_test, AShortcutForADialogueThatClosedFirstReachesTheWindowUnderIt)
+// Escape that closes a dialogue and the keys typed right after it reach the
+// program in one batch, all for the dialogue's window: FLTK destroyed the
+// window for the Escape and dropped the rest, whose window it no longer
+// knew (a voucher number typed after the voucher files' Escape, Ctrl+N).
+// Every key, its release too, now reaches the window that has the
+// keyboard, its focus where FLTK had lost it with the dialogue.
+TEST_F(Platform_display_test, AKeyForADialogueThatClosedFirstReachesTheWindowUnderIt)
 {
   pass_on_keys_for_closed_dialogues();
   static int chosen;
   chosen = 0;
+  // Counts the releases that reach it.
+  struct Cell : Fl_Input {
+    using Fl_Input::Fl_Input;
+    int releases = 0;
+    int handle(int event) override
+    {
+      if (event != FL_KEYUP) return Fl_Input::handle(event);
+      ++releases;
+      return 1;
+    }
+  };
   auto& main_window = make_window<Fl_Window>(300, 100, "Hovedvindue");
   auto* const menu = new Fl_Menu_Bar(0, 0, 300, 25);
   menu->add("&Filer/Opret &nyt regnskab", FL_COMMAND | 'n', [](Fl_Widget*, void*) { ++chosen; });
+  auto* const cell = new Cell(100, 40, 150, 25, "Bilag");
   main_window.end();
   show(main_window);
-  auto& dialogue = make_window<Fl_Window>(200, 100, "Opret nyt regnskab");
+  give_keyboard(main_window);
+  cell->take_focus();
+  auto& dialogue = make_window<Fl_Window>(200, 100, "Bilagsfiler");
+  auto* const table = new Fl_Input(50, 10, 100, 25);
   dialogue.end();
+  dialogue.set_modal();
   show(dialogue);
+  // FLTK's focus went with the dialogue, as Escape takes it.
+  table->take_focus();
   auto const closed = fl_xid(&dialogue);
   dialogue.hide();
-  auto const press = [&](unsigned state, KeySym symbol) {
+  auto const key = [&](int type, unsigned state, KeySym symbol) {
     XEvent event{};
-    event.xkey.type = KeyPress;
+    event.xkey.type = type;
     event.xkey.display = fl_display;
     event.xkey.window = closed;
     event.xkey.root = RootWindow(fl_display, fl_screen);
@@ -240,9 +260,13 @@ TEST_F(Platform_display_test, AShortcutForADialogueThatClosedFirstReachesTheWind
     XPutBackEvent(fl_display, &event);
     pump();
   };
-  press(0, XK_n);
-  EXPECT_EQ(chosen, 0);
-  press(ControlMask, XK_n);
+  for (int i = 0; i < 3; ++i) {
+    key(KeyPress, 0, XK_7);
+    key(KeyRelease, 0, XK_7);
+  }
+  EXPECT_STREQ(cell->value(), "777");
+  EXPECT_EQ(cell->releases, 3);
+  key(KeyPress, ControlMask, XK_n);
   EXPECT_EQ(chosen, 1) << "the shortcut was dropped";
 }
 

@@ -29,6 +29,7 @@
 #include "quorix/user_cancel.hpp"
 #include "ravnbok_engine/ravnbok_installation_files.hpp"
 #include "ravnbok_gui/shell/worker_behind_wait_box.hpp"
+#include "ravnbok_gui_base/action_guard.hpp"
 #include "ravnbok_gui_base/button.hpp"
 #include "ravnbok_gui_base/choice_dialogue.hpp"
 #include "ravnbok_gui_base/common_callbacks.hpp"
@@ -305,6 +306,7 @@ public:
   {
     close_on_termination_signals({});
     cancel_file_choosers_when({});
+    forget_held_actions_when({});
     for (auto const& [signal, action] : before) ::sigaction(signal, &action, nullptr);
     Gui_test::TearDown();
   }

@@ -1,0 +1,256 @@
+// Keys typed faster than the program answers, as an impatient bookkeeper
+// types and as a busy machine delivers them: in one go. Each key reaches
+// whatever window is up when its turn comes, in the order typed, and none
+// is thrown away.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/end_to_end/book_files.hpp"
+#include "tests/end_to_end/ravnbok_session.hpp"
+#include "tests/end_to_end/typed_sale.hpp"
+
+namespace {
+
+using namespace test_support;
+using end_to_end::book_folder_named;
+using end_to_end::csv_records;
+using end_to_end::Period;
+namespace fs = std::filesystem;
+
+std::string const book_name = "Ravn ApS";
+std::string const warnings_title = "Ravnbok fandt mulige fejltagelser i kassekladden";
+std::string const print_offer_title = "Ravnbok";
+
+// xdotool's names of the keys that type the text.
+std::vector<std::string> keys_of(std::string const& text)
+{
+  std::vector<std::string> keys;
+  for (char const c : text) {
+    if (c == '-')
+      keys.emplace_back("minus");
+    else if (c == ' ')
+      keys.emplace_back("space");
+    else
+      keys.emplace_back(1, c);
+  }
+  return keys;
+}
+
+void append(std::vector<std::string>& keys, std::vector<std::string> const& more)
+{
+  keys.insert(keys.end(), more.begin(), more.end());
+}
+
+// A sale typed from the voucher cell of a new row to that of the next, the
+// voucher number left as proposed.
+std::vector<std::string> keys_of_a_row(std::string const& date, std::string const& text, std::string const& amount)
+{
+  std::vector<std::string> keys{"Tab"};
+  append(keys, keys_of(date));
+  keys.emplace_back("Tab");
+  append(keys, keys_of(text));
+  keys.emplace_back("Tab");
+  append(keys, keys_of("1100"));
+  append(keys, {"Tab", "Tab", "Tab"});
+  append(keys, keys_of(amount));
+  keys.emplace_back("Tab");
+  append(keys, keys_of("5310"));
+  keys.emplace_back("Tab");
+  return keys;
+}
+
+// The main window of a program just started, on the daybook of a new book
+// of the period; empty when that failed.
+std::string start_with_a_new_book(Ravnbok_session& session, Period const& period)
+{
+  auto const main_window = session.wait_until_ready();
+  if (main_window.empty()) return {};
+  bool const created = session.create_book(main_window, book_name, period.first_day, period.last_day);
+  EXPECT_TRUE(created) << session.visible_windows();
+  return created ? main_window : std::string();
+}
+
+// Sends the keys in one XTEST batch to the window. Stopped while they are
+// sent, the program reads them all in one go when it goes on, as it does on
+// a busy machine.
+void type_in_one_go(Ravnbok_session& session, std::string const& window, std::vector<std::string> const& keys,
+                    bool stopped)
+{
+  ASSERT_EQ(run_program_for_test({"/usr/bin/xdotool", "windowfocus", "--sync", window}).status, 0);
+  if (stopped) ::kill(session.program().pid(), SIGSTOP);
+  std::vector<std::string> argv{"/usr/bin/xdotool", "key", "--delay", "0"};
+  append(argv, keys);
+  auto const typed = run_program_for_test(argv, std::chrono::seconds(60));
+  if (stopped) ::kill(session.program().pid(), SIGCONT);
+  ASSERT_EQ(typed.status, 0) << typed.error_output;
+}
+
+// Whether a window of the title is still up after the wait, a time only a
+// box that nobody closes takes.
+bool left_up(Ravnbok_session& session, std::string const& title)
+{
+  for (int i = 0; i < 200; ++i) {
+    if (!session.window_is_shown(title)) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return true;
+}
+
+// The rows of the daybook, the voucher numbers left out (they are the
+// proposed ones), and the next row proposed after the last left out.
+std::vector<std::vector<std::string>> typed_rows(std::filesystem::path const& daybook)
+{
+  auto rows = csv_records(daybook);
+  for (auto& row : rows)
+    if (!row.empty()) row.erase(row.begin());
+  if (!rows.empty() && rows.back().size() > 1 && rows.back()[1].empty()) rows.pop_back();
+  return rows;
+}
+
+struct Burst_case {
+  char const* trace;
+  bool stopped;
+};
+
+}  // namespace
+
+// Ten rows typed in one go, with F8 and Escape after every second row (the
+// check, and its warnings closed): the keys held behind the first F8 were
+// handed on, and the next F8 among them opened its warnings box, whose loop
+// threw away everything after it, its Escape and the rows that followed.
+// Each key now reaches the window up at its turn: the Escape the warnings,
+// the rows the grid. Eight bursts, every row arrives, and no box stays up.
+TEST(Keys_typed_ahead, RowsTypedInOneGoWithChecksBetweenArriveWhole)
+{
+  for (auto const& c : {Burst_case{"read as typed", false}, Burst_case{"read in one go", true}}) {
+    SCOPED_TRACE(c.trace);
+    Period const period;
+    Ravnbok_session session({.arguments = {"--debug"}});
+    auto const main_window = start_with_a_new_book(session, period);
+    ASSERT_FALSE(main_window.empty());
+    auto const folder = book_folder_named(session.home(), book_name);
+    auto const day = period.today.iso();
+    constexpr int bursts = 8;
+    constexpr int rows_a_burst = 10;
+    std::vector<std::vector<std::string>> typed;
+    for (int burst = 0; burst < bursts; ++burst) {
+      SCOPED_TRACE("burst " + std::to_string(burst + 1));
+      std::vector<std::string> keys;
+      for (int row = 0; row < rows_a_burst; ++row) {
+        int const number = burst * rows_a_burst + row + 1;
+        std::string const text = "salg " + std::to_string(number);
+        std::string const amount = std::to_string(number * 10);
+        append(keys, keys_of_a_row(day, text, amount));
+        typed.push_back({day, text, "1100", "S", "", amount + ",00", "5310"});
+        if (row % 2 == 1) append(keys, {"F8", "Escape"});
+      }
+      type_in_one_go(session, main_window, keys, c.stopped);
+      if (HasFatalFailure()) return;
+      // Every check has come and gone once its warnings box was opened as
+      // often as F8 was typed.
+      int const checks = (burst + 1) * rows_a_burst / 2;
+      for (int i = 0; i < 1200 && session.times_opened(warnings_title) < checks; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      EXPECT_EQ(session.times_opened(warnings_title), checks) << "an F8 was lost";
+      EXPECT_FALSE(left_up(session, warnings_title)) << "the warnings box stayed up: its Escape was lost\n"
+          << session.visible_windows();
+    }
+    session.screenshot(c.stopped ? "stopped" : "typed");
+    session.close_window(main_window);
+    ASSERT_EQ(session.wait_for_exit(), 0) << session.program().error_output();
+    auto const stored = typed_rows(folder / "kassekladde.csv");
+    EXPECT_EQ(stored.size(), typed.size());
+    for (std::size_t i = 0; i < std::max(stored.size(), typed.size()); ++i) {
+      auto const row = [](auto const& rows, std::size_t at) {
+        std::string text;
+        if (at < rows.size())
+          for (auto const& field : rows[at]) text += field + "|";
+        return text;
+      };
+      EXPECT_EQ(row(stored, i), row(typed, i)) << "row " << i + 1;
+    }
+  }
+}
+
+// F10, the warnings' "Ja" and the print offer's "Nej" typed in one go: the
+// "Nej" answered the print offer in some runs and was dropped in others,
+// where the offer stayed up. It reaches the offer every time.
+TEST(Keys_typed_ahead, ThePostingsAnswersTypedInOneGoAnswerItsQuestions)
+{
+  Period const period;
+  Ravnbok_session session({.arguments = {"--debug"}});
+  auto const main_window = start_with_a_new_book(session, period);
+  ASSERT_FALSE(main_window.empty());
+  auto const folder = book_folder_named(session.home(), book_name);
+  auto const day = period.today.iso();
+  std::size_t postings = csv_records(folder / "posteringer.csv").size();
+  int round = 0;
+  for (bool const stopped : {false, true, false, true}) {
+    SCOPED_TRACE("round " + std::to_string(++round) + (stopped ? ", read in one go" : ""));
+    std::vector<std::string> keys = keys_of_a_row(day, "kontantsalg", "100");
+    append(keys, {"F10", "alt+j", "alt+n"});
+    int const offered = session.times_opened(print_offer_title);
+    type_in_one_go(session, main_window, keys, stopped);
+    if (HasFatalFailure()) return;
+    for (int i = 0; i < 1200 && session.times_opened(print_offer_title) == offered; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(session.times_opened(print_offer_title), offered + 1);
+    EXPECT_FALSE(left_up(session, print_offer_title)) << "the print offer was left unanswered\n"
+        << session.visible_windows();
+    EXPECT_FALSE(session.window_is_shown("Ravnbok - udskrift")) << "the print dialogue opened";
+    auto const now = csv_records(folder / "posteringer.csv").size();
+    EXPECT_EQ(now, postings + 3) << "the voucher was not posted once";
+    postings = now;
+  }
+  session.close_window(main_window);
+  ASSERT_EQ(session.wait_for_exit(), 0) << session.program().error_output();
+  EXPECT_TRUE(csv_records(folder / "kassekladde.csv").empty());
+  EXPECT_EQ(session.times_opened("Ravnbok - udskrift"), 0);
+}
+
+// Escape on the daybook's voucher files, with the X focus on that dialogue
+// (as a window manager gives it), and a voucher number typed right after it
+// in one go: X addressed the number to the dialogue, which Escape had
+// closed, and FLTK dropped it. It reaches the daybook's cell.
+TEST(Keys_typed_ahead, TextTypedRightAfterEscapeClosesADialogueReachesTheDaybook)
+{
+  Period const period;
+  Ravnbok_session session;
+  auto const main_window = start_with_a_new_book(session, period);
+  ASSERT_FALSE(main_window.empty());
+  auto const folder = book_folder_named(session.home(), book_name);
+  auto const day = period.today.iso();
+  // A posting leaves the cursor on the voucher cell of the new row.
+  auto keys = keys_of_a_row(day, "kontantsalg", "100");
+  append(keys, {"F10"});
+  type_in_one_go(session, main_window, keys, false);
+  if (session.wait_for_window(warnings_title, std::chrono::seconds(10)))
+    session.press_keys(*session.wait_for_window(warnings_title), {"alt+j"});
+  auto const offer = session.wait_for_window(print_offer_title);
+  ASSERT_TRUE(offer) << session.visible_windows();
+  session.press_keys(*offer, {"alt+n"});
+  for (int i = 0; i < 200 && session.window_is_shown(print_offer_title); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+
+  session.press_keys(main_window, {"F4"});
+  auto const files = session.wait_for_window("Ravnbok - " + book_name + " - Bilagsfiler hørende til kassekladden");
+  ASSERT_TRUE(files) << session.visible_windows();
+  type_in_one_go(session, *files, {"Escape", "7", "7", "7", "Tab"}, true);
+  for (int i = 0; i < 100 && session.window_is_shown("Ravnbok - " + book_name + " - Bilagsfiler hørende til kassekladden");
+       ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  session.screenshot("typed-after-escape");
+  session.close_window(main_window);
+  ASSERT_EQ(session.wait_for_exit(), 0) << session.program().error_output();
+  auto const stored = csv_records(folder / "kassekladde.csv");
+  ASSERT_EQ(stored.size(), 1u);
+  ASSERT_FALSE(stored[0].empty());
+  EXPECT_EQ(stored[0][0], "777");
+}
