@@ -552,3 +552,47 @@ TEST_F(Action_guard_test, AMenuChoiceHeldTwiceRunsOnce)
   run_held_actions();
   EXPECT_EQ(chosen, 1);
 }
+
+// A menu path typed at full speed (Alt+F, "i" for "Opret sikkerhedskopi",
+// "r" for "Enkelt regnskab"), read in one wait: FLTK's menu opens the
+// submenu of "i" only once that wait has returned, and looked for "r" in
+// the menus up before it, where it is not, and dropped it. The menu takes
+// one key a wait: the choice is made, and the key after it reaches the
+// window once the menu has closed.
+TEST_F(Action_guard_test, AMenuPathTypedInOneGoReachesItsSubmenu)
+{
+  static int book_backups;
+  static int system_backups;
+  static std::string typed;
+  book_backups = system_backups = 0;
+  typed.clear();
+  static std::function<void()> back_up_book = [] { ++book_backups; };
+  static std::function<void()> back_up_system = [] { ++system_backups; };
+  // Leaves the menu's Alt keys to it, as the daybook's grid does.
+  struct Grid : Key_taker {
+    int key(int) override
+    {
+      if (Fl::event_state(FL_ALT | FL_CTRL)) return 0;
+      typed += Fl::event_text();
+      return Fl::event_length() > 0;
+    }
+  };
+  auto& window = make_window<Window>(300, 130, u8"Ravnbok");
+  auto* const menu = new Fl_Menu_Bar(0, 0, 300, 25);
+  menu->add("&Filer/Opret s&ikkerhedskopi/Enkelt &regnskab", 0, common_callbacks::safe_menu_callback, &back_up_book);
+  menu->add("&Filer/Opret s&ikkerhedskopi/S&ystem", 0, common_callbacks::safe_menu_callback, &back_up_system);
+  auto* const grid = new Grid;
+  grid->position(0, 30);
+  window.end();
+  show(window);
+  give_keyboard(window);
+  grid->take_focus();
+  // xdotool has sent every key before the test reads any.
+  test_support::run_command("xdotool key --delay 0 alt+f i r 7");
+  EXPECT_TRUE(run_until([&] { return book_backups + system_backups > 0 && !typed.empty(); }, 10.0))
+      << "chosen: " << book_backups << " book, " << system_backups << " system; typed \"" << typed << "\"";
+  EXPECT_EQ(book_backups, 1);
+  EXPECT_EQ(system_backups, 0);
+  EXPECT_EQ(typed, "7");
+  EXPECT_EQ(Fl::grab(), nullptr) << "the menu stayed open";
+}
