@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <exception>
 #include <stdexcept>
 #include <string>
 
@@ -20,5 +21,14 @@ public:
 // Returns when the flag is absent or false; throws user_cancel
 // "afbrudt af bruger" when it is set.
 void check_cancel(std::atomic<bool> const* cancel);
+
+// The program's close (a termination signal, a lost display) stops work
+// through the same flag as the user's "Afbryd", and marks the flag it sets:
+// the work then logs its stop as the close's, which is no failure. The
+// flag's owner forgets the mark before the flag goes.
+void cancel_for_the_close(std::atomic<bool>& cancel);
+void forget_cancel_for_the_close(std::atomic<bool> const* cancel);
+// Whether `e` is the stop that the close asked for through `cancel`.
+bool stopped_by_the_close(std::exception const& e, std::atomic<bool> const* cancel);
 
 }  // namespace quorix

@@ -36,16 +36,29 @@ namespace {
 constexpr std::string_view own_name = "ravnbok-sikkerhedskopi";
 constexpr std::string_view note_suffix = ".note";
 
-// The process that named a file so, or 0 for any other name.
+// A number as name_beside() writes one: decimal digits, no sign, no
+// leading zero.
+bool plain_number(std::string_view digits)
+{
+  return !digits.empty() && digits.front() != '0' &&
+         digits.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// The process that named a file so, or 0 for any other name: exactly
+// "~ravnbok-sikkerhedskopi.<process>-<n>" and the suffix, as name_beside()
+// writes it. A sweep removes what the name says, and only that.
 pid_t named_by(std::string_view name, std::string_view suffix = internal::staged_suffix)
 {
   std::string const start = "~" + std::string(own_name) + ".";
   if (!name.starts_with(start) || !name.ends_with(suffix)) return 0;
   name.remove_prefix(start.size());
   name.remove_suffix(suffix.size());
+  auto const dash = name.find('-');
+  if (dash == std::string_view::npos || !plain_number(name.substr(0, dash)) || !plain_number(name.substr(dash + 1)))
+    return 0;
   pid_t pid = 0;
-  auto const [end, error] = std::from_chars(name.data(), name.data() + name.size(), pid);
-  if (error != std::errc() || end == name.data() + name.size() || *end != '-') return 0;
+  auto const [end, error] = std::from_chars(name.data(), name.data() + dash, pid);
+  if (error != std::errc() || end != name.data() + dash) return 0;
   return pid;
 }
 
@@ -63,19 +76,22 @@ std::vector<fs::path> left_by_ended(fs::path const& folder, std::string_view suf
 }
 
 // What the note says, or nothing when it cannot be one of ours (a folder, a
-// file that cannot be read, one too long to hold a path): it is then left
-// where it is, with a warning. A sweep runs at every start and before every
-// archive, and nothing in the user folder may stop those.
-std::optional<std::string> noted_archive(fs::path const& note)
+// link, a file that cannot be read, one too long to hold a path): it is
+// then left where it is, with a warning. A sweep runs at every start and
+// before every archive, and nothing in the user folder may stop those.
+std::optional<std::string> note_text(fs::path const& note)
 {
   auto const left = [&](std::string_view why) {
     logging::Log_warning() << "left " << quoted_path(note) << ", unreadable as a stopped backup's note: " << why;
     return std::nullopt;
   };
-  // Not held up by a pipe of that name, which would wait for a writer.
-  int const fd = ::open(note.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  // Not held up by a pipe of that name, which would wait for a writer. A
+  // note is a file the program wrote, never a link: one, dangling or not,
+  // is told as any other name that is no note.
+  int const fd = ::open(note.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW);
   // Gone already: another start swept it.
   if (fd < 0 && errno == ENOENT) return std::nullopt;
+  if (fd < 0 && errno == ELOOP) return left("a symbolic link");
   if (fd < 0) return left(std::strerror(errno));
   On_scope_exit const close_it([fd] { ::close(fd); });
   struct stat status {};
@@ -94,6 +110,36 @@ std::optional<std::string> noted_archive(fs::path const& note)
   if (got > PATH_MAX) return left("too long");
   text.resize(got);
   return text;
+}
+
+// The archive a note names, when its text is what name_aside() writes: the
+// absolute path of a name of its own given by the note's process. The
+// string checked is the one unlinked, so a NUL, which would end the name
+// the system is given before the part that was checked, is refused.
+std::optional<fs::path> noted_archive(fs::path const& note, std::string const& text)
+{
+  if (text.find('\0') != std::string::npos) return std::nullopt;
+  fs::path archive(text);
+  if (!archive.is_absolute() || named_by(archive.filename().native()) != named_by(note.filename().native(), note_suffix))
+    return std::nullopt;
+  return archive;
+}
+
+// A note's text for the log: the bytes a line cannot hold shown by number.
+std::string shown(std::string_view text)
+{
+  constexpr char digits[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned char const c : text) {
+    if (c < 0x20 || c == 0x7f || c == '\\') {
+      out += "\\x";
+      out += digits[c >> 4];
+      out += digits[c & 15];
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
 }
 
 // A file system without files that have no name says so in one of these.
@@ -284,20 +330,20 @@ int Archive_file::sweep_noted(fs::path const& notes)
 {
   int removed = 0;
   for (auto const& note : left_by_ended(notes, note_suffix)) {
-    auto const named = noted_archive(note);
-    if (!named) continue;
-    // Only a name that the same process gave: a note changed since points
-    // nowhere else.
-    fs::path const archive(*named);
-    pid_t const pid = named_by(note.filename().native(), note_suffix);
-    if (archive.is_absolute() && named_by(archive.filename().native()) == pid) {
-      if (system_calls::unlink(archive.c_str()) == 0) {
-        ++removed;
-      } else if (errno != ENOENT) {
-        logging::Log_warning() << "could not remove " << quoted_path(archive) << ", noted in " << quoted_path(note)
-                               << ": " << std::strerror(errno);
-        continue;
-      }
+    auto const text = note_text(note);
+    if (!text) continue;
+    // Only a name that the same process gave. A note changed since, or
+    // written by anything else, points nowhere: it goes, told in the log
+    // with what it held, and nothing else does.
+    if (auto const archive = noted_archive(note, *text); !archive) {
+      logging::Log_warning() << "removing " << quoted_path(note) << ", which names no archive of a stopped backup: \""
+                             << shown(*text) << '"';
+    } else if (system_calls::unlink(archive->c_str()) == 0) {
+      ++removed;
+    } else if (errno != ENOENT) {
+      logging::Log_warning() << "could not remove " << quoted_path(*archive) << ", noted in " << quoted_path(note)
+                             << ": " << std::strerror(errno);
+      continue;
     }
     if (system_calls::unlink(note.c_str()) != 0 && errno != ENOENT)
       logging::Log_warning() << "could not remove " << quoted_path(note) << ": " << std::strerror(errno);

@@ -52,9 +52,11 @@ public:
   static int sweep(std::filesystem::path const& folder);
   // The same wherever the notes in the folder of notes point, and those
   // notes; returns how many archives went. Never throws: a note that cannot
-  // be read as one, or whose archive cannot be removed, stays with a warning
-  // in the log, so that no name in the user folder stops a start or a
-  // backup.
+  // be read as one (a folder, a link, a pipe), or whose archive cannot be
+  // removed, stays with a warning in the log, so that no name in the user
+  // folder stops a start or a backup. One whose text is not the name of an
+  // archive of its own that the note's process gave (a NUL in it, a
+  // relative path, another name) goes with a warning, and nothing else.
   static int sweep_noted(std::filesystem::path const& notes);
 
 private:

@@ -32,6 +32,7 @@ namespace quorix {
 namespace fs = std::filesystem;
 using logging::Log_debug;
 using logging::Log_error;
+using logging::Log_info;
 using logging::Log_warning;
 
 namespace {
@@ -140,7 +141,10 @@ void Ravnbok_user_files::backup_book(Book_owner const& owner, fs::path const& ta
     commit_stamps(stamping);
     Log_debug() << "Backup done, book \"" << name << "\", target " << quoted_path(target);
   } catch (std::exception const& e) {
-    Log_error() << "backup_book exception: " << e.what();
+    if (stopped_by_the_close(e, cancel))
+      Log_info() << "backup of \"" << name << "\" stopped by the close";
+    else
+      Log_error() << "backup_book exception: " << e.what();
     throw;
   }
 }
@@ -160,6 +164,8 @@ void Ravnbok_user_files::backup_system(fs::path const& target, std::atomic<bool>
   // recorded beside the index as a restore of the system is.
   auto const now = Simple_date_time::now();
   File_commit stamping(File_commit::record_beside(index_path_));
+  // The book a stop landed in, for the log.
+  std::u8string stopped_in;
   try {
     Archive_file file(target, user_file_dir_);
     write_archive(file, [&] {
@@ -177,6 +183,7 @@ void Ravnbok_user_files::backup_system(fs::path const& target, std::atomic<bool>
         } catch (user_cancel const& e) {
           // Still a cancel: a stop by the close tells nothing, and the
           // user's own "Afbryd" is told with the book it landed in.
+          stopped_in = row.book_name;
           throw user_cancel(in_book(row.book_name, e.what()));
         } catch (std::exception const& e) {
           throw std::runtime_error(in_book(row.book_name, e.what()));
@@ -188,7 +195,12 @@ void Ravnbok_user_files::backup_system(fs::path const& target, std::atomic<bool>
     commit_stamps(stamping);
     Log_debug() << "Backup system done";
   } catch (std::exception const& e) {
-    Log_error() << "system backup exception: " << e.what();
+    if (!stopped_by_the_close(e, cancel))
+      Log_error() << "system backup exception: " << e.what();
+    else if (stopped_in.empty())
+      Log_info() << "system backup stopped by the close";
+    else
+      Log_info() << "system backup stopped by the close, in the book \"" << stopped_in << '"';
     throw;
   }
 }

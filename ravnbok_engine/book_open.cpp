@@ -46,6 +46,15 @@ void read_book_file(fs::path const& path, std::string_view failure, std::string_
   logging::Log_debug() << done;
 }
 
+// A restore that the program's close stopped has not failed.
+void log_restore_failure(std::exception const& e, std::atomic<bool> const* cancel)
+{
+  if (stopped_by_the_close(e, cancel))
+    logging::Log_info() << "Book(): restore stopped by the close";
+  else
+    logging::Log_error() << "Book() exception: " << e.what();
+}
+
 }  // namespace
 
 Book::Book(Ravnbok_user_files& user_files, General_settings const& general_settings,
@@ -150,7 +159,7 @@ Book::Book(Ravnbok_user_files& user_files, General_settings const& general_setti
     owner = user_files.new_book_folder(name);
     restore_from(folder, cancel);
   } catch (std::exception const& e) {
-    logging::Log_error() << "Book() exception: " << e.what();
+    log_restore_failure(e, cancel);
     throw;
   }
 }
@@ -167,7 +176,7 @@ Book::Book(Book_owner owner_of_folder, Ravnbok_user_files& user_files, General_s
                          << quoted_path(owner.get_book_folder());
     restore_from(folder, cancel);
   } catch (std::exception const& e) {
-    logging::Log_error() << "Book() exception: " << e.what();
+    log_restore_failure(e, cancel);
     throw;
   }
 }

@@ -113,10 +113,13 @@ std::vector<std::string_view> fields_of(std::string_view line)
 }
 
 // A name in the record: below the record's folder and nowhere else, so that
-// a record can only ever touch the folder it lies in.
+// a record can only ever touch the folder it lies in. No name holds a NUL:
+// the system would be given the name up to it, not the one checked here.
 fs::path inside(fs::path const& folder, std::string_view field, bool scratch)
 {
-  fs::path const relative(unescaped(field));
+  auto const name = unescaped(field);
+  if (name.find('\0') != std::string::npos) throw std::runtime_error("ugyldigt filnavn");
+  fs::path const relative(name);
   if (relative.empty() || relative.is_absolute()) throw std::runtime_error("ugyldigt filnavn");
   for (auto const& part : relative)
     if (part.empty() || part == "." || part == "..") throw std::runtime_error("ugyldigt filnavn");

@@ -41,6 +41,8 @@ void run_behind_wait_box(std::function<void(std::atomic<bool> const* cancel)> co
   std::atomic<bool> done = false;
   std::atomic<bool> cancel = false;
   bool stopped_by_the_close = false;
+  // Once the work is joined, the last to go.
+  On_scope_exit const unmarked([&cancel] { forget_cancel_for_the_close(&cancel); });
   std::packaged_task<void()> task([&] {
     // Set on every way out, so the wait box always closes.
     On_scope_exit const finished([&done] {
@@ -97,7 +99,7 @@ bool ask_work_to_stop_for_a_close()
     if (!work.cancellable || work.cancel) continue;
     logging::Log_info() << "the close stops the work under way";
     work.stopped_by_the_close = true;
-    work.cancel = true;
+    cancel_for_the_close(work.cancel);
   }
   for (auto* const stopped : waits_under_way) {
     if (!*stopped) logging::Log_info() << "the close stops the wait under way";
@@ -109,7 +111,8 @@ bool ask_work_to_stop_for_a_close()
 
 bool stop_work_behind_wait_box(std::chrono::steady_clock::time_point give_up)
 {
-  for (auto const& work : works_under_way) work.cancel = true;
+  for (auto const& work : works_under_way)
+    if (!work.cancel) cancel_for_the_close(work.cancel);
   bool all_ended = true;
   for (auto const& work : works_under_way) {
     while (!work.done && std::chrono::steady_clock::now() < give_up)

@@ -105,6 +105,15 @@ std::vector<std::string> windows_opened_after(std::string const& log, std::strin
   return opened;
 }
 
+// The lines of the log written at error level.
+std::vector<std::string> errors_in(std::string const& log)
+{
+  std::vector<std::string> errors;
+  for (auto at = log.find("][error--]"); at != std::string::npos; at = log.find("][error--]", at + 1))
+    errors.push_back(log.substr(at, log.find("[$]", at) - at));
+  return errors;
+}
+
 struct Work {
   std::string name;
   // From the daybook to the chooser, through the window between.
@@ -209,10 +218,17 @@ TEST_P(Close_during_work, TheWorkIsStoppedOrWaitedForAndTheProgramEnds)
   for (auto const& opened : windows_opened_after(log, "] termination signal: the window is closed"))
     EXPECT_EQ(opened, "Operationen afbrydes") << log.substr(log.find("] termination signal"));
   EXPECT_EQ(log.find("system_backup_handler exception"), std::string::npos) << log;
+  // The close's stop is no failure: it was logged at error level as an
+  // exception, "afbrudt af bruger".
+  for (auto const& error : errors_in(log)) {
+    EXPECT_EQ(error.find("afbrudt"), std::string::npos) << error;
+    EXPECT_EQ(error.find("exception"), std::string::npos) << error;
+  }
   if (c.work.large_vouchers > 0) {
-    EXPECT_NE(log.find("system backup exception: Fejl under sikkerhedskopiering af regnskabet"), std::string::npos)
-        << "the stop did not land among the book's files\n"
-        << log;
+    auto const stop = log.find("system backup stopped by the close, in the book \"" + book_name + "\"");
+    ASSERT_NE(stop, std::string::npos) << "the stop did not land among the book's files\n" << log;
+    auto const line = log.rfind('\n', stop) + 1;
+    EXPECT_NE(log.substr(line, stop - line).find("[info---]"), std::string::npos) << log;
   }
   end_to_end::expect_the_sale_and_the_next_text_stored(the_book_folder(home), period);
   expect_the_book_whole(home);

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <linux/capability.h>
@@ -90,6 +91,13 @@ TEST(Archive_file_sweep, LeavesWhatCannotBeReadAsANoteAndSweepsTheRest)
   write_file(note_of(4), archive_of(4).string());
   // 5: a pipe of a note's name, which a plain open would wait on for ever.
   ASSERT_EQ(::mkfifo(note_of(5).c_str(), 0600), 0);
+  // 6: a link of a note's name to nothing, which was left without a word.
+  fs::create_symlink(notes / "intet", note_of(6));
+  // 7: a link of a note's name to a note as a backup leaves it: the program
+  // writes no links there.
+  write_file(archive_of(7), "half an archive");
+  write_file(dir / "note", archive_of(7).string());
+  fs::create_symlink(dir / "note", note_of(7));
 
   test_support::Log_capture log;
   int removed = -1;
@@ -100,15 +108,79 @@ TEST(Archive_file_sweep, LeavesWhatCannotBeReadAsANoteAndSweepsTheRest)
   }
   EXPECT_EQ(removed, 1);
   EXPECT_EQ(names_in(notes), (std::set<std::string>{named(2, ".note"), named(3, ".note"), named(4, ".note"),
-                                                     named(5, ".note")}));
-  EXPECT_EQ(names_in(archives), (std::set<std::string>{named(3, ".tmp"), named(4, ".tmp")}));
+                                                     named(5, ".note"), named(6, ".note"), named(7, ".note")}));
+  EXPECT_EQ(names_in(archives), (std::set<std::string>{named(3, ".tmp"), named(4, ".tmp"), named(7, ".tmp")}));
   EXPECT_EQ(read_file(archive_of(3)), "half an archive");
 
   auto const warnings = log.at(logging::severity_level::warning);
   std::string const all = testing::PrintToString(warnings);
-  EXPECT_EQ(warnings.size(), 4u) << all;
-  for (auto const& path : {note_of(2), note_of(3), archive_of(4), note_of(5)})
+  EXPECT_EQ(warnings.size(), 6u) << all;
+  for (auto const& path : {note_of(2), note_of(3), archive_of(4), note_of(5), note_of(6), note_of(7)})
     EXPECT_NE(all.find(path.string()), std::string::npos) << path << " not named in " << all;
+}
+
+// A note whose text held a NUL made the sweep delete the file named before
+// it: the whole path was checked, its last part a proper archive's name,
+// but unlink was given the C string, which ends at the NUL. A start then
+// refused the book whose master data had gone. A note is now taken only
+// when its text is what a backup writes there, the absolute name of an
+// archive of its own from the note's process; any other goes, with its
+// text in the log, and nothing else does.
+TEST(Archive_file_sweep, ANoteThatNamesNoArchiveOfItsOwnDeletesNothingButItself)
+{
+  test_support::Temp_dir dir;
+  auto const notes = dir / "brugerfolder";
+  fs::create_directories(notes / "1");
+  fs::create_directory(dir / "andet");
+  fs::create_directory(dir / "kopier");
+  pid_t const gone = ::fork();
+  if (gone == 0) ::_exit(0);
+  ::waitpid(gone, nullptr, 0);
+  std::string const archive_name = "~ravnbok-sikkerhedskopi." + std::to_string(gone) + "-1.tmp";
+  auto const book_file = notes / "1" / "stamdata.csv";
+  auto const outside = dir / "andet" / "fil.txt";
+  auto const link = dir / "kopier-link";
+  write_file(book_file, "stamdata");
+  write_file(outside, "andet");
+  fs::create_directory_symlink(dir / "kopier", link);
+  // Named like an archive of the process, but no backup writes such a name.
+  auto const look_alike = dir / "kopier" / ("~ravnbok-sikkerhedskopi." + std::to_string(gone) + "-kopi.tmp");
+  write_file(look_alike, "brugerens fil");
+
+  struct Case {
+    char const* what;
+    std::string text;
+    std::string shown;
+  };
+  using namespace std::string_literals;
+  Case const cases[] = {
+      {"a file of a book", book_file.string() + "\0/"s + archive_name, book_file.string() + "\\x00/" + archive_name},
+      {"a file outside the user folder", outside.string() + "\0/"s + archive_name,
+       outside.string() + "\\x00/" + archive_name},
+      {"a link to a folder", link.string() + "\0/"s + archive_name, link.string() + "\\x00/" + archive_name},
+      {"a relative name", "kopier/" + archive_name, "kopier/" + archive_name},
+      {"a name no backup gives", look_alike.string(), look_alike.string()},
+      {"a name with a line end", (dir / "kopier" / archive_name).string() + "\n",
+       (dir / "kopier" / archive_name).string() + "\\x0a"},
+  };
+  int n = 0;
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto const note = notes / ("~ravnbok-sikkerhedskopi." + std::to_string(gone) + "-" + std::to_string(++n) + ".note");
+    write_file(note, c.text);
+    test_support::Log_capture log;
+    EXPECT_EQ(Archive_file::sweep_noted(notes), 0);
+    EXPECT_EQ(read_file(book_file), "stamdata");
+    EXPECT_EQ(read_file(outside), "andet");
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(read_file(look_alike), "brugerens fil");
+    EXPECT_EQ(names_in(notes), std::set<std::string>{"1"});
+    auto const warnings = log.at(logging::severity_level::warning);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_TRUE(warnings[0].ends_with("] removing \"" + note.string() + "\", which names no archive of a stopped backup: \"" +
+                                      c.shown + "\"[$]"))
+        << warnings[0];
+  }
 }
 
 }  // namespace

@@ -106,8 +106,12 @@ TEST_F(Backups_test, FailedOrCancelledBookBackupKeepsTheEarlierFileAndTheOldMast
   std::string const long_name(100, 'b');
   std::atomic<bool> const cancelled{true};
   // Set while the archive's bytes are synced, which takes long on a slow
-  // disk: the archive was once put in place all the same.
+  // disk: the archive was once put in place all the same. By the user's
+  // "Afbryd", or by the program's close, whose stop is no failure and was
+  // once logged as one.
   std::atomic<bool> cancelled_in_the_sync{false};
+  std::atomic<bool> stopped_by_the_close_in_the_sync{false};
+  using logging::severity_level;
 
   struct Case {
     char const* what;
@@ -115,10 +119,16 @@ TEST_F(Backups_test, FailedOrCancelledBookBackupKeepsTheEarlierFileAndTheOldMast
     std::atomic<bool> const* cancel;
     bool long_file_name;
     std::string message;
+    // The line logged at the level, when one is looked for.
+    std::string logged = {};
+    severity_level level = severity_level::error;
   };
   Case const cases[] = {
       {"cancelled", targets / "a.ravbak", &cancelled, false, "afbrudt af bruger"},
-      {"cancelled while the archive syncs", targets / "a.ravbak", &cancelled_in_the_sync, false, "afbrudt af bruger"},
+      {"cancelled while the archive syncs", targets / "a.ravbak", &cancelled_in_the_sync, false, "afbrudt af bruger",
+       "backup_book exception: afbrudt af bruger"},
+      {"stopped by the close while the archive syncs", targets / "a.ravbak", &stopped_by_the_close_in_the_sync, false,
+       "afbrudt af bruger", "backup of \"A\" stopped by the close", severity_level::info},
       {"unarchivable name", targets / "a.ravbak", nullptr, true,
        "Intern fejl: filnavn er for langt: \"bilag/" + long_name + "\""},
       {"missing folder", targets / "none" / "a.ravbak", nullptr, false,
@@ -131,18 +141,34 @@ TEST_F(Backups_test, FailedOrCancelledBookBackupKeepsTheEarlierFileAndTheOldMast
     auto const voucher = Book_paths(folder).vouchers_folder() / long_name;
     if (c.long_file_name) write_file(voucher, "x");
     int exits = 0;
+    cancelled_in_the_sync = false;
+    stopped_by_the_close_in_the_sync = false;
     system_calls::scoped_fault_hook const cancel_in_the_sync([&](system_calls::call call) {
-      if (call == system_calls::call::fsync) cancelled_in_the_sync = true;
+      if (call == system_calls::call::fsync) {
+        cancelled_in_the_sync = true;
+        cancel_for_the_close(stopped_by_the_close_in_the_sync);
+      }
       return 0;
     });
+    test_support::Log_capture log;
     EXPECT_THROW_MSG(user_files_.backup_book(owner, c.target, c.cancel, [&] { ++exits; }, true), std::runtime_error,
                      c.message);
+    if (!c.logged.empty()) {
+      auto const lines = log.at(c.level);
+      EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                              [&](std::string const& line) { return line.ends_with("] " + c.logged + "[$]"); }))
+          << testing::PrintToString(lines);
+      if (c.level != severity_level::error) {
+        EXPECT_EQ(log.at(severity_level::error), std::vector<std::string>{});
+      }
+    }
     fs::remove(voucher);
     EXPECT_EQ(exits, 1);
     EXPECT_EQ(metadata_of(folder).metadata_map, metadata) << "the stamp was not undone";
     EXPECT_EQ(read_file(targets / "a.ravbak"), "the earlier backup");
     EXPECT_EQ(book_folders::tree(targets).size(), 3u) << "a temporary file was left behind";
   }
+  forget_cancel_for_the_close(&stopped_by_the_close_in_the_sync);
 }
 
 // The disk fills amid the archive's files (a scanned voucher makes it
@@ -256,40 +282,65 @@ TEST_F(Backups_test, SystemBackupWaitsForABookBusyForAMomentUnlessCancelled)
 // A cancel that landed while a book's files were being added came out as a
 // plain error naming the book, so the close that had asked for it told the
 // user of a failed backup. It stays a cancel wherever it lands, told with
-// the book it landed in, and nothing is left of the backup.
+// the book it landed in, and nothing is left of the backup. A stop by the
+// program's close was logged at error level as a failed backup; it is
+// logged as the close's stop, naming the book it landed in, while the
+// user's "Afbryd" keeps its line.
 TEST_F(Backups_test, SystemBackupCancelledAtAnyMomentStopsAsACancel)
 {
+  using logging::severity_level;
   auto const a = make_book(u8"A");
   auto const b = make_book(u8"B");
   auto const stamps = [&] { return std::pair(metadata_of(a).metadata_map, metadata_of(b).metadata_map); };
   auto const before = stamps();
   auto const target = dir_ / "alt.ravsysbak";
   int inside_a_book = 0;
+  int inside_a_book_by_the_close = 0;
   bool whole = false;
   for (int n = 1; !whole && n < 10'000; ++n) {
+    bool const by_the_close = n % 2 == 0;
     std::atomic<bool> cancel = false;
     int calls = 0;
     system_calls::scoped_fault_hook const hook([&](system_calls::call) {
-      if (++calls == n) cancel = true;
+      if (++calls == n && by_the_close)
+        cancel_for_the_close(cancel);
+      else if (calls == n)
+        cancel = true;
       return 0;
     });
+    test_support::Log_capture log;
     try {
       user_files_.backup_system(target, &cancel, {});
       whole = true;
     } catch (user_cancel const& e) {
       std::string const what = e.what();
+      std::string book;
       if (what != "afbrudt af bruger") {
         EXPECT_TRUE(what == "Fejl under sikkerhedskopiering af regnskabet \"A\":\nafbrudt af bruger" ||
                     what == "Fejl under sikkerhedskopiering af regnskabet \"B\":\nafbrudt af bruger")
             << what;
         ++inside_a_book;
+        book = what.substr(what.find('"'), 3);
+      }
+      if (by_the_close) {
+        inside_a_book_by_the_close += book.empty() ? 0 : 1;
+        EXPECT_EQ(log.at(severity_level::error), std::vector<std::string>{}) << "stopped at call " << n;
+        EXPECT_TRUE(log.contains(book.empty() ? "system backup stopped by the close"
+                                              : "system backup stopped by the close, in the book " + book))
+            << "stopped at call " << n << testing::PrintToString(log.at(severity_level::info));
+      } else {
+        auto const errors = log.at(severity_level::error);
+        ASSERT_EQ(errors.size(), 1u) << "cancelled at call " << n;
+        EXPECT_TRUE(errors[0].ends_with("] system backup exception: " + what + "[$]")) << errors[0];
       }
       ASSERT_FALSE(fs::exists(target)) << "cancelled at call " << n;
       ASSERT_EQ(stamps(), before) << "cancelled at call " << n;
     }
+    forget_cancel_for_the_close(&cancel);
   }
   EXPECT_TRUE(whole);
   EXPECT_GT(inside_a_book, 0) << "no cancel landed among a book's files";
+  EXPECT_GT(inside_a_book_by_the_close, 0) << "no stop by the close landed among a book's files";
   EXPECT_NE(stamps(), before);
 }
 

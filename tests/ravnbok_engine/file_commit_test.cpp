@@ -275,6 +275,37 @@ TEST_F(File_commit_test, ARecordThatCannotBeTrustedIsRefusedAndTouchesNothing)
   }
 }
 
+// A name in a record that held a NUL passed the checks of its parts (a part
+// "..\0" is not ".."), and the undo was given the name up to the NUL: it
+// removed a file of the folder that no change had touched, or the folder
+// above the record's with everything in it. Such a name is refused, and the
+// record with it, whether it proves itself whole or is of a form that
+// cannot.
+TEST_F(File_commit_test, ANameWithANulInARecordIsRefusedAndTouchesNothing)
+{
+  using namespace std::string_literals;
+  auto const folder = dir_ / "1";
+  fs::create_directory(folder);
+  write_file(folder / "stamdata.csv", "stamdata");
+  auto const record = folder / "~ny.csv.intent";
+  std::string const lines[] = {
+      "0\tny.csv\tstamdata.csv\0/~ny.csv.1-1.tmp\t"s,
+      "0\tny.csv\t..\0/~ny.csv.1-1.tmp\t"s,
+      "0\t..\0/ny.csv\t~ny.csv.1-1.tmp\t"s,
+  };
+  for (auto const& line : lines) {
+    for (auto const& text : {"ravnbok intent 1\n" + line + "\nend\n", checked_record('a', {line})}) {
+      SCOPED_TRACE(testing::PrintToString(text));
+      write_file(record, text);
+      auto const before = tree(dir_.path());
+      EXPECT_THROW_MSG(File_commit::recover(record), std::runtime_error,
+                       "En afbrudt ændring i folderen \"" + folder.string() + "\" kan ikke gøres om: \"" +
+                           record.string() + "\" er beskadiget (ugyldigt filnavn)");
+      EXPECT_EQ(tree(dir_.path()), before);
+    }
+  }
+}
+
 // A file appended to in place is cut back to the length its record holds,
 // and only when its first bytes are still the old file's. Anything else is
 // not what the stopped change left: the undo is refused before it changes

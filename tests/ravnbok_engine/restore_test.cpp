@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include "ravnbok_engine/internal/system_calls.hpp"
 #include "ravnbok_engine/process_tempdir.hpp"
 #include "tests/ravnbok_engine/book_folders.hpp"
+#include "tests/support/log_capture.hpp"
 #include "tests/support/test_support.hpp"
 
 namespace quorix {
@@ -379,22 +381,37 @@ TEST_F(Restore_test, ARestoreCancelledAtAnyMomentChangesNothingOrEndsWhole)
     bool whole = false;
     // The flag is set as the n-th file-system call is made, for every n
     // until the restore looks at it no more.
+    // Every other flag is set by the program's close, whose stop was once
+    // logged at error level as a failed restore.
+    int told_as_the_closes = 0;
     for (int n = 0; !whole && n < 10'000; ++n) {
       std::atomic<bool> cancel = n == 0;
       int calls = 0;
       system_calls::scoped_fault_hook const hook([&](system_calls::call) {
-        if (++calls == n) cancel = true;
+        if (++calls == n && n % 2 == 0)
+          cancel_for_the_close(cancel);
+        else if (calls == n)
+          cancel = true;
         return 0;
       });
+      test_support::Log_capture log;
       try {
         c.restore(&cancel);
         whole = true;
       } catch (user_cancel const&) {
         ASSERT_EQ(user_folder(), before) << "cancelled at call " << n;
         ASSERT_TRUE(only_the_unpacked()) << "cancelled at call " << n;
+        if (n > 0 && n % 2 == 0) {
+          EXPECT_EQ(log.at(logging::severity_level::error), std::vector<std::string>{}) << "stopped at call " << n;
+          if (log.contains("Book(): restore stopped by the close")) ++told_as_the_closes;
+        }
       }
+      forget_cancel_for_the_close(&cancel);
     }
     ASSERT_TRUE(whole);
+    if (std::string_view(c.what) != "every book") {
+      EXPECT_GT(told_as_the_closes, 0);
+    }
     EXPECT_EQ(names_in_index(), c.restored_index);
     for (auto const& row : user_files_.get_index())
       EXPECT_NO_THROW(Book(user_files_, general_, temporary_, row.book_name));
