@@ -163,10 +163,17 @@ void Ravnbok_main_window::hide()
   closing = true;
   // Typed rows that cannot be stored keep the program open, shown with the error.
   // The window goes: no pointer to reset, which would load the cursor theme.
-  if (!run_guarded(u8"Ravnbok", [this] { put_away_current_view(); })) {
-    closing = false;
+  if (!run_guarded(u8"Ravnbok", [this] {
+        try {
+          put_away_current_view();
+        } catch (std::exception const&) {
+          // Before the box says why: a signal while it is up closes again.
+          closing = false;
+          forget_termination_signals();
+          throw;
+        }
+      }))
     return;
-  }
   drop_current_book();
   if (uploader.is_started()) uploader.conclude();
   automatic_backup();
@@ -427,7 +434,14 @@ void Ravnbok_main_window::reset_view_contexts()
 void Ravnbok_main_window::file_close_handler()
 {
   trace();
-  leave_current_view();
+  try {
+    leave_current_view();
+  } catch (std::exception const&) {
+    // The program goes on, the rows on screen: before the box says why, so
+    // that a signal while it is up closes again.
+    forget_termination_signals();
+    throw;
+  }
   drop_current_book();
   hide();
 }

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -31,12 +32,14 @@
 #include "quorix/composer.hpp"
 #include "quorix/logging.hpp"
 #include "quorix/run_program.hpp"
+#include "quorix/u8string.hpp"
 #include "ravnbok_engine/erst_layout.hpp"
 #include "ravnbok_engine/layout.hpp"
 #include "ravnbok_engine/ravnbok_installation_files.hpp"
 #include "ravnbok_gui/registers/available_layouts.hpp"
 #include "ravnbok_gui/shell/worker_behind_wait_box.hpp"
 #include "ravnbok_gui_base/action_guard.hpp"
+#include "ravnbok_gui_base/choice_dialogue.hpp"
 #include "ravnbok_gui_base/error_reports.hpp"
 #include "ravnbok_gui_base/extended_dispatcher.hpp"
 #include "ravnbok_gui_base/platform.hpp"
@@ -103,10 +106,21 @@ bool turns_running = false;
 // Every menu and dialogue closed: the close waits for the program's own
 // loop, between its waits.
 bool close_due = false;
-// When the turns of this close first met work under way behind a wait box:
-// from then on they wait work_stop_bound at most, for all of it (a restore's
-// unpacking and the restore after it are two works, one after the other).
-std::optional<std::chrono::steady_clock::time_point> work_met_since;
+// The close a signal asked for runs (termination_close), the turns beside
+// it: nobody may be waited for there.
+bool signal_close_under_way = false;
+// A further signal came, or the close has taken its bound: the close's work
+// is stopped at once and its boxes closed as they come.
+bool hurried = false;
+// Until when the turns of this close wait for the work under way, all of
+// it together (a restore's unpacking and the restore after it are two
+// works, one after the other, and the close's automatic backup a third):
+// work_stop_bound from the signal. Hurried past it, the work gets
+// work_stop_grace to stop.
+std::optional<std::chrono::steady_clock::time_point> work_deadline;
+// The box of a signal's close that the turns last met, and when.
+std::unique_ptr<Fl_Widget_Tracker> box_met;
+std::chrono::steady_clock::time_point box_met_at;
 // The close the window manager asked for, waiting for that loop as well.
 std::function<void()> window_close;
 
@@ -237,11 +251,52 @@ bool wait_for_work_under_way()
 {
   if (!ask_work_to_stop_for_a_close()) return false;
   auto const now = std::chrono::steady_clock::now();
-  if (!work_met_since) work_met_since = now;
-  if (now - *work_met_since > work_stop_bound) end_with_work_under_way();
+  if (!work_deadline) work_deadline = now + work_stop_bound;
+  if (now > *work_deadline) end_with_work_under_way();
   if (auto* const dialogue = Fl::modal(); dialogue && !dynamic_cast<Wait_indicator_dialogue*>(dialogue))
     close_dialogue(*dialogue);
   return true;
+}
+
+// What a box tells, on one line of the log.
+std::string told_by(Fl_Window const& box)
+{
+  std::string told = std::string("\"") + (box.label() ? box.label() : "") + "\"";
+  if (auto const* const notice = dynamic_cast<Choice_dialogue const*>(&box))
+    told += ": " + std::string(as_string_view(notice->given_text()));
+  std::replace(told.begin(), told.end(), '\n', ' ');
+  return told;
+}
+
+// The close that one signal began, as it goes: it waits for nobody. A box
+// it shows (the automatic backup's report or failure, an error of the
+// remote backup) stays for signal_close_box_time, for someone at the screen
+// to read, and then goes as its default answer would; the log keeps what
+// it told. Its work (the automatic backup, the wait for the remote backup)
+// goes on until the close's bound, when it is asked to stop.
+void let_the_close_go_on_unattended()
+{
+  auto const now = std::chrono::steady_clock::now();
+  if (!work_deadline) work_deadline = now + work_stop_bound;
+  if (now > *work_deadline) {
+    logging::Log_info() << "termination signal: the close has taken " << work_stop_bound.count()
+                        << " s; its work is asked to stop and its boxes are closed";
+    hurried = true;
+    work_deadline = now + work_stop_grace;
+    return;
+  }
+  auto* const box = Fl::modal();
+  if (!box || dynamic_cast<Wait_indicator_dialogue*>(box)) return;
+  if (!box_met || box_met->deleted() || box_met->widget() != box) {
+    box_met = std::make_unique<Fl_Widget_Tracker>(box);
+    box_met_at = now;
+    logging::Log_info() << "termination signal: the close shows " << told_by(*box);
+  } else if (now - box_met_at >= signal_close_box_time) {
+    logging::Log_info() << "termination signal: a box of the close closes by itself after "
+                        << signal_close_box_time.count() << " s";
+    box_met.reset();
+    close_dialogue(*box);
+  }
 }
 
 // A dialogue open holds the GUI thread in its own loop: it is closed first,
@@ -250,16 +305,23 @@ bool wait_for_work_under_way()
 void close_once_no_dialogue_is_open(void*)
 {
   auto const next_turn = [] { Fl::repeat_timeout(0.05, close_once_no_dialogue_is_open); };
+  bool const close_under_way = signal_close_under_way || (already_closing && already_closing());
+  if (close_under_way && !hurried) {
+    // Armed first: the box closed may be followed by the next at once.
+    next_turn();
+    let_the_close_go_on_unattended();
+    return;
+  }
   if (wait_for_work_under_way()) {
     next_turn();
     return;
   }
   // A close under way (begun by the close box, or by a signal) is not begun
-  // again, but a box it shows (an alert of its automatic backup, the error
-  // of a close that could not store) goes as its default answer would: the
-  // typed rows are stored before any of them, and a session's end does not
-  // wait for the user. The turns go on until the close has ended.
-  if (already_closing && already_closing()) {
+  // again, but once a further signal came a box it shows (an alert of its
+  // automatic backup) goes at once, as its default answer would: the typed
+  // rows are stored before any of them, and a session's end does not wait
+  // for the user. The turns go on until the close has ended.
+  if (close_under_way) {
     if (auto* const dialogue = Fl::modal(); dialogue && !dynamic_cast<Wait_indicator_dialogue*>(dialogue)) {
       logging::Log_info() << "termination signal: a box of the close under way is closed";
       next_turn();
@@ -294,13 +356,33 @@ void close_once_no_dialogue_is_open(void*)
 void on_termination_request(int fd, void*)
 {
   char bytes[16];
-  while (::read(fd, bytes, sizeof bytes) > 0) {
+  ssize_t signals = 0;
+  for (ssize_t got; (got = ::read(fd, bytes, sizeof bytes)) > 0;) signals += got;
+  bool const close_under_way = signal_close_under_way || (already_closing && already_closing());
+  // A signal while the turns run asks for the close they carry out, which
+  // from then on waits for nothing.
+  if (std::exchange(turns_running, true)) {
+    if (!std::exchange(hurried, true))
+      logging::Log_info() << "termination signal: one more came; the close's work is stopped and its boxes closed";
+    return;
   }
-  // A signal while the turns run asks for the close they carry out.
-  if (std::exchange(turns_running, true)) return;
   logging::Log_info() << "termination signal: the window is closed";
-  work_met_since.reset();
+  // One during a close under way, or two at once, stop its work at once.
+  hurried = close_under_way || signals > 1;
+  work_deadline = std::chrono::steady_clock::now() + work_stop_bound;
   Fl::add_timeout(0.0, close_once_no_dialogue_is_open);
+}
+
+void stop_the_turns()
+{
+  turns_running = false;
+  close_due = false;
+  signal_close_under_way = false;
+  hurried = false;
+  work_deadline.reset();
+  box_met.reset();
+  asked_to_close.clear();
+  Fl::remove_timeout(close_once_no_dialogue_is_open);
 }
 
 // A close that did not end the program (the typed rows could not be
@@ -315,11 +397,7 @@ void forget_the_signals()
   // holds nothing until it is written.
   for (auto& signal : taken_signals) signal = 0;
   taken_count = 0;
-  turns_running = false;
-  close_due = false;
-  work_met_since.reset();
-  asked_to_close.clear();
-  Fl::remove_timeout(close_once_no_dialogue_is_open);
+  stop_the_turns();
 }
 
 }  // namespace
@@ -373,22 +451,25 @@ bool carry_out_requested_close()
   }
   if (!close_due || !termination_close || (already_closing && already_closing())) return false;
   close_due = false;
-  turns_running = false;
-  Fl::remove_timeout(close_once_no_dialogue_is_open);
   asked_to_close.clear();
-  if (!termination_close()) {
-    // A signal that came during the close that failed (it closed the box
-    // that told why) asks for the close once more.
-    bool const asked_again = turns_running;
+  // The turns go on beside the close: its boxes go by themselves, and its
+  // work is bounded.
+  signal_close_under_way = true;
+  bool const closed = termination_close();
+  // A close that failed forgot the signals before its box said why; a
+  // signal since (which closed that box) asks for the next close.
+  bool const forgotten = !signal_close_under_way;
+  if (closed)
+    stop_the_turns();
+  else if (!forgotten)
     forget_the_signals();
-    if (asked_again) {
-      logging::Log_info() << "termination signal: one came during the close; the window is closed again";
-      close_asked = true;
-      turns_running = true;
-      Fl::add_timeout(0.0, close_once_no_dialogue_is_open);
-    }
-  }
   return true;
+}
+
+void forget_termination_signals()
+{
+  if (!turns_running && !close_asked && !signal_close_under_way && taken_count == 0) return;
+  forget_the_signals();
 }
 
 int run_event_loop()

@@ -40,10 +40,10 @@ void install_abort_handler();
 // meanwhile as they come (an internal error's ends the program with status
 // 1). The same SIGTERM or SIGINT again from the same sender (a second
 // Ctrl+C in the terminal, a second kill from one shell, scripts/run passing
-// on a second Ctrl+C) ends the process at once; a different signal, or one
-// from another sender (the end of a session after Ctrl+C), lets the close
-// go on, and a hang-up never ends it. False when the signals cannot be
-// caught.
+// on a second Ctrl+C) ends the process at once, unless the close failed
+// since (see forget_termination_signals); a different signal, or one from
+// another sender (the end of a session after Ctrl+C), lets the close go on,
+// and a hang-up never ends it. False when the signals cannot be caught.
 [[nodiscard]] bool catch_termination_signals();
 
 // Whether a hang-up has come: the end of a terminal or session, after which
@@ -57,14 +57,28 @@ bool hang_up_received();
 // for all of it, after which it is asked to stop, given work_stop_grace,
 // and the program ends as without a display, with status 0), then `close`
 // runs on the GUI thread in run_event_loop, so typed rows are stored and
-// the automatic backups made. `close` returns whether the program is
-// closing: when it is not (the rows could not be stored), the program goes
-// on as before the signal, and the next signal closes again, also one that
-// came while the box that says why was up. While `closing` holds, a close
-// is under way already and is left to go on; a signal then only stops its
-// work (the automatic backup, the wait for the remote backup) and closes
-// the boxes it shows as their default answer would.
+// the automatic backups made. That close waits for nobody: a box it shows
+// goes after signal_close_box_time as its default answer would, what it
+// told written to the log, and its work (the automatic backup, the wait for
+// the remote backup) is asked to stop once work_stop_bound has passed since
+// the signal. `close` returns whether the program is closing: when it is
+// not (the rows could not be stored), the program goes on as before the
+// signal, and the next signal closes again, also one that came while the
+// box that says why was up. While `closing` holds, a close is under way
+// already and is left to go on; a further signal then stops its work at
+// once and closes the boxes it shows as their default answer would.
 void close_on_termination_signals(std::function<bool()> close, std::function<bool()> closing = {});
+
+// How long a box of a termination signal's close stays for someone at the
+// screen to read before it goes by itself.
+inline constexpr auto signal_close_box_time = std::chrono::seconds(5);
+
+// For a close that cannot store the typed rows, before its box says why:
+// the signals taken so far are forgotten and the program goes on as before
+// them, so that the next signal of any kind or sender, the same SIGTERM or
+// Ctrl+C again too, closes that box and closes again, and the box waits
+// meanwhile for the user. Nothing happens when no signal came.
+void forget_termination_signals();
 
 // FLTK's event loop as Fl::run() runs it, until no window is shown; 0 then.
 // The close of a termination signal, and the one the window manager asks

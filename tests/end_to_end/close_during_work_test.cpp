@@ -376,6 +376,96 @@ TEST(Close_end_to_end, ASignalWhileTheCloseShowsAnAlertEndsTheClose)
   EXPECT_TRUE(fs::is_empty(automatic_backups.path()));
 }
 
+// A close that could not store the typed rows tells why in a box ("Luk").
+// The same SIGTERM again from the same sender while it was up (a logout
+// that repeats its SIGTERM) ended the program at once, the rows lost and
+// the book's lock left. It closes that box and closes again, with status 0
+// and the rows stored.
+TEST(Close_end_to_end, TheSameSignalAgainWhileAFailedCloseTellsWhyClosesAgain)
+{
+  Period const period;
+  Ravnbok_session session;
+  auto const main_window = session.wait_until_ready();
+  ASSERT_FALSE(main_window.empty());
+  ASSERT_TRUE(session.create_book(main_window, book_name, period.first_day, period.last_day))
+      << session.visible_windows();
+  type_a_sale_and_the_next_text(session, main_window, period);
+
+  auto const daybook = the_book_folder(session.home()) / "kassekladde.csv";
+  auto const aside = session.home() / "kassekladde.csv";
+  fs::rename(daybook, aside);
+  fs::create_directory(daybook);
+  ASSERT_EQ(::kill(session.program().pid(), SIGTERM), 0);
+  ASSERT_TRUE(session.wait_for_window("Luk")) << session.visible_windows() << session.log();
+  // As a user frees the disk.
+  fs::remove(daybook);
+  fs::rename(aside, daybook);
+  ASSERT_EQ(::kill(session.program().pid(), SIGTERM), 0);
+  ASSERT_EQ(session.wait_for_exit(30s), 0) << session.program().error_output() << session.log();
+  end_to_end::expect_the_sale_and_the_next_text_stored(the_book_folder(session.home()), period);
+  EXPECT_EQ(lock_files(session.home()), std::vector<std::string>{});
+}
+
+// One signal, and no other, begins a close whose automatic backup fails
+// (the book's folder holds a pipe, which no archive takes) or goes well.
+// Its alert "Fejl ved automatisk sikkerhedskopiering" waited for the user
+// without end, under scripts/run on a display that nobody sees, and the
+// report of the books backed up held the program for its 10 seconds. Each
+// now goes by itself after a few seconds, what it told in the log, and the
+// program ends with status 0, the typed rows stored.
+TEST(Close_end_to_end, OneSignalsCloseWaitsForNoBoxOfItsAutomaticBackup)
+{
+  struct Case {
+    char const* name;
+    bool fails;
+    // What the log says the box told.
+    std::string told;
+  };
+  Case const cases[] = {
+      {"failing", true,
+       "\"Fejl ved automatisk sikkerhedskopiering\": Regnskabet \"" + book_name + "\" kunne ikke sikkehedskopieres: "},
+      {"done", false,
+       "\"Ravnbok\": Følgende regnskaber blev automatisk sikkerhedskopierede:  " + book_name + "  til folderen: "},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.name);
+    Period const period;
+    Temp_dir home;
+    Temp_dir automatic_backups;
+    fs::create_directory(home / ".ravnbok");
+    quorix::Ravnbok_user_files(home / ".ravnbok", u8"Ravnbok", u8"Ravnbok")
+        .set_autoback_directory(automatic_backups.path());
+    Ravnbok_session session({.arguments = {"--debug"}, .shared_home = home.path()});
+    auto const main_window = session.wait_until_ready();
+    ASSERT_FALSE(main_window.empty());
+    ASSERT_TRUE(session.create_book(main_window, book_name, period.first_day, period.last_day))
+        << session.visible_windows();
+    type_a_sale_and_the_next_text(session, main_window, period);
+    if (c.fails) {
+      ASSERT_EQ(::mkfifo((the_book_folder(home.path()) / "rør").c_str(), 0600), 0);
+    }
+
+    auto const sent = std::chrono::steady_clock::now();
+    ASSERT_EQ(::kill(session.program().pid(), SIGTERM), 0);
+    ASSERT_EQ(session.wait_for_exit(60s), 0) << session.visible_windows() << session.log();
+    auto const took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent);
+    RecordProperty(std::string("milliseconds_to_the_end_") + c.name, static_cast<int>(took.count()));
+    auto const log = session.log();
+    EXPECT_LT(took, 15s) << took.count() << " ms\n" << log;
+    EXPECT_NE(log.find("termination signal: the close shows " + c.told), std::string::npos) << log;
+    EXPECT_NE(log.find("termination signal: a box of the close closes by itself"), std::string::npos) << log;
+    if (c.fails) {
+      EXPECT_NE(log.find("automatisk sikkerhedskopiering:Regnskabet"), std::string::npos) << log;
+    }
+    end_to_end::expect_the_sale_and_the_next_text_stored(the_book_folder(home.path()), period);
+    EXPECT_EQ(lock_files(home.path()), std::vector<std::string>{});
+    std::size_t archives = 0;
+    for (auto const& entry : fs::directory_iterator(automatic_backups.path()))
+      archives += entry.path().extension() == ".ravbak";
+    EXPECT_EQ(archives, c.fails ? 0u : 1u);
+  }
+}
+
 // Escape that closes a dialogue and Ctrl+N sent in the same moment: Ctrl+N
 // came in the wait that hid the dialogue, before the handler that had run
 // it returned, and was dropped (6 of 10 times). It is held and carried

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -304,6 +305,8 @@ class Termination_request : public test_support::Gui_test {
 public:
   void TearDown() override
   {
+    // A close a test left under way, or its turns, reach no later test.
+    forget_termination_signals();
     close_on_termination_signals({});
     cancel_file_choosers_when({});
     forget_held_actions_when({});
@@ -510,28 +513,144 @@ TEST_F(Termination_request, LeavesACloseUnderWayToGoOnAndClosesItsBoxes)
 // program goes on. A signal that came while the box was up was forgotten
 // with the first once the box was answered, and a session's end, waiting
 // for the program, killed it there. The box goes as its "Luk" would, and
-// the window is closed again.
+// the window is closed again. The same SIGTERM again from the same sender,
+// and Ctrl+C after Ctrl+C, ended the process at once, the typed rows lost
+// (a logout repeats its SIGTERM): the signals were forgotten only once the
+// box had been answered. They are forgotten as the close fails, before the
+// box. Each case in a process of its own, which the signal's default
+// action would end.
 TEST_F(Termination_request, ASignalWhileAFailedCloseTellsWhyClosesAgain)
 {
+  struct Case {
+    char const* trace;
+    int first;
+    int again;
+  };
+  Case const cases[] = {
+      {"a hang-up", SIGTERM, SIGHUP},
+      {"the same SIGTERM again", SIGTERM, SIGTERM},
+      {"Ctrl+C after Ctrl+C", SIGINT, SIGINT},
+  };
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.trace);
+    auto const close_fails_once = [&c] {
+      if (!catch_termination_signals()) return 2;
+      int closes = 0;
+      bool waited = false;
+      close_on_termination_signals([&] {
+        if (++closes > 1) return true;
+        // As the main window's close that cannot store tells it.
+        forget_termination_signals();
+        when_shown("Luk", [&c](Fl_Window&) { std::raise(c.again); });
+        Closed_after const bound(10.0, waited);
+        alert(u8"Luk", u8"Kassekladden kunne ikke gemmes");
+        return false;
+      });
+      std::raise(c.first);
+      bool const closed = run_until([&] { return carry_out_requested_close() && closes > 1; }, 15.0);
+      if (waited) std::fputs("the box waited for the user\n", stderr);
+      if (closes != 2) std::fprintf(stderr, "%d closes: the signal during the box was forgotten\n", closes);
+      return closed && !waited && closes == 2 ? 0 : 1;
+    };
+    EXPECT_EXIT(std::_Exit(close_fails_once()), testing::ExitedWithCode(0), "");
+  }
+}
+
+// One signal's close showed its boxes as the close box's does: an alert of
+// its automatic backup waited for the user, and a session's end killed the
+// program there, and the report of a backup that went well held the
+// program for its 10 seconds. Each now goes by itself after
+// signal_close_box_time, long enough to be read, and the log keeps what it
+// told.
+TEST_F(Termination_request, TheBoxesOfOneSignalsCloseGoByThemselvesAndAreLogged)
+{
+  struct Box {
+    std::u8string title;
+    std::u8string text;
+    double timeout_seconds;
+    bool alerts;
+  };
+  std::vector<Box> const boxes{
+      {u8"Ravnbok",
+       u8"Følgende regnskaber blev automatisk sikkerhedskopierede:\n\nRavn ApS\n\ntil folderen:\n/hjem/kopier", 10.0,
+       false},
+      {u8"Fejl ved automatisk sikkerhedskopiering",
+       u8"Regnskabet \"Ravn ApS\"\nkunne ikke sikkehedskopieres: Filen kan ikke læses", -1, true},
+  };
   ASSERT_TRUE(catch_termination_signals());
-  int closes = 0;
+  test_support::Log_capture log;
   bool closing = false;
   bool waited = false;
+  std::vector<std::chrono::steady_clock::duration> shown_for;
   close_on_termination_signals(
       [&] {
-        if (++closes > 1) return true;
         closing = true;
-        when_shown("Ravnbok", [](Fl_Window&) { std::raise(SIGHUP); });
-        Closed_after const bound(10.0, waited);
-        alert(u8"Ravnbok", u8"Kassekladden kunne ikke gemmes");
+        for (auto const& box : boxes) {
+          Closed_after const bound(15.0, waited);
+          auto const shown = std::chrono::steady_clock::now();
+          if (box.alerts)
+            alert(box.title, box.text, box.timeout_seconds);
+          else
+            message(box.title, box.text, box.timeout_seconds);
+          shown_for.push_back(std::chrono::steady_clock::now() - shown);
+        }
         closing = false;
-        return false;
+        return true;
       },
       [&] { return closing; });
-  std::raise(SIGTERM);
-  EXPECT_TRUE(run_until([&] { return carry_out_requested_close() && closes > 1; }, 15.0));
-  EXPECT_FALSE(waited) << "the box waited for the user";
-  EXPECT_EQ(closes, 2) << "the signal during the box was forgotten";
+  std::raise(SIGHUP);
+  EXPECT_TRUE(run_until([&] { return carry_out_requested_close() && shown_for.size() == boxes.size(); }, 45.0));
+  EXPECT_FALSE(waited) << "a box waited for the user";
+  for (auto const shown : shown_for) {
+    EXPECT_GE(shown, signal_close_box_time - std::chrono::milliseconds(100));
+    EXPECT_LT(shown, signal_close_box_time + std::chrono::seconds(2));
+  }
+  for (auto const& box : boxes) {
+    auto told = u8string_to_string(box.title + u8"\": " + box.text);
+    std::replace(told.begin(), told.end(), '\n', ' ');
+    EXPECT_TRUE(log.contains("termination signal: the close shows \"" + told)) << told;
+  }
+}
+
+// One signal's close waited for its automatic backup to the end, however
+// long it took (a large book on a slow disk: half a minute and more). Once
+// the close has taken work_stop_bound the backup is asked to stop, as
+// "Afbryd" would, and the close goes on.
+TEST_F(Termination_request, OneSignalsCloseAsksItsWorkToStopAtItsBound)
+{
+  ASSERT_TRUE(catch_termination_signals());
+  bool closing = false;
+  bool stopped = false;
+  std::optional<std::chrono::steady_clock::time_point> ended;
+  auto const signalled = std::chrono::steady_clock::now();
+  // Unless asked to stop, it ends well past the bound, before the window
+  // tests' watchdog would step in.
+  auto const work = [signalled](std::atomic<bool> const* cancel) {
+    while (!*cancel && std::chrono::steady_clock::now() - signalled < work_stop_bound + work_stop_grace)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    check_cancel(cancel);
+  };
+  close_on_termination_signals(
+      [&] {
+        closing = true;
+        try {
+          run_behind_wait_box(work, {u8"Sikkerhedskopiering af ændrede regnskaber", u8"", true}, [] { return true; },
+                              {u8"Ravnbok", u8"Sikkerhedskopiering afbrydes\n(kan tage lidt tid)", false});
+        } catch (Stopped_by_the_close const&) {
+          stopped = true;
+        }
+        ended = std::chrono::steady_clock::now();
+        closing = false;
+        return true;
+      },
+      [&] { return closing; });
+  std::raise(SIGHUP);
+  EXPECT_TRUE(run_until([&] { return carry_out_requested_close() || ended; }, 60.0));
+  EXPECT_TRUE(stopped) << "the work ran to its end";
+  ASSERT_TRUE(ended);
+  EXPECT_GE(*ended - signalled, work_stop_bound);
+  EXPECT_LT(*ended - signalled, work_stop_bound + std::chrono::seconds(2));
 }
 
 // Work under way behind a wait box when a signal comes: the close once hid
