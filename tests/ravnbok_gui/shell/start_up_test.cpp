@@ -891,16 +891,30 @@ TEST_F(Termination_request_over_desktop_chooser, CancelsTheChooserAndClosesOnceI
     int const closes_before = closes;
     // Another process sends the signal once the chooser is shown and says
     // when. Should the chooser stay up, it closes it after 20 s so that the
-    // test ends, and says so.
+    // test ends, and says so. A window that goes while xdotool looks ends
+    // xdotool with an X error, as the chooser before this one does when
+    // GTK builds the next: the sender then looks again. It once ended
+    // there without sending, and the test hung in the chooser.
     std::string const title = "Bilag til kladden";
     test_support::Child_process sender(
         {"/bin/sh", "-c",
-         "shown() { xdotool search --onlyvisible --name \"^$1\\$\" >/dev/null 2>&1; }\n"
-         "xdotool search --sync --onlyvisible --name \"^$1\\$\" >/dev/null || exit 3\n"
+         "shown() {\n"
+         "  for try in $(seq 20); do\n"
+         "    error=$(xdotool search --onlyvisible --name \"^$1\\$\" 2>&1 >/dev/null) && return 0\n"
+         "    [ -z \"$error\" ] && return 1\n"
+         "    sleep 0.05\n"
+         "  done\n"
+         "  return 1\n"
+         "}\n"
+         "i=0; until shown \"$1\"; do i=$((i + 1)); [ $i -lt 200 ] || exit 3; sleep 0.1; done\n"
          "kill -$2 $3 || exit 3\n"
          "date +%s%N\n"
          "for i in $(seq 200); do shown \"$1\" || exit 0; sleep 0.1; done\n"
-         "xdotool search --onlyvisible --name \"^$1\\$\" windowfocus --sync %1 key Escape\n"
+         "for i in $(seq 10); do\n"
+         "  xdotool search --onlyvisible --name \"^$1\\$\" windowfocus --sync %1 key Escape\n"
+         "  sleep 1\n"
+         "  shown \"$1\" || break\n"
+         "done\n"
          "exit 4\n",
          "sender", title, std::to_string(signal), std::to_string(::getpid())});
     auto const chosen = choose_multiple_files(string_to_u8string(title), folder.path());
