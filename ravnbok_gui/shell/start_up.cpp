@@ -446,6 +446,9 @@ bool carry_out_requested_close()
   // would otherwise run inside the close's own boxes.
   if (Fl::modal() || Fl::grab() || Extended_dispatcher::actions_pending()) return false;
   if (window_close) {
+    // What was held before the close is the close's to forget: a key typed
+    // ahead would answer the close's own boxes.
+    drop_held_actions();
     std::exchange(window_close, {})();
     return true;
   }

@@ -38,6 +38,7 @@ namespace fs = std::filesystem;
 // A period around today, so that today's vouchers are neither late nor on
 // its first or last day.
 using end_to_end::Period;
+using end_to_end::start_with_a_new_book;
 using end_to_end::type_a_sale_and_the_next_text;
 
 std::string const book_name = "Ravn ApS";
@@ -118,17 +119,6 @@ void open_the_book(Ravnbok_session& session, std::string const& main_window)
   ASSERT_TRUE(session.wait_for_window(daybook_title)) << session.visible_windows();
 }
 
-// The main window of a program just started, on the daybook of a new book
-// of the period; empty when that failed.
-std::string start_with_a_new_book(Ravnbok_session& session, Period const& period)
-{
-  auto const main_window = session.wait_until_ready();
-  if (main_window.empty()) return {};
-  bool const created = session.create_book(main_window, book_name, period.first_day, period.last_day);
-  EXPECT_TRUE(created) << session.visible_windows();
-  return created ? main_window : std::string();
-}
-
 // What the clipboard offers other programs, as xclip lists it.
 std::string clipboard_targets()
 {
@@ -192,7 +182,7 @@ TEST(Daybook_end_to_end, TypedRowsSurviveTheCloseAndImportedEntriesShowInTheDayb
 {
   Period const period;
   Ravnbok_session session;
-  auto const main_window = start_with_a_new_book(session, period);
+  auto const main_window = start_with_a_new_book(session, book_name, period);
   ASSERT_FALSE(main_window.empty());
   type_row(session, main_window, {"", period.today.iso(), "Kontantsalg", "1100", "", "", "1.000", "b"});
   session.screenshot("typed");
@@ -288,7 +278,7 @@ TEST(Daybook_end_to_end, ATerminationSignalClosesAsTheCloseBoxDoes)
   for (auto const& signals : cases) {
     SCOPED_TRACE(trace_of(signals));
     Ravnbok_session session;
-    auto const main_window = start_with_a_new_book(session, period);
+    auto const main_window = start_with_a_new_book(session, book_name, period);
     ASSERT_FALSE(main_window.empty());
     type_row(session, main_window, {"", period.today.iso(), "Kontantsalg", "1100", "", "", "1.000", "b"});
     // The voucher files' dialogue holds the keyboard in a loop of its own.
@@ -332,7 +322,7 @@ TEST(Daybook_end_to_end, ACloseAskedForWhileAMenuIsOpenClosesTheMenuAndGoesOn)
   for (auto const& c : cases) {
     SCOPED_TRACE(c.trace);
     Ravnbok_session session;
-    auto const main_window = start_with_a_new_book(session, period);
+    auto const main_window = start_with_a_new_book(session, book_name, period);
     ASSERT_FALSE(main_window.empty());
     type_a_sale_and_the_next_text(session, main_window, period);
     if (c.popup) {
@@ -376,7 +366,7 @@ TEST(Daybook_end_to_end, TheDisplayLostUnderTheProgramLeavesTheTypedRowsStored)
   for (auto const& c : cases) {
     SCOPED_TRACE(c.trace);
     Ravnbok_session session;
-    auto const main_window = start_with_a_new_book(session, period);
+    auto const main_window = start_with_a_new_book(session, book_name, period);
     ASSERT_FALSE(main_window.empty());
     type_a_sale_and_the_next_text(session, main_window, period);
     if (c.hang_up) {
@@ -407,7 +397,7 @@ TEST(Daybook_end_to_end, TheDisplayLostAfterAPostingLeavesTheDaybookEmpty)
   for (auto const& c : cases) {
     SCOPED_TRACE(c.trace);
     Ravnbok_session session;
-    auto const main_window = start_with_a_new_book(session, period);
+    auto const main_window = start_with_a_new_book(session, book_name, period);
     ASSERT_FALSE(main_window.empty());
     auto const folder = the_book_folder(session.home());
     auto const journal_before = rows_of(folder / "posteringer.csv");
@@ -511,7 +501,7 @@ TEST(Daybook_end_to_end, ASignalToTheRunScriptWithoutADisplayClosesAndLeavesNoth
   for (auto const& c : cases) {
     SCOPED_TRACE(trace_of(c.to_the_script) + (c.session_ends_after ? ", then the session's end" : ""));
     Ravnbok_session first;
-    auto const first_window = start_with_a_new_book(first, period);
+    auto const first_window = start_with_a_new_book(first, book_name, period);
     ASSERT_FALSE(first_window.empty());
     first.close_window(first_window);
     ASSERT_EQ(first.wait_for_exit(), 0) << first.program().error_output();
@@ -644,7 +634,7 @@ TEST(Daybook_end_to_end, ASaleIsSimulatedPostedAndTheBookOpensAgain)
 {
   Period const period;
   Ravnbok_session session;
-  auto const main_window = start_with_a_new_book(session, period);
+  auto const main_window = start_with_a_new_book(session, book_name, period);
   ASSERT_FALSE(main_window.empty());
   auto const folder = the_book_folder(session.home());
   // The second row keeps the voucher number: the voucher does not balance yet.
@@ -720,7 +710,7 @@ TEST(Daybook_end_to_end, AKeyTypedWithTheWarningsAnswerNeverRunsInsideThePosting
 {
   Period const period;
   Ravnbok_session session({.arguments = {"--debug"}});
-  auto const main_window = start_with_a_new_book(session, period);
+  auto const main_window = start_with_a_new_book(session, book_name, period);
   ASSERT_FALSE(main_window.empty());
   auto const folder = the_book_folder(session.home());
   std::string const warnings_title = "Ravnbok fandt mulige fejltagelser i kassekladden";
@@ -768,7 +758,7 @@ TEST(Daybook_end_to_end, AVoucherFileAttachedThroughF4IsPostedWithItsLine)
 {
   Period const period;
   Ravnbok_session first;
-  auto const first_window = start_with_a_new_book(first, period);
+  auto const first_window = start_with_a_new_book(first, book_name, period);
   ASSERT_FALSE(first_window.empty());
   first.close_window(first_window);
   ASSERT_EQ(first.wait_for_exit(), 0) << first.program().error_output();
@@ -823,7 +813,7 @@ TEST(Daybook_end_to_end, ALargePasteFromAnotherProgramArrivesWholeBesideTheTyped
 {
   Period const period;
   Ravnbok_session session;
-  auto const main_window = start_with_a_new_book(session, period);
+  auto const main_window = start_with_a_new_book(session, book_name, period);
   ASSERT_FALSE(main_window.empty());
   type_row(session, main_window, {"", period.today.iso(), "Kontantsalg", "1100", "", "", "1.000", "b"});
 
@@ -857,7 +847,7 @@ TEST(Daybook_end_to_end, ALargeNoteCopiedFromTheNoteEditorReachesOtherProgramsWh
 {
   Period const period;
   Ravnbok_session session;
-  auto const main_window = start_with_a_new_book(session, period);
+  auto const main_window = start_with_a_new_book(session, book_name, period);
   ASSERT_FALSE(main_window.empty());
   auto note = long_note(20'000'000);
   copy_in_another_program(session, note);
@@ -938,7 +928,7 @@ TEST_P(Daybook_large_paste_end_to_end, TheRunEndsAsTheReadmeSaysWithTheRowsStore
   Period const period;
   auto const day = period.today.iso();
   Ravnbok_session session({.arguments = {"--debug"}});
-  auto const main_window = start_with_a_new_book(session, period);
+  auto const main_window = start_with_a_new_book(session, book_name, period);
   ASSERT_FALSE(main_window.empty());
   type_row(session, main_window, {"", day, "Kontantsalg", "1100", "", "", "1.000", "b"});
   std::vector<std::string> expected_rows{"1|" + day + "|Kontantsalg|1100|S||1.000,00|5310"};

@@ -22,6 +22,7 @@ using namespace test_support;
 using end_to_end::book_folder_named;
 using end_to_end::csv_records;
 using end_to_end::Period;
+using end_to_end::start_with_a_new_book;
 namespace fs = std::filesystem;
 
 std::string const book_name = "Ravn ApS";
@@ -66,17 +67,6 @@ std::vector<std::string> keys_of_a_row(std::string const& date, std::string cons
   return keys;
 }
 
-// The main window of a program just started, on the daybook of a new book
-// of the period; empty when that failed.
-std::string start_with_a_new_book(Ravnbok_session& session, Period const& period)
-{
-  auto const main_window = session.wait_until_ready();
-  if (main_window.empty()) return {};
-  bool const created = session.create_book(main_window, book_name, period.first_day, period.last_day);
-  EXPECT_TRUE(created) << session.visible_windows();
-  return created ? main_window : std::string();
-}
-
 // Sends the keys in one XTEST batch to the window. Stopped while they are
 // sent, the program reads them all in one go when it goes on, as it does on
 // a busy machine.
@@ -90,6 +80,15 @@ void type_in_one_go(Ravnbok_session& session, std::string const& window, std::ve
   auto const typed = run_program_for_test(argv, std::chrono::seconds(60));
   if (stopped) ::kill(session.program().pid(), SIGCONT);
   ASSERT_EQ(typed.status, 0) << typed.error_output;
+}
+
+// How often a window of the title was opened, once it was at least `count`
+// times or a minute has passed.
+int opened_at_least(Ravnbok_session& session, std::string const& title, int count)
+{
+  for (int i = 0; i < 1200 && session.times_opened(title) < count; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  return session.times_opened(title);
 }
 
 // Whether a window of the title is still up after the wait, a time only a
@@ -133,7 +132,7 @@ TEST(Keys_typed_ahead, RowsTypedInOneGoWithChecksBetweenArriveWhole)
     SCOPED_TRACE(c.trace);
     Period const period;
     Ravnbok_session session({.arguments = {"--debug"}});
-    auto const main_window = start_with_a_new_book(session, period);
+    auto const main_window = start_with_a_new_book(session, book_name, period);
     ASSERT_FALSE(main_window.empty());
     auto const folder = book_folder_named(session.home(), book_name);
     auto const day = period.today.iso();
@@ -156,9 +155,7 @@ TEST(Keys_typed_ahead, RowsTypedInOneGoWithChecksBetweenArriveWhole)
       // Every check has come and gone once its warnings box was opened as
       // often as F8 was typed.
       int const checks = (burst + 1) * rows_a_burst / 2;
-      for (int i = 0; i < 1200 && session.times_opened(warnings_title) < checks; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      EXPECT_EQ(session.times_opened(warnings_title), checks) << "an F8 was lost";
+      EXPECT_EQ(opened_at_least(session, warnings_title, checks), checks) << "an F8 was lost";
       EXPECT_FALSE(left_up(session, warnings_title)) << "the warnings box stayed up: its Escape was lost\n"
           << session.visible_windows();
     }
@@ -186,7 +183,7 @@ TEST(Keys_typed_ahead, ThePostingsAnswersTypedInOneGoAnswerItsQuestions)
 {
   Period const period;
   Ravnbok_session session({.arguments = {"--debug"}});
-  auto const main_window = start_with_a_new_book(session, period);
+  auto const main_window = start_with_a_new_book(session, book_name, period);
   ASSERT_FALSE(main_window.empty());
   auto const folder = book_folder_named(session.home(), book_name);
   auto const day = period.today.iso();
@@ -199,9 +196,7 @@ TEST(Keys_typed_ahead, ThePostingsAnswersTypedInOneGoAnswerItsQuestions)
     int const offered = session.times_opened(print_offer_title);
     type_in_one_go(session, main_window, keys, stopped);
     if (HasFatalFailure()) return;
-    for (int i = 0; i < 1200 && session.times_opened(print_offer_title) == offered; ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_EQ(session.times_opened(print_offer_title), offered + 1);
+    EXPECT_EQ(opened_at_least(session, print_offer_title, offered + 1), offered + 1);
     EXPECT_FALSE(left_up(session, print_offer_title)) << "the print offer was left unanswered\n"
         << session.visible_windows();
     EXPECT_FALSE(session.window_is_shown("Ravnbok - udskrift")) << "the print dialogue opened";
@@ -223,7 +218,7 @@ TEST(Keys_typed_ahead, TextTypedRightAfterEscapeClosesADialogueReachesTheDaybook
 {
   Period const period;
   Ravnbok_session session;
-  auto const main_window = start_with_a_new_book(session, period);
+  auto const main_window = start_with_a_new_book(session, book_name, period);
   ASSERT_FALSE(main_window.empty());
   auto const folder = book_folder_named(session.home(), book_name);
   auto const day = period.today.iso();

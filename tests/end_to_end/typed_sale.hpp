@@ -21,6 +21,18 @@ struct Period {
   std::string last_day = (today + quorix::Simple_date::Days(200)).iso();
 };
 
+// The main window of a program just started, on the daybook of a new book
+// of the name and period; empty when that failed.
+inline std::string start_with_a_new_book(test_support::Ravnbok_session& session, std::string const& name,
+                                         Period const& period)
+{
+  auto const main_window = session.wait_until_ready();
+  if (main_window.empty()) return {};
+  bool const created = session.create_book(main_window, name, period.first_day, period.last_day);
+  EXPECT_TRUE(created) << session.visible_windows();
+  return created ? main_window : std::string();
+}
+
 inline void type_a_sale_and_the_next_text(test_support::Ravnbok_session& session, std::string const& window,
                                           Period const& period)
 {
