@@ -205,7 +205,14 @@ TEST_P(Close_during_work, TheWorkIsStoppedOrWaitedForAndTheProgramEnds)
     session.press_keys(*chooser, {"Return"});
   }
   ASSERT_TRUE(session.wait_for_window(c.work.box, 120s)) << session.visible_windows();
-  std::this_thread::sleep_for(c.work.signal_after);
+  if (c.work.large_vouchers > 0) {
+    // As soon as the first of them goes into the archive: the box is seen
+    // late on a busy machine, and the archive was once whole by then.
+    for (int i = 0; i < 2000 && session.log().find("ustar_file_header \"1/bilag/kvittering") == std::string::npos; ++i)
+      std::this_thread::sleep_for(5ms);
+  } else {
+    std::this_thread::sleep_for(c.work.signal_after);
+  }
   session.screenshot("working");
 
   auto const sent = std::chrono::steady_clock::now();
@@ -278,7 +285,6 @@ INSTANTIATE_TEST_SUITE_P(
       large_system_backup.name = "system backup of a large book";
       large_system_backup.bound = 10s;
       large_system_backup.large_vouchers = 30;
-      large_system_backup.signal_after = 300ms;
       std::vector<Close_during_work_case> cases;
       for (auto const& work : {book_backup, system_backup, restore})
         for (int const signal : {SIGTERM, SIGHUP}) cases.push_back({work, signal});
