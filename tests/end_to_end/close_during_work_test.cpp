@@ -297,6 +297,22 @@ INSTANTIATE_TEST_SUITE_P(
       return name;
     });
 
+// A new book with a sale typed, whose daybook cannot be stored (a folder
+// stands where its file was), and a SIGTERM: the close fails and its box
+// "Luk" says why. Returns where the daybook's file was put aside.
+fs::path a_close_that_cannot_store(Ravnbok_session& session, std::string const& main_window, Period const& period)
+{
+  EXPECT_TRUE(session.create_book(main_window, book_name, period.first_day, period.last_day))
+      << session.visible_windows();
+  type_a_sale_and_the_next_text(session, main_window, period);
+  auto const daybook = the_book_folder(session.home()) / "kassekladde.csv";
+  auto const aside = session.home() / "kassekladde.csv";
+  fs::rename(daybook, aside);
+  fs::create_directory(daybook);
+  EXPECT_EQ(::kill(session.program().pid(), SIGTERM), 0);
+  return aside;
+}
+
 // A close that could not store the typed rows (here the daybook's file is
 // a folder) keeps the program open, as it should; but it was left half
 // closed: every file chooser was cancelled from then on ("cancelled by the
@@ -312,15 +328,9 @@ TEST(Close_end_to_end, AFailedCloseLeavesTheProgramAsItWasAndTheNextSignalCloses
   write_file(session.home() / receipt, "%PDF-1.4\n");
   auto const main_window = session.wait_until_ready();
   ASSERT_FALSE(main_window.empty());
-  ASSERT_TRUE(session.create_book(main_window, book_name, period.first_day, period.last_day))
-      << session.visible_windows();
-  type_a_sale_and_the_next_text(session, main_window, period);
-
+  auto const aside = a_close_that_cannot_store(session, main_window, period);
+  if (HasFailure()) return;
   auto const daybook = the_book_folder(session.home()) / "kassekladde.csv";
-  auto const aside = session.home() / "kassekladde.csv";
-  fs::rename(daybook, aside);
-  fs::create_directory(daybook);
-  ASSERT_EQ(::kill(session.program().pid(), SIGTERM), 0);
   auto const refusal = session.wait_for_window("Luk");
   ASSERT_TRUE(refusal) << session.visible_windows() << session.log();
   EXPECT_NE(session.log().find("Kassekladden kunne ikke gemmes"), std::string::npos) << session.log();
@@ -393,15 +403,9 @@ TEST(Close_end_to_end, TheSameSignalAgainWhileAFailedCloseTellsWhyClosesAgain)
   Ravnbok_session session;
   auto const main_window = session.wait_until_ready();
   ASSERT_FALSE(main_window.empty());
-  ASSERT_TRUE(session.create_book(main_window, book_name, period.first_day, period.last_day))
-      << session.visible_windows();
-  type_a_sale_and_the_next_text(session, main_window, period);
-
+  auto const aside = a_close_that_cannot_store(session, main_window, period);
+  if (HasFailure()) return;
   auto const daybook = the_book_folder(session.home()) / "kassekladde.csv";
-  auto const aside = session.home() / "kassekladde.csv";
-  fs::rename(daybook, aside);
-  fs::create_directory(daybook);
-  ASSERT_EQ(::kill(session.program().pid(), SIGTERM), 0);
   ASSERT_TRUE(session.wait_for_window("Luk")) << session.visible_windows() << session.log();
   // As a user frees the disk.
   fs::remove(daybook);
