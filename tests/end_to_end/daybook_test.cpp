@@ -704,8 +704,8 @@ TEST(Daybook_end_to_end, ASaleIsSimulatedPostedAndTheBookOpensAgain)
 // stored them back as the daybook over an empty grid ("Kassekladden kunne
 // ikke bogføres"); the next start showed the posted rows as not posted.
 // F8 and F4 ran inside it the same way. Now the key waits for the posting,
-// and the print offer that comes first drops it, as it drops what is typed
-// while it is up.
+// and reaches the print offer that comes first, which has no use for it, as
+// it would had it been typed while that was up.
 TEST(Daybook_end_to_end, AKeyTypedWithTheWarningsAnswerNeverRunsInsideThePosting)
 {
   Period const period;
