@@ -35,6 +35,7 @@ using end_to_end::lock_files;
 using end_to_end::open_the_book_again;
 using end_to_end::Period;
 using end_to_end::Session_at_home;
+using end_to_end::start_with_a_new_book;
 using end_to_end::the_backup_in;
 using end_to_end::type_a_sale_and_the_next_text;
 namespace fs = std::filesystem;
@@ -163,10 +164,8 @@ TEST_P(Close_during_work, TheWorkIsStoppedOrWaitedForAndTheProgramEnds)
   Session_at_home at_home({"--debug"}, false);
   auto& session = *at_home;
   auto const& home = at_home.home();
-  auto const main_window = session.wait_until_ready();
+  auto const main_window = start_with_a_new_book(session, book_name, period);
   ASSERT_FALSE(main_window.empty());
-  ASSERT_TRUE(session.create_book(main_window, book_name, period.first_day, period.last_day))
-      << session.visible_windows();
   type_a_sale_and_the_next_text(session, main_window, period);
   for (int i = 0; i < c.work.large_vouchers; ++i)
     write_file(the_book_folder(home) / "bilag" / ("kvittering-" + std::to_string(i) + ".pdf"),
@@ -297,13 +296,19 @@ INSTANTIATE_TEST_SUITE_P(
       return name;
     });
 
-// A new book with a sale typed, whose daybook cannot be stored (a folder
+// The user folder of the home backs up every changed book into the folder
+// at each close.
+void back_up_automatically_into(fs::path const& home, fs::path const& folder)
+{
+  fs::create_directory(home / ".ravnbok");
+  quorix::Ravnbok_user_files(home / ".ravnbok", u8"Ravnbok", u8"Ravnbok").set_autoback_directory(folder);
+}
+
+// A sale typed in the new book's daybook, which cannot be stored (a folder
 // stands where its file was), and a SIGTERM: the close fails and its box
 // "Luk" says why. Returns where the daybook's file was put aside.
 fs::path a_close_that_cannot_store(Ravnbok_session& session, std::string const& main_window, Period const& period)
 {
-  EXPECT_TRUE(session.create_book(main_window, book_name, period.first_day, period.last_day))
-      << session.visible_windows();
   type_a_sale_and_the_next_text(session, main_window, period);
   auto const daybook = the_book_folder(session.home()) / "kassekladde.csv";
   auto const aside = session.home() / "kassekladde.csv";
@@ -326,7 +331,7 @@ TEST(Close_end_to_end, AFailedCloseLeavesTheProgramAsItWasAndTheNextSignalCloses
   Ravnbok_session session;
   std::string const receipt = "kvittering.pdf";
   write_file(session.home() / receipt, "%PDF-1.4\n");
-  auto const main_window = session.wait_until_ready();
+  auto const main_window = start_with_a_new_book(session, book_name, period);
   ASSERT_FALSE(main_window.empty());
   auto const aside = a_close_that_cannot_store(session, main_window, period);
   if (HasFailure()) return;
@@ -369,13 +374,10 @@ TEST(Close_end_to_end, ASignalWhileTheCloseShowsAnAlertEndsTheClose)
   Period const period;
   Temp_dir home;
   Temp_dir automatic_backups;
-  fs::create_directory(home / ".ravnbok");
-  quorix::Ravnbok_user_files(home / ".ravnbok", u8"Ravnbok", u8"Ravnbok").set_autoback_directory(automatic_backups.path());
+  back_up_automatically_into(home.path(), automatic_backups.path());
   Ravnbok_session session({.arguments = {"--debug"}, .shared_home = home.path()});
-  auto const main_window = session.wait_until_ready();
+  auto const main_window = start_with_a_new_book(session, book_name, period);
   ASSERT_FALSE(main_window.empty());
-  ASSERT_TRUE(session.create_book(main_window, book_name, period.first_day, period.last_day))
-      << session.visible_windows();
   type_a_sale_and_the_next_text(session, main_window, period);
   ASSERT_EQ(::mkfifo((the_book_folder(home.path()) / "rør").c_str(), 0600), 0);
 
@@ -401,7 +403,7 @@ TEST(Close_end_to_end, TheSameSignalAgainWhileAFailedCloseTellsWhyClosesAgain)
 {
   Period const period;
   Ravnbok_session session;
-  auto const main_window = session.wait_until_ready();
+  auto const main_window = start_with_a_new_book(session, book_name, period);
   ASSERT_FALSE(main_window.empty());
   auto const aside = a_close_that_cannot_store(session, main_window, period);
   if (HasFailure()) return;
@@ -442,14 +444,10 @@ TEST(Close_end_to_end, OneSignalsCloseWaitsForNoBoxOfItsAutomaticBackup)
     Period const period;
     Temp_dir home;
     Temp_dir automatic_backups;
-    fs::create_directory(home / ".ravnbok");
-    quorix::Ravnbok_user_files(home / ".ravnbok", u8"Ravnbok", u8"Ravnbok")
-        .set_autoback_directory(automatic_backups.path());
+    back_up_automatically_into(home.path(), automatic_backups.path());
     Ravnbok_session session({.arguments = {"--debug"}, .shared_home = home.path()});
-    auto const main_window = session.wait_until_ready();
+    auto const main_window = start_with_a_new_book(session, book_name, period);
     ASSERT_FALSE(main_window.empty());
-    ASSERT_TRUE(session.create_book(main_window, book_name, period.first_day, period.last_day))
-        << session.visible_windows();
     type_a_sale_and_the_next_text(session, main_window, period);
     if (c.fails) {
       ASSERT_EQ(::mkfifo((the_book_folder(home.path()) / "rør").c_str(), 0600), 0);
