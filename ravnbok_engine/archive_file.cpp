@@ -50,7 +50,9 @@ bool plain_number(std::string_view digits)
 pid_t named_by(std::string_view name, std::string_view suffix = internal::staged_suffix)
 {
   std::string const start = "~" + std::string(own_name) + ".";
-  if (!name.starts_with(start) || !name.ends_with(suffix)) return 0;
+  // "~ravnbok-sikkerhedskopi.tmp" starts and ends so too, one dot serving
+  // both: only a name longer than the two holds anything between them.
+  if (name.size() <= start.size() + suffix.size() || !name.starts_with(start) || !name.ends_with(suffix)) return 0;
   name.remove_prefix(start.size());
   name.remove_suffix(suffix.size());
   auto const dash = name.find('-');

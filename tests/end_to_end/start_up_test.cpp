@@ -164,7 +164,8 @@ TEST(Start_up, ASignalBeforeTheMainWindowIsKeptForTheClose)
 // A folder named like the note of a backup stopped in a process now gone
 // kept every start out: "Ravnbok kan ikke starte: basic_filebuf::underflow
 // error reading the file: Is a directory". It is left where it is, and the
-// start goes on to the book selection, which a SIGTERM closes.
+// start goes on to the book selection, which a SIGTERM closes. So is a file
+// named "~ravnbok-sikkerhedskopi.note", whose reading ran past the name.
 TEST(Start_up, AFolderNamedLikeAStoppedBackupsNoteKeepsNoStartOut)
 {
   Temp_dir home;
@@ -176,6 +177,8 @@ TEST(Start_up, AFolderNamedLikeAStoppedBackupsNoteKeepsNoStartOut)
   quorix::Ravnbok_user_files(home / ".ravnbok", u8"Ravnbok", u8"Ravnbok");
   auto const note = home / ".ravnbok" / ("~ravnbok-sikkerhedskopi." + std::to_string(gone) + "-1.note");
   fs::create_directory(note);
+  auto const bare = home / ".ravnbok" / "~ravnbok-sikkerhedskopi.note";
+  write_file(bare, "");
   Ravnbok_session session({.arguments = {}, .shared_home = home.path()});
   auto const main_window = session.wait_until_ready();
   ASSERT_FALSE(main_window.empty()) << session.visible_windows() << session.log();
@@ -183,6 +186,7 @@ TEST(Start_up, AFolderNamedLikeAStoppedBackupsNoteKeepsNoStartOut)
   ASSERT_EQ(::kill(session.program().pid(), SIGTERM), 0);
   EXPECT_EQ(session.wait_for_exit(), 0) << session.program().error_output();
   EXPECT_TRUE(fs::is_directory(note));
+  EXPECT_TRUE(fs::is_regular_file(bare));
   auto const log = session.log();
   EXPECT_NE(log.find("left \"" + note.string() + "\""), std::string::npos) << log;
   EXPECT_EQ(log.find("Ravnbok kan ikke starte"), std::string::npos) << log;

@@ -183,5 +183,36 @@ TEST(Archive_file_sweep, ANoteThatNamesNoArchiveOfItsOwnDeletesNothingButItself)
   }
 }
 
+// "~ravnbok-sikkerhedskopi.tmp" starts like an archive of a backup and ends
+// like one, the two sharing its one dot: cutting both off left a length
+// below zero, and the search for the process's number read the heap until
+// it met a '-' or faulted. Every start of the engine over a user folder
+// holding "~ravnbok-sikkerhedskopi.note", and every backup into a folder
+// holding the ".tmp", ended so. Names about as long are no archive either.
+TEST(Archive_file_sweep, ANameNoLongerThanAnArchivesPrefixAndSuffixIsNoArchive)
+{
+  test_support::Temp_dir dir;
+  std::vector<std::string> names;
+  for (std::string const suffix : {"tmp", "note"}) {
+    for (std::string const middle : {"", ".", "..", ".-.", ".1.", ".-1.", ".1-."})
+      names.push_back("~ravnbok-sikkerhedskopi" + middle + suffix);
+    // One byte shorter in the prefix.
+    names.push_back("~ravnbok-sikkerhedskop." + suffix);
+  }
+  for (auto const& name : names) write_file(dir / name, "brugerens fil");
+  // A note that names such a file, as a backup's note names its archive.
+  pid_t const gone = ::fork();
+  if (gone == 0) ::_exit(0);
+  ::waitpid(gone, nullptr, 0);
+  write_file(dir / ("~ravnbok-sikkerhedskopi." + std::to_string(gone) + "-1.note"),
+             (dir / "~ravnbok-sikkerhedskopi.tmp").string());
+
+  EXPECT_EQ(Archive_file::sweep(dir.path()), 0);
+  EXPECT_EQ(Archive_file::sweep_noted(dir.path()), 0);
+  // The note goes, as one that names no archive of its own.
+  EXPECT_EQ(names_in(dir.path()), std::set<std::string>(names.begin(), names.end()));
+  for (auto const& name : names) EXPECT_EQ(read_file(dir / name), "brugerens fil") << name;
+}
+
 }  // namespace
 }  // namespace quorix

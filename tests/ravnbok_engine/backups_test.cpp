@@ -480,8 +480,9 @@ TEST_F(Backups_test, AChangeInTheSecondOfTheBackupCountsAsNotBackedUp)
 
 // Where the file system cannot write a file without a name, the archive is
 // written under a name of its own; a backup stopped then leaves it, and the
-// next backup into the folder removes those of processes that are gone. An
-// earlier file of the target's name is replaced.
+// next backup into the folder removes those of processes that are gone,
+// and nothing else ("~ravnbok-sikkerhedskopi.tmp", whose reading ran past
+// the name, stays too). An earlier file of the target's name is replaced.
 TEST_F(Backups_test, ABackupRemovesWhatStoppedBackupsLeftInItsFolder)
 {
   auto const folder = make_book(u8"A");
@@ -491,7 +492,8 @@ TEST_F(Backups_test, ABackupRemovesWhatStoppedBackupsLeftInItsFolder)
   if (gone == 0) ::_exit(0);
   ::waitpid(gone, nullptr, 0);
   auto const left_by = [&](pid_t pid) { return "~ravnbok-sikkerhedskopi." + std::to_string(pid) + "-1.tmp"; };
-  for (auto const& name : {left_by(gone), left_by(::getppid()), std::string("~ravnbok-sikkerhedskopi.txt")})
+  for (auto const& name : {left_by(gone), left_by(::getppid()), std::string("~ravnbok-sikkerhedskopi.txt"),
+                           std::string("~ravnbok-sikkerhedskopi.tmp")})
     write_file(targets / name, "left");
   write_file(targets / "a.ravbak", "the earlier backup");
 
@@ -504,7 +506,8 @@ TEST_F(Backups_test, ABackupRemovesWhatStoppedBackupsLeftInItsFolder)
   EXPECT_GT(opens, 1);
   std::set<std::string> names;
   for (auto const& entry : fs::directory_iterator(targets)) names.insert(entry.path().filename().string());
-  EXPECT_EQ(names, (std::set<std::string>{"a.ravbak", left_by(::getppid()), "~ravnbok-sikkerhedskopi.txt"}));
+  EXPECT_EQ(names, (std::set<std::string>{"a.ravbak", left_by(::getppid()), "~ravnbok-sikkerhedskopi.txt",
+                                           "~ravnbok-sikkerhedskopi.tmp"}));
   EXPECT_EQ(book_folders::tree(extracted(targets / "a.ravbak", "out")), book_folders::tree(folder));
 }
 
