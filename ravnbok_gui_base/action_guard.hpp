@@ -55,6 +55,12 @@ bool action_may_run_now(Fl_Widget* widget, void* data);
 // free, else once it is, as a held action is.
 void take_in_when_free(Fl_Widget& control, std::function<void()> take_in);
 
+// For a window shown while work runs that has no use for text (a wait box,
+// whose Escape stops the work), as it is shown: a key typed before it showed
+// waits for the next window that takes keys, and only a key pressed while
+// it shows reaches it.
+void takes_only_keys_pressed_while_shown(Fl_Window& window);
+
 // Runs what is held, in the order it came, as soon as its window is free;
 // for the program's loops, between their waits. Every loop's wait, FLTK's
 // own too (its file chooser's), runs it as well once something held can

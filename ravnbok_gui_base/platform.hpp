@@ -325,6 +325,21 @@ void pass_on_keys_for_closed_dialogues();
 // a menu nor a tooltip; null when none is shown.
 Fl_Window* window_with_the_keyboard();
 
+// Where the X server stood when it made the key event X delivered last,
+// and when it did: the number of the program's requests it had carried out
+// by then, and its time stamp. Kept from keep_key_stamps() on (idempotent).
+struct Key_stamp {
+  unsigned long requests_done = 0;
+  unsigned long time = 0;
+};
+Key_stamp key_event_stamp();
+void keep_key_stamps();
+
+// The number the program's next request to the X server gets: a key whose
+// stamp has fewer requests done was made before the server saw the
+// requests sent after this was taken (a window's show).
+unsigned long next_request_number();
+
 // A key that comes to the window while FLTK has no focus in it, or in the
 // modal window over it, gives it one first, as the window manager's focus
 // would: a dialogue that had X's focus has closed, the manager has yet to
