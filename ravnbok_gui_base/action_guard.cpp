@@ -436,6 +436,8 @@ Input_turn hold_key_in_a_drag(int event, Fl_Window* window)
 
 std::function<bool()> forget_when;
 
+unsigned long keys_forgotten_before = 0;
+
 // Every wait of every loop, a menu's too.
 unsigned long waits = 0;
 
@@ -552,6 +554,7 @@ Input_turn take_input_turn(int event, Fl_Window* window)
 {
   count_rounds();
   if (std::exchange(handing_over, false) || !window) return Input_turn::now;
+  if (is_key(event) && key_event_stamp().requests_done < keys_forgotten_before) return Input_turn::held;
   // A menu's loop takes every input itself.
   if (Fl::grab()) return menu_key_turn(event, window);
   take_back_keys_from_a_closed_menu();
@@ -629,6 +632,13 @@ void takes_only_keys_pressed_while_shown(Fl_Window& window)
 {
   std::erase_if(keyless_windows, [&](Keyless_window const& k) { return k.window.widget() == &window; });
   keyless_windows.push_back({Tracked(&window), next_request_number()});
+}
+
+void forget_keys_made_before(unsigned long request_number)
+{
+  keys_forgotten_before = std::max(keys_forgotten_before, request_number);
+  std::erase_if(held, [&](Held const& h) { return is_held_key(h) && as_input(h)->input.made.requests_done < request_number; });
+  menu_keys.clear();
 }
 
 void drop_held_actions()

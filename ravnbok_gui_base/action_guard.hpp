@@ -68,6 +68,12 @@ void takes_only_keys_pressed_while_shown(Fl_Window& window);
 // what is held instead.
 void run_held_actions();
 
+// Keys made before the X server got to this request were typed for a window
+// that has gone without taking them (the desktop's file chooser, whose loop
+// is not the program's): held ones are forgotten, and those still to be
+// read are dropped as they come, so that none acts on a window after it.
+void forget_keys_made_before(unsigned long request_number);
+
 // Forgets what is held: a close has come after it.
 void drop_held_actions();
 

@@ -339,6 +339,9 @@ void keep_key_stamps();
 // stamp has fewer requests done was made before the server saw the
 // requests sent after this was taken (a window's show).
 unsigned long next_request_number();
+// The number of a request sent now, which the X server carries out at
+// once: a key with fewer requests done was made before this moment.
+unsigned long request_number_now();
 
 // A key that comes to the window while FLTK has no focus in it, or in the
 // modal window over it, gives it one first, as the window manager's focus
@@ -370,6 +373,8 @@ public:
   ~Desktop_chooser_guard();
   Desktop_chooser_guard(Desktop_chooser_guard const&) = delete;
   Desktop_chooser_guard& operator=(Desktop_chooser_guard const&) = delete;
+  // Whether the chooser shown is the desktop's.
+  bool desktop() const { return active; }
 
 private:
   bool active = false;

@@ -57,6 +57,15 @@ Fl_Window* window_with_the_keyboard()
 
 unsigned long next_request_number() { return fl_display ? NextRequest(fl_display) : 0; }
 
+unsigned long request_number_now()
+{
+  if (!fl_display) return 0;
+  auto const number = NextRequest(fl_display);
+  XNoOp(fl_display);
+  XFlush(fl_display);
+  return number;
+}
+
 Key_stamp key_event_stamp() { return last_key_stamp; }
 
 void keep_key_stamps()
