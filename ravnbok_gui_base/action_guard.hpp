@@ -3,12 +3,14 @@
 // click the grid acts on) while an earlier action of that window is still
 // under way, in the loop of a dialogue, wait box or chooser it showed, never
 // runs inside it: it is held, and handed on once the window is free, in the
-// order it came. A held key reaches whatever window has the keyboard when
+// order it came. A held key reaches the window that has the keyboard when
 // its turn comes: the dialogue the earlier action showed next (the question
 // it was typed to answer), else the window it was typed in, else the one
-// that has the keyboard once that has closed. A click or the wheel meant for
-// a window that a modal window has come over since is dropped, as FLTK drops
-// it; so is a control's action held for such a window.
+// that has the keyboard once that has closed; never a wait box it was typed
+// before, which only keys pressed while it shows reach. A click or the wheel
+// meant for a window that a modal window has come over since is dropped, as
+// FLTK drops it; so is a control's action held for such a window, and a key
+// typed for the desktop's file chooser, whose loop is not the program's.
 #pragma once
 
 #include <functional>
