@@ -67,22 +67,24 @@ void put(Event_state const& s)
   Fl::e_length = s.length;
 }
 
+bool is_key(int event) { return event == FL_KEYDOWN || event == FL_KEYUP; }
+
 // An input event kept with its own copy of the text, which FLTK keeps in a
-// buffer of its own until the next event.
+// buffer of its own until the next event; a key with when X made it.
 struct Input {
   Event_state state;
   std::string text;
+  Key_stamp made;
 };
 
 Input input_now(int event)
 {
-  Input input{event_state_now(), {}};
+  Input input{event_state_now(), {}, {}};
   input.state.number = event;
   if (Fl::e_text) input.text.assign(Fl::e_text, static_cast<std::size_t>(std::max(Fl::e_length, 0)));
+  if (is_key(event)) input.made = key_event_stamp();
   return input;
 }
-
-bool is_key(int event) { return event == FL_KEYDOWN || event == FL_KEYUP; }
 
 // A widget that may go meanwhile: null once FLTK has deleted it.
 class Tracked {
@@ -161,6 +163,30 @@ void let_go(Held_input const& input)
     pressed_in_vain = Tracked(window);
   else
     take_release_in_vain(input.input.state.number, window);
+}
+
+// Windows shown while work runs that have no use for text (a wait box):
+// each with the number of the first request of its show.
+struct Keyless_window {
+  Tracked window;
+  unsigned long shown_at;
+};
+
+std::vector<Keyless_window> keyless_windows;
+
+Keyless_window const* keyless(Fl_Window const* window)
+{
+  std::erase_if(keyless_windows, [](Keyless_window const& k) { return !k.window.widget(); });
+  auto const found = std::find_if(keyless_windows.begin(), keyless_windows.end(),
+                                  [&](Keyless_window const& k) { return k.window.widget() == window; });
+  return found != keyless_windows.end() && found->window.window()->shown() ? &*found : nullptr;
+}
+
+// A key made before such a window showed was typed for the window after it.
+bool typed_before_it_showed(Fl_Window const* window, Key_stamp made)
+{
+  auto const* const k = keyless(window);
+  return k && made.requests_done < k->shown_at;
 }
 
 // Set while a held input is handed over again: its own dispatch lets it
@@ -256,7 +282,7 @@ Turn turn_of(Held_input const& input)
   if (is_key(input.input.state.number)) {
     auto* const to = keyboard_window_for(input.window.window());
     if (!to) return {};
-    return {must_wait(to) ? Step::wait : Step::go, to};
+    return {must_wait(to) || typed_before_it_showed(to, input.input.made) ? Step::wait : Step::go, to};
   }
   auto* const window = input.window.window();
   auto* const target = input.target.window();
@@ -380,27 +406,37 @@ Held_input held_input(int event, Fl_Window* window, Fl_Window* target)
   return entry;
 }
 
-// A key held down repeats; during a drag, which runs while the button is
-// held, each such key counts once, as its menu choice would.
-bool repeated_in_the_drag(Input const& key)
+// A key held down during a drag, which runs while the button is held,
+// counts once, as its menu choice would: its repeats come as presses with
+// no release between, or as X's pair of a release and a press made at the
+// same moment, which takes the release back. Separate presses count each.
+bool repeat_in_the_drag(Input const& key)
 {
-  return std::any_of(held.begin(), held.end(), [&](Held const& h) {
+  if (key.state.number != FL_KEYDOWN) return false;
+  auto const last = std::find_if(held.rbegin(), held.rend(), [&](Held const& h) {
     auto const* const input = as_input(h);
-    return input && input->in_a_drag && input->input.state.number == key.state.number &&
-           input->input.state.key == key.state.key && input->input.state.state == key.state.state;
+    return input && input->in_a_drag && is_key(input->input.state.number) && input->input.state.key == key.state.key;
   });
+  if (last == held.rend()) return false;
+  auto const& before = as_input(*last)->input;
+  if (before.state.number == FL_KEYDOWN) return true;
+  if (before.made.time != key.made.time) return false;
+  held.erase(std::next(last).base());
+  return true;
 }
 
 Input_turn hold_key_in_a_drag(int event, Fl_Window* window)
 {
   auto entry = held_input(event, window, Fl::modal() ? Fl::modal() : window);
-  if (repeated_in_the_drag(entry.input)) return Input_turn::held;
+  if (repeat_in_the_drag(entry.input)) return Input_turn::held;
   entry.in_a_drag = true;
   held.emplace_back(std::move(entry));
   return Input_turn::held;
 }
 
 std::function<bool()> forget_when;
+
+unsigned long keys_forgotten_before = 0;
 
 // Every wait of every loop, a menu's too.
 unsigned long waits = 0;
@@ -449,6 +485,11 @@ void hand_a_key_to_the_menu()
     if (press) break;
   }
   menu_key_read_in = waits;
+  // Handed over from the check, the key would wait with the menu's loop
+  // until some other event came, where it did nothing to draw (a key the
+  // menu has no use for, the Escape that closes it): the wait returns at
+  // once, and the loop sees what the key did.
+  Fl::add_timeout(0.0, [](void*) {});
   // The key may have closed the menu.
   take_back_keys_from_a_closed_menu();
 }
@@ -481,6 +522,7 @@ void count_rounds()
 {
   static bool const counting = [] {
     Fl::add_check(count_round, nullptr);
+    keep_key_stamps();
     return true;
   }();
   (void)counting;
@@ -512,6 +554,7 @@ Input_turn take_input_turn(int event, Fl_Window* window)
 {
   count_rounds();
   if (std::exchange(handing_over, false) || !window) return Input_turn::now;
+  if (is_key(event) && key_event_stamp().requests_done < keys_forgotten_before) return Input_turn::held;
   // A menu's loop takes every input itself.
   if (Fl::grab()) return menu_key_turn(event, window);
   take_back_keys_from_a_closed_menu();
@@ -520,6 +563,13 @@ Input_turn take_input_turn(int event, Fl_Window* window)
   bool const drop = is_drop(event);
   if (!drop && !is_input(event)) return Input_turn::now;
   auto* const target = Fl::modal() ? Fl::modal() : window;
+  // Only a key pressed while a wait box shows may stop its work, whatever
+  // waits for the windows after it; one typed before it waits for them.
+  if (is_key(event) && keyless(target)) {
+    if (!typed_before_it_showed(target, key_event_stamp())) return Input_turn::now;
+    held.emplace_back(held_input(event, window, target));
+    return Input_turn::held;
+  }
   bool const after_held = is_key(event) ? holds_keys() || holds_for(target) : holds_for(target);
   if (!after_held && take_release_in_vain(event, window)) return Input_turn::held;
   // A drop cannot wait: its sender wants an answer at once. FLTK hands a
@@ -576,6 +626,19 @@ void run_held_actions()
       run(entry, *next->turn.to);
     }
   }
+}
+
+void takes_only_keys_pressed_while_shown(Fl_Window& window)
+{
+  std::erase_if(keyless_windows, [&](Keyless_window const& k) { return k.window.widget() == &window; });
+  keyless_windows.push_back({Tracked(&window), next_request_number()});
+}
+
+void forget_keys_made_before(unsigned long request_number)
+{
+  keys_forgotten_before = std::max(keys_forgotten_before, request_number);
+  std::erase_if(held, [&](Held const& h) { return is_held_key(h) && as_input(h)->input.made.requests_done < request_number; });
+  menu_keys.clear();
 }
 
 void drop_held_actions()

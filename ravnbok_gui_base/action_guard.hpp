@@ -3,12 +3,14 @@
 // click the grid acts on) while an earlier action of that window is still
 // under way, in the loop of a dialogue, wait box or chooser it showed, never
 // runs inside it: it is held, and handed on once the window is free, in the
-// order it came. A held key reaches whatever window has the keyboard when
+// order it came. A held key reaches the window that has the keyboard when
 // its turn comes: the dialogue the earlier action showed next (the question
 // it was typed to answer), else the window it was typed in, else the one
-// that has the keyboard once that has closed. A click or the wheel meant for
-// a window that a modal window has come over since is dropped, as FLTK drops
-// it; so is a control's action held for such a window.
+// that has the keyboard once that has closed; never a wait box it was typed
+// before, which only keys pressed while it shows reach. A click or the wheel
+// meant for a window that a modal window has come over since is dropped, as
+// FLTK drops it; so is a control's action held for such a window, and a key
+// typed for the desktop's file chooser, whose loop is not the program's.
 #pragma once
 
 #include <functional>
@@ -55,12 +57,24 @@ bool action_may_run_now(Fl_Widget* widget, void* data);
 // free, else once it is, as a held action is.
 void take_in_when_free(Fl_Widget& control, std::function<void()> take_in);
 
+// For a window shown while work runs that has no use for text (a wait box,
+// whose Escape stops the work), as it is shown: a key typed before it showed
+// waits for the next window that takes keys, and only a key pressed while
+// it shows reaches it.
+void takes_only_keys_pressed_while_shown(Fl_Window& window);
+
 // Runs what is held, in the order it came, as soon as its window is free;
 // for the program's loops, between their waits. Every loop's wait, FLTK's
 // own too (its file chooser's), runs it as well once something held can
 // go. Once a close has been asked for (forget_held_actions_when), forgets
 // what is held instead.
 void run_held_actions();
+
+// Keys made before the X server got to this request were typed for a window
+// that has gone without taking them (the desktop's file chooser, whose loop
+// is not the program's): held ones are forgotten, and those still to be
+// read are dropped as they come, so that none acts on a window after it.
+void forget_keys_made_before(unsigned long request_number);
 
 // Forgets what is held: a close has come after it.
 void drop_held_actions();

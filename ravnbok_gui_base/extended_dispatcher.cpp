@@ -47,8 +47,11 @@ int Extended_dispatcher::dispatch(int event, Fl_Window* window)
     case Input_turn::now:
       break;
     }
-    if (window && (event == FL_KEYDOWN || event == FL_KEYUP)) give_the_keyboard_to(*window);
-    Under_way const handling(window);
+    bool const key = event == FL_KEYDOWN || event == FL_KEYUP;
+    if (window && key) give_the_keyboard_to(*window);
+    // FLTK hands a key to the modal window's focus, whichever window X gave
+    // it to: it is an action of the window that gets it.
+    Under_way const handling(key && Fl::modal() && !Fl::grab() ? Fl::modal() : window);
     return Fl::handle_(event, window);
   } catch (std::exception const& e) {
     if (dispatch_reported) return 1;

@@ -11,6 +11,7 @@
 #include "quorix/sanitize.hpp"
 #include "quorix/u8path.hpp"
 #include "quorix/u8string.hpp"
+#include "ravnbok_gui_base/action_guard.hpp"
 #include "ravnbok_gui_base/choice_dialogue.hpp"
 #include "ravnbok_gui_base/common_callbacks.hpp"
 #include "ravnbok_gui_base/platform.hpp"
@@ -69,7 +70,12 @@ Chooser_answer run_chooser(Chooser_request const& request)
 
   int const shown = [&chooser] {
     Desktop_chooser_guard const guard;
-    return chooser.show();
+    int const answer = chooser.show();
+    // The desktop's chooser runs a loop of its own: what was typed for it
+    // before it showed, or at a window of the program while it was up,
+    // never reached it, and must not act on the windows after it.
+    if (guard.desktop()) forget_keys_made_before(request_number_now());
+    return answer;
   }();
   Chooser_answer answer;
   // The close hides FLTK's own chooser, which then answers with what it

@@ -325,6 +325,24 @@ void pass_on_keys_for_closed_dialogues();
 // a menu nor a tooltip; null when none is shown.
 Fl_Window* window_with_the_keyboard();
 
+// Where the X server stood when it made the key event X delivered last,
+// and when it did: the number of the program's requests it had carried out
+// by then, and its time stamp. Kept from keep_key_stamps() on (idempotent).
+struct Key_stamp {
+  unsigned long requests_done = 0;
+  unsigned long time = 0;
+};
+Key_stamp key_event_stamp();
+void keep_key_stamps();
+
+// The number the program's next request to the X server gets: a key whose
+// stamp has fewer requests done was made before the server saw the
+// requests sent after this was taken (a window's show).
+unsigned long next_request_number();
+// The number of a request sent now, which the X server carries out at
+// once: a key with fewer requests done was made before this moment.
+unsigned long request_number_now();
+
 // A key that comes to the window while FLTK has no focus in it, or in the
 // modal window over it, gives it one first, as the window manager's focus
 // would: a dialogue that had X's focus has closed, the manager has yet to
@@ -355,6 +373,8 @@ public:
   ~Desktop_chooser_guard();
   Desktop_chooser_guard(Desktop_chooser_guard const&) = delete;
   Desktop_chooser_guard& operator=(Desktop_chooser_guard const&) = delete;
+  // Whether the chooser shown is the desktop's.
+  bool desktop() const { return active; }
 
 private:
   bool active = false;

@@ -34,6 +34,17 @@ int key_for_a_closed_window(void* event, void*)
   return 1;
 }
 
+// Of the key X delivered last: FLTK's own pointer to the event it reads
+// is left dangling once it has read it.
+Key_stamp last_key_stamp;
+
+int note_key_stamp(void* event, void*)
+{
+  auto const& x = *static_cast<XEvent const*>(event);
+  if (x.type == KeyPress || x.type == KeyRelease) last_key_stamp = {x.xkey.serial, x.xkey.time};
+  return 0;
+}
+
 }  // namespace
 
 Fl_Window* window_with_the_keyboard()
@@ -42,6 +53,28 @@ Fl_Window* window_with_the_keyboard()
   for (auto* window = Fl::first_window(); window; window = Fl::next_window(window))
     if (window->shown() && !window->parent() && !window->override()) return window;
   return nullptr;
+}
+
+unsigned long next_request_number() { return fl_display ? NextRequest(fl_display) : 0; }
+
+unsigned long request_number_now()
+{
+  if (!fl_display) return 0;
+  auto const number = NextRequest(fl_display);
+  XNoOp(fl_display);
+  XFlush(fl_display);
+  return number;
+}
+
+Key_stamp key_event_stamp() { return last_key_stamp; }
+
+void keep_key_stamps()
+{
+  static bool const installed = [] {
+    Fl::add_system_handler(note_key_stamp, nullptr);
+    return true;
+  }();
+  (void)installed;
 }
 
 void give_the_keyboard_to(Fl_Window& window)

@@ -5,6 +5,7 @@
 #include <FL/Fl.H>
 
 #include "quorix/oops.hpp"
+#include "ravnbok_gui_base/action_guard.hpp"
 #include "ravnbok_gui_base/common_callbacks.hpp"
 #include "ravnbok_gui_base/label.hpp"
 
@@ -52,6 +53,12 @@ int Wait_indicator_dialogue::handle(int event)
   // FLTK closes a window on an Escape that nothing took as a shortcut.
   if (!cancellable && (event == FL_KEYDOWN || event == FL_SHORTCUT) && Fl::event_key() == FL_Escape) return 1;
   return Fl_Window::handle(event);
+}
+
+void Wait_indicator_dialogue::show()
+{
+  if (!shown()) takes_only_keys_pressed_while_shown(*this);
+  Choice_dialogue::show();
 }
 
 void Wait_indicator_dialogue::hide()

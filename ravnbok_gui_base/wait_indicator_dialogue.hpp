@@ -21,6 +21,9 @@ public:
   ~Wait_indicator_dialogue() override;
 
   int handle(int event) override;
+  // Takes only the keys pressed while it shows: what was typed ahead is for
+  // the window after it, and its Escape would stop the work.
+  void show() override;
   void hide() override;
   // Shows the next frame and arms the next tick.
   virtual void timer_action();

@@ -1,7 +1,8 @@
 // Keys typed faster than the program answers, as an impatient bookkeeper
 // types and as a busy machine delivers them: in one go. Each key reaches
-// whatever window is up when its turn comes, in the order typed, and none
-// is thrown away.
+// the next window that takes keys when its turn comes, in the order typed:
+// never a wait box that showed after it, never a window after the
+// desktop's file chooser it was typed for.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -12,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/end_to_end/backup_session.hpp"
 #include "tests/end_to_end/book_files.hpp"
 #include "tests/end_to_end/ravnbok_session.hpp"
 #include "tests/end_to_end/typed_sale.hpp"
@@ -117,6 +119,15 @@ struct Burst_case {
   char const* trace;
   bool stopped;
 };
+
+// The files of this ending under the folder.
+std::vector<fs::path> files_ending_in(fs::path const& folder, std::string const& ending)
+{
+  std::vector<fs::path> found;
+  for (auto const& entry : fs::recursive_directory_iterator(folder))
+    if (entry.path().extension() == ending) found.push_back(entry.path());
+  return found;
+}
 
 }  // namespace
 
@@ -246,6 +257,102 @@ TEST(Keys_typed_ahead, TextTypedRightAfterEscapeClosesADialogueReachesTheDaybook
   ASSERT_EQ(session.wait_for_exit(), 0) << session.program().error_output();
   auto const stored = csv_records(folder / "kassekladde.csv");
   ASSERT_EQ(stored.size(), 1u);
+  ASSERT_FALSE(stored[0].empty());
+  EXPECT_EQ(stored[0][0], "777");
+}
+
+// A system backup's file name taken in its chooser with Return, and the
+// Escape for the "done" box typed with it, read in one go: the Escape was
+// held behind the backup and reached its wait box, which stopped it ("Fejl
+// ved systemsikkerhedskopiering", "afbrudt af bruger", no archive). It
+// waits for the "done" box, and the backup is made every time.
+TEST(Keys_typed_ahead, TheDoneBoxsEscapeTypedWithTheChoosersReturnNeverStopsTheBackup)
+{
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    Period const period;
+    // Where FLTK's chooser puts the name it proposes.
+    end_to_end::Session_at_home at_home({"--debug"});
+    auto& session = *at_home;
+    auto const main_window = start_with_a_new_book(session, book_name, period);
+    ASSERT_FALSE(main_window.empty());
+    int const boxes = session.times_opened("Ravnbok");
+    session.press_keys(main_window, {"alt+f", "i", "y"});
+    auto const chooser = session.wait_for_window("Vælg filnavn og placering for systemsikkerhedskopi");
+    ASSERT_TRUE(chooser) << session.visible_windows();
+    type_in_one_go(session, *chooser, {"Return", "Escape"}, true);
+    if (HasFatalFailure()) return;
+    EXPECT_TRUE(session.wait_for_window("Ravnbok - Vælg regnskab")) << session.visible_windows();
+    EXPECT_EQ(opened_at_least(session, "Ravnbok", boxes + 1), boxes + 1) << "no \"done\" box";
+    EXPECT_FALSE(left_up(session, "Ravnbok")) << "the \"done\" box stayed up\n" << session.visible_windows();
+    EXPECT_FALSE(session.window_is_shown("Fejl ved systemsikkerhedskopiering"));
+    session.close_window(main_window);
+    ASSERT_EQ(session.wait_for_exit(), 0) << session.program().error_output();
+    EXPECT_EQ(files_ending_in(at_home.home(), ".ravsysbak").size(), 1u);
+    EXPECT_EQ(session.log().find("afbrudt"), std::string::npos) << session.log();
+  }
+}
+
+// The book backup typed ahead in one go with the desktop's chooser, which
+// runs a loop of its own: the keys typed for it never reached it, and once
+// the user closed it, they opened the book again from the list and
+// answered its question, windows the user never saw. They are forgotten:
+// the chooser is left for the user, and after it the list stays.
+TEST(Keys_typed_ahead, KeysTypedForTheDesktopsChooserNeverActAfterIt)
+{
+  Period const period;
+  Ravnbok_session session({.arguments = {"--debug"}, .fltk_file_chooser = false});
+  auto const main_window = start_with_a_new_book(session, book_name, period);
+  ASSERT_FALSE(main_window.empty());
+  int const boxes = session.times_opened("Ravnbok");
+  type_in_one_go(session, main_window, {"alt+f", "i", "r", "Return", "Return", "Return", "Return"}, true);
+  if (HasFatalFailure()) return;
+  std::string const chooser_title = "Vælg filnavn og placering for sikkerhedskopi";
+  auto const chooser = session.wait_for_window(chooser_title);
+  ASSERT_TRUE(chooser) << session.visible_windows();
+  session.screenshot("desktop-chooser");
+  session.press_keys(*chooser, {"Escape"});
+  ASSERT_TRUE(session.wait_for_window("Ravnbok - Vælg regnskab")) << session.visible_windows();
+  // Whatever was still to act comes before a dialogue opened after it.
+  session.press_keys(main_window, {"ctrl+n"});
+  auto const new_book = session.wait_for_window("Opret nyt regnskab");
+  ASSERT_TRUE(new_book) << session.visible_windows();
+  EXPECT_TRUE(session.window_is_shown("Ravnbok - Vælg regnskab")) << session.visible_windows();
+  EXPECT_EQ(session.times_opened("Sikkerhedskopiering anbefales"), 0);
+  EXPECT_EQ(session.times_opened("Ravnbok"), boxes) << "a \"done\" box opened";
+  session.press_keys(*new_book, {"Escape"});
+  session.close_window(main_window);
+  ASSERT_EQ(session.wait_for_exit(), 0) << session.program().error_output();
+  EXPECT_EQ(files_ending_in(session.home(), ".ravbak"), std::vector<fs::path>{});
+}
+
+// A menu typed ahead with keys it has no use for and the Escape that
+// closes it, then a voucher number, read in one go: the menu took one key
+// a wait, and where one drew nothing its wait slept until some other event
+// came, the menu left open for many seconds. It closes at once, with no
+// other input, and the number reaches the daybook's cell.
+TEST(Keys_typed_ahead, AMenuTypedAheadClosesWithoutOtherInput)
+{
+  Period const period;
+  Ravnbok_session session;
+  auto const main_window = start_with_a_new_book(session, book_name, period);
+  ASSERT_FALSE(main_window.empty());
+  auto const folder = book_folder_named(session.home(), book_name);
+  type_in_one_go(session, main_window, {"alt+f", "z", "x", "q", "w", "Escape", "7", "7", "7", "Tab"}, true);
+  if (HasFatalFailure()) return;
+  // A menu whose wait sleeps on is woken only by the program's timers, a
+  // key each, seconds apart: one that closes at once has long closed here.
+  bool closed = false;
+  for (int i = 0; i < 100 && !closed; ++i) {
+    closed = !session.menu_is_shown(0ms);
+    if (!closed) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_TRUE(closed) << "the menu stayed open";
+  session.screenshot("menu-typed-ahead");
+  session.close_window(main_window);
+  ASSERT_EQ(session.wait_for_exit(), 0) << session.program().error_output();
+  auto const stored = csv_records(folder / "kassekladde.csv");
+  ASSERT_FALSE(stored.empty());
   ASSERT_FALSE(stored[0].empty());
   EXPECT_EQ(stored[0][0], "777");
 }

@@ -16,6 +16,7 @@
 #include "ravnbok_gui_base/common_callbacks.hpp"
 #include "ravnbok_gui_base/dialogue_window.hpp"
 #include "ravnbok_gui_base/extended_dispatcher.hpp"
+#include "ravnbok_gui_base/wait_indicator_dialogue.hpp"
 #include "ravnbok_gui_base/window.hpp"
 #include "tests/support/test_support.hpp"
 #include "tests/support_gui/gui_test.hpp"
@@ -595,4 +596,244 @@ TEST_F(Action_guard_test, AMenuPathTypedInOneGoReachesItsSubmenu)
   EXPECT_EQ(system_backups, 0);
   EXPECT_EQ(typed, "7");
   EXPECT_EQ(Fl::grab(), nullptr) << "the menu stayed open";
+}
+
+// A backup's chooser answered and the Escape for its "done" box typed in
+// one go: the Escape was held behind the backup and handed to the next
+// window up, its wait box, which stopped the backup; digits typed ahead
+// vanished in it. A key typed before a wait box showed waits for the
+// window after it; only a key pressed while it shows reaches it, and stops
+// the work, whatever waits for the windows after it.
+TEST_F(Action_guard_test, AKeyTypedBeforeAWaitBoxShowedWaitsForTheWindowAfterIt)
+{
+  static std::string typed;
+  static bool done;
+  static bool stopped;
+  static int done_boxes;
+  // F10 starts the work behind its wait box, as a backup does.
+  struct Grid : Key_taker {
+    int key(int key) override
+    {
+      if (key == FL_F + 10) {
+        run_killable_dialogue<Wait_indicator_dialogue>(std::function<bool()>([] { return done; }),
+                                                       u8"Sikkerhedskopiering udføres", true);
+        stopped = !done;
+        if (!stopped) {
+          ++done_boxes;
+          ask("Sikkerhedskopiering er udført", -1.0);
+        }
+        return 1;
+      }
+      typed += Fl::event_text();
+      return Fl::event_length() > 0;
+    }
+  };
+  auto& window = make_window<Window>(300, 100, u8"Ravnbok");
+  auto* const grid = new Grid;
+  window.end();
+  show(window);
+  give_keyboard(window);
+  grid->take_focus();
+  static auto const end_work = [](void*) { done = true; };
+  struct Case {
+    char const* trace;
+    char const* typed_ahead;
+    bool escape_while_it_shows;
+    bool stopped;
+  };
+  for (auto const& c : {Case{"the done box's Escape and the grid's digits typed ahead", "F10 Escape 1 2", false, false},
+                        Case{"Escape pressed while it shows", "F10 1 2", true, true}}) {
+    SCOPED_TRACE(c.trace);
+    typed.clear();
+    done = stopped = false;
+    done_boxes = 0;
+    // Work that ends by itself unless it is to be stopped; then only a
+    // fault leaves it this long.
+    Fl::add_timeout(c.escape_while_it_shows ? 20.0 : 0.5, end_work);
+    if (c.escape_while_it_shows)
+      when_shown("Sikkerhedskopiering udføres", [](Fl_Window&) { test_support::run_command("xdotool key Escape"); });
+    test_support::run_command(std::string("xdotool key --delay 0 ") + c.typed_ahead);
+    EXPECT_TRUE(run_until([&] { return typed == "12" && !Fl::modal(); })) << "typed \"" << typed << "\"";
+    Fl::remove_timeout(end_work);
+    EXPECT_EQ(stopped, c.stopped);
+    EXPECT_EQ(done_boxes, c.stopped ? 0 : 1);
+  }
+}
+
+// Keys typed at a window whose action is under way, then at another that
+// is free: the second went first. Keys keep the order they were typed in,
+// whichever window they were typed at.
+TEST_F(Action_guard_test, KeysKeepTheirTypedOrderAcrossWindows)
+{
+  static std::string typed;
+  typed.clear();
+  struct Cell : Key_taker {
+    int key(int) override
+    {
+      typed += Fl::event_text();
+      return Fl::event_length() > 0;
+    }
+  };
+  auto& busy = make_window<Window>(300, 100, u8"Ravnbok");
+  new Cell;
+  busy.end();
+  show(busy);
+  auto& other = make_window<Window>(300, 100, u8"Ravnbok - udskrift");
+  new Cell;
+  other.end();
+  show(other);
+  {
+    Under_way const posting(&busy);
+    // A round of the posting's question, then the keys.
+    run_held_actions();
+    read_key(busy, '1', "1");
+    read_key(other, '2', "2");
+    run_held_actions();
+    EXPECT_EQ(typed, "") << "a key went ahead of one typed before it";
+  }
+  run_held_actions();
+  EXPECT_EQ(typed, "12");
+}
+
+// Keys typed at a dialogue whose action is under way, which closes the
+// dialogue as it ends (its OK): they were handed to the dialogue, gone by
+// their turn, and lost. A held key goes to the window that has the keyboard
+// at its turn: the main window's grid.
+TEST_F(Action_guard_test, AHeldKeyGoesToTheWindowThatHasTheKeyboardAtItsTurn)
+{
+  static std::string typed;
+  static Dialogue_window* dialogue;
+  typed.clear();
+  struct Grid : Key_taker {
+    int key(int) override
+    {
+      typed += Fl::event_text();
+      return Fl::event_length() > 0;
+    }
+  };
+  auto& window = make_window<Window>(300, 100, u8"Ravnbok");
+  auto* const grid = new Grid;
+  window.end();
+  show(window);
+  grid->take_focus();
+  auto& files = make_window<Dialogue_window>(200, 80, u8"Bilagsfiler", false, -1.0);
+  files.end();
+  show(files);
+  dialogue = &files;
+  {
+    Under_way const saving(&files);
+    Fl::add_timeout(0.1, [](void*) {
+      hide_shown("Advarsel");
+      read_key(*dialogue, '4', "4");
+      read_key(*dialogue, '2', "2");
+    });
+    ask("Advarsel", -1.0);
+    files.hide();
+  }
+  EXPECT_TRUE(run_until([&] { return typed.size() == 2; })) << "typed \"" << typed << "\"";
+  EXPECT_EQ(typed, "42");
+}
+
+// A question that held FLTK's focus takes it along as it closes, and no
+// window manager gives it back: FLTK dropped the keys that came to the
+// window under it. The dispatch gives that window the keyboard first.
+TEST_F(Action_guard_test, AKeyToAWindowWithoutFltksFocusReachesItsFocusWidget)
+{
+  static std::string typed;
+  typed.clear();
+  struct Grid : Key_taker {
+    int key(int) override
+    {
+      typed += Fl::event_text();
+      return Fl::event_length() > 0;
+    }
+  };
+  auto& window = make_window<Window>(300, 100, u8"Ravnbok");
+  auto* const grid = new Grid;
+  window.end();
+  show(window);
+  grid->take_focus();
+  Fl::add_timeout(0.1, [](void*) { hide_shown("Advarsel"); });
+  ask("Advarsel", -1.0);
+  Fl::focus(nullptr);
+  read_key(window, '7', "7");
+  EXPECT_EQ(typed, "7");
+  EXPECT_EQ(Fl::focus(), grid);
+}
+
+// A held key handed to a dialogue, framed as an action of the main window
+// X gave it to: the dialogue's own key then ran inside its earlier action,
+// in the wait that hid that action's question. It is the action of the
+// window that gets it, and waits for the earlier one to end.
+TEST_F(Action_guard_test, AKeyHandedToADialogueIsThatDialoguesAction)
+{
+  static Runs renames;
+  static Window* main_window;
+  renames = runs_of_all = {};
+  // F2 renames a file, which asks first.
+  struct Files : Key_taker {
+    int key(int key) override
+    {
+      if (key != FL_F + 2) return 0;
+      count_run(renames, [] {
+        if (renames.count == 1)
+          Fl::add_timeout(0.1, [](void*) {
+            hide_shown("Omdøb");
+            read_key(*main_window, FL_F + 2);
+          });
+        else
+          Fl::add_timeout(0.1, [](void*) { hide_shown("Omdøb"); });
+        ask("Omdøb", -1.0);
+      });
+      return 1;
+    }
+  };
+  auto& window = make_window<Window>(300, 100, u8"Ravnbok");
+  window.end();
+  show(window);
+  main_window = &window;
+  auto& dialogue = make_window<Dialogue_window>(300, 100, u8"Bilagsfiler", false, -1.0);
+  auto* const files = new Files;
+  dialogue.end();
+  show(dialogue);
+  files->take_focus();
+  // X gives the keys to the main window, which no window manager left.
+  read_key(window, FL_F + 2);
+  EXPECT_TRUE(run_until([&] { return renames.count == 2 && runs_of_all.under_way == 0; }));
+  EXPECT_FALSE(renames.inside_another) << "the second F2 ran inside the first";
+  dialogue.hide();
+}
+
+// A menu typed ahead with keys it has no use for and the Escape that
+// closes it: the menu took one key each wait, from the check before the
+// wait slept, and where the key drew nothing the wait slept on, the menu
+// open, until some other event came. The menu closes at once, and the
+// digits reach the grid.
+TEST_F(Action_guard_test, AMenuTypedAheadClosesAtOnce)
+{
+  static std::string typed;
+  typed.clear();
+  struct Grid : Key_taker {
+    int key(int) override
+    {
+      if (Fl::event_state(FL_ALT | FL_CTRL)) return 0;
+      typed += Fl::event_text();
+      return Fl::event_length() > 0;
+    }
+  };
+  static std::function<void()> nothing = [] {};
+  auto& window = make_window<Window>(300, 130, u8"Ravnbok");
+  auto* const menu = new Fl_Menu_Bar(0, 0, 300, 25);
+  menu->add("&Filer/&Nyt", 0, common_callbacks::safe_menu_callback, &nothing);
+  menu->add("&Filer/&Luk", 0, common_callbacks::safe_menu_callback, &nothing);
+  auto* const grid = new Grid;
+  grid->position(0, 30);
+  window.end();
+  show(window);
+  give_keyboard(window);
+  grid->take_focus();
+  // Nothing else wakes the menu's wait: a menu left open fails through the
+  // watchdog, which closes it.
+  test_support::run_command("xdotool key --delay 0 alt+f z x q w Escape 7 7 7");
+  EXPECT_TRUE(run_until([&] { return typed == "777" && !Fl::grab(); })) << "typed \"" << typed << "\"";
 }

@@ -2,6 +2,7 @@
 
 #include <FL/Fl_Box.H>
 #include <FL/Fl_Choice.H>
+#include <FL/Fl_Input.H>
 #include <FL/Fl_Menu_Bar.H>
 #include <FL/Fl_Menu_Button.H>
 #include <FL/Fl_Window.H>
@@ -188,13 +189,39 @@ TEST_F(Outside_close, TheWindowManagersCloseDuringADragReachesTheWindowOnceTheDr
   EXPECT_FALSE(closes.while_dragging);
 }
 
+// Ctrl+3 held down, as X sends it without detectable repeats: a press, each
+// repeat as a release and a press of the same moment, then the release.
+void hold_down_ctrl_3(Fl_Window& window)
+{
+  XEvent event{};
+  event.xkey.window = fl_xid(&window);
+  event.xkey.root = RootWindow(fl_display, fl_screen);
+  event.xkey.same_screen = True;
+  event.xkey.keycode = XKeysymToKeycode(fl_display, XK_3);
+  event.xkey.state = ControlMask;
+  auto const send = [&](int type, Time time) {
+    event.xkey.type = type;
+    event.xkey.time = time;
+    XSendEvent(fl_display, event.xkey.window, False, KeyPressMask | KeyReleaseMask, &event);
+  };
+  send(KeyPress, 1000);
+  for (Time repeat = 1500; repeat < 1700; repeat += 40) {
+    send(KeyRelease, repeat);
+    send(KeyPress, repeat);
+  }
+  send(KeyRelease, 1800);
+  XSync(fl_display, False);
+}
+
 // A key pressed while a text is dragged out of a grid's cell: FLTK's loop
 // of the drag dropped it with every key, and the user's choice was lost
 // (Ctrl+3 for the chart, F10 for the daybook's posting). Had it run there,
 // the view would have been switched with the cell's handler still under
 // way. It is held, and handed on once the drag is let go of, from the
-// program's loop, as if typed then: once however often it was pressed or
-// repeated (held down, it came back once per repeat). Dragged inside a
+// program's loop, as if typed then: each press that was let go of, and a
+// key held down once (its repeats, presses with no release between, came
+// back once each; and digits typed during a drag counted once each, "1 1 0
+// 0" arriving as "10"). Dragged inside a
 // modal window (the note editor), the shortcut goes to that window, where
 // the menu is out of reach, as without the drag, and the Escape typed after
 // it closes the window, which does not come back.
@@ -219,6 +246,7 @@ TEST_F(Outside_close, AKeyDuringADragIsHandedOnOnceTheDragIsLetGo)
   menu_bar->add("&Vis/&Kontoplan", FL_COMMAND | '3', common_callbacks::safe_menu_callback, &show_chart);
   new Drag_source(0, 30, 300, 100);
   new Button(10, 135, 200, 30, u8"Bogfør kladden (F10)", &post, FL_F + 10);
+  auto* const cell = new Fl_Input(220, 135, 70, 30);
   window.end();
   show(window);
   auto& note_editor = make_window<Fl_Window>(300, 130, "Opret notat");
@@ -230,28 +258,38 @@ TEST_F(Outside_close, AKeyDuringADragIsHandedOnOnceTheDragIsLetGo)
   struct Case {
     char const* trace;
     bool modal;
+    // xdotool's keys, or none for Ctrl+3 held down as X repeats it.
     char const* keys;
     int choices;
     int posts;
+    char const* typed;
   };
-  for (auto const& c : {Case{"pressed once", false, "ctrl+3", 1, 0},
-                        Case{"pressed again and again", false, "--delay 30 ctrl+3 ctrl+3 ctrl+3 ctrl+3", 1, 0},
-                        Case{"a key of the panel's", false, "F10", 0, 1},
-                        Case{"in a modal window, Escape after it", true, "ctrl+3 Escape", 0, 0}}) {
+  for (auto const& c : {Case{"pressed once", false, "ctrl+3", 1, 0, ""},
+                        Case{"pressed again and again", false, "--delay 30 ctrl+3 ctrl+3 ctrl+3 ctrl+3", 4, 0, ""},
+                        Case{"held down", false, nullptr, 1, 0, ""}, Case{"digits", false, "1 1 0 0", 0, 0, "1100"},
+                        Case{"a key of the panel's", false, "F10", 0, 1, ""},
+                        Case{"in a modal window, Escape after it", true, "ctrl+3 Escape", 0, 0, ""}}) {
     SCOPED_TRACE(c.trace);
     choices = {};
     dragged = false;
+    cell->value("");
     auto& dragged_in = c.modal ? note_editor : window;
     if (c.modal) show(note_editor);
     give_keyboard(dragged_in);
-    std::string const keys = c.keys;
-    start_a_drag(dragged_in, 70, [keys] { test_support::run_command("xdotool key " + keys); });
+    if (!c.modal) cell->take_focus();
+    if (c.keys) {
+      std::string const keys = c.keys;
+      start_a_drag(dragged_in, 70, [keys] { test_support::run_command("xdotool key " + keys); });
+    } else {
+      start_a_drag(dragged_in, 70, [&dragged_in] { hold_down_ctrl_3(dragged_in); });
+    }
     // The program's loop runs what is held once the drag is let go of.
     EXPECT_TRUE(run_until([&] { return dragged && !drag_under_way(); })) << "no drag ran";
     EXPECT_TRUE(run_until([&] { return !note_editor.shown(); }, 5.0)) << "the key after the shortcut was lost";
     pump();
     EXPECT_EQ(choices.count, c.choices);
     EXPECT_EQ(choices.posts, c.posts);
+    EXPECT_STREQ(cell->value(), c.typed);
     EXPECT_FALSE(choices.while_dragging) << "ran inside the drag's loop";
   }
   Fl::event_dispatch(nullptr);
