@@ -72,7 +72,7 @@ void Ravnbok_main_window::backup_book(std::u8string name)
         }
       }
     } catch (Stopped_by_the_close const&) {
-      logging::Log_info() << "book backup of " << name << " stopped by the close";
+      // Logged where it landed, in the backup, which names the book.
     } catch (std::exception const& e) {
       // A failing file chooser lands here too, under the backup's own title.
       logging::Log_debug() << "select_book_handler exception " << name << ": " << e.what();
@@ -101,7 +101,7 @@ void Ravnbok_main_window::system_backup_handler()
       message(u8"Systemsikkehedskopiering er udført");
     }
   } catch (Stopped_by_the_close const&) {
-    logging::Log_info() << "system backup stopped by the close";
+    // Logged where it landed, in the backup.
   } catch (std::exception const& e) {
     logging::Log_error() << "system_backup_handler exception: " << e.what();
     alert(system_backup_error_title, e);

@@ -224,6 +224,13 @@ TEST_P(Close_during_work, TheWorkIsStoppedOrWaitedForAndTheProgramEnds)
   for (auto const& opened : windows_opened_after(log, "] termination signal: the window is closed"))
     EXPECT_EQ(opened, "Operationen afbrydes") << log.substr(log.find("] termination signal"));
   EXPECT_EQ(log.find("system_backup_handler exception"), std::string::npos) << log;
+  // One line for one backup, the book's name quoted: the handler once told
+  // the stop again, without the quotes.
+  std::size_t stops = 0;
+  for (auto at = log.find("stopped by the close"); at != std::string::npos; at = log.find("stopped by the close", at + 1))
+    ++stops;
+  EXPECT_LE(stops, 1u) << log;
+  EXPECT_EQ(log.find("book backup of"), std::string::npos) << log;
   // The close's stop is no failure: it was logged at error level as an
   // exception, "afbrudt af bruger".
   for (auto const& error : errors_in(log)) {
