@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "quorix/logging.hpp"
+#include "quorix/quoted_path.hpp"
 #include "quorix/sentinel.hpp"
 #include "quorix/timestamp.hpp"
 #include "quorix/u8path.hpp"
@@ -125,6 +126,9 @@ void Ravnbok_main_window::automatic_backup()
         },
         {u8"Sikkerhedskopiering af ændrede regnskaber", u8"", true}, [] { return true; },
         {u8"Ravnbok", u8"Sikkerhedskopiering afbrydes\n(kan tage lidt tid)", false});
+    // Before its box: a close that closes the box by itself leaves this.
+    logging::Log_info() << "automatic backup ended whole, books backed up into " << quoted_path(folder) << ": "
+                        << backed_up.size();
     if (backed_up.empty())
       message(u8"Ingen regnskaber blev sikkerhedskopierede", nothing_backed_up_seconds);
     else

@@ -394,7 +394,11 @@ TEST(Close_end_to_end, ASignalWhileTheCloseShowsAnAlertEndsTheClose)
   session.screenshot("the-closes-alert");
   ASSERT_EQ(::kill(session.program().pid(), SIGTERM), 0);
   ASSERT_EQ(session.wait_for_exit(10s), 0) << session.visible_windows() << session.log();
-  EXPECT_NE(session.log().find("termination signal: a box of the close under way is closed"), std::string::npos)
+  // With what it told: the log once kept only that a box was closed.
+  EXPECT_NE(session.log().find("termination signal: a box of the close under way is closed: \"Fejl ved automatisk "
+                               "sikkerhedskopiering\": Regnskabet \"" +
+                               book_name + "\" kunne ikke sikkehedskopieres: "),
+            std::string::npos)
       << session.log();
   end_to_end::expect_the_sale_and_the_next_text_stored(the_book_folder(home.path()), period);
   EXPECT_EQ(lock_files(home.path()), std::vector<std::string>{});
@@ -469,8 +473,14 @@ TEST(Close_end_to_end, OneSignalsCloseWaitsForNoBoxOfItsAutomaticBackup)
     EXPECT_LT(took, 15s) << took.count() << " ms\n" << log;
     EXPECT_NE(log.find("termination signal: the close shows " + c.told), std::string::npos) << log;
     EXPECT_NE(log.find("termination signal: a box of the close closes by itself"), std::string::npos) << log;
+    // Whether the work ended whole, whatever becomes of its box.
     if (c.fails) {
       EXPECT_NE(log.find("automatisk sikkerhedskopiering:Regnskabet"), std::string::npos) << log;
+    } else {
+      EXPECT_NE(log.find("automatic backup ended whole, books backed up into \"" +
+                         automatic_backups.path().string() + "\": 1"),
+                std::string::npos)
+          << log;
     }
     end_to_end::expect_the_sale_and_the_next_text_stored(the_book_folder(home.path()), period);
     EXPECT_EQ(lock_files(home.path()), std::vector<std::string>{});
