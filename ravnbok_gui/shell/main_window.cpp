@@ -184,8 +184,8 @@ void Ravnbok_main_window::hide()
       // the uploader where it is: a server that never answers must not keep
       // the program from closing.
       if (!uploader.has_concluded() &&
-          !wait_behind_box([this] { return uploader.has_concluded(); },
-                           {u8"Fjernsikkerhedskopiering afsluttes", u8"Vent et øjeblik", true}))
+          wait_behind_box([this] { return uploader.has_concluded(); },
+                          {u8"Fjernsikkerhedskopiering afsluttes", u8"Vent et øjeblik", true}) != Wait_outcome::ended)
         logging::Log_info() << "remote backup stopped at close";
       uploader.stop();
     }

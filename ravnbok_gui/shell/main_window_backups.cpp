@@ -4,7 +4,7 @@
 
 #include <atomic>
 #include <exception>
-#include <optional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -55,9 +55,13 @@ void Ravnbok_main_window::backup_book(std::u8string name)
       if (!target.empty()) {
         user_files.set_latest_backup_directory(target.parent_path());
         try {
-          std::optional<Book_owner> owner = user_files.get_book(name);
+          // Held by the work too: work that does not stop keeps the book
+          // locked for as long as it runs.
+          auto owner = std::make_shared<Book_owner>(user_files.get_book(name));
           run_behind_wait_box(
-              [&](std::atomic<bool> const* cancel) { user_files.backup_book(*owner, target, cancel, [] {}, true); },
+              [this, owner, target](std::atomic<bool> const* cancel) {
+                user_files.backup_book(*owner, target, cancel, [] {}, true);
+              },
               {u8"Sikkerhedskopiering udføres", u8"", true},
               [] { return user_choice(u8"Afbryd sikkerhedskopiering?", u8"Nej (Esc)", u8"&Ja", u8"") == 2; },
               stopping_box, [&owner] { owner.reset(); });
@@ -96,7 +100,7 @@ void Ravnbok_main_window::system_backup_handler()
     if (!target.empty()) {
       user_files.set_latest_backup_directory(target.parent_path());
       run_behind_wait_box(
-          [&](std::atomic<bool> const* cancel) { user_files.backup_system(target, cancel, [] {}); },
+          [this, target](std::atomic<bool> const* cancel) { user_files.backup_system(target, cancel, [] {}); },
           {u8"Systemsikkerhedskopiering udføres", u8"", true}, [] { return true; }, stopping_box);
       user_files.set_latest_restore_directory(target.parent_path());
       message(u8"Systemsikkehedskopiering er udført");
@@ -114,25 +118,26 @@ void Ravnbok_main_window::automatic_backup()
 {
   auto const folder = user_files.get_autoback_directory();
   if (folder.empty()) return;
-  std::vector<std::u8string> backed_up;
   try {
-    auto const file_name = [this](Book_owner const& owner) {
-      return u8path(book_backup_file_name(timestamp::local_condensed(), owner.get_book_name(),
-                                          general_settings.book_backup_extension));
-    };
+    // Held by the work: work that does not stop is left running with it.
+    auto const backed_up = std::make_shared<std::vector<std::u8string>>();
     run_behind_wait_box(
-        [&](std::atomic<bool> const* cancel) {
-          user_files.backup_changed_books(folder, changed_books, file_name, cancel, [] {}, &backed_up);
+        [this, folder, backed_up](std::atomic<bool> const* cancel) {
+          auto const file_name = [this](Book_owner const& owner) {
+            return u8path(book_backup_file_name(timestamp::local_condensed(), owner.get_book_name(),
+                                                general_settings.book_backup_extension));
+          };
+          user_files.backup_changed_books(folder, changed_books, file_name, cancel, [] {}, backed_up.get());
         },
         {u8"Sikkerhedskopiering af ændrede regnskaber", u8"", true}, [] { return true; },
         {u8"Ravnbok", u8"Sikkerhedskopiering afbrydes\n(kan tage lidt tid)", false});
     // Before its box: a close that closes the box by itself leaves this.
     logging::Log_info() << "automatic backup ended whole, books backed up into " << quoted_path(folder) << ": "
-                        << backed_up.size();
-    if (backed_up.empty())
+                        << backed_up->size();
+    if (backed_up->empty())
       message(u8"Ingen regnskaber blev sikkerhedskopierede", nothing_backed_up_seconds);
     else
-      message(backup_texts::automatic_backup_done(backed_up, folder), automatic_backup_report_seconds);
+      message(backup_texts::automatic_backup_done(*backed_up, folder), automatic_backup_report_seconds);
   } catch (Stopped_by_the_close const&) {
     // A termination signal during the close: it goes on at once.
     logging::Log_info() << "automatic backup stopped by the close";

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -237,8 +238,7 @@ std::function<void(std::chrono::steady_clock::time_point, std::string_view)> sto
     }
   }
   logging::Log_info() << "termination signal: returning from main, retval 0";
-  logging::logging_control::control.close_log();
-  std::_Exit(0);
+  end_the_process_now(0);
 }
 
 // Work behind a wait box is never fought: cancellable work (a backup, the
@@ -511,6 +511,15 @@ void end_without_display()
 }
 
 }  // namespace
+
+void end_the_process_now(int status)
+{
+  logging::logging_control::control.close_log();
+  std::fflush(nullptr);
+  // The server takes the windows down once the connection goes.
+  if (fl_display) ::close(ConnectionNumber(fl_display));
+  std::_Exit(status);
+}
 
 void end_when_the_display_is_lost(std::function<void(std::chrono::steady_clock::time_point, std::string_view)> store)
 {
