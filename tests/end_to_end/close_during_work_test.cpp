@@ -19,7 +19,6 @@
 #include <thread>
 #include <vector>
 
-#include "ravnbok_engine/ravnbok_user_files.hpp"
 #include "tests/end_to_end/backup_session.hpp"
 #include "tests/end_to_end/book_files.hpp"
 #include "tests/end_to_end/ravnbok_session.hpp"
@@ -28,6 +27,7 @@
 namespace {
 
 using namespace test_support;
+using end_to_end::back_up_automatically_into;
 using end_to_end::backup_chooser;
 using end_to_end::box_over;
 using end_to_end::left_over;
@@ -75,23 +75,6 @@ public:
 private:
   std::unique_ptr<Child_process> tracer_;
 };
-
-// Every data file of the book matches its checksum.
-void expect_the_book_whole(fs::path const& home)
-{
-  auto const folder = the_book_folder(home);
-  ASSERT_FALSE(folder.empty()) << "the book is gone from the index";
-  EXPECT_EQ(end_to_end::csv_records(home / ".ravnbok" / "index.csv").size(), 1u);
-  int checked = 0;
-  for (auto const& entry : fs::recursive_directory_iterator(folder)) {
-    if (entry.path().extension() != ".checksum") continue;
-    auto data = entry.path();
-    data.replace_extension();
-    EXPECT_TRUE(quorix::file_fingerprint::validate_fingerprint(data, false)) << data;
-    ++checked;
-  }
-  EXPECT_GT(checked, 3);
-}
 
 // The windows the program opened after the line of the log that begins at
 // `from`.
@@ -244,7 +227,7 @@ TEST_P(Close_during_work, TheWorkIsStoppedOrWaitedForAndTheProgramEnds)
     EXPECT_NE(log.substr(line, stop - line).find("[info---]"), std::string::npos) << log;
   }
   end_to_end::expect_the_sale_and_the_next_text_stored(the_book_folder(home), period);
-  expect_the_book_whole(home);
+  end_to_end::expect_the_book_whole(home, book_name);
   EXPECT_EQ(log.find("Afbryd sikkerhedskopiering?"), std::string::npos);
   if (restore) {
     // Past the bound the restore was cut where it stood, its staged folder
@@ -302,14 +285,6 @@ INSTANTIATE_TEST_SUITE_P(
       std::replace(name.begin(), name.end(), ' ', '_');
       return name;
     });
-
-// The user folder of the home backs up every changed book into the folder
-// at each close.
-void back_up_automatically_into(fs::path const& home, fs::path const& folder)
-{
-  fs::create_directory(home / ".ravnbok");
-  quorix::Ravnbok_user_files(home / ".ravnbok", u8"Ravnbok", u8"Ravnbok").set_autoback_directory(folder);
-}
 
 // A sale typed in the new book's daybook, which cannot be stored (a folder
 // stands where its file was), and a SIGTERM: the close fails and its box
