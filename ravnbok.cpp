@@ -39,6 +39,7 @@
 #include "ravnbok_gui/shell/command_line.hpp"
 #include "ravnbok_gui/shell/main_window.hpp"
 #include "ravnbok_gui/shell/start_up.hpp"
+#include "ravnbok_gui/shell/worker_behind_wait_box.hpp"
 #include "ravnbok_gui_base/error_reports.hpp"
 #include "ravnbok_gui_base/extended_dispatcher.hpp"
 #include "ravnbok_gui_base/look_and_feel.hpp"
@@ -301,6 +302,15 @@ int main(int argc, char** argv)
       else
         finish_core_check();
     });
+    if (work_left_running()) {
+      // A backup held where no flag reaches it (a share that has stopped
+      // answering) was left running with what it uses: the window, the
+      // user's folder and the settings stay until the process goes, and
+      // with it the locks.
+      if (self_test) self_test->abandon();
+      logging::Log_warning() << "work left running: returning from main without letting go, retval " << result;
+      end_the_process_now(result);
+    }
     if (core_check_left) {
       // What holds the user's folder is let go as at every end; the check's
       // worker and the temporary folder it uses are left to the process's end.

@@ -125,7 +125,19 @@ void Ravnbok_user_files::backup_book(Book_owner const& owner, fs::path const& ta
   Log_debug() << "Backup book \"" << name << "\", target " << target.native();
   auto const metadata = owner.get_metadata();
   metadata.debug_log();
-  check_cancel(cancel);
+  // A stop by the close is told here, wherever it lands, and by no caller:
+  // one line, naming the book.
+  auto const told_as_the_closes = [&](std::exception const& e) {
+    if (!stopped_by_the_close(e, cancel)) return false;
+    Log_info() << "backup of \"" << name << "\" stopped by the close";
+    return true;
+  };
+  try {
+    check_cancel(cancel);
+  } catch (user_cancel const& e) {
+    told_as_the_closes(e);
+    throw;
+  }
   try {
     // The archived master data carries the stamp of the backup it is in;
     // the book's own carries it only once the archive is in place.
@@ -141,10 +153,7 @@ void Ravnbok_user_files::backup_book(Book_owner const& owner, fs::path const& ta
     commit_stamps(stamping);
     Log_debug() << "Backup done, book \"" << name << "\", target " << quoted_path(target);
   } catch (std::exception const& e) {
-    if (stopped_by_the_close(e, cancel))
-      Log_info() << "backup of \"" << name << "\" stopped by the close";
-    else
-      Log_error() << "backup_book exception: " << e.what();
+    if (!told_as_the_closes(e)) Log_error() << "backup_book exception: " << e.what();
     throw;
   }
 }
@@ -159,7 +168,15 @@ void Ravnbok_user_files::backup_system(fs::path const& target, std::atomic<bool>
 {
   Log_debug() << "Backup system to: " << target.native();
   On_scope_exit const exit_action(std::move(on_exit));
-  auto const all = internal::waiting_for_busy_book([this] { return All_books_lock(this); }, cancel);
+  // A stop by the close is told here, wherever it lands, and by no caller.
+  auto const all = [&] {
+    try {
+      return internal::waiting_for_busy_book([this] { return All_books_lock(this); }, cancel);
+    } catch (user_cancel const& e) {
+      if (stopped_by_the_close(e, cancel)) Log_info() << "system backup stopped by the close";
+      throw;
+    }
+  }();
   // Every book gets the same stamp, and the stamps go in as one change,
   // recorded beside the index as a restore of the system is.
   auto const now = Simple_date_time::now();

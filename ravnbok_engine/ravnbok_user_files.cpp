@@ -543,18 +543,31 @@ void Ravnbok_user_files::set_zoom_factor(non_negative_double zoom)
 
 fs::path Ravnbok_user_files::get_dir(std::u8string const& key) const
 {
-  try {
-    auto const stored = u8path(key_value::get(settings_, key));
-    if (fs::is_directory(stored)) return stored;
-  } catch (std::exception const&) {
-  }
-  return {};
+  auto const stored = stored_dir(key);
+  return is_folder(stored) ? stored : fs::path();
 }
 
 void Ravnbok_user_files::set_dir(std::u8string const& key, fs::path const& folder)
 {
   try {
-    auto value = fs::is_directory(folder) ? fs::absolute(folder).u8string() : std::u8string();
+    store_dir(key, is_folder(folder) ? fs::absolute(folder) : fs::path());
+  } catch (std::exception const&) {
+  }
+}
+
+fs::path Ravnbok_user_files::stored_dir(std::u8string const& key) const
+{
+  try {
+    return u8path(key_value::get(settings_, key));
+  } catch (std::exception const&) {
+    return {};
+  }
+}
+
+void Ravnbok_user_files::store_dir(std::u8string const& key, fs::path const& folder)
+{
+  try {
+    auto value = folder.u8string();
     // Every close stores the PDF folder: an unchanged folder is no reason for
     // a commit (an absent one reads as empty).
     auto const stored = settings_.find(key);
@@ -563,6 +576,12 @@ void Ravnbok_user_files::set_dir(std::u8string const& key, fs::path const& folde
     save_settings();
   } catch (std::exception const&) {
   }
+}
+
+bool Ravnbok_user_files::is_folder(fs::path const& path)
+{
+  struct stat status {};
+  return !path.empty() && system_calls::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
 }  // namespace quorix

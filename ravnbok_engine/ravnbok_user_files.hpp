@@ -162,6 +162,16 @@ public:
   // Stores the folder's absolute path, or clears the key for anything that
   // is not an existing folder.
   void set_dir(std::u8string const& key, std::filesystem::path const& folder);
+  // The two halves of those without the look at the folder, for a caller
+  // that asks whether the folder is there where a share that has stopped
+  // answering holds nothing it needs: the folder stored under the key,
+  // whatever it is now; and `folder` stored as it is given (the absolute
+  // path of a folder found there, or empty to clear the key).
+  std::filesystem::path stored_dir(std::u8string const& key) const;
+  void store_dir(std::u8string const& key, std::filesystem::path const& folder);
+  // Whether the path names a folder now. Waits as long as the folder's file
+  // system does: without end on a share that has stopped answering.
+  static bool is_folder(std::filesystem::path const& path);
   // Throws when the file cannot be written.
   void save_settings();
 

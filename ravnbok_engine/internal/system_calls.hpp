@@ -19,7 +19,7 @@
 
 namespace quorix::system_calls {
 
-enum class call { open, write, fsync, close, rename, link, unlink, mkdir, truncate };
+enum class call { open, write, fsync, close, rename, link, unlink, mkdir, truncate, stat };
 
 // Given the call about to be made: 0 lets it run, anything else is the errno
 // it fails with instead. A hook may also end the process (_exit) in place of
@@ -165,5 +165,8 @@ inline int unlink(char const* path) { return injected(call::unlink) ? -1 : ::unl
 inline int mkdir(char const* path, mode_t mode) { return injected(call::mkdir) ? -1 : ::mkdir(path, mode); }
 
 inline int ftruncate(int fd, off_t length) { return injected(call::truncate) ? -1 : ::ftruncate(fd, length); }
+
+// A hook may hold this one as a share that has stopped answering holds it.
+inline int stat(char const* path, struct stat* status) { return injected(call::stat) ? -1 : ::stat(path, status); }
 
 }  // namespace quorix::system_calls

@@ -159,7 +159,6 @@ int Ravnbok_main_window::handle(int event)
 void Ravnbok_main_window::hide()
 {
   logging::Log_debug() << "Ravnbok_main_window::hide()";
-  user_files.set_latest_pdf_print_directory(Text_printer::pdf_output_directory);
   closing = true;
   // Typed rows that cannot be stored keep the program open, shown with the error.
   // The window goes: no pointer to reset, which would load the cursor theme.
@@ -176,6 +175,14 @@ void Ravnbok_main_window::hide()
     return;
   drop_current_book();
   if (uploader.is_started()) uploader.conclude();
+  // Once the rows are stored and the book let go of: its folder may lie on
+  // a share that keeps the close waiting until the user or the close's
+  // bound stops the wait.
+  try {
+    store_folder(Ravnbok_user_files::latest_pdf_print_key, Text_printer::pdf_output_directory);
+  } catch (Stopped_by_the_close const&) {
+    // Logged by the wait it stopped; the close goes on.
+  }
   automatic_backup();
   try {
     if (uploader.is_started()) {
@@ -184,8 +191,8 @@ void Ravnbok_main_window::hide()
       // the uploader where it is: a server that never answers must not keep
       // the program from closing.
       if (!uploader.has_concluded() &&
-          !wait_behind_box([this] { return uploader.has_concluded(); },
-                           {u8"Fjernsikkerhedskopiering afsluttes", u8"Vent et øjeblik", true}))
+          wait_behind_box([this] { return uploader.has_concluded(); },
+                          {u8"Fjernsikkerhedskopiering afsluttes", u8"Vent et øjeblik", true}) != Wait_outcome::ended)
         logging::Log_info() << "remote backup stopped at close";
       uploader.stop();
     }
@@ -215,7 +222,6 @@ void Ravnbok_main_window::close_without_display(std::chrono::steady_clock::time_
     save_shown_view_without_display();
     logging::Log_info() << cause << ": daybook saved";
   });
-  step("the PDF folder", [this] { user_files.set_latest_pdf_print_directory(Text_printer::pdf_output_directory); });
   // A backup, restore or upload under way holds its books: it ends first, at
   // its next stop. Past the bound the program ends without it: its locks go
   // with the process, and a book it changed is whole, old or new.
@@ -227,6 +233,11 @@ void Ravnbok_main_window::close_without_display(std::chrono::steady_clock::time_
     auto const name = book.get_book_name();
     book = Book();
     logging::Log_info() << cause << ": book let go: " << name;
+  });
+  // After the work: its folder may lie on a share that answers not even by
+  // the bound.
+  step("the PDF folder", [this, give_up] {
+    store_folder_without_display(Ravnbok_user_files::latest_pdf_print_key, Text_printer::pdf_output_directory, give_up);
   });
   step("the remote backup", [this, give_up, cause] {
     if (!uploader.is_started()) return;

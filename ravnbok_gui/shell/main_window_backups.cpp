@@ -4,11 +4,12 @@
 
 #include <atomic>
 #include <exception>
-#include <optional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "quorix/logging.hpp"
+#include "quorix/quoted_path.hpp"
 #include "quorix/sentinel.hpp"
 #include "quorix/timestamp.hpp"
 #include "quorix/u8path.hpp"
@@ -19,6 +20,7 @@
 #include "ravnbok_engine/general_settings.hpp"
 #include "ravnbok_engine/ravnbok_user_files.hpp"
 #include "ravnbok_gui/shell/backup_texts.hpp"
+#include "ravnbok_gui/shell/folder_question.hpp"
 #include "ravnbok_gui/shell/operation_trace.hpp"
 #include "ravnbok_gui/shell/worker_behind_wait_box.hpp"
 #include "ravnbok_gui_base/choice_dialogue.hpp"
@@ -50,13 +52,17 @@ void Ravnbok_main_window::backup_book(std::u8string name)
       auto const target = choose_backup_file(
           u8"Vælg filnavn og placering for sikkerhedskopi", general_settings.book_backup_file_filter,
           book_backup_file_name(timestamp::local_condensed(), name, general_settings.book_backup_extension),
-          general_settings.book_backup_extension, user_files.get_latest_backup_directory());
+          general_settings.book_backup_extension, stored_folder(Ravnbok_user_files::latest_backup_dir_key));
       if (!target.empty()) {
-        user_files.set_latest_backup_directory(target.parent_path());
+        store_folder(Ravnbok_user_files::latest_backup_dir_key, target.parent_path());
         try {
-          std::optional<Book_owner> owner = user_files.get_book(name);
+          // Held by the work too: work that does not stop keeps the book
+          // locked for as long as it runs.
+          auto owner = std::make_shared<Book_owner>(user_files.get_book(name));
           run_behind_wait_box(
-              [&](std::atomic<bool> const* cancel) { user_files.backup_book(*owner, target, cancel, [] {}, true); },
+              [this, owner, target](std::atomic<bool> const* cancel) {
+                user_files.backup_book(*owner, target, cancel, [] {}, true);
+              },
               {u8"Sikkerhedskopiering udføres", u8"", true},
               [] { return user_choice(u8"Afbryd sikkerhedskopiering?", u8"Nej (Esc)", u8"&Ja", u8"") == 2; },
               stopping_box, [&owner] { owner.reset(); });
@@ -64,7 +70,7 @@ void Ravnbok_main_window::backup_book(std::u8string name)
           // the message would keep it.
           owner.reset();
           // The next restore starts where this backup went.
-          user_files.set_latest_restore_directory(target.parent_path());
+          store_folder(Ravnbok_user_files::latest_restore_dir_key, target.parent_path());
           message(u8"Sikkerhedskopiering er udført");
         } catch (Sentinel::lock_failed const&) {
           logging::Log_debug() << "Select_book sentinel_lock exception " << name;
@@ -72,7 +78,8 @@ void Ravnbok_main_window::backup_book(std::u8string name)
         }
       }
     } catch (Stopped_by_the_close const&) {
-      logging::Log_info() << "book backup of " << name << " stopped by the close";
+      // Logged where it landed: in the backup, which names the book, or in
+      // the wait it stopped.
     } catch (std::exception const& e) {
       // A failing file chooser lands here too, under the backup's own title.
       logging::Log_debug() << "select_book_handler exception " << name << ": " << e.what();
@@ -91,17 +98,17 @@ void Ravnbok_main_window::system_backup_handler()
     auto const target = choose_backup_file(
         u8"Vælg filnavn og placering for systemsikkerhedskopi", general_settings.system_backup_file_filter,
         system_backup_file_name(timestamp::local_condensed(), general_settings.system_backup_extension),
-        general_settings.system_backup_extension, user_files.get_latest_backup_directory());
+        general_settings.system_backup_extension, stored_folder(Ravnbok_user_files::latest_backup_dir_key));
     if (!target.empty()) {
-      user_files.set_latest_backup_directory(target.parent_path());
+      store_folder(Ravnbok_user_files::latest_backup_dir_key, target.parent_path());
       run_behind_wait_box(
-          [&](std::atomic<bool> const* cancel) { user_files.backup_system(target, cancel, [] {}); },
+          [this, target](std::atomic<bool> const* cancel) { user_files.backup_system(target, cancel, [] {}); },
           {u8"Systemsikkerhedskopiering udføres", u8"", true}, [] { return true; }, stopping_box);
-      user_files.set_latest_restore_directory(target.parent_path());
+      store_folder(Ravnbok_user_files::latest_restore_dir_key, target.parent_path());
       message(u8"Systemsikkehedskopiering er udført");
     }
   } catch (Stopped_by_the_close const&) {
-    logging::Log_info() << "system backup stopped by the close";
+    // Logged where it landed: in the backup, or in the wait it stopped.
   } catch (std::exception const& e) {
     logging::Log_error() << "system_backup_handler exception: " << e.what();
     alert(system_backup_error_title, e);
@@ -111,28 +118,43 @@ void Ravnbok_main_window::system_backup_handler()
 
 void Ravnbok_main_window::automatic_backup()
 {
-  auto const folder = user_files.get_autoback_directory();
+  // As stored: whether the folder is there is asked on a worker, as it may
+  // lie on a share that has stopped answering.
+  auto const folder = user_files.stored_dir(Ravnbok_user_files::autoback_key);
   if (folder.empty()) return;
-  std::vector<std::u8string> backed_up;
+  Wait_box const box{u8"Sikkerhedskopiering af ændrede regnskaber", u8"", true};
   try {
-    auto const file_name = [this](Book_owner const& owner) {
-      return u8path(book_backup_file_name(timestamp::local_condensed(), owner.get_book_name(),
-                                          general_settings.book_backup_extension));
-    };
+    auto const there = is_folder_behind_wait_box(folder, box);
+    if (!there) throw user_cancel("afbrudt af bruger");
+    if (!*there) {
+      // Gone since it was set (a stick pulled out, a share no longer
+      // mounted): no backup, and nothing to tell the user at the close.
+      logging::Log_warning() << "automatic backup folder " << quoted_path(folder) << " is missing: no automatic backup";
+      return;
+    }
+    // Held by the work: work that does not stop is left running with it.
+    auto const backed_up = std::make_shared<std::vector<std::u8string>>();
     run_behind_wait_box(
-        [&](std::atomic<bool> const* cancel) {
-          user_files.backup_changed_books(folder, changed_books, file_name, cancel, [] {}, &backed_up);
+        [this, folder, backed_up](std::atomic<bool> const* cancel) {
+          auto const file_name = [this](Book_owner const& owner) {
+            return u8path(book_backup_file_name(timestamp::local_condensed(), owner.get_book_name(),
+                                                general_settings.book_backup_extension));
+          };
+          user_files.backup_changed_books(folder, changed_books, file_name, cancel, [] {}, backed_up.get());
         },
-        {u8"Sikkerhedskopiering af ændrede regnskaber", u8"", true}, [] { return true; },
-        {u8"Ravnbok", u8"Sikkerhedskopiering afbrydes\n(kan tage lidt tid)", false});
-    if (backed_up.empty())
+        box, [] { return true; }, {u8"Ravnbok", u8"Sikkerhedskopiering afbrydes\n(kan tage lidt tid)", false});
+    // Before its box: a close that closes the box by itself leaves this.
+    logging::Log_info() << "automatic backup ended whole, books backed up into " << quoted_path(folder) << ": "
+                        << backed_up->size();
+    if (backed_up->empty())
       message(u8"Ingen regnskaber blev sikkerhedskopierede", nothing_backed_up_seconds);
     else
-      message(backup_texts::automatic_backup_done(backed_up, folder), automatic_backup_report_seconds);
+      message(backup_texts::automatic_backup_done(*backed_up, folder), automatic_backup_report_seconds);
   } catch (Stopped_by_the_close const&) {
     // A termination signal during the close: it goes on at once.
     logging::Log_info() << "automatic backup stopped by the close";
   } catch (user_cancel const&) {
+    logging::Log_info() << "automatic backup stopped by the user";
     alert(u8"Automatisk sikkerhedskopiering afbrudt");
   } catch (std::exception const& e) {
     logging::Log_error() << "automatisk sikkerhedskopiering:" << e.what();

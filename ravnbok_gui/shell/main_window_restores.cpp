@@ -74,12 +74,12 @@ void Ravnbok_main_window::book_restore_handler()
   drop_current_book();
   auto const file = choose_input_file(u8"Vælg sikkerhedskopi, der skal indlæses",
                                       general_settings.book_backup_file_filter,
-                                      user_files.get_latest_restore_directory());
+                                      stored_folder(Ravnbok_user_files::latest_restore_dir_key));
   if (!file.empty()) {
     std::u8string name;
     try {
       logging::Log_debug() << "Reading backup copy from " << in_quotes(file.u8string());
-      user_files.set_latest_restore_directory(file.parent_path());
+      store_folder(Ravnbok_user_files::latest_restore_dir_key, file.parent_path());
       std::optional<Unpacked_Ravnbok_backup> unpacked;
       on_worker(
           [&](std::atomic<bool> const* cancel) {
@@ -94,6 +94,8 @@ void Ravnbok_main_window::book_restore_handler()
       } else {
         restore_unpacked_book(unpacked->get_book_folder(), name, replace, file, reading_box);
       }
+    } catch (Stopped_by_the_close const&) {
+      // Logged where it landed, in the wait it stopped.
     } catch (Sentinel::lock_failed const& e) {
       logging::Log_debug() << "book restore sentinel_lock exception " << name << ", " << e.what();
       alert(restore_error_title, backup_texts::book_in_use(name));
@@ -121,12 +123,12 @@ void Ravnbok_main_window::book_restore_from_system_backup_handler()
   drop_current_book();
   auto const file = choose_input_file(u8"Vælg systemsikkerhedskopi, der skal indlæses",
                                       general_settings.system_backup_file_filter,
-                                      user_files.get_latest_restore_directory());
+                                      stored_folder(Ravnbok_user_files::latest_restore_dir_key));
   if (!file.empty()) {
     logging::Log_debug() << "book_restore_from_system_backup, read file " << in_quotes(file.u8string());
-    user_files.set_latest_restore_directory(file.parent_path());
     std::u8string name;
     try {
+      store_folder(Ravnbok_user_files::latest_restore_dir_key, file.parent_path());
       std::optional<Unpacked_Ravnbok_system_backup> unpacked;
       on_worker([&](std::atomic<bool> const* cancel) { unpacked.emplace(file, cancel); }, reading_system_box);
       auto const chosen =
@@ -141,6 +143,8 @@ void Ravnbok_main_window::book_restore_from_system_backup_handler()
         logging::Log_debug() << "Restoring " << in_quotes(name) << " from system backup";
         restore_unpacked_book(unpacked->get_book_folder(name), name, replace, file, reading_system_box);
       }
+    } catch (Stopped_by_the_close const&) {
+      // Logged where it landed, in the wait it stopped.
     } catch (Sentinel::lock_failed const& e) {
       logging::Log_debug() << "book restore sentinel_lock exception " << name << ", " << e.what();
       alert(u8"Fejl ved indlæsning af regnskab fra systemsikkerhedskopi", backup_texts::book_in_use(name));
@@ -169,10 +173,10 @@ void Ravnbok_main_window::system_restore_handler()
   if (user_choice(u8"ALLE eksisterende regnskaber slettes!", u8"Nej, fortryd (Esc)", u8"Ja, Sle&t", u8"") == 2) {
     auto const file = choose_input_file(u8"Vælg systemsikkerhedskopi, der skal indlæses",
                                         general_settings.system_backup_file_filter,
-                                        user_files.get_latest_restore_directory());
+                                        stored_folder(Ravnbok_user_files::latest_restore_dir_key));
     if (!file.empty()) {
-      user_files.set_latest_restore_directory(file.parent_path());
       try {
+        store_folder(Ravnbok_user_files::latest_restore_dir_key, file.parent_path());
         on_worker(
             [&](std::atomic<bool> const* cancel) {
               Unpacked_Ravnbok_system_backup const unpacked(file, cancel);
@@ -180,6 +184,8 @@ void Ravnbok_main_window::system_restore_handler()
             },
             reading_system_box);
         message(u8"Indlæsning af systemsikkerhedskopi er udført");
+      } catch (Stopped_by_the_close const&) {
+        // Logged where it landed, in the wait it stopped.
       } catch (tar::not_an_archive const& e) {
         logging::Log_error() << "system restore: " << e.what();
         alert(system_restore_error_title, backup_texts::not_a_system_backup(file));

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -237,8 +238,7 @@ std::function<void(std::chrono::steady_clock::time_point, std::string_view)> sto
     }
   }
   logging::Log_info() << "termination signal: returning from main, retval 0";
-  logging::logging_control::control.close_log();
-  std::_Exit(0);
+  end_the_process_now(0);
 }
 
 // Work behind a wait box is never fought: cancellable work (a backup, the
@@ -293,7 +293,7 @@ void let_the_close_go_on_unattended()
     logging::Log_info() << "termination signal: the close shows " << told_by(*box);
   } else if (now - box_met_at >= signal_close_box_time) {
     logging::Log_info() << "termination signal: a box of the close closes by itself after "
-                        << signal_close_box_time.count() << " s";
+                        << signal_close_box_time.count() << " s: " << told_by(*box);
     box_met.reset();
     close_dialogue(*box);
   }
@@ -323,7 +323,9 @@ void close_once_no_dialogue_is_open(void*)
   // for the user. The turns go on until the close has ended.
   if (close_under_way) {
     if (auto* const dialogue = Fl::modal(); dialogue && !dynamic_cast<Wait_indicator_dialogue*>(dialogue)) {
-      logging::Log_info() << "termination signal: a box of the close under way is closed";
+      // What it told stays in the log: a report that the backup was written
+      // whole reads otherwise as if it was stopped.
+      logging::Log_info() << "termination signal: a box of the close under way is closed: " << told_by(*dialogue);
       next_turn();
       close_dialogue(*dialogue);
       return;
@@ -509,6 +511,15 @@ void end_without_display()
 }
 
 }  // namespace
+
+void end_the_process_now(int status)
+{
+  logging::logging_control::control.close_log();
+  std::fflush(nullptr);
+  // The server takes the windows down once the connection goes.
+  if (fl_display) ::close(ConnectionNumber(fl_display));
+  std::_Exit(status);
+}
 
 void end_when_the_display_is_lost(std::function<void(std::chrono::steady_clock::time_point, std::string_view)> store)
 {

@@ -53,15 +53,29 @@ public:
 // caller otherwise releases once this returns: after a lost display this
 // never returns, and stop_work_behind_wait_box calls it as soon as the work
 // has ended.
-void run_behind_wait_box(std::function<void(std::atomic<bool> const* cancel)> const& work, Wait_box const& box,
+//
+// Cancellable work asked to stop that has not ended work_stop_bound later
+// is held where no flag reaches it (a share that has stopped answering): it
+// is left running, `let_go` is not called, and this throws user_cancel, or
+// Stopped_by_the_close when the close stopped it. Cancellable work must
+// therefore own what it uses (captured by value), or use only what lives
+// until the process ends, which then ends without letting go of anything
+// (see work_left_running). No copy of `work` stays with the caller: what it
+// owns goes with the work, before `let_go` is called.
+void run_behind_wait_box(std::function<void(std::atomic<bool> const* cancel)> work, Wait_box const& box,
                          std::function<bool()> const& stop_asked = {}, Wait_box const& stopping = {},
                          std::function<void()> const& let_go = {});
 
+// Whether work that run_behind_wait_box left running has not ended yet. The
+// program then ends without destroying what such work may use.
+bool work_left_running();
+
+enum class Wait_outcome { ended, stopped_by_the_user, stopped_by_the_close };
+
 // Shows `box`, with "Afbryd (Esc)", until `ended` holds (polled on the GUI
-// thread after every event and tenth of a second); false when the user or
-// a close from outside stopped the wait before. The close's wait for the
-// remote backup.
-bool wait_behind_box(std::function<bool()> const& ended, Wait_box const& box);
+// thread after every event and tenth of a second), or the user or a close
+// from outside stopped the wait. The close's wait for the remote backup.
+Wait_outcome wait_behind_box(std::function<bool()> const& ended, Wait_box const& box);
 
 // For a close from outside (a termination signal): stops the cancellable
 // work under way behind wait boxes as its "Afbryd" and a yes would, without

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ravnbok_engine/ravnbok_user_files.hpp"
 #include "tests/end_to_end/ravnbok_session.hpp"
 
 namespace end_to_end {
@@ -42,6 +43,14 @@ private:
   test_support::Temp_dir home_;
   std::optional<test_support::Ravnbok_session> session_;
 };
+
+// The user folder of the home backs up every changed book into the folder
+// at each close.
+inline void back_up_automatically_into(std::filesystem::path const& home, std::filesystem::path const& folder)
+{
+  std::filesystem::create_directory(home / ".ravnbok");
+  quorix::Ravnbok_user_files(home / ".ravnbok", u8"Ravnbok", u8"Ravnbok").set_autoback_directory(folder);
+}
 
 // The chooser of a backup of the one book, with the name it proposes.
 inline std::optional<std::string> backup_chooser(test_support::Ravnbok_session& session,

@@ -56,4 +56,22 @@ inline std::filesystem::path book_folder_named(std::filesystem::path const& home
   return {};
 }
 
+// The home holds the one book of this name, every data file of it
+// matching its checksum.
+inline void expect_the_book_whole(std::filesystem::path const& home, std::string const& name)
+{
+  auto const folder = book_folder_named(home, name);
+  ASSERT_FALSE(folder.empty()) << "the book is gone from the index";
+  EXPECT_EQ(csv_records(home / ".ravnbok" / "index.csv").size(), 1u);
+  int checked = 0;
+  for (auto const& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    if (entry.path().extension() != ".checksum") continue;
+    auto data = entry.path();
+    data.replace_extension();
+    EXPECT_TRUE(quorix::file_fingerprint::validate_fingerprint(data, false)) << data;
+    ++checked;
+  }
+  EXPECT_GT(checked, 3);
+}
+
 }  // namespace end_to_end

@@ -19,7 +19,6 @@
 #include <thread>
 #include <vector>
 
-#include "ravnbok_engine/ravnbok_user_files.hpp"
 #include "tests/end_to_end/backup_session.hpp"
 #include "tests/end_to_end/book_files.hpp"
 #include "tests/end_to_end/ravnbok_session.hpp"
@@ -28,6 +27,7 @@
 namespace {
 
 using namespace test_support;
+using end_to_end::back_up_automatically_into;
 using end_to_end::backup_chooser;
 using end_to_end::box_over;
 using end_to_end::left_over;
@@ -75,23 +75,6 @@ public:
 private:
   std::unique_ptr<Child_process> tracer_;
 };
-
-// Every data file of the book matches its checksum.
-void expect_the_book_whole(fs::path const& home)
-{
-  auto const folder = the_book_folder(home);
-  ASSERT_FALSE(folder.empty()) << "the book is gone from the index";
-  EXPECT_EQ(end_to_end::csv_records(home / ".ravnbok" / "index.csv").size(), 1u);
-  int checked = 0;
-  for (auto const& entry : fs::recursive_directory_iterator(folder)) {
-    if (entry.path().extension() != ".checksum") continue;
-    auto data = entry.path();
-    data.replace_extension();
-    EXPECT_TRUE(quorix::file_fingerprint::validate_fingerprint(data, false)) << data;
-    ++checked;
-  }
-  EXPECT_GT(checked, 3);
-}
 
 // The windows the program opened after the line of the log that begins at
 // `from`.
@@ -224,6 +207,13 @@ TEST_P(Close_during_work, TheWorkIsStoppedOrWaitedForAndTheProgramEnds)
   for (auto const& opened : windows_opened_after(log, "] termination signal: the window is closed"))
     EXPECT_EQ(opened, "Operationen afbrydes") << log.substr(log.find("] termination signal"));
   EXPECT_EQ(log.find("system_backup_handler exception"), std::string::npos) << log;
+  // One line for one backup, the book's name quoted: the handler once told
+  // the stop again, without the quotes.
+  std::size_t stops = 0;
+  for (auto at = log.find("stopped by the close"); at != std::string::npos; at = log.find("stopped by the close", at + 1))
+    ++stops;
+  EXPECT_LE(stops, 1u) << log;
+  EXPECT_EQ(log.find("book backup of"), std::string::npos) << log;
   // The close's stop is no failure: it was logged at error level as an
   // exception, "afbrudt af bruger".
   for (auto const& error : errors_in(log)) {
@@ -237,7 +227,7 @@ TEST_P(Close_during_work, TheWorkIsStoppedOrWaitedForAndTheProgramEnds)
     EXPECT_NE(log.substr(line, stop - line).find("[info---]"), std::string::npos) << log;
   }
   end_to_end::expect_the_sale_and_the_next_text_stored(the_book_folder(home), period);
-  expect_the_book_whole(home);
+  end_to_end::expect_the_book_whole(home, book_name);
   EXPECT_EQ(log.find("Afbryd sikkerhedskopiering?"), std::string::npos);
   if (restore) {
     // Past the bound the restore was cut where it stood, its staged folder
@@ -295,14 +285,6 @@ INSTANTIATE_TEST_SUITE_P(
       std::replace(name.begin(), name.end(), ' ', '_');
       return name;
     });
-
-// The user folder of the home backs up every changed book into the folder
-// at each close.
-void back_up_automatically_into(fs::path const& home, fs::path const& folder)
-{
-  fs::create_directory(home / ".ravnbok");
-  quorix::Ravnbok_user_files(home / ".ravnbok", u8"Ravnbok", u8"Ravnbok").set_autoback_directory(folder);
-}
 
 // A sale typed in the new book's daybook, which cannot be stored (a folder
 // stands where its file was), and a SIGTERM: the close fails and its box
@@ -387,7 +369,11 @@ TEST(Close_end_to_end, ASignalWhileTheCloseShowsAnAlertEndsTheClose)
   session.screenshot("the-closes-alert");
   ASSERT_EQ(::kill(session.program().pid(), SIGTERM), 0);
   ASSERT_EQ(session.wait_for_exit(10s), 0) << session.visible_windows() << session.log();
-  EXPECT_NE(session.log().find("termination signal: a box of the close under way is closed"), std::string::npos)
+  // With what it told: the log once kept only that a box was closed.
+  EXPECT_NE(session.log().find("termination signal: a box of the close under way is closed: \"Fejl ved automatisk "
+                               "sikkerhedskopiering\": Regnskabet \"" +
+                               book_name + "\" kunne ikke sikkehedskopieres: "),
+            std::string::npos)
       << session.log();
   end_to_end::expect_the_sale_and_the_next_text_stored(the_book_folder(home.path()), period);
   EXPECT_EQ(lock_files(home.path()), std::vector<std::string>{});
@@ -462,8 +448,14 @@ TEST(Close_end_to_end, OneSignalsCloseWaitsForNoBoxOfItsAutomaticBackup)
     EXPECT_LT(took, 15s) << took.count() << " ms\n" << log;
     EXPECT_NE(log.find("termination signal: the close shows " + c.told), std::string::npos) << log;
     EXPECT_NE(log.find("termination signal: a box of the close closes by itself"), std::string::npos) << log;
+    // Whether the work ended whole, whatever becomes of its box.
     if (c.fails) {
       EXPECT_NE(log.find("automatisk sikkerhedskopiering:Regnskabet"), std::string::npos) << log;
+    } else {
+      EXPECT_NE(log.find("automatic backup ended whole, books backed up into \"" +
+                         automatic_backups.path().string() + "\": 1"),
+                std::string::npos)
+          << log;
     }
     end_to_end::expect_the_sale_and_the_next_text_stored(the_book_folder(home.path()), period);
     EXPECT_EQ(lock_files(home.path()), std::vector<std::string>{});

@@ -105,6 +105,10 @@ TEST_F(Backups_test, FailedOrCancelledBookBackupKeepsTheEarlierFileAndTheOldMast
   write_file(targets / "a.ravbak", "the earlier backup");
   std::string const long_name(100, 'b');
   std::atomic<bool> const cancelled{true};
+  // Stopped by the close before the backup began: the stop went unlogged
+  // here, and its caller told it without the quotes round the name.
+  std::atomic<bool> stopped_by_the_close_at_once{false};
+  cancel_for_the_close(stopped_by_the_close_at_once);
   // Set while the archive's bytes are synced, which takes long on a slow
   // disk: the archive was once put in place all the same. By the user's
   // "Afbryd", or by the program's close, whose stop is no failure and was
@@ -125,6 +129,8 @@ TEST_F(Backups_test, FailedOrCancelledBookBackupKeepsTheEarlierFileAndTheOldMast
   };
   Case const cases[] = {
       {"cancelled", targets / "a.ravbak", &cancelled, false, "afbrudt af bruger"},
+      {"stopped by the close at once", targets / "a.ravbak", &stopped_by_the_close_at_once, false,
+       "afbrudt af bruger", "backup of \"A\" stopped by the close", severity_level::info},
       {"cancelled while the archive syncs", targets / "a.ravbak", &cancelled_in_the_sync, false, "afbrudt af bruger",
        "backup_book exception: afbrudt af bruger"},
       {"stopped by the close while the archive syncs", targets / "a.ravbak", &stopped_by_the_close_in_the_sync, false,
@@ -169,6 +175,7 @@ TEST_F(Backups_test, FailedOrCancelledBookBackupKeepsTheEarlierFileAndTheOldMast
     EXPECT_EQ(book_folders::tree(targets).size(), 3u) << "a temporary file was left behind";
   }
   forget_cancel_for_the_close(&stopped_by_the_close_in_the_sync);
+  forget_cancel_for_the_close(&stopped_by_the_close_at_once);
 }
 
 // The disk fills amid the archive's files (a scanned voucher makes it
@@ -277,6 +284,15 @@ TEST_F(Backups_test, SystemBackupWaitsForABookBusyForAMomentUnlessCancelled)
   EXPECT_THROW_MSG(user_files_.backup_system(dir_ / "andet.ravsysbak", &cancelled, {}), user_cancel,
                    "afbrudt af bruger");
   EXPECT_FALSE(fs::exists(dir_ / "andet.ravsysbak"));
+
+  // The close's stop in that wait went unlogged, told by the caller only.
+  std::atomic<bool> stopped{false};
+  cancel_for_the_close(stopped);
+  test_support::Log_capture log;
+  EXPECT_THROW(user_files_.backup_system(dir_ / "andet.ravsysbak", &stopped, {}), user_cancel);
+  forget_cancel_for_the_close(&stopped);
+  EXPECT_EQ(log.at(logging::severity_level::error), std::vector<std::string>{});
+  EXPECT_TRUE(log.contains("system backup stopped by the close")) << testing::PrintToString(log.at(logging::severity_level::info));
 }
 
 // A cancel that landed while a book's files were being added came out as a

@@ -263,6 +263,31 @@ TEST_F(User_files_test, AFolderSetToWhatItIsCommitsNothing)
       << "an absent folder is an empty one";
 }
 
+// The window asks whether a folder is there on a worker, as a share that
+// has stopped answering holds a look at it without end: what it reads and
+// stores on its own thread looks at no folder. Here every look fails, as
+// a share that has gone does.
+TEST_F(User_files_test, AStoredFolderIsReadAndStoredWithoutALookAtIt)
+{
+  auto user_files = open();
+  fs::create_directory(dir_ / "kopier");
+  user_files.set_latest_backup_directory(dir_ / "kopier");
+  int looks = 0;
+  system_calls::scoped_fault_hook const gone([&](system_calls::call call) {
+    if (call != system_calls::call::stat) return 0;
+    ++looks;
+    return EIO;
+  });
+  EXPECT_EQ(user_files.stored_dir(Ravnbok_user_files::latest_backup_dir_key), dir_ / "kopier");
+  user_files.store_dir(Ravnbok_user_files::latest_restore_dir_key, dir_ / "mangler");
+  EXPECT_EQ(open().stored_dir(Ravnbok_user_files::latest_restore_dir_key), dir_ / "mangler");
+  EXPECT_EQ(looks, 0);
+  // The getter looks, through the seam: a look that fails finds no folder.
+  EXPECT_EQ(user_files.get_latest_backup_directory(), fs::path());
+  EXPECT_FALSE(Ravnbok_user_files::is_folder(dir_ / "kopier"));
+  EXPECT_EQ(looks, 2);
+}
+
 // The start opens a folder of which this says true before its core check
 // has ended: such an opening must leave every file as it was.
 TEST_F(User_files_test, AnOpeningThatTouchesNoBookChangesNoFile)

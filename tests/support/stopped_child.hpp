@@ -26,12 +26,12 @@ extern "C" void __sanitizer_purge_allocator();
 
 namespace test_support {
 
-// A write, sync, rename, link, unlink or mkdir: opening and closing a file
-// change nothing on disk.
+// A write, sync, rename, link, unlink or mkdir: opening, closing and
+// looking at a file change nothing on disk.
 inline bool changes_the_disk(quorix::system_calls::call call)
 {
   using enum quorix::system_calls::call;
-  return call != open && call != close;
+  return call != open && call != close && call != stat;
 }
 
 // Stops at the n-th call that changes the disk.

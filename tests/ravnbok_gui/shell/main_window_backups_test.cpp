@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
+#include <optional>
 #include <regex>
 #include <stdexcept>
 #include <string>
@@ -13,8 +15,13 @@
 
 #include <FL/Fl_Menu_Bar.H>
 
+#include "quorix/logging.hpp"
 #include "ravnbok_engine/book_owner.hpp"
+#include "ravnbok_engine/on_scope_exit.hpp"
+#include "ravnbok_gui_base/text_printer.hpp"
+#include "tests/ravnbok_gui/shell/hung_share.hpp"
 #include "tests/ravnbok_gui/shell/backup_window.hpp"
+#include "tests/support/log_capture.hpp"
 #include "tests/support_gui/file_chooser_driver.hpp"
 
 namespace backup_window {
@@ -188,6 +195,118 @@ TEST_F(Main_window_backups, ClosingWithNothingChangedSaysSo)
   window.hide();
   EXPECT_EQ(report, "Ingen regnskaber blev sikkerhedskopierede");
   EXPECT_TRUE(files_in(files).empty());
+}
+
+// A folder set for the automatic backup and gone since (a stick pulled
+// out) means no automatic backup, with nothing shown at the close; the log
+// said nothing of it either. It tells why now.
+TEST_F(Main_window_backups, ClosingWithTheAutomaticBackupsFolderGoneShowsNothingAndLogsWhy)
+{
+  make_book(u8"Ravn");
+  auto const gone = home / "stik";
+  fs::create_directory(gone);
+  user_files.set_autoback_directory(gone);
+  fs::remove(gone);
+  auto& window = open();
+  logging::set_log_level(logging::severity_level::debug);
+  test_support::Log_capture log;
+  pick(window, Menu_command::file_close);
+  logging::set_log_level(logging::severity_level::info);
+
+  EXPECT_FALSE(window.shown());
+  for (auto const& line : log.at(logging::severity_level::debug))
+    EXPECT_EQ(line.find("Modal window open"), std::string::npos) << line;
+  auto const warnings = log.at(logging::severity_level::warning);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_TRUE(warnings[0].ends_with("] automatic backup folder \"" + gone.string() +
+                                    "\" is missing: no automatic backup[$]"))
+      << warnings[0];
+  EXPECT_FALSE(fs::exists(gone));
+}
+
+// The close's automatic backup looked at its folder on the window's
+// thread: with the folder on a share that has stopped answering, the close
+// hung there for good, without a box, before any bound of the close. So
+// did the PDF folder stored at the close. Each look now waits behind a box
+// with "Afbryd", and "Afbryd" ends it: the PDF folder stays as stored, the
+// automatic backup is told as stopped, and the window closes.
+TEST_F(Main_window_backups, ACloseOverAShareThatStoppedAnsweringGoesOnAtAfbryd)
+{
+  make_book(u8"Ravn");
+  user_files.set_autoback_directory(files);
+  auto const pdf_folder = home / "pdf";
+  fs::create_directory(pdf_folder);
+  auto const before = Text_printer::pdf_output_directory;
+  On_scope_exit const restored([&] { Text_printer::pdf_output_directory = before; });
+  auto& window = open();
+  Text_printer::pdf_output_directory = pdf_folder;
+  // Once the window has read its PDF folder.
+  test_support::Hung_share share;
+  test_support::Log_capture log;
+  std::vector<std::string> waited_for;
+  std::string told;
+  on_box("Venter på folderen", nullptr, [&](Fl_Window& pdf) {
+    waited_for.push_back(shell_test::shown_text(pdf));
+    screenshot(pdf, "waiting-for-the-pdf-folder");
+    press_escape(pdf);
+    on_box("Sikkerhedskopiering af ændrede regnskaber", nullptr, [&](Fl_Window& backup) {
+      waited_for.push_back("automatic backup");
+      press_escape(backup);
+      answer("Ravnbok", &told);
+    });
+  });
+  pick(window, Menu_command::file_close);
+
+  EXPECT_FALSE(window.shown());
+  ASSERT_EQ(waited_for.size(), 2u);
+  EXPECT_TRUE(waited_for[0].starts_with("\"" + pdf_folder.string() + "\"\n")) << waited_for[0];
+  EXPECT_EQ(told, "Automatisk sikkerhedskopiering afbrudt");
+  EXPECT_EQ(user_files.stored_dir(Ravnbok_user_files::latest_pdf_print_key), fs::path());
+  EXPECT_TRUE(files_in(files).empty());
+  for (auto const& folder : {pdf_folder, files})
+    EXPECT_TRUE(log.contains("the folder \"" + folder.string() + "\" does not answer; the user stopped the wait"))
+        << folder;
+}
+
+// A backup whose last folders lie on a share that has stopped answering:
+// the chooser's start folder and the folder remembered after the backup
+// were looked at on the window's thread, which hung there. Each look waits
+// behind a box now; at "Afbryd" the chooser starts where it would without
+// a remembered folder, the remembered folder stays as it was, and the
+// backup, into a folder that answers, is made.
+TEST_F(Main_window_backups, TheBackupsFoldersOnAShareThatStoppedAnsweringAreLeftAtAfbryd)
+{
+  make_book(u8"Ravn");
+  user_files.set_latest_backup_directory(files);
+  auto& window = open();
+  window.set_book_name_chooser([](auto&, auto&) { return std::u8string(u8"Ravn"); });
+  fs::path started_in = "(not asked)";
+  window.set_backup_file_chooser([&](auto&, auto&, auto&, auto&, fs::path const& start) {
+    started_in = start;
+    return files / "kopi.ravbak";
+  });
+  test_support::Hung_share share;
+  int waits = 0;
+  std::string done;
+  // The start folder, then the restore folder remembered after the backup:
+  // the backup folder chosen is the one remembered, so nothing is asked.
+  std::function<void(Fl_Window&)> stop_the_wait = [&](Fl_Window& box) {
+    press_escape(box);
+    if (++waits == 1)
+      on_box("Venter på folderen", nullptr, stop_the_wait);
+    else
+      answer("Ravnbok", &done);
+  };
+  on_box("Venter på folderen", nullptr, stop_the_wait);
+  window.backup_book(u8"");
+
+  EXPECT_EQ(waits, 2);
+  EXPECT_EQ(started_in, fs::path());
+  EXPECT_EQ(done, "Sikkerhedskopiering er udført");
+  EXPECT_EQ(files_in(files), std::vector<std::string>{"kopi.ravbak"});
+  EXPECT_EQ(user_files.stored_dir(Ravnbok_user_files::latest_backup_dir_key), files);
+  EXPECT_EQ(user_files.stored_dir(Ravnbok_user_files::latest_restore_dir_key), fs::path());
+  EXPECT_EQ(share.looks(), 2);
 }
 
 // A TCP port that takes connections and never says a word.

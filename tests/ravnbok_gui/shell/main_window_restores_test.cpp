@@ -3,17 +3,26 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <FL/Fl_Menu_Bar.H>
 
+#include "quorix/logging.hpp"
 #include "ravnbok_engine/book_owner.hpp"
+#include "ravnbok_engine/on_scope_exit.hpp"
 #include "ravnbok_engine/internal/system_calls.hpp"
 #include "ravnbok_engine/restore.hpp"
+#include "ravnbok_gui/shell/start_up.hpp"
+#include "ravnbok_gui_base/action_guard.hpp"
+#include "ravnbok_gui_base/platform.hpp"
 #include "tests/ravnbok_gui/shell/backup_window.hpp"
+#include "tests/ravnbok_gui/shell/hung_share.hpp"
+#include "tests/support/log_capture.hpp"
 #include "tests/support_gui/file_chooser_driver.hpp"
 
 namespace backup_window {
@@ -151,6 +160,50 @@ TEST_F(Main_window_restores, ABackupThatCannotBeRestoredLeavesTheBookUntouchedAn
     EXPECT_EQ(books(), before);
     EXPECT_EQ(window.get_showing(), now_showing_type::book_select);
   }
+}
+
+// A close from outside that stops a wait of a restore (here the look at
+// the folder of the chosen backup, on a share that has stopped answering)
+// would have reached the restore handler as a failure: an error in the log
+// and an alert, which the close had to close. It is the close's stop: the
+// restore is not begun, nothing is told, and the close follows.
+TEST_F(Main_window_restores, AStopByTheCloseEndsTheRestoreWithoutAWord)
+{
+  make_book(u8"Ravn");
+  auto const archive = backup_of(u8"Ravn");
+  auto const before = books();
+  auto& window = open();
+  std::vector<std::pair<int, struct sigaction>> handlers;
+  for (int const signal : {SIGTERM, SIGINT, SIGHUP}) {
+    struct sigaction action {};
+    ::sigaction(signal, nullptr, &action);
+    handlers.emplace_back(signal, action);
+  }
+  On_scope_exit const as_before([&] {
+    forget_termination_signals();
+    close_on_termination_signals({});
+    cancel_file_choosers_when({});
+    forget_held_actions_when({});
+    for (auto const& [signal, action] : handlers) ::sigaction(signal, &action, nullptr);
+  });
+  ASSERT_TRUE(catch_termination_signals());
+  int closes = 0;
+  close_on_termination_signals([&] {
+    ++closes;
+    return true;
+  });
+  test_support::Hung_share share;
+  choose_when_shown(choose_backup, archive);
+  when_shown("Venter på folderen", [](Fl_Window&) { std::raise(SIGHUP); });
+  test_support::Log_capture log;
+  pick(window, Menu_command::book_restore);
+  EXPECT_TRUE(run_until([&] { return carry_out_requested_close() || closes > 0; }));
+
+  EXPECT_EQ(closes, 1);
+  EXPECT_EQ(log.at(logging::severity_level::error), std::vector<std::string>{});
+  EXPECT_TRUE(log.contains("the folder \"" + files.string() + "\" does not answer; the close stopped the wait"));
+  EXPECT_EQ(books(), before);
+  EXPECT_EQ(window.get_showing(), now_showing_type::book_select);
 }
 
 // A disk that fails at any one call of the restore, the worker's included:

@@ -753,9 +753,10 @@ TEST_F(Termination_request, EndsTheClosesWaitForTheRemoteBackup)
   Wait_box const box{u8"Fjernsikkerhedskopiering afsluttes", u8"Vent et øjeblik", true};
   bool sent = false;
   Fl::add_timeout(0.2, [](void* data) { *static_cast<bool*>(data) = true; }, &sent);
-  EXPECT_TRUE(wait_behind_box([&] { return sent; }, box)) << "without a signal it waits until all is sent";
+  EXPECT_EQ(wait_behind_box([&] { return sent; }, box), Wait_outcome::ended)
+      << "without a signal it waits until all is sent";
   when_shown("Fjernsikkerhedskopiering afsluttes", [](Fl_Window&) { std::raise(SIGHUP); });
-  EXPECT_FALSE(wait_behind_box([] { return false; }, box));
+  EXPECT_EQ(wait_behind_box([] { return false; }, box), Wait_outcome::stopped_by_the_close);
 }
 
 // A close that could not store the typed rows left the program half

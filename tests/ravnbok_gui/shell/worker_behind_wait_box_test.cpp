@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -105,25 +106,32 @@ TEST_F(Worker_behind_wait_box, WorkThatEndsWhileTheQuestionIsOpenStandsWhateverT
 
 // Once the display is lost, the work under way is asked to stop and waited
 // for, with no box shown, and what the caller held for it is let go of, so
-// that its books go before the program ends. Without work under way nothing
-// is waited for.
+// that its books go before the program ends, the work's own share too (a
+// copy of the work kept by the caller held a book's lock on). Without work
+// under way nothing is waited for.
 TEST_F(Worker_behind_wait_box, TheWorkUnderWayStopsWhenTheDisplayIsLost)
 {
   EXPECT_TRUE(stop_work_behind_wait_box(std::chrono::steady_clock::now()));
   std::atomic<bool> ended = false;
   bool let_go = false;
+  auto held = std::make_shared<int>(1);
+  std::weak_ptr<int> const watched = held;
   when_shown("Arbejder", [&](Fl_Window&) {
     EXPECT_TRUE(stop_work_behind_wait_box(std::chrono::steady_clock::now() + 60s));
     EXPECT_TRUE(ended) << "returned before the work ended";
     EXPECT_TRUE(let_go);
+    EXPECT_TRUE(watched.expired()) << "what the work held outlived it";
   });
   run_behind_wait_box(
-      [&](std::atomic<bool> const* cancel) {
+      [&, held](std::atomic<bool> const* cancel) {
         while (!*cancel) std::this_thread::sleep_for(5ms);
         EXPECT_FALSE(let_go) << "let go of while the work ran";
         ended = true;
       },
-      box, {}, {}, [&] { let_go = true; });
+      box, {}, {}, [&] {
+        let_go = true;
+        held.reset();
+      });
   EXPECT_TRUE(ended);
 }
 
@@ -143,6 +151,37 @@ TEST_F(Worker_behind_wait_box, WorkThatDoesNotStopIsWaitedForOnlyUntilTheBound)
   run_behind_wait_box([this](std::atomic<bool> const*) { while (!released) std::this_thread::sleep_for(5ms); }, box, {},
                       {}, [&] { let_go = true; });
   EXPECT_FALSE(let_go);
+}
+
+// Work asked to stop that never looks at the flag again (held in the
+// kernel by a share that has stopped answering) kept the stopping box up
+// for good, with no way out but to kill the program. Once the bound has
+// passed it is left running: the box goes, the stop is told as a stop, and
+// what the work holds stays with it until it ends, not let go of under it.
+TEST_F(Worker_behind_wait_box, WorkThatDoesNotStopWithinTheBoundIsLeftRunningWithWhatItHolds)
+{
+  auto held = std::make_shared<int>(1);
+  std::weak_ptr<int> const watched = held;
+  bool let_go = false;
+  bool stopping_shown = false;
+  when_shown("Arbejder", [&](Fl_Window& shown) {
+    when_shown("Stopper", [&](Fl_Window&) { stopping_shown = true; });
+    press_afbryd(shown);
+  });
+  EXPECT_THROW_MSG(run_behind_wait_box(
+                       [this, held = std::move(held)](std::atomic<bool> const*) {
+                         while (!released) std::this_thread::sleep_for(5ms);
+                       },
+                       box, [] { return true; }, stopping, [&] { let_go = true; }),
+                   user_cancel, "afbrudt af bruger");
+  EXPECT_TRUE(stopping_shown);
+  EXPECT_EQ(shown_window("Stopper"), nullptr);
+  EXPECT_TRUE(work_left_running());
+  EXPECT_FALSE(let_go);
+  EXPECT_FALSE(watched.expired()) << "what the work holds went from under it";
+  released = true;
+  EXPECT_TRUE(run_until([] { return !work_left_running(); }));
+  EXPECT_TRUE(watched.expired()) << "the work ended, and kept what it held";
 }
 
 }  // namespace

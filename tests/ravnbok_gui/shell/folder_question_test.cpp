@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+
+#include "ravnbok_gui/shell/folder_question.hpp"
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "quorix/logging.hpp"
+#include "ravnbok_gui/shell/worker_behind_wait_box.hpp"
+#include "ravnbok_gui_base/button.hpp"
+#include "ravnbok_gui_base/choice_dialogue.hpp"
+#include "tests/ravnbok_gui/shell/hung_share.hpp"
+#include "tests/support/log_capture.hpp"
+#include "tests/support/test_support.hpp"
+#include "tests/support_gui/gui_test.hpp"
+
+namespace quorix {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+class Folder_question : public test_support::Gui_test {
+protected:
+  // Whether a box was opened, as the dialogues log it.
+  static bool opened(test_support::Log_capture const& log)
+  {
+    for (auto const& line : log.at(logging::severity_level::debug))
+      if (line.find("] Modal window open \"Venter\"") != std::string::npos) return true;
+    return false;
+  }
+
+  test_support::Temp_dir dir;
+  Wait_box const box{u8"Venter", u8"\"/mnt/deling\"", true};
+};
+
+// A disk answers at once: nothing is shown, and the answer is the disk's.
+TEST_F(Folder_question, ADiskAnswersWithoutABox)
+{
+  fs::create_directory(dir / "mappe");
+  test_support::write_file(dir / "fil", "x");
+  struct Case {
+    char const* what;
+    fs::path path;
+    bool folder;
+  };
+  Case const cases[] = {
+      {"a folder", dir / "mappe", true}, {"a file", dir / "fil", false}, {"nothing", dir / "intet", false}};
+  logging::set_log_level(logging::severity_level::debug);
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.what);
+    test_support::Log_capture log;
+    EXPECT_EQ(is_folder_behind_wait_box(c.path, box), c.folder);
+    EXPECT_EQ(is_folder_before(c.path, std::chrono::steady_clock::now() + 10s), c.folder);
+    EXPECT_FALSE(opened(log));
+  }
+  logging::set_log_level(logging::severity_level::info);
+}
+
+// A share that has stopped answering held the GUI thread in its look for
+// good. The look waits on a worker: without a display until the bound, and
+// else behind a box that the user's "Afbryd" or a close ends, each told in
+// the log; an answer that comes while the box is up is taken.
+TEST_F(Folder_question, AShareThatDoesNotAnswerIsWaitedForOnlyUntilTheBoundAfbrydOrTheClose)
+{
+  test_support::Hung_share share;
+  auto const folder = dir.path();
+  auto const told = [&](std::string const& stopped_by) {
+    return "the folder \"" + folder.string() + "\" does not answer; " + stopped_by + " stopped the wait";
+  };
+  test_support::Log_capture log;
+  EXPECT_EQ(is_folder_before(folder, std::chrono::steady_clock::now() + 100ms), std::nullopt);
+  EXPECT_TRUE(log.contains(told("the bound")));
+
+  when_shown("Venter", [](Fl_Window& shown) {
+    screenshot(shown, "waiting-for-a-folder");
+    click(*dynamic_cast<Choice_dialogue&>(shown).first_button());
+  });
+  EXPECT_EQ(is_folder_behind_wait_box(folder, box), std::nullopt);
+  EXPECT_TRUE(log.contains(told("the user")));
+
+  when_shown("Venter", [](Fl_Window&) { EXPECT_TRUE(ask_work_to_stop_for_a_close()); });
+  EXPECT_THROW(is_folder_behind_wait_box(folder, box), Stopped_by_the_close);
+  EXPECT_TRUE(log.contains(told("the close")));
+
+  when_shown("Venter", [&](Fl_Window&) { share.answer(); });
+  EXPECT_EQ(is_folder_behind_wait_box(folder, box), true);
+  EXPECT_EQ(share.looks(), 4);
+}
+
+}  // namespace
+}  // namespace quorix

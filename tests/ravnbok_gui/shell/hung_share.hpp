@@ -1,0 +1,49 @@
+// A share that has stopped answering, as the program's look at a folder
+// meets it: every stat through the system-call seam (only the look whether
+// a folder is there takes that way) waits until the share answers again,
+// with no end of its own. The share answers when the object goes, which
+// waits for the workers left to it before the seam is let go of.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "ravnbok_engine/internal/system_calls.hpp"
+#include "ravnbok_gui/shell/folder_question.hpp"
+
+namespace test_support {
+
+class Hung_share {
+public:
+  Hung_share() = default;
+  ~Hung_share()
+  {
+    answer();
+    auto const give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (quorix::folder_questions_unanswered() > 0 && std::chrono::steady_clock::now() < give_up)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(quorix::folder_questions_unanswered(), 0) << "a look at a folder did not end";
+  }
+  Hung_share(Hung_share const&) = delete;
+  Hung_share& operator=(Hung_share const&) = delete;
+
+  // From now on every look answers at once, those that wait too.
+  void answer() { hung_ = false; }
+  // How many looks came.
+  int looks() const { return looks_; }
+
+private:
+  std::atomic<bool> hung_ = true;
+  std::atomic<int> looks_ = 0;
+  quorix::system_calls::scoped_fault_hook const hook_{[this](quorix::system_calls::call call) {
+    if (call != quorix::system_calls::call::stat) return 0;
+    ++looks_;
+    while (hung_) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return 0;
+  }};
+};
+
+}  // namespace test_support
