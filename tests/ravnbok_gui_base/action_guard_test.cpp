@@ -95,6 +95,21 @@ struct Key_taker : Fl_Widget {
   virtual int key(int key) = 0;
 };
 
+// A grid's cell as far as typing goes: what is typed is added to `typed`.
+// One under a menu bar leaves the menu's Alt and Ctrl keys to it, as the
+// daybook's grid does.
+struct Typing_cell : Key_taker {
+  explicit Typing_cell(std::string& typed, bool under_a_menu = false) : typed(typed), under_a_menu(under_a_menu) {}
+  int key(int) override
+  {
+    if (under_a_menu && Fl::event_state(FL_ALT | FL_CTRL)) return 0;
+    typed += Fl::event_text();
+    return Fl::event_length() > 0;
+  }
+  std::string& typed;
+  bool under_a_menu;
+};
+
 }  // namespace
 
 // A posting's question answered and another button pressed at once: the
@@ -569,20 +584,11 @@ TEST_F(Action_guard_test, AMenuPathTypedInOneGoReachesItsSubmenu)
   typed.clear();
   static std::function<void()> back_up_book = [] { ++book_backups; };
   static std::function<void()> back_up_system = [] { ++system_backups; };
-  // Leaves the menu's Alt keys to it, as the daybook's grid does.
-  struct Grid : Key_taker {
-    int key(int) override
-    {
-      if (Fl::event_state(FL_ALT | FL_CTRL)) return 0;
-      typed += Fl::event_text();
-      return Fl::event_length() > 0;
-    }
-  };
   auto& window = make_window<Window>(300, 130, u8"Ravnbok");
   auto* const menu = new Fl_Menu_Bar(0, 0, 300, 25);
   menu->add("&Filer/Opret s&ikkerhedskopi/Enkelt &regnskab", 0, common_callbacks::safe_menu_callback, &back_up_book);
   menu->add("&Filer/Opret s&ikkerhedskopi/S&ystem", 0, common_callbacks::safe_menu_callback, &back_up_system);
-  auto* const grid = new Grid;
+  auto* const grid = new Typing_cell(typed, true);
   grid->position(0, 30);
   window.end();
   show(window);
@@ -667,19 +673,12 @@ TEST_F(Action_guard_test, KeysKeepTheirTypedOrderAcrossWindows)
 {
   static std::string typed;
   typed.clear();
-  struct Cell : Key_taker {
-    int key(int) override
-    {
-      typed += Fl::event_text();
-      return Fl::event_length() > 0;
-    }
-  };
   auto& busy = make_window<Window>(300, 100, u8"Ravnbok");
-  new Cell;
+  new Typing_cell(typed);
   busy.end();
   show(busy);
   auto& other = make_window<Window>(300, 100, u8"Ravnbok - udskrift");
-  new Cell;
+  new Typing_cell(typed);
   other.end();
   show(other);
   {
@@ -704,15 +703,8 @@ TEST_F(Action_guard_test, AHeldKeyGoesToTheWindowThatHasTheKeyboardAtItsTurn)
   static std::string typed;
   static Dialogue_window* dialogue;
   typed.clear();
-  struct Grid : Key_taker {
-    int key(int) override
-    {
-      typed += Fl::event_text();
-      return Fl::event_length() > 0;
-    }
-  };
   auto& window = make_window<Window>(300, 100, u8"Ravnbok");
-  auto* const grid = new Grid;
+  auto* const grid = new Typing_cell(typed);
   window.end();
   show(window);
   grid->take_focus();
@@ -741,15 +733,8 @@ TEST_F(Action_guard_test, AKeyToAWindowWithoutFltksFocusReachesItsFocusWidget)
 {
   static std::string typed;
   typed.clear();
-  struct Grid : Key_taker {
-    int key(int) override
-    {
-      typed += Fl::event_text();
-      return Fl::event_length() > 0;
-    }
-  };
   auto& window = make_window<Window>(300, 100, u8"Ravnbok");
-  auto* const grid = new Grid;
+  auto* const grid = new Typing_cell(typed);
   window.end();
   show(window);
   grid->take_focus();
@@ -813,20 +798,12 @@ TEST_F(Action_guard_test, AMenuTypedAheadClosesAtOnce)
 {
   static std::string typed;
   typed.clear();
-  struct Grid : Key_taker {
-    int key(int) override
-    {
-      if (Fl::event_state(FL_ALT | FL_CTRL)) return 0;
-      typed += Fl::event_text();
-      return Fl::event_length() > 0;
-    }
-  };
   static std::function<void()> nothing = [] {};
   auto& window = make_window<Window>(300, 130, u8"Ravnbok");
   auto* const menu = new Fl_Menu_Bar(0, 0, 300, 25);
   menu->add("&Filer/&Nyt", 0, common_callbacks::safe_menu_callback, &nothing);
   menu->add("&Filer/&Luk", 0, common_callbacks::safe_menu_callback, &nothing);
-  auto* const grid = new Grid;
+  auto* const grid = new Typing_cell(typed, true);
   grid->position(0, 30);
   window.end();
   show(window);
