@@ -1,6 +1,10 @@
 #include "ravnbok_gui/shell/backup_texts.hpp"
 
+#include <climits>
+
+#include "quorix/sanitize.hpp"
 #include "quorix/u8string.hpp"
+#include "quorix/utf_convert.hpp"
 
 namespace quorix::backup_texts {
 
@@ -60,6 +64,17 @@ std::u8string automatic_backup_done(std::vector<std::u8string> const& names, std
   std::u8string text = u8"Følgende regnskaber blev automatisk sikkerhedskopierede:\n\n";
   for (auto const& name : names) text += name + u8"\n";
   return text + u8"\ntil folderen:\n" + folder.u8string();
+}
+
+std::u8string folder_waited_for(std::filesystem::path const& folder)
+{
+  // Few enough that the widest letters still fit the box's line.
+  constexpr std::size_t shown = 32;
+  auto text = utf_convert::utf8_to_utf32(sanitize::copy_valid_utf8(folder.native(), INT_MAX));
+  for (auto& c : text)
+    if (c < 0x20 || c == 0x7f) c = U'?';
+  if (text.size() > shown) text = U"…" + text.substr(text.size() - (shown - 1));
+  return in_quotes(utf_convert::utf32_to_utf8(text));
 }
 
 }  // namespace quorix::backup_texts

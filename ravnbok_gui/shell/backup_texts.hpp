@@ -25,5 +25,9 @@ std::u8string not_a_backup(std::filesystem::path const& file);
 std::u8string not_a_system_backup(std::filesystem::path const& file);
 std::u8string book_restore_failed(std::u8string_view name, std::filesystem::path const& file, std::string_view what);
 std::u8string automatic_backup_done(std::vector<std::u8string> const& names, std::filesystem::path const& folder);
+// A folder as a wait box names it: quoted, on one line, a long path cut to
+// its last characters after "…". The box's one line has a bound, and a
+// longer text ends the program.
+std::u8string folder_waited_for(std::filesystem::path const& folder);
 
 }  // namespace quorix::backup_texts

@@ -7,9 +7,8 @@
 #include <exception>
 #include <optional>
 
-#include "quorix/quoted_path.hpp"
-#include "quorix/u8string.hpp"
 #include "ravnbok_engine/ravnbok_user_files.hpp"
+#include "ravnbok_gui/shell/backup_texts.hpp"
 #include "ravnbok_gui/shell/folder_question.hpp"
 #include "ravnbok_gui/shell/worker_behind_wait_box.hpp"
 
@@ -20,7 +19,7 @@ namespace fs = std::filesystem;
 
 Wait_box waiting_for(fs::path const& folder)
 {
-  return {u8"Venter på folderen", string_to_u8string(quoted_path(folder)), true};
+  return {u8"Venter på folderen", backup_texts::folder_waited_for(folder), true};
 }
 
 // A preference never stops the program: only the close's stop goes on.

@@ -8,9 +8,13 @@
 #include <string>
 
 #include "quorix/logging.hpp"
+#include "quorix/u8string.hpp"
+#include "ravnbok_gui/shell/backup_texts.hpp"
 #include "ravnbok_gui/shell/worker_behind_wait_box.hpp"
 #include "ravnbok_gui_base/button.hpp"
 #include "ravnbok_gui_base/choice_dialogue.hpp"
+#include "ravnbok_gui_base/label.hpp"
+#include "ravnbok_gui_base/wait_indicator_dialogue.hpp"
 #include "tests/ravnbok_gui/shell/hung_share.hpp"
 #include "tests/support/log_capture.hpp"
 #include "tests/support/test_support.hpp"
@@ -88,6 +92,34 @@ TEST_F(Folder_question, AShareThatDoesNotAnswerIsWaitedForOnlyUntilTheBoundAfbry
   when_shown("Venter", [&](Fl_Window&) { share.answer(); });
   EXPECT_EQ(is_folder_behind_wait_box(folder, box), true);
   EXPECT_EQ(share.looks(), 4);
+}
+
+// The box that waits for a folder named it by its whole path: a path wider
+// than the box's one line made it a scrolling text, which a wait box takes
+// for a fault of the program, and the program ended. The path is cut to
+// its end, and the box shows it on its line.
+TEST_F(Folder_question, ALongPathIsNamedByItsEndOnTheBoxsLine)
+{
+  struct Case {
+    char const* what;
+    std::string path;
+    std::u8string shown;
+  };
+  std::string const long_path = "/media/regnskab/" + std::string(300, 'W') + "/kopier";
+  Case const cases[] = {
+      {"a short path, whole", "/mnt/deling", u8"\"/mnt/deling\""},
+      {"a long path, its end", long_path, u8"\"…" + string_to_u8string(long_path.substr(long_path.size() - 31)) + u8"\""},
+      {"wide letters", "/" + std::string(100, 'm') + "/æøå", u8"\"…" + std::u8string(27, u8'm') + u8"/æøå\""},
+      {"a line end and a tab", "/mnt/a\nb\tc", u8"\"/mnt/a?b?c\""},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto const shown = backup_texts::folder_waited_for(c.path);
+    EXPECT_EQ(shown, c.shown);
+    Wait_indicator_dialogue const waiting(u8"Venter på folderen", shown, true);
+    ASSERT_NE(waiting.text_widget(), nullptr);
+    EXPECT_EQ(waiting.display(), nullptr);
+  }
 }
 
 }  // namespace

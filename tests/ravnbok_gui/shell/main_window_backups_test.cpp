@@ -16,8 +16,10 @@
 #include <FL/Fl_Menu_Bar.H>
 
 #include "quorix/logging.hpp"
+#include "quorix/u8string.hpp"
 #include "ravnbok_engine/book_owner.hpp"
 #include "ravnbok_engine/on_scope_exit.hpp"
+#include "ravnbok_gui/shell/backup_texts.hpp"
 #include "ravnbok_gui_base/text_printer.hpp"
 #include "tests/ravnbok_gui/shell/hung_share.hpp"
 #include "tests/ravnbok_gui/shell/backup_window.hpp"
@@ -259,7 +261,8 @@ TEST_F(Main_window_backups, ACloseOverAShareThatStoppedAnsweringGoesOnAtAfbryd)
 
   EXPECT_FALSE(window.shown());
   ASSERT_EQ(waited_for.size(), 2u);
-  EXPECT_TRUE(waited_for[0].starts_with("\"" + pdf_folder.string() + "\"\n")) << waited_for[0];
+  EXPECT_TRUE(waited_for[0].starts_with(u8string_to_string(backup_texts::folder_waited_for(pdf_folder)) + "\n"))
+      << waited_for[0];
   EXPECT_EQ(told, "Automatisk sikkerhedskopiering afbrudt");
   EXPECT_EQ(user_files.stored_dir(Ravnbok_user_files::latest_pdf_print_key), fs::path());
   EXPECT_TRUE(files_in(files).empty());
