@@ -66,6 +66,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
   if (child == 0) ::_exit(0);
   ::waitpid(child, nullptr, 0);
   gone = std::to_string(child);
+  // Made before the removal is registered, so that it is still there then.
+  scratch();
   std::atexit([] {
     std::error_code ignored;
     fs::remove_all(scratch(), ignored);
