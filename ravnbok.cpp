@@ -321,9 +321,7 @@ int main(int argc, char** argv)
       // it yet, is synced by the next start before its check ends.
       if (self_test) self_test->abandon();
       logging::Log_info() << "closed before the self-test ended, returning from main, retval " << result;
-      logging::logging_control::control.close_log();
-      std::cout.flush();
-      std::_Exit(result);
+      end_the_process_now(result);
     }
   }
   logging::Log_info() << "returning from main, retval " << result;

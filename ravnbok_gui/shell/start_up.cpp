@@ -506,8 +506,7 @@ void end_without_display()
   // going with the session is no failure of it.
   int const status = hang_up_received() ? 0 : 1;
   logging::Log_info() << "the display is lost: returning from main, retval " << status;
-  logging::logging_control::control.close_log();
-  std::_Exit(status);
+  end_the_process_now(status);
 }
 
 }  // namespace

@@ -111,11 +111,11 @@ void end_when_the_display_is_lost(
     std::function<void(std::chrono::steady_clock::time_point give_up, std::string_view cause)> store = {});
 
 // Ends the process at once with the status, destroying nothing, so that
-// work left running keeps what it uses. The log is closed, and so is the
-// connection to the display: such work may keep the process from ending in
-// the kernel (a file on a share that has stopped answering closes only
-// when the share answers), and its windows would stay on the screen
-// meanwhile.
+// work left running keeps what it uses. The log is closed and the output
+// written, and so is the connection to the display closed: such work may
+// keep the process from ending in the kernel (a file on a share that has
+// stopped answering closes only when the share answers), and its windows
+// would stay on the screen meanwhile.
 [[noreturn]] void end_the_process_now(int status);
 
 // Work started on a worker thread at construction: the start-up checks its
