@@ -101,6 +101,13 @@ std::string in_book(std::u8string const& book_name, char const* why)
   return (composer() << "Fejl under sikkerhedskopiering af regnskabet \"" << book_name << "\":\n" << why).to_string();
 }
 
+// Whether the automatic backup takes the book: named by the caller, or
+// changed since its last backup.
+bool is_due(std::u8string const& name, Book_owner const& owner, std::set<std::u8string> const& always)
+{
+  return always.contains(name) || owner.book_changed_since_last_backup();
+}
+
 }  // namespace
 
 std::u8string book_backup_file_name(std::string_view local_stamp, std::u8string_view book_name,
@@ -247,7 +254,7 @@ void Ravnbok_user_files::backup_changed_books(fs::path const& target_directory, 
     check_cancel(cancel);
     try {
       auto const owner = internal::waiting_for_busy_book([&] { return get_book(name); }, cancel);
-      if (!always.contains(name) && !owner.book_changed_since_last_backup()) continue;
+      if (!is_due(name, owner, always)) continue;
       backup_book(owner, target_directory / file_name(owner), cancel, {}, true);
       if (done) done->push_back(name);
     } catch (user_cancel const&) {
@@ -260,6 +267,19 @@ void Ravnbok_user_files::backup_changed_books(fs::path const& target_directory, 
     }
   }
   if (!failures.empty()) throw std::runtime_error(failures);
+}
+
+bool Ravnbok_user_files::has_books_to_back_up(std::set<std::u8string> const& always)
+{
+  for (auto const& name : get_book_names()) {
+    try {
+      if (always.contains(name) || is_due(name, get_book(name), always)) return true;
+    } catch (std::exception const&) {
+      // The backup waits for a busy book, and tells of one it cannot read.
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace quorix

@@ -121,6 +121,10 @@ public:
                             std::function<std::filesystem::path(Book_owner const&)> file_name,
                             std::atomic<bool> const* cancel, std::function<void()> on_exit,
                             std::vector<std::u8string>* done);
+  // Whether backup_changed_books with `always` may back up a book, told by
+  // the books' own files alone: a book it cannot tell of now (in use,
+  // unreadable) counts as one.
+  bool has_books_to_back_up(std::set<std::u8string> const& always);
 
   // Replaces every book by those of an unpacked system backup (restore.cpp).
   // Every book is copied and checked before any current book is touched,

@@ -53,20 +53,39 @@ std::filesystem::path home_folder()
   return home ? std::filesystem::path(home) : std::filesystem::path();
 }
 
+std::function<bool(std::filesystem::path const&)> start_folder_test;
+
+bool is_start_folder_there(std::filesystem::path const& folder)
+{
+  if (folder.empty()) return false;
+  return start_folder_test ? start_folder_test(folder) : is_existing_folder(folder);
+}
+
 // The chooser is gone when this returns; the menu stays silenced meanwhile.
 Chooser_answer run_chooser(Chooser_request const& request)
 {
   Menu_callbacks_blocker const blocker;
+  // Without a folder of its own the chooser would open on the desktop's
+  // list of recent files, which holds no backup or chart. The home folder
+  // is the user's own, no folder chosen.
+  auto start = request.start_folder;
+  if (!is_start_folder_there(start)) {
+    start = home_folder();
+    if (!is_existing_folder(start)) start.clear();
+  }
+  // The close asked for meanwhile, perhaps stopping the wait for the start
+  // folder: the chooser is never shown.
+  if (file_choosers_are_cancelled()) {
+    logging::Log_info() << "file chooser \"" << request.title << "\" cancelled by the close before it showed";
+    return {};
+  }
   danish_file_chooser_texts();
   Fl_Native_File_Chooser chooser(request.type);
   chooser.options(request.options);
   chooser.title(as_charptr(request.title.c_str()));
   if (!request.filter.empty()) chooser.filter(as_charptr(request.filter.c_str()));
   if (!request.preset_name.empty()) chooser.preset_file(as_charptr(request.preset_name.c_str()));
-  // Without a folder of its own the chooser would open on the desktop's
-  // list of recent files, which holds no backup or chart.
-  auto const start = is_existing_folder(request.start_folder) ? request.start_folder : home_folder();
-  if (is_existing_folder(start)) chooser.directory(start.c_str());
+  if (!start.empty()) chooser.directory(start.c_str());
 
   int const shown = [&chooser] {
     Desktop_chooser_guard const guard;
@@ -154,6 +173,11 @@ std::filesystem::path choose_directory(std::u8string const& title, std::filesyst
 {
   return first_or_empty(run_chooser({Fl_Native_File_Chooser::BROWSE_DIRECTORY, Fl_Native_File_Chooser::NEW_FOLDER,
                                      title, u8"", u8"", start_folder}));
+}
+
+void test_start_folders_with(std::function<bool(std::filesystem::path const&)> is_there)
+{
+  start_folder_test = std::move(is_there);
 }
 
 }  // namespace quorix

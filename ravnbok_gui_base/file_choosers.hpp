@@ -6,6 +6,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,5 +32,13 @@ std::vector<std::filesystem::path> choose_multiple_files(std::u8string const& ti
                                                          std::filesystem::path const& start_folder);
 
 std::filesystem::path choose_directory(std::u8string const& title, std::filesystem::path const& start_folder);
+
+// How a chooser learns whether its start folder is there. The folder is one
+// the user chose once, which may lie on a share that has stopped
+// answering, where a look waits without end: the window sets a test that
+// asks where it is not held. Until one is set, and after an empty one, the
+// folder is looked at here. A chooser that a close cancelled while its
+// start folder was waited for never opens.
+void test_start_folders_with(std::function<bool(std::filesystem::path const&)> is_there);
 
 }  // namespace quorix

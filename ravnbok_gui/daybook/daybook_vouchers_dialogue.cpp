@@ -14,6 +14,7 @@
 #include "ravnbok_gui/daybook/daybook_vouchers_dialogue_common.hpp"
 #include "ravnbok_gui/daybook/daybook_vouchers_rules.hpp"
 #include "ravnbok_gui/daybook/daybook_vouchers_table.hpp"
+#include "ravnbok_gui/shell/remembered_folder.hpp"
 #include "ravnbok_gui_base/button.hpp"
 #include "ravnbok_gui_base/button_group.hpp"
 #include "ravnbok_gui_base/choice_dialogue.hpp"
@@ -88,9 +89,10 @@ void Daybook_vouchers_dialogue::add_file_handler()
 {
   auto& user_files = book.get_user_files();
   auto const chosen = choose_multiple_files(u8"Vælg fil(er), der skal tilføjes som bilag",
-                                            user_files.get_latest_voucher_load_directory());
+                                            user_files.stored_dir(Ravnbok_user_files::latest_voucher_load_key));
   for (auto const& file : chosen) Daybook_vouchers_dialogue_common::add_daybook_voucher(book, store, fixed_number, file);
-  if (!chosen.empty()) user_files.set_latest_voucher_load_directory(chosen.front().parent_path());
+  if (!chosen.empty())
+    remember_folder(user_files, Ravnbok_user_files::latest_voucher_load_key, chosen.front().parent_path());
   files_table->update_table();
 }
 
@@ -124,7 +126,7 @@ void Daybook_vouchers_dialogue::export_files_handler()
 {
   auto& user_files = book.get_user_files();
   auto const folder = choose_directory(u8"Vælg den mappe hvortil bilagsfilerne skal kopieres",
-                                       user_files.get_latest_voucher_save_directory());
+                                       user_files.stored_dir(Ravnbok_user_files::latest_voucher_save_key));
   if (!folder.empty()) {
     try {
       files.export_all(folder);
@@ -132,7 +134,7 @@ void Daybook_vouchers_dialogue::export_files_handler()
       logging::Log_error() << "export_files_handler: " << e.what();
       alert(u8"Eksport af bilagsfiler mislykkedes", e);
     }
-    user_files.set_latest_voucher_save_directory(folder);
+    remember_folder(user_files, Ravnbok_user_files::latest_voucher_save_key, folder);
   }
   files_table->take_focus();
 }

@@ -13,6 +13,7 @@
 #include "ravnbok_engine/process_tempdir.hpp"
 #include "ravnbok_engine/whole_file.hpp"
 #include "ravnbok_gui/invoicing/invoice_rules.hpp"
+#include "ravnbok_gui/shell/folder_question.hpp"
 
 namespace quorix {
 
@@ -43,10 +44,17 @@ void post_invoice(Book& book, Invoice_draft const& draft, Daybook_vouchers& vouc
 
 void require_copy_folder(fs::path const& folder)
 {
+  // Asked on a worker first: the folder may lie on a share that has stopped
+  // answering. One that does not answer is told as one that is not there;
+  // one that answers is looked at again for why it will not do.
+  auto const there = is_folder_within_bound(folder);
+  if (there == true) return;
+  std::runtime_error const missing(composer() << "Folderen " << quoted_path(folder) << " findes ikke");
+  if (!there) throw missing;
   struct stat status {};
   int const error = ::stat(folder.c_str(), &status) != 0 ? errno : S_ISDIR(status.st_mode) ? 0 : ENOTDIR;
   if (error == 0) return;
-  if (error == ENOENT) throw std::runtime_error(composer() << "Folderen " << quoted_path(folder) << " findes ikke");
+  if (error == ENOENT) throw missing;
   // A file in the path is named: the folder itself may well look right.
   throw std::runtime_error(composer() << "Folderen " << quoted_path(folder)
                                       << " kan ikke anvendes: " << file_error_reason(error, folder));

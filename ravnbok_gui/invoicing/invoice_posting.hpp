@@ -26,7 +26,8 @@ void post_invoice(Book& book, Invoice_draft const& draft, Daybook_vouchers& vouc
 
 // Throws std::runtime_error unless the folder chosen for the copy is an
 // existing folder, naming a file that stands where a folder of its path
-// should.
+// should. A folder that does not answer (is_folder_within_bound) is told as
+// one that is not there; a close's stop throws Stopped_by_the_close.
 void require_copy_folder(std::filesystem::path const& folder);
 
 // Into the folder under the PDF's own name; an existing file there is never

@@ -19,6 +19,8 @@
 #include "ravnbok_gui/invoicing/invoice_item_table.hpp"
 #include "ravnbok_gui/invoicing/invoice_pdf.hpp"
 #include "ravnbok_gui/invoicing/invoice_posting.hpp"
+#include "ravnbok_gui/shell/remembered_folder.hpp"
+#include "ravnbok_gui/shell/worker_behind_wait_box.hpp"
 #include "ravnbok_gui_base/any_input_field.hpp"
 #include "ravnbok_gui_base/button.hpp"
 #include "ravnbok_gui_base/button_group.hpp"
@@ -172,12 +174,12 @@ void New_invoice_dialogue::commit()
   try {
     sanity_check();
     folder = choose_directory(composer() << "Vælg folder, hvortil " << kind(credit) << " (pdf-format) kopieres",
-                              user_files->get_latest_invoice_save_directory());
+                              user_files->stored_dir(Ravnbok_user_files::latest_invoice_save_key));
     if (folder.empty()) throw std::runtime_error(composer() << "Folder til " << kind(credit) << " ikke valgt");
     // A typed name the chooser let through: better refused before posting
     // than found out when the copy fails.
     require_copy_folder(folder);
-    user_files->set_latest_invoice_save_directory(folder);
+    remember_folder(*user_files, Ravnbok_user_files::latest_invoice_save_key, folder);
     // The number was confirmed above: the final PDF asks nothing again.
     pdf = generate_invoice(false);
     // Generation has told the user why; there is nothing to post.
@@ -186,6 +188,9 @@ void New_invoice_dialogue::commit()
     check_double_invoice_record();
     check(draft.calculation.daybook_entries, posting);
     post_invoice(book, draft, posting, true);
+  } catch (Stopped_by_the_close const&) {
+    // Before anything was posted; logged by the wait it stopped.
+    return;
   } catch (std::exception const& e) {
     logging::Log_error() << "New_invoice_dialogue::commit: " << e.what();
     alert(credit ? u8"Fejl ved bogføring af kreditnotaen" : u8"Fejl ved bogføring af fakturaen", e);

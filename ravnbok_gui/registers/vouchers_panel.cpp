@@ -13,6 +13,7 @@
 #include "ravnbok_gui/daybook/daybook_vouchers_rules.hpp"
 #include "ravnbok_gui/registers/voucher_files_rules.hpp"
 #include "ravnbok_gui/registers/vouchers_table.hpp"
+#include "ravnbok_gui/shell/remembered_folder.hpp"
 #include "ravnbok_gui_base/button.hpp"
 #include "ravnbok_gui_base/control_rows.hpp"
 #include "ravnbok_gui_base/choice_dialogue.hpp"
@@ -109,7 +110,8 @@ void Vouchers_panel::export_all_files() { export_files(book.cget_vouchers().get_
 void Vouchers_panel::export_files(std::set<Voucher_record> const& records)
 {
   auto& user_files = book.get_user_files();
-  auto const folder = choose_directory(folder_prompt, user_files.get_latest_voucher_save_directory());
+  auto const folder =
+      choose_directory(folder_prompt, user_files.stored_dir(Ravnbok_user_files::latest_voucher_save_key));
   if (folder.empty()) {
     table->take_focus();
     return;
@@ -131,7 +133,7 @@ void Vouchers_panel::export_files(std::set<Voucher_record> const& records)
     break;
   }
   // Stopped or not, the next export starts in the same folder.
-  user_files.set_latest_voucher_save_directory(folder);
+  remember_folder(user_files, Ravnbok_user_files::latest_voucher_save_key, folder);
   table->take_focus();
 }
 

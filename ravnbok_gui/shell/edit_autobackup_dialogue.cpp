@@ -2,6 +2,8 @@
 
 #include "quorix/logging.hpp"
 #include "ravnbok_engine/ravnbok_user_files.hpp"
+#include "ravnbok_gui/shell/folder_question.hpp"
+#include "ravnbok_gui/shell/remembered_folder.hpp"
 #include "ravnbok_gui_base/button.hpp"
 #include "ravnbok_gui_base/file_choosers.hpp"
 #include "ravnbok_gui_base/label.hpp"
@@ -49,8 +51,11 @@ Edit_autobackup_dialogue::~Edit_autobackup_dialogue() = default;
 
 void Edit_autobackup_dialogue::show_state()
 {
-  auto const folder = user_files.get_autoback_directory();
-  bool const on = !folder.empty();
+  // The user comes here to move the backup off a share that has stopped
+  // answering: such a folder is waited for only a moment, and then shown
+  // as one that is gone.
+  auto const folder = user_files.stored_dir(Ravnbok_user_files::autoback_key);
+  bool const on = !folder.empty() && is_chosen_folder_there(folder);
   state_label->set_value(on ? u8"Automatisk sikkerhedskopiering er aktiveret; valgt mappe er:"
                             : u8"Automatisk sikkerhedskopiering er deaktiveret");
   folder_label->set_value(on ? folder.u8string() : std::u8string());
@@ -66,13 +71,13 @@ void Edit_autobackup_dialogue::show_state()
 void Edit_autobackup_dialogue::activate_autobackup()
 {
   auto const folder = choose_directory(u8"Vælg mappe til automatiske sikkerhedskopier", {});
-  if (!folder.empty()) user_files.set_autoback_directory(folder);
+  if (!folder.empty()) remember_folder(user_files, Ravnbok_user_files::autoback_key, folder);
   show_state();
 }
 
 void Edit_autobackup_dialogue::deactivate_autobackup()
 {
-  user_files.set_autoback_directory({});
+  remember_folder(user_files, Ravnbok_user_files::autoback_key, {});
   show_state();
 }
 

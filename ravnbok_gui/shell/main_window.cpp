@@ -14,6 +14,7 @@
 #include "ravnbok_engine/ravnbok_installation_files.hpp"
 #include "ravnbok_engine/ravnbok_user_files.hpp"
 #include "ravnbok_engine/uploader.hpp"
+#include "ravnbok_gui/shell/folder_question.hpp"
 #include "ravnbok_gui/shell/guarded_action.hpp"
 #include "ravnbok_gui/shell/hourglass_cursor.hpp"
 #include "ravnbok_gui/shell/operation_trace.hpp"
@@ -115,7 +116,11 @@ Ravnbok_main_window::Ravnbok_main_window(Ravnbok_installation_files const& insta
   };
 
   build_window();
-  Text_printer::pdf_output_directory = user_files.get_latest_pdf_print_directory();
+  // As stored, without a look: the folder may lie on a share that has
+  // stopped answering, and only the PDF chooser starts in it, which asks
+  // whether it is there.
+  Text_printer::pdf_output_directory = stored_folder(Ravnbok_user_files::latest_pdf_print_key);
+  test_start_folders_behind_wait_box();
   show_book_select();
   show();
   // Mapped, yet no click or key has been handled: nothing has reached a book.
@@ -140,6 +145,7 @@ Ravnbok_main_window::~Ravnbok_main_window()
 {
   // A window that goes without its close sequence leaves no tick calling into it.
   Fl::remove_timeout(common_callbacks::timer, &upload_error_message_handler_action);
+  test_start_folders_with({});
 }
 
 int Ravnbok_main_window::handle(int event)
@@ -175,14 +181,7 @@ void Ravnbok_main_window::hide()
     return;
   drop_current_book();
   if (uploader.is_started()) uploader.conclude();
-  // Once the rows are stored and the book let go of: its folder may lie on
-  // a share that keeps the close waiting until the user or the close's
-  // bound stops the wait.
-  try {
-    store_folder(Ravnbok_user_files::latest_pdf_print_key, Text_printer::pdf_output_directory);
-  } catch (Stopped_by_the_close const&) {
-    // Logged by the wait it stopped; the close goes on.
-  }
+  store_folder(Ravnbok_user_files::latest_pdf_print_key, Text_printer::pdf_output_directory);
   automatic_backup();
   try {
     if (uploader.is_started()) {
@@ -234,11 +233,8 @@ void Ravnbok_main_window::close_without_display(std::chrono::steady_clock::time_
     book = Book();
     logging::Log_info() << cause << ": book let go: " << name;
   });
-  // After the work: its folder may lie on a share that answers not even by
-  // the bound.
-  step("the PDF folder", [this, give_up] {
-    store_folder_without_display(Ravnbok_user_files::latest_pdf_print_key, Text_printer::pdf_output_directory, give_up);
-  });
+  step("the PDF folder",
+       [this] { store_folder(Ravnbok_user_files::latest_pdf_print_key, Text_printer::pdf_output_directory); });
   step("the remote backup", [this, give_up, cause] {
     if (!uploader.is_started()) return;
     if (uploader.stop(give_up))

@@ -253,18 +253,12 @@ private:
   Output_file_chooser choose_backup_file;
 
   // The folders the user chose (main_window_folders.cpp), which may lie on a
-  // share that has stopped answering: whether one is there is asked on a
-  // worker. Errors are swallowed, as a preference never stops the program.
-  // The folder stored under the key when it is there, else empty, also when
-  // the wait for it is stopped: a chooser's start folder, and the close
-  // cancels choosers. And `folder` stored under the key (cleared when it is
-  // not there, left as it was when it does not answer); a stop by the close
-  // throws Stopped_by_the_close, so that the work it came before is not begun.
-  std::filesystem::path stored_folder(std::u8string const& key);
+  // share that has stopped answering: read and stored as text, without a
+  // look. The folder stored under the key, for a chooser to start in, which
+  // asks whether it is there on a worker. And `folder` stored under the key
+  // as it was just chosen.
+  std::filesystem::path stored_folder(std::u8string const& key) const;
   void store_folder(std::u8string const& key, std::filesystem::path const& folder);
-  // Without a display: nothing is shown, and nothing waits past `give_up`.
-  void store_folder_without_display(std::u8string const& key, std::filesystem::path const& folder,
-                                    std::chrono::steady_clock::time_point give_up);
 
   Ravnbok_installation_files const& installation_files;
   General_settings const& general_settings;

@@ -36,6 +36,8 @@ std::u8string const system_backup_error_title = u8"Fejl ved systemsikkerhedskopi
 
 Wait_box const stopping_box{u8"Operationen afbrydes", u8"", false};
 
+void tell_nothing_backed_up() { message(u8"Ingen regnskaber blev sikkerhedskopierede", nothing_backed_up_seconds); }
+
 }  // namespace
 
 void Ravnbok_main_window::book_backup_handler() { backup_book(u8""); }
@@ -124,6 +126,12 @@ void Ravnbok_main_window::automatic_backup()
   if (folder.empty()) return;
   Wait_box const box{u8"Sikkerhedskopiering af ændrede regnskaber", u8"", true};
   try {
+    // Decided from the books' own files: a folder that no book is for is
+    // not looked at, and a share that has stopped answering costs no wait.
+    if (!user_files.has_books_to_back_up(changed_books)) {
+      logging::Log_info() << "automatic backup: no book changed since its last backup";
+      return tell_nothing_backed_up();
+    }
     auto const there = is_folder_behind_wait_box(folder, box);
     if (!there) throw user_cancel("afbrudt af bruger");
     if (!*there) {
@@ -147,7 +155,7 @@ void Ravnbok_main_window::automatic_backup()
     logging::Log_info() << "automatic backup ended whole, books backed up into " << quoted_path(folder) << ": "
                         << backed_up->size();
     if (backed_up->empty())
-      message(u8"Ingen regnskaber blev sikkerhedskopierede", nothing_backed_up_seconds);
+      tell_nothing_backed_up();
     else
       message(backup_texts::automatic_backup_done(*backed_up, folder), automatic_backup_report_seconds);
   } catch (Stopped_by_the_close const&) {

@@ -173,13 +173,13 @@ void Ravnbok_main_window::post_close_entries_export_handler()
     auto const file = choose_output_file(u8"Vælg filnavn og placering for kladdeposter til overførsel",
                                          post_close_filter,
                                          post_close_entries_file_name(book.get_book_name(), timestamp::local_condensed()),
-                                         u8".csv", user_files.get_latest_post_close_entries_save_directory());
+                                         u8".csv", stored_folder(Ravnbok_user_files::latest_post_close_entries_save_key));
     if (!file.empty()) {
       Hourglass_cursor const hourglass;
       book.transfer_post_close_daybook_entries(file);
     }
     // A cancelled choice forgets the folder as well.
-    user_files.set_latest_post_close_entries_save_directory(file.parent_path());
+    store_folder(Ravnbok_user_files::latest_post_close_entries_save_key, file.parent_path());
   } catch (std::exception const& e) {
     logging::Log_error() << "post_close_entries_export_handler: " << e.what();
     alert(u8"Fejl ved eksport af efterposteringer", e);
@@ -200,7 +200,7 @@ void Ravnbok_main_window::daybook_entries_import_handler()
                   u8"Afbryd (Esc)", u8"Fors&tået, fortsæt", u8"") == 2) {
     try {
       auto const file = choose_input_file(u8"Vælg fil med kladdeposter, der skal indlæses", post_close_filter,
-                                          user_files.get_latest_post_close_entries_save_directory());
+                                          stored_folder(Ravnbok_user_files::latest_post_close_entries_save_key));
       if (!file.empty()) {
         Hourglass_cursor const hourglass;
         // A file that cannot be opened or read throws: it is never taken for

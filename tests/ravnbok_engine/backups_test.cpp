@@ -422,6 +422,30 @@ TEST_F(Backups_test, AutomaticBackupGoesOnPastFailingBooksWaitsForABriefLockAndN
   EXPECT_FALSE(metadata_of(user_dir_ / "1").get_last_backup_time_string().empty());
 }
 
+// The close looks at the automatic backup's folder, which may lie on a
+// share that has stopped answering, only when a book may be backed up
+// there: it asks the books' own files first. A book it cannot tell of now
+// (in use, damaged) counts, as the backup itself waits for a busy book and
+// tells of a damaged one.
+TEST_F(Backups_test, WhetherABookIsToBeBackedUpIsToldByTheBooksOwnFiles)
+{
+  EXPECT_FALSE(user_files_.has_books_to_back_up({}));
+  make_book(u8"B", "2024-03-01T10:00:00");  // backed up since its last change
+  EXPECT_FALSE(user_files_.has_books_to_back_up({}));
+  EXPECT_TRUE(user_files_.has_books_to_back_up({u8"B"}));
+  EXPECT_FALSE(user_files_.has_books_to_back_up({u8"Slettet"}));
+  {
+    auto const open = user_files_.get_book(u8"B");
+    EXPECT_TRUE(user_files_.has_books_to_back_up({}));
+  }
+  auto const d = make_book(u8"D", "2024-03-01T10:00:00");
+  write_file(Book_paths(d).metadata(), "\"Regnskabsnavn\";\"D\"\n");
+  EXPECT_TRUE(user_files_.has_books_to_back_up({}));
+  user_files_.remove_book_folder(u8"D");
+  make_book(u8"A");  // never backed up
+  EXPECT_TRUE(user_files_.has_books_to_back_up({}));
+}
+
 // A register file moved to another disk and linked back opens fine, but an
 // archive without it cannot be restored. Before, every kind of backup left
 // the file out with a log line and reported success; now each is refused,

@@ -3,21 +3,26 @@
 #include "ravnbok_gui/shell/folder_question.hpp"
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
 
 #include "quorix/logging.hpp"
 #include "quorix/u8string.hpp"
+#include "ravnbok_engine/on_scope_exit.hpp"
 #include "ravnbok_gui/shell/backup_texts.hpp"
 #include "ravnbok_gui/shell/worker_behind_wait_box.hpp"
 #include "ravnbok_gui_base/button.hpp"
 #include "ravnbok_gui_base/choice_dialogue.hpp"
+#include "ravnbok_gui_base/file_choosers.hpp"
 #include "ravnbok_gui_base/label.hpp"
+#include "ravnbok_gui_base/platform.hpp"
 #include "ravnbok_gui_base/wait_indicator_dialogue.hpp"
 #include "tests/ravnbok_gui/shell/hung_share.hpp"
 #include "tests/support/log_capture.hpp"
 #include "tests/support/test_support.hpp"
+#include "tests/support_gui/file_chooser_driver.hpp"
 #include "tests/support_gui/gui_test.hpp"
 
 namespace quorix {
@@ -57,16 +62,18 @@ TEST_F(Folder_question, ADiskAnswersWithoutABox)
     SCOPED_TRACE(c.what);
     test_support::Log_capture log;
     EXPECT_EQ(is_folder_behind_wait_box(c.path, box), c.folder);
-    EXPECT_EQ(is_folder_before(c.path, std::chrono::steady_clock::now() + 10s), c.folder);
+    EXPECT_EQ(is_chosen_folder_there(c.path), c.folder);
     EXPECT_FALSE(opened(log));
+    EXPECT_EQ(log.contains("the folder \"" + c.path.string() + "\" is missing"), !c.folder);
   }
   logging::set_log_level(logging::severity_level::info);
 }
 
 // A share that has stopped answering held the GUI thread in its look for
-// good. The look waits on a worker: without a display until the bound, and
-// else behind a box that the user's "Afbryd" or a close ends, each told in
-// the log; an answer that comes while the box is up is taken.
+// good. The look waits on a worker, behind a box that the bound, the user's
+// "Afbryd" or a close ends, each told in the log; an answer that comes
+// while the box is up is taken. The worker left to the share answers each
+// later question too: no second one is left beside it.
 TEST_F(Folder_question, AShareThatDoesNotAnswerIsWaitedForOnlyUntilTheBoundAfbrydOrTheClose)
 {
   test_support::Hung_share share;
@@ -75,7 +82,10 @@ TEST_F(Folder_question, AShareThatDoesNotAnswerIsWaitedForOnlyUntilTheBoundAfbry
     return "the folder \"" + folder.string() + "\" does not answer; " + stopped_by + " stopped the wait";
   };
   test_support::Log_capture log;
-  EXPECT_EQ(is_folder_before(folder, std::chrono::steady_clock::now() + 100ms), std::nullopt);
+  bool shown = false;
+  when_shown("Venter", [&](Fl_Window&) { shown = true; });
+  EXPECT_EQ(is_folder_behind_wait_box(folder, box, std::chrono::steady_clock::now() + 1s), std::nullopt);
+  EXPECT_TRUE(shown);
   EXPECT_TRUE(log.contains(told("the bound")));
 
   when_shown("Venter", [](Fl_Window& shown) {
@@ -91,7 +101,73 @@ TEST_F(Folder_question, AShareThatDoesNotAnswerIsWaitedForOnlyUntilTheBoundAfbry
 
   when_shown("Venter", [&](Fl_Window&) { share.answer(); });
   EXPECT_EQ(is_folder_behind_wait_box(folder, box), true);
-  EXPECT_EQ(share.looks(), 4);
+  EXPECT_EQ(share.looks(), 1);
+}
+
+// Where the answer only decides where a chooser starts or what a dialogue
+// shows, nobody has to free the window: "Venter på folderen" goes by itself
+// once the bound has passed, and the folder counts as not there. So does
+// it when the close stopped the wait: the chooser it was for is cancelled.
+TEST_F(Folder_question, AChosenFolderThatDoesNotAnswerCountsAsGoneAtTheBoundOrTheClose)
+{
+  test_support::Hung_share share;
+  auto const folder = dir.path();
+  test_support::Log_capture log;
+  bool shown = false;
+  when_shown("Venter på folderen", [&](Fl_Window& box) {
+    shown = true;
+    screenshot(box, "waiting-for-a-chosen-folder");
+  });
+  auto const asked = std::chrono::steady_clock::now();
+  EXPECT_FALSE(is_chosen_folder_there(folder));
+  auto const waited = std::chrono::steady_clock::now() - asked;
+  EXPECT_TRUE(shown);
+  EXPECT_GE(waited, folder_wait_bound);
+  EXPECT_TRUE(log.contains("the folder \"" + folder.string() + "\" does not answer; the bound stopped the wait"));
+  EXPECT_FALSE(log.contains("is missing"));
+
+  when_shown("Venter på folderen", [](Fl_Window&) { EXPECT_TRUE(ask_work_to_stop_for_a_close()); });
+  EXPECT_FALSE(is_chosen_folder_there(folder));
+  EXPECT_TRUE(log.contains("the folder \"" + folder.string() + "\" does not answer; the close stopped the wait"));
+}
+
+// A chooser looked at its start folder on the window's thread, and again
+// after the window had asked on a worker: over a share that has stopped
+// answering it hung there. The window's test asks behind the box; at
+// "Afbryd" the chooser starts in the home folder. A close that stops the
+// wait opened the chooser all the same, where FLTK's own lists the home
+// folder, which may hold the stopped share: it opens none now.
+TEST_F(Folder_question, AChoosersStartFolderIsAskedBehindTheBoxAndAClosesStopOpensNoChooser)
+{
+  test_start_folders_behind_wait_box();
+  bool closing = false;
+  cancel_file_choosers_when([&closing] { return closing; });
+  On_scope_exit const as_before([] {
+    test_start_folders_with({});
+    cancel_file_choosers_when({});
+  });
+  test_support::Hung_share share;
+  auto const folder = dir.path();
+  std::string opened_in;
+  when_shown("Venter på folderen", [&](Fl_Window& box) {
+    press_escape(box);
+    when_shown("Læs", [&](Fl_Window& chooser) {
+      opened_in = test_support::chooser_file_name(chooser);
+      test_support::cancel_chooser(chooser);
+    });
+  });
+  EXPECT_EQ(choose_input_file(u8"Læs", u8"", folder), fs::path());
+  EXPECT_EQ(opened_in, std::string(std::getenv("HOME")) + "/");
+
+  test_support::Log_capture log;
+  when_shown("Venter på folderen", [&](Fl_Window&) {
+    closing = true;
+    EXPECT_TRUE(ask_work_to_stop_for_a_close());
+  });
+  EXPECT_EQ(choose_input_file(u8"Læs", u8"", folder), fs::path());
+  EXPECT_TRUE(log.contains("file chooser \"Læs\" cancelled by the close before it showed"));
+  EXPECT_EQ(shown_window("Læs"), nullptr);
+  EXPECT_EQ(share.looks(), 1);
 }
 
 // The box that waits for a folder named it by its whole path: a path wider

@@ -229,9 +229,10 @@ TEST_F(Main_window_backups, ClosingWithTheAutomaticBackupsFolderGoneShowsNothing
 // The close's automatic backup looked at its folder on the window's
 // thread: with the folder on a share that has stopped answering, the close
 // hung there for good, without a box, before any bound of the close. So
-// did the PDF folder stored at the close. Each look now waits behind a box
-// with "Afbryd", and "Afbryd" ends it: the PDF folder stays as stored, the
-// automatic backup is told as stopped, and the window closes.
+// did the PDF folder stored at the close. The automatic backup's look waits
+// behind its box with "Afbryd", which ends it, told as stopped, and the
+// window closes; the PDF folder, chosen when the PDF was written, is
+// stored as it is, without a look.
 TEST_F(Main_window_backups, ACloseOverAShareThatStoppedAnsweringGoesOnAtAfbryd)
 {
   make_book(u8"Ravn");
@@ -245,71 +246,82 @@ TEST_F(Main_window_backups, ACloseOverAShareThatStoppedAnsweringGoesOnAtAfbryd)
   // Once the window has read its PDF folder.
   test_support::Hung_share share;
   test_support::Log_capture log;
-  std::vector<std::string> waited_for;
   std::string told;
-  on_box("Venter på folderen", nullptr, [&](Fl_Window& pdf) {
-    waited_for.push_back(shell_test::shown_text(pdf));
-    screenshot(pdf, "waiting-for-the-pdf-folder");
-    press_escape(pdf);
-    on_box("Sikkerhedskopiering af ændrede regnskaber", nullptr, [&](Fl_Window& backup) {
-      waited_for.push_back("automatic backup");
-      press_escape(backup);
-      answer("Ravnbok", &told);
-    });
+  on_box("Sikkerhedskopiering af ændrede regnskaber", nullptr, [&](Fl_Window& backup) {
+    screenshot(backup, "waiting-for-the-automatic-backups-folder");
+    press_escape(backup);
+    answer("Ravnbok", &told);
   });
   pick(window, Menu_command::file_close);
 
   EXPECT_FALSE(window.shown());
-  ASSERT_EQ(waited_for.size(), 2u);
-  EXPECT_TRUE(waited_for[0].starts_with(u8string_to_string(backup_texts::folder_waited_for(pdf_folder)) + "\n"))
-      << waited_for[0];
   EXPECT_EQ(told, "Automatisk sikkerhedskopiering afbrudt");
-  EXPECT_EQ(user_files.stored_dir(Ravnbok_user_files::latest_pdf_print_key), fs::path());
+  EXPECT_EQ(user_files.stored_dir(Ravnbok_user_files::latest_pdf_print_key), pdf_folder);
   EXPECT_TRUE(files_in(files).empty());
-  for (auto const& folder : {pdf_folder, files})
-    EXPECT_TRUE(log.contains("the folder \"" + folder.string() + "\" does not answer; the user stopped the wait"))
-        << folder;
+  EXPECT_TRUE(log.contains("the folder \"" + files.string() + "\" does not answer; the user stopped the wait"));
+  EXPECT_EQ(share.looks(), 1);
+}
+
+// With no book to back up, the close shows "Ingen regnskaber blev
+// sikkerhedskopierede" without a look at the folder: a share that has
+// stopped answering cost every close its wait, a signal's its 20 seconds,
+// though nothing was to be written there. A book changed in the run, or
+// since its last backup, is looked for in the books' own files.
+TEST_F(Main_window_backups, ACloseWithNoBookToBackUpDoesNotLookAtTheFolder)
+{
+  make_book(u8"Gemt");
+  user_files.backup_book(user_files.get_book(u8"Gemt"), home / "gemt.ravbak", true);
+  user_files.set_autoback_directory(files);
+  auto& window = open();
+  test_support::Hung_share share;
+  std::string report;
+  answer("Ravnbok", &report);
+  pick(window, Menu_command::file_close);
+
+  EXPECT_FALSE(window.shown());
+  EXPECT_EQ(report, "Ingen regnskaber blev sikkerhedskopierede");
+  EXPECT_EQ(share.looks(), 0);
 }
 
 // A backup whose last folders lie on a share that has stopped answering:
-// the chooser's start folder and the folder remembered after the backup
-// were looked at on the window's thread, which hung there. Each look waits
-// behind a box now; at "Afbryd" the chooser starts where it would without
-// a remembered folder, the remembered folder stays as it was, and the
-// backup, into a folder that answers, is made.
+// the chooser's start folder was looked at on the window's thread, which
+// hung there, and again by the chooser itself once the window had asked on
+// a worker. It is asked once, behind a box; at "Afbryd" the chooser starts
+// in the home folder, and the backup, into a folder that answers, is made.
+// The folders remembered after it are stored without a look.
 TEST_F(Main_window_backups, TheBackupsFoldersOnAShareThatStoppedAnsweringAreLeftAtAfbryd)
 {
   make_book(u8"Ravn");
-  user_files.set_latest_backup_directory(files);
+  auto const shared = home / "deling";
+  fs::create_directory(shared);
+  user_files.set_latest_backup_directory(shared);
+  user_files.set_latest_restore_directory(shared);
   auto& window = open();
   window.set_book_name_chooser([](auto&, auto&) { return std::u8string(u8"Ravn"); });
-  fs::path started_in = "(not asked)";
-  window.set_backup_file_chooser([&](auto&, auto&, auto&, auto&, fs::path const& start) {
-    started_in = start;
-    return files / "kopi.ravbak";
-  });
   test_support::Hung_share share;
-  int waits = 0;
+  test_support::Log_capture log;
+  std::string started_in;
   std::string done;
-  // The start folder, then the restore folder remembered after the backup:
-  // the backup folder chosen is the one remembered, so nothing is asked.
-  std::function<void(Fl_Window&)> stop_the_wait = [&](Fl_Window& box) {
+  on_box("Venter på folderen", nullptr, [&](Fl_Window& box) {
+    screenshot(box, "waiting-for-the-start-folder");
     press_escape(box);
-    if (++waits == 1)
-      on_box("Venter på folderen", nullptr, stop_the_wait);
-    else
-      answer("Ravnbok", &done);
-  };
-  on_box("Venter på folderen", nullptr, stop_the_wait);
+    when_shown("Vælg filnavn og placering for sikkerhedskopi", [&](Fl_Window& chooser) {
+      started_in = fs::path(test_support::chooser_file_name(chooser)).parent_path().string();
+      test_support::choose_in_chooser(chooser, files / "kopi.ravbak");
+    });
+    answer("Ravnbok", &done);
+  });
   window.backup_book(u8"");
 
-  EXPECT_EQ(waits, 2);
-  EXPECT_EQ(started_in, fs::path());
+  // Not in the folder that did not answer: FLTK's own save chooser starts
+  // where its proposed name takes it.
+  EXPECT_NE(started_in, shared.string());
+  EXPECT_TRUE(log.contains("the folder \"" + shared.string() + "\" does not answer; the user stopped the wait"));
   EXPECT_EQ(done, "Sikkerhedskopiering er udført");
   EXPECT_EQ(files_in(files), std::vector<std::string>{"kopi.ravbak"});
   EXPECT_EQ(user_files.stored_dir(Ravnbok_user_files::latest_backup_dir_key), files);
-  EXPECT_EQ(user_files.stored_dir(Ravnbok_user_files::latest_restore_dir_key), fs::path());
-  EXPECT_EQ(share.looks(), 2);
+  EXPECT_EQ(user_files.stored_dir(Ravnbok_user_files::latest_restore_dir_key), files);
+  EXPECT_EQ(share.looks(), 1);
 }
 
 // A TCP port that takes connections and never says a word.

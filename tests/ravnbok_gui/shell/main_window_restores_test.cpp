@@ -163,15 +163,18 @@ TEST_F(Main_window_restores, ABackupThatCannotBeRestoredLeavesTheBookUntouchedAn
 }
 
 // A close from outside that stops a wait of a restore (here the look at
-// the folder of the chosen backup, on a share that has stopped answering)
-// would have reached the restore handler as a failure: an error in the log
-// and an alert, which the close had to close. It is the close's stop: the
-// restore is not begun, nothing is told, and the close follows.
+// the chooser's start folder, on a share that has stopped answering) would
+// have reached the restore handler as a failure: an error in the log and
+// an alert, which the close had to close; and then the chooser opened all
+// the same, for the close to cancel, where FLTK's own lists the home
+// folder, which may hold the stopped share. It is the close's stop: no
+// chooser opens, the restore is not begun, nothing is told, and the close
+// follows.
 TEST_F(Main_window_restores, AStopByTheCloseEndsTheRestoreWithoutAWord)
 {
   make_book(u8"Ravn");
-  auto const archive = backup_of(u8"Ravn");
   auto const before = books();
+  user_files.set_latest_restore_directory(files);
   auto& window = open();
   std::vector<std::pair<int, struct sigaction>> handlers;
   for (int const signal : {SIGTERM, SIGINT, SIGHUP}) {
@@ -193,7 +196,6 @@ TEST_F(Main_window_restores, AStopByTheCloseEndsTheRestoreWithoutAWord)
     return true;
   });
   test_support::Hung_share share;
-  choose_when_shown(choose_backup, archive);
   when_shown("Venter på folderen", [](Fl_Window&) { std::raise(SIGHUP); });
   test_support::Log_capture log;
   pick(window, Menu_command::book_restore);
@@ -202,6 +204,7 @@ TEST_F(Main_window_restores, AStopByTheCloseEndsTheRestoreWithoutAWord)
   EXPECT_EQ(closes, 1);
   EXPECT_EQ(log.at(logging::severity_level::error), std::vector<std::string>{});
   EXPECT_TRUE(log.contains("the folder \"" + files.string() + "\" does not answer; the close stopped the wait"));
+  EXPECT_TRUE(log.contains("file chooser \"" + choose_backup + "\" cancelled by the close before it showed"));
   EXPECT_EQ(books(), before);
   EXPECT_EQ(window.get_showing(), now_showing_type::book_select);
 }
