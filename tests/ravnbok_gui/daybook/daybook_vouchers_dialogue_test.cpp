@@ -20,6 +20,7 @@
 
 #include "quorix/u8string.hpp"
 #include "ravnbok_engine/internal/system_calls.hpp"
+#include "ravnbok_engine/ravnbok_user_files.hpp"
 #include "ravnbok_engine/process_tempdir.hpp"
 #include "ravnbok_gui/daybook/create_note_dialogue.hpp"
 #include "ravnbok_gui/daybook/daybook_vouchers_table.hpp"
@@ -28,6 +29,7 @@
 #include "ravnbok_gui_base/platform.hpp"
 #include "tests/ravnbok_engine/voucher_fixtures.hpp"
 #include "tests/ravnbok_gui/daybook/daybook_test_book.hpp"
+#include "tests/ravnbok_gui/shell/hung_share.hpp"
 #include "tests/support_gui/copied_elsewhere.hpp"
 #include "tests/support_gui/file_chooser_driver.hpp"
 
@@ -580,6 +582,59 @@ TEST_F(Voucher_files_dialogue_test, AnExportKeepsTheFilesAlreadyInTheFolder)
   EXPECT_EQ(test_support::read_file(target / "faktura.pdf"), "%PDF-1.4\nden gamle\n");
   EXPECT_EQ(test_support::read_file(target / "faktura(1).pdf"), "%PDF-1.4\nbogens\n");
   EXPECT_EQ(book.get_user_files().get_latest_voucher_save_directory(), target.path());
+}
+
+// The folders the two choosers start in were looked at on the window's
+// thread, where a share that has stopped answering held it for good, and
+// so was the folder chosen, as it was remembered. The start folder is
+// asked behind "Venter på folderen" now, at "Afbryd" the chooser starts in
+// the home folder, and the folder chosen is remembered without a look.
+TEST_F(Voucher_files_dialogue_test, FoldersOnAShareThatStoppedAnsweringAreAskedBehindABox)
+{
+  book.add_daybook_voucher(number("4"), user_file("faktura.pdf", "%PDF-1.4\nbogens\n"));
+  user_file("bon.pdf");
+  auto& settings = book.get_user_files();
+  test_support::Temp_dir shared;
+  test_support::Temp_dir target;
+  settings.set_latest_voucher_load_directory(shared.path());
+  settings.set_latest_voucher_save_directory(shared.path());
+  test_support::Start_folders_asked_behind_a_box const asked;
+  test_support::Hung_share share;
+  struct Case {
+    char const* what;
+    std::string chooser;
+    fs::path chosen;
+    std::function<void(Daybook_vouchers_dialogue&)> choose;
+    std::u8string key;
+    fs::path remembered;
+  };
+  run([&](Daybook_vouchers_dialogue& dialogue, Daybook_vouchers_table& table) {
+    Case const cases[] = {
+        {"files to add", "Vælg fil(er), der skal tilføjes som bilag", files / "bon.pdf",
+         [](Daybook_vouchers_dialogue& d) { press_key(d, FL_F + 4); }, Ravnbok_user_files::latest_voucher_load_key,
+         files.path()},
+        {"the export", "Vælg den mappe hvortil bilagsfilerne skal kopieres", target.path(),
+         [](Daybook_vouchers_dialogue& d) { click(*labelled(d, "&Eksportér filer")); },
+         Ravnbok_user_files::latest_voucher_save_key, target.path()},
+    };
+    for (auto const& c : cases) {
+      SCOPED_TRACE(c.what);
+      std::string opened_in;
+      when_shown("Venter på folderen", [&](Fl_Window& box) {
+        press_escape(box);
+        when_shown(c.chooser, [&](Fl_Window& chooser) {
+          opened_in = test_support::chooser_file_name(chooser);
+          test_support::choose_in_chooser(chooser, c.chosen);
+        });
+      });
+      c.choose(dialogue);
+      EXPECT_EQ(opened_in, std::string(std::getenv("HOME")) + "/");
+      EXPECT_EQ(settings.stored_dir(c.key), c.remembered);
+    }
+    EXPECT_EQ(table.rows(), 2);
+  });
+  EXPECT_EQ(test_support::read_file(target / "faktura.pdf"), "%PDF-1.4\nbogens\n");
+  EXPECT_EQ(share.looks(), 1);
 }
 
 // Typed in the editor, a note becomes a PDF that reads back word for word.

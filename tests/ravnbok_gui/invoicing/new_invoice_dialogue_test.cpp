@@ -1,6 +1,7 @@
 #include "ravnbok_gui/invoicing/new_invoice_dialogue.hpp"
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "ravnbok_gui_base/label.hpp"
 #include "ravnbok_gui_base/product_input_field.hpp"
 #include "tests/ravnbok_gui/invoicing/invoice_dialogue_book.hpp"
+#include "tests/ravnbok_gui/shell/hung_share.hpp"
 
 using namespace invoice_test;
 using shell_test::label_of;
@@ -430,6 +432,45 @@ TEST_F(New_invoice_test, AFailedFinalPdfStopsThePosting)
   EXPECT_TRUE(book.cget_invoices().empty());
   EXPECT_TRUE(book.cget_vouchers().get_list().empty());
   EXPECT_TRUE(fs::is_empty(copies.path()));
+}
+
+// The folder for the invoice's copy was looked at on the window's thread
+// as the chooser's start, as it was checked and as it was remembered: on a
+// share that has stopped answering the window hung there. The looks wait
+// behind "Venter på folderen", and a chosen folder that does not answer is
+// refused as one that is not there, before anything is posted.
+TEST_F(New_invoice_test, ACopyFolderOnAShareThatStoppedAnsweringIsRefusedBeforeThePosting)
+{
+  auto book = current_book();
+  test_support::Temp_dir shared;
+  book.get_user_files().set_latest_invoice_save_directory(shared.path());
+  test_support::Start_folders_asked_behind_a_box const asked;
+  std::optional<test_support::Hung_share> share(std::in_place);
+  std::string refusal;
+  std::string said;
+  run(book, [&](New_invoice_dialogue& dialogue) {
+    type(dialogue.customer_input(), u8"ravn");
+    add_line(dialogue, u8"gebyr");
+    when_shown("Venter på folderen", [&](Fl_Window& start) {
+      press_escape(start);
+      when_shown(folder_title, [&](Fl_Window& chooser) {
+        when_shown("Venter på folderen", [&](Fl_Window& copy) {
+          answer("Fejl ved bogføring af fakturaen", &refusal);
+          press_escape(copy);
+        });
+        test_support::choose_in_chooser(chooser, shared.path());
+      });
+    });
+    press_key(dialogue, FL_F + 10);
+    EXPECT_EQ(dialogue.get_draft().items.size(), 1u);
+    EXPECT_EQ(share->looks(), 1);
+    share.reset();
+    said = post(dialogue, copies.path());
+  });
+  EXPECT_EQ(refusal, "Folderen \"" + shared.path().string() + "\" findes ikke");
+  EXPECT_EQ(said, "Fakturaen er bogført og pdf-fil er kopieret til den valgte folder");
+  EXPECT_EQ(book.cget_invoices().size(), 1u);
+  EXPECT_EQ(book.get_user_files().stored_dir(Ravnbok_user_files::latest_invoice_save_key), copies.path());
 }
 
 // A file of the PDF's name in the folder is kept; the invoice is posted all

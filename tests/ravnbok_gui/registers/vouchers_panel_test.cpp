@@ -3,6 +3,7 @@
 #include "ravnbok_gui/registers/vouchers_panel.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "ravnbok_gui_base/short_text_dialogue.hpp"
 #include "ravnbok_gui_base/window.hpp"
 #include "tests/ravnbok_gui/registers/register_test_book.hpp"
+#include "tests/ravnbok_gui/shell/hung_share.hpp"
 #include "tests/support_gui/file_chooser_driver.hpp"
 
 using namespace quorix;
@@ -195,6 +197,36 @@ TEST_F(Vouchers_panel_test, TheExportAsksForAFolderAndRemembersIt)
   EXPECT_EQ(question, "Filen \"" + (target / "bilag 0001-1 kvittering.pdf").string() + "\" findes allerede");
   EXPECT_EQ(test_support::read_file(target / "bilag 0001-1 kvittering.pdf"), "brugerens egen");
   EXPECT_TRUE(fs::exists(target / u8"bilag 0003-2 følgeseddel.pdf"sv));
+}
+
+// The export's start folder on a share that has stopped answering held the
+// window for good, and so did the folder chosen, as it was remembered. The
+// start folder is asked behind "Venter på folderen" now, at "Afbryd" the
+// chooser starts in the home folder, and the folder chosen is remembered
+// without a look.
+TEST_F(Vouchers_panel_test, TheExportsFolderOnAShareThatStoppedAnsweringIsAskedBehindABox)
+{
+  auto& panel = make(Transaction_or_invoice_number("3"));
+  auto const shared = files / "deling";
+  auto const target = files / "ud";
+  fs::create_directory(shared);
+  fs::create_directory(target);
+  book.get_user_files().set_latest_voucher_save_directory(shared);
+  test_support::Start_folders_asked_behind_a_box const asked;
+  test_support::Hung_share share;
+  std::string opened_in;
+  when_shown("Venter på folderen", [&](Fl_Window& box) {
+    press_escape(box);
+    when_shown(as_charptr(Vouchers_panel::folder_prompt), [&](Fl_Window& chooser) {
+      opened_in = test_support::chooser_file_name(chooser);
+      test_support::choose_in_chooser(chooser, target);
+    });
+  });
+  press_key(*panel.window(), FL_F + 5);
+  EXPECT_EQ(opened_in, std::string(std::getenv("HOME")) + "/");
+  EXPECT_TRUE(fs::exists(target / "bilag 0003-1 faktura.pdf"));
+  EXPECT_EQ(book.get_user_files().stored_dir(Ravnbok_user_files::latest_voucher_save_key), target);
+  EXPECT_EQ(share.looks(), 1);
 }
 
 TEST_F(Vouchers_panel_test, TheViewAndItsDialogueAtTheLargestText)

@@ -13,6 +13,7 @@
 
 #include "ravnbok_engine/internal/system_calls.hpp"
 #include "ravnbok_gui/shell/folder_question.hpp"
+#include "ravnbok_gui_base/file_choosers.hpp"
 
 namespace test_support {
 
@@ -44,6 +45,17 @@ private:
     while (hung_) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     return 0;
   }};
+};
+
+// While it lives, every file chooser asks whether its start folder is
+// there as the program's window makes it ask: on a worker, behind
+// "Venter på folderen".
+class Start_folders_asked_behind_a_box {
+public:
+  Start_folders_asked_behind_a_box() { quorix::test_start_folders_behind_wait_box(); }
+  ~Start_folders_asked_behind_a_box() { quorix::test_start_folders_with({}); }
+  Start_folders_asked_behind_a_box(Start_folders_asked_behind_a_box const&) = delete;
+  Start_folders_asked_behind_a_box& operator=(Start_folders_asked_behind_a_box const&) = delete;
 };
 
 }  // namespace test_support

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
@@ -19,6 +20,7 @@
 #include "ravnbok_engine/daybook_check.hpp"
 #include "ravnbok_engine/daybook_entry.hpp"
 #include "ravnbok_engine/ravnbok_installation_files.hpp"
+#include "ravnbok_engine/ravnbok_user_files.hpp"
 #include "ravnbok_engine/uploader.hpp"
 #include "ravnbok_gui/shell/book_close_dialogue.hpp"
 #include "ravnbok_gui/shell/debtor_activation_dialogue.hpp"
@@ -28,6 +30,7 @@
 #include "ravnbok_gui/shell/post_close_entries.hpp"
 #include "ravnbok_gui/shell/worker_behind_wait_box.hpp"
 #include "ravnbok_gui_base/look_and_feel.hpp"
+#include "tests/ravnbok_gui/shell/hung_share.hpp"
 #include "tests/ravnbok_gui/shell/layout_check.hpp"
 #include "tests/ravnbok_gui/shell/main_window_access.hpp"
 #include "tests/ravnbok_gui/shell/shell_test_support.hpp"
@@ -482,6 +485,46 @@ TEST_F(Post_close_entries_menu, ExportedAndImportedIntoTheNextYearTheyAreTheSame
   EXPECT_EQ(Book(user_files, general, temporary, std::u8string(u8"Ravn ApS 2024")).has_post_close_daybook_entries(),
             false);
   EXPECT_EQ(daybook_shown, 1);
+}
+
+// The two choosers of post-close entries started in their folder as the
+// window's thread looked at it, where a share that has stopped answering
+// held the window for good, and so did the folder chosen, as it was
+// remembered. Each start folder is asked behind "Venter på folderen" now,
+// at "Afbryd" the chooser starts without it, and the folder chosen is
+// remembered without a look.
+TEST_F(Post_close_entries_menu, TheFoldersOnAShareThatStoppedAnsweringAreAskedBehindABox)
+{
+  test_support::Temp_dir shared;
+  user_files.set_latest_post_close_entries_save_directory(shared.path());
+  auto& window = open_window(closed_with_late_entries());
+  test_support::Hung_share share;
+  auto const file = out / "til 2025.csv";
+  auto const after_afbryd = [&](std::string const& chooser_title, std::string* opened_in) {
+    when_shown("Venter på folderen", [=](Fl_Window& box) {
+      press_escape(box);
+      when_shown(chooser_title, [=](Fl_Window& chooser) {
+        *opened_in = fs::path(test_support::chooser_file_name(chooser)).parent_path().string();
+        test_support::choose_in_chooser(chooser, file);
+      });
+    });
+  };
+  std::string exported_from;
+  after_afbryd("Vælg filnavn og placering for kladdeposter til overførsel", &exported_from);
+  choose(window, Menu_command::post_close_entries_export);
+  EXPECT_NE(exported_from, shared.path().string());
+  EXPECT_EQ(read_daybook(file, 4), lines);
+  EXPECT_EQ(user_files.stored_dir(Ravnbok_user_files::latest_post_close_entries_save_key), out.path());
+
+  put(window, create(u8"Ravn ApS 2025"));
+  std::string imported_from;
+  answer_box_with("Ravnbok", "Fors&tået, fortsæt");
+  after_afbryd("Vælg fil med kladdeposter, der skal indlæses", &imported_from);
+  choose(window, Menu_command::daybook_entries_import);
+  EXPECT_EQ(imported_from, std::getenv("HOME"));
+  EXPECT_EQ(Access::book(window).cget_daybook(), lines);
+  // The share holds every look: the folder remembered is asked as well.
+  EXPECT_EQ(share.looks(), 2);
 }
 
 TEST_F(Post_close_entries_menu, ACancelledExportKeepsTheEntriesAndForgetsTheFolder)

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -18,14 +19,18 @@
 #include <FL/fl_draw.H>
 
 #include "ravnbok_engine/general_settings.hpp"
+#include "ravnbok_engine/on_scope_exit.hpp"
 #include "ravnbok_engine/ravnbok_installation_files.hpp"
 #include "ravnbok_engine/ravnbok_user_files.hpp"
 #include "ravnbok_engine/temporary_settings.hpp"
 #include "ravnbok_engine/uploader.hpp"
 #include "ravnbok_gui_base/platform.hpp"
+#include "ravnbok_gui_base/text_printer.hpp"
 #include "ravnbok_gui_base/window.hpp"
+#include "tests/ravnbok_gui/shell/hung_share.hpp"
 #include "tests/support/test_support.hpp"
 #include "tests/support/uploader_test_seam.hpp"
+#include "tests/support_gui/file_chooser_driver.hpp"
 #include "tests/support_gui/gui_test.hpp"
 
 namespace quorix {
@@ -396,6 +401,40 @@ TEST_F(Main_window, TheOptionsSummaryIsShownAtStart)
   auto& window = open(u8"--log /tmp/ravnbok.log\n--trace\n");
   EXPECT_EQ(text, "Ravnbok - Vælg regnskab") << "the summary is shown over the main window";
   EXPECT_TRUE(window.shown());
+}
+
+// The PDF folder was looked at in the window's constructor: stored on a
+// share that has stopped answering, it kept the program from showing any
+// window, deaf to a signal. The window takes it as stored; only the PDF
+// chooser asks whether it is there, behind "Venter på folderen", and at
+// "Afbryd" it starts in the home folder.
+TEST_F(Main_window, ThePdfFolderOnAShareThatStoppedAnsweringHoldsNeitherTheStartNorThePrintout)
+{
+  auto const shared = home / "deling";
+  fs::create_directory(shared);
+  user_files.set_latest_pdf_print_directory(shared);
+  auto const before = Text_printer::pdf_output_directory;
+  On_scope_exit const restored([&] { Text_printer::pdf_output_directory = before; });
+  test_support::Hung_share share;
+  auto& window = open();
+  EXPECT_EQ(window.get_showing(), now_showing_type::book_select);
+  EXPECT_EQ(Text_printer::pdf_output_directory, shared);
+  EXPECT_EQ(share.looks(), 0);
+
+  std::string opened_in;
+  when_shown("Ravnbok - udskrift", [&](Fl_Window& dialogue) {
+    when_shown("Venter på folderen", [&](Fl_Window& box) {
+      press_escape(box);
+      when_shown("Vælg destinationsfil", [&](Fl_Window& chooser) {
+        opened_in = test_support::chooser_file_name(chooser);
+        test_support::cancel_chooser(chooser);
+      });
+    });
+    press_return(dialogue);
+  });
+  EXPECT_EQ(Text_printer::user_select_pdf_or_printer(80, Text_printer::portrait), nullptr);
+  EXPECT_EQ(opened_in, std::string(std::getenv("HOME")) + "/");
+  EXPECT_EQ(share.looks(), 1);
 }
 
 // The start sets its core check going once the window is mapped and before

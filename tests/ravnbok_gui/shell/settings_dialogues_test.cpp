@@ -1,15 +1,19 @@
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
 #include <FL/Fl.H>
 
+#include "ravnbok_engine/ravnbok_user_files.hpp"
 #include "ravnbok_gui/shell/edit_autobackup_dialogue.hpp"
 #include "ravnbok_gui/shell/edit_settings_dialogue.hpp"
 #include "ravnbok_gui/shell/edit_zoom_level_dialogue.hpp"
 #include "ravnbok_gui_base/button.hpp"
 #include "ravnbok_gui_base/label.hpp"
+#include "tests/ravnbok_gui/shell/hung_share.hpp"
 #include "tests/ravnbok_gui/shell/shell_test_support.hpp"
+#include "tests/support/log_capture.hpp"
 #include "tests/support_gui/file_chooser_driver.hpp"
 
 using namespace quorix;
@@ -123,6 +127,49 @@ TEST_F(Settings_dialogue_test, TheAutomaticBackupFolderIsChosenAndClearedAtOnce)
   // Stored, not only shown.
   Ravnbok_user_files const again{home.path(), u8"Ravnbok version 2.0\n", u8"Ravnbok 2.0"};
   EXPECT_EQ(again.get_autoback_directory(), std::filesystem::path());
+}
+
+// The dialogue looked at the automatic backup's folder on the window's
+// thread: on a share that has stopped answering it never showed, though it
+// is where the user goes to move the backup off that share. The folder is
+// waited for behind "Venter på folderen" until the bound, with nobody to
+// free the window, and then shown as one that is gone; the log says it
+// did not answer. Another folder is chosen at once.
+TEST_F(Settings_dialogue_test, AnAutomaticBackupFolderThatDoesNotAnswerShowsAsGone)
+{
+  test_support::Temp_dir outside;
+  auto const shared = outside / "deling";
+  auto const local = outside / "sikkerhedskopier";
+  std::filesystem::create_directory(shared);
+  std::filesystem::create_directory(local);
+  user_files.set_autoback_directory(shared);
+  std::optional<test_support::Hung_share> share(std::in_place);
+  test_support::Log_capture log;
+  bool waited = false;
+  when_shown("Venter på folderen", [&](Fl_Window& box) {
+    waited = true;
+    screenshot(box, "waiting");
+  });
+  when_shown(autobackup_title, [&](Fl_Window& window) {
+    auto& dialogue = dynamic_cast<Edit_autobackup_dialogue&>(window);
+    auto const state = [&] {
+      return label_of(dialogue.state()) + "|" + label_of(dialogue.folder()) + "|" +
+             std::to_string(dialogue.activate_button()->active()) +
+             std::to_string(dialogue.deactivate_button()->active());
+    };
+    EXPECT_EQ(state(), "Automatisk sikkerhedskopiering er deaktiveret||10");
+    screenshot(dialogue, "not-answering");
+    share.reset();
+    when_shown("Vælg mappe til automatiske sikkerhedskopier",
+               [&](Fl_Window& chooser) { test_support::choose_in_chooser(chooser, local); });
+    click(*dialogue.activate_button());
+    EXPECT_EQ(state(), "Automatisk sikkerhedskopiering er aktiveret; valgt mappe er:|" + local.string() + "|01");
+    press_return(dialogue);
+  });
+  run_dialogue<Edit_autobackup_dialogue>(user_files);
+  EXPECT_TRUE(waited);
+  EXPECT_TRUE(log.contains("the folder \"" + shared.string() + "\" does not answer; the bound stopped the wait"));
+  EXPECT_EQ(user_files.stored_dir(Ravnbok_user_files::autoback_key), local);
 }
 
 TEST_F(Settings_dialogue_test, TheZoomDialogueOpensOnTheCurrentSizeAndAChangeIsStored)
