@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "ravnbok_engine/ravnbok_user_files.hpp"
 #include "tests/end_to_end/backup_session.hpp"
 #include "tests/end_to_end/book_files.hpp"
 #include "tests/end_to_end/ravnbok_session.hpp"
@@ -191,6 +192,55 @@ TEST_F(Closing_over_a_stopped_share, ABackupHeldByTheShareIsLeftToItAfterAfbryd)
   end_to_end::expect_the_book_whole(home.path(), book_name);
   for (auto const& entry : fs::directory_iterator(share->underneath()))
     EXPECT_NE(entry.path().extension(), ".ravbak") << "a whole backup in the share: " << entry.path();
+}
+
+// The automatic backup's settings dialogue looked at its folder on the
+// window's thread: over the stopped share it never showed, though it is
+// where the user goes to move the backup off the share, and a signal was
+// not acted on until the share answered. It shows within seconds now, the
+// folder shown as gone, and one signal ends the program, the typed rows
+// stored.
+TEST_F(Closing_over_a_stopped_share, TheAutomaticBackupsDialogueShowsAndASignalThenEndsTheProgram)
+{
+  share->stop();
+  auto const asked = std::chrono::steady_clock::now();
+  session->press_keys(main_window, {"alt+i", "o"});
+  auto const dialogue = session->wait_for_window("Ravnbok - opsætning af automatisk sikkerhedskopiering", 10s);
+  ASSERT_TRUE(dialogue) << session->visible_windows() << session->log();
+  RecordProperty("milliseconds_to_the_dialogue",
+                 static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                      std::chrono::steady_clock::now() - asked)
+                                      .count()));
+  session->screenshot("the-automatic-backups-dialogue");
+  ASSERT_EQ(::kill(session->program().pid(), SIGTERM), 0);
+  ASSERT_EQ(session->wait_for_exit(60s), 0) << session->visible_windows() << session->log();
+  auto const log = session->log();
+  EXPECT_NE(log.find(no_answer(share->folder(), "the bound")), std::string::npos) << log;
+  end_to_end::expect_the_sale_and_the_next_text_stored(the_book_folder(home.path()), period);
+  EXPECT_EQ(end_to_end::lock_files(home.path()), std::vector<std::string>{});
+}
+
+// A start whose PDF folder lies on a share that has stopped answering
+// showed no window, deaf to a signal: the main window looked at the folder
+// as it was built. It is taken as stored, the book list shows, and a signal
+// ends the program at once.
+TEST(Starting_over_a_stopped_share, ThePdfFolderThereKeepsNoWindowAway)
+{
+  if (auto const why = Stopped_share::unavailable()) GTEST_SKIP() << *why << ": no share can be stopped";
+  Temp_dir home;
+  Stopped_share share;
+  fs::create_directory(home / ".ravnbok");
+  quorix::Ravnbok_user_files(home / ".ravnbok", u8"Ravnbok", u8"Ravnbok").set_latest_pdf_print_directory(share.folder());
+  share.stop();
+  {
+    Ravnbok_session session({.arguments = {"--debug"}, .shared_home = home.path()});
+    auto const main_window = session.wait_until_ready();
+    ASSERT_FALSE(main_window.empty()) << session.visible_windows() << session.log();
+    ASSERT_EQ(::kill(session.program().pid(), SIGTERM), 0);
+    EXPECT_EQ(session.wait_for_exit(30s), 0) << session.visible_windows() << session.log();
+    EXPECT_EQ(session.log().find("Venter på folderen"), std::string::npos) << session.log();
+  }
+  share.go_on();
 }
 
 // A folder set for the automatic backup and gone since: no backup and

@@ -262,6 +262,24 @@ TEST_F(Main_window_backups, ACloseOverAShareThatStoppedAnsweringGoesOnAtAfbryd)
   EXPECT_EQ(share.looks(), 1);
 }
 
+// A lost display asked the PDF folder again, without a display, and over a
+// share that has stopped answering waited the close's whole bound for it,
+// where the rest of such a close ends at once. The folder is stored as it
+// was chosen, without a look.
+TEST_F(Main_window_backups, ACloseWithoutADisplayStoresThePdfFolderWithoutALook)
+{
+  auto const pdf_folder = home / "pdf";
+  fs::create_directory(pdf_folder);
+  auto const before = Text_printer::pdf_output_directory;
+  On_scope_exit const restored([&] { Text_printer::pdf_output_directory = before; });
+  auto& window = open();
+  Text_printer::pdf_output_directory = pdf_folder;
+  test_support::Hung_share share;
+  window.close_without_display(std::chrono::steady_clock::now() + 3s);
+  EXPECT_EQ(share.looks(), 0);
+  EXPECT_EQ(user_files.stored_dir(Ravnbok_user_files::latest_pdf_print_key), pdf_folder);
+}
+
 // With no book to back up, the close shows "Ingen regnskaber blev
 // sikkerhedskopierede" without a look at the folder: a share that has
 // stopped answering cost every close its wait, a signal's its 20 seconds,
