@@ -18,7 +18,6 @@
 #include "quorix/logging.hpp"
 #include "quorix/u8string.hpp"
 #include "ravnbok_engine/book_owner.hpp"
-#include "ravnbok_engine/on_scope_exit.hpp"
 #include "ravnbok_gui/shell/backup_texts.hpp"
 #include "ravnbok_gui_base/text_printer.hpp"
 #include "tests/ravnbok_gui/shell/hung_share.hpp"
@@ -46,6 +45,22 @@ bool contains(std::vector<std::string> const& names, std::string const& name)
 std::regex const stamp_prefix("\\d{8}T\\d{6} - ");
 
 class Main_window_backups : public Backup_window_test {};
+
+// A printout saved as PDF in the run, into a folder of its own, which the
+// close stores; the window's folder as before once this goes.
+struct Pdf_folder_of_the_run {
+  explicit Pdf_folder_of_the_run(fs::path folder_) : folder(std::move(folder_))
+  {
+    fs::create_directory(folder);
+    Text_printer::pdf_output_directory = folder;
+  }
+  ~Pdf_folder_of_the_run() { Text_printer::pdf_output_directory = before; }
+  Pdf_folder_of_the_run(Pdf_folder_of_the_run const&) = delete;
+  Pdf_folder_of_the_run& operator=(Pdf_folder_of_the_run const&) = delete;
+
+  fs::path const before = Text_printer::pdf_output_directory;
+  fs::path const folder;
+};
 
 TEST_F(Main_window_backups, BookBackupWritesTheChosenBookUnderTheProposedName)
 {
@@ -186,17 +201,23 @@ TEST_F(Main_window_backups, ClosingBacksUpEachChangedBookIntoTheAutomaticBackupF
   }
 }
 
+// Said without a look at the folder: on a share that has stopped
+// answering the look cost every close its wait, a signal's its 20 seconds,
+// though nothing was to be written there. Whether a book changed is told
+// by the books' own files.
 TEST_F(Main_window_backups, ClosingWithNothingChangedSaysSo)
 {
   make_book(u8"Gemt");
   user_files.backup_book(user_files.get_book(u8"Gemt"), home / "gemt.ravbak", true);
   user_files.set_autoback_directory(files);
   auto& window = open();
+  test_support::Hung_share share;
   std::string report;
   answer("Ravnbok", &report);
   window.hide();
   EXPECT_EQ(report, "Ingen regnskaber blev sikkerhedskopierede");
   EXPECT_TRUE(files_in(files).empty());
+  EXPECT_EQ(share.looks(), 0);
 }
 
 // A folder set for the automatic backup and gone since (a stick pulled
@@ -237,13 +258,8 @@ TEST_F(Main_window_backups, ACloseOverAShareThatStoppedAnsweringGoesOnAtAfbryd)
 {
   make_book(u8"Ravn");
   user_files.set_autoback_directory(files);
-  auto const pdf_folder = home / "pdf";
-  fs::create_directory(pdf_folder);
-  auto const before = Text_printer::pdf_output_directory;
-  On_scope_exit const restored([&] { Text_printer::pdf_output_directory = before; });
   auto& window = open();
-  Text_printer::pdf_output_directory = pdf_folder;
-  // Once the window has read its PDF folder.
+  Pdf_folder_of_the_run const pdf_folder(home / "pdf");
   test_support::Hung_share share;
   test_support::Log_capture log;
   std::string told;
@@ -256,7 +272,7 @@ TEST_F(Main_window_backups, ACloseOverAShareThatStoppedAnsweringGoesOnAtAfbryd)
 
   EXPECT_FALSE(window.shown());
   EXPECT_EQ(told, "Automatisk sikkerhedskopiering afbrudt");
-  EXPECT_EQ(user_files.stored_dir(Ravnbok_user_files::latest_pdf_print_key), pdf_folder);
+  EXPECT_EQ(user_files.stored_dir(Ravnbok_user_files::latest_pdf_print_key), pdf_folder.folder);
   EXPECT_TRUE(files_in(files).empty());
   EXPECT_TRUE(log.contains("the folder \"" + files.string() + "\" does not answer; the user stopped the wait"));
   EXPECT_EQ(share.looks(), 1);
@@ -268,37 +284,12 @@ TEST_F(Main_window_backups, ACloseOverAShareThatStoppedAnsweringGoesOnAtAfbryd)
 // was chosen, without a look.
 TEST_F(Main_window_backups, ACloseWithoutADisplayStoresThePdfFolderWithoutALook)
 {
-  auto const pdf_folder = home / "pdf";
-  fs::create_directory(pdf_folder);
-  auto const before = Text_printer::pdf_output_directory;
-  On_scope_exit const restored([&] { Text_printer::pdf_output_directory = before; });
   auto& window = open();
-  Text_printer::pdf_output_directory = pdf_folder;
+  Pdf_folder_of_the_run const pdf_folder(home / "pdf");
   test_support::Hung_share share;
   window.close_without_display(std::chrono::steady_clock::now() + 3s);
   EXPECT_EQ(share.looks(), 0);
-  EXPECT_EQ(user_files.stored_dir(Ravnbok_user_files::latest_pdf_print_key), pdf_folder);
-}
-
-// With no book to back up, the close shows "Ingen regnskaber blev
-// sikkerhedskopierede" without a look at the folder: a share that has
-// stopped answering cost every close its wait, a signal's its 20 seconds,
-// though nothing was to be written there. A book changed in the run, or
-// since its last backup, is looked for in the books' own files.
-TEST_F(Main_window_backups, ACloseWithNoBookToBackUpDoesNotLookAtTheFolder)
-{
-  make_book(u8"Gemt");
-  user_files.backup_book(user_files.get_book(u8"Gemt"), home / "gemt.ravbak", true);
-  user_files.set_autoback_directory(files);
-  auto& window = open();
-  test_support::Hung_share share;
-  std::string report;
-  answer("Ravnbok", &report);
-  pick(window, Menu_command::file_close);
-
-  EXPECT_FALSE(window.shown());
-  EXPECT_EQ(report, "Ingen regnskaber blev sikkerhedskopierede");
-  EXPECT_EQ(share.looks(), 0);
+  EXPECT_EQ(user_files.stored_dir(Ravnbok_user_files::latest_pdf_print_key), pdf_folder.folder);
 }
 
 // A backup whose last folders lie on a share that has stopped answering:

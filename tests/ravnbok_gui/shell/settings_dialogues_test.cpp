@@ -27,6 +27,13 @@ std::string const zoom_title = "Ravnbok - Større/mindre tekst";
 
 using Settings_dialogue_test = Shell_test;
 
+// The state and folder shown, and whether activate and deactivate are on.
+std::string state_of(Edit_autobackup_dialogue const& dialogue)
+{
+  return label_of(dialogue.state()) + "|" + label_of(dialogue.folder()) + "|" +
+         std::to_string(dialogue.activate_button()->active()) + std::to_string(dialogue.deactivate_button()->active());
+}
+
 std::array<bool, 5> permissions(Temporary_settings const& t)
 {
   return {t.allow_transaction_number_reuse, t.allow_first_and_last_day, t.allow_closed_book_changes,
@@ -99,11 +106,7 @@ TEST_F(Settings_dialogue_test, TheAutomaticBackupFolderIsChosenAndClearedAtOnce)
   std::filesystem::create_directory(folder);
   when_shown(autobackup_title, [&](Fl_Window& window) {
     auto& dialogue = dynamic_cast<Edit_autobackup_dialogue&>(window);
-    auto const state = [&] {
-      return label_of(dialogue.state()) + "|" + label_of(dialogue.folder()) + "|" +
-             std::to_string(dialogue.activate_button()->active()) +
-             std::to_string(dialogue.deactivate_button()->active());
-    };
+    auto const state = [&] { return state_of(dialogue); };
     EXPECT_EQ(state(), "Automatisk sikkerhedskopiering er deaktiveret||10");
 
     // A cancelled chooser changes nothing.
@@ -152,11 +155,7 @@ TEST_F(Settings_dialogue_test, AnAutomaticBackupFolderThatDoesNotAnswerShowsAsGo
   });
   when_shown(autobackup_title, [&](Fl_Window& window) {
     auto& dialogue = dynamic_cast<Edit_autobackup_dialogue&>(window);
-    auto const state = [&] {
-      return label_of(dialogue.state()) + "|" + label_of(dialogue.folder()) + "|" +
-             std::to_string(dialogue.activate_button()->active()) +
-             std::to_string(dialogue.deactivate_button()->active());
-    };
+    auto const state = [&] { return state_of(dialogue); };
     EXPECT_EQ(state(), "Automatisk sikkerhedskopiering er deaktiveret||10");
     screenshot(dialogue, "not-answering");
     share.reset();

@@ -64,10 +64,13 @@ TEST_F(Desktop_chooser_test, AfterTheDesktopsChooserTheProgramsXErrorHandlersAnd
   // The chooser's loop is GTK's, which the program's cancel reaches once it
   // listens for the chooser's answer. An Escape sent from outside as soon
   // as the chooser's window was mapped was at times lost, and the test
-  // waited for the watchdog's last resort.
-  cancel_file_choosers_when([] { return true; });
+  // waited for the watchdog's last resort. Not asked before the chooser
+  // shows, where a close asked for leaves it unshown: from GTK's loop on.
+  int asked = 0;
+  cancel_file_choosers_when([&asked] { return ++asked > 1; });
   for (int shown = 1; shown <= 2; ++shown) {
     SCOPED_TRACE(shown == 1 ? "GTK started by the chooser" : "GTK started before");
+    asked = 0;
     // Should the chooser stay up, it is closed from outside after 20 s, so
     // that the test ends and says so.
     auto const rescued_after = std::chrono::seconds(20);
