@@ -52,8 +52,8 @@ Edit_autobackup_dialogue::~Edit_autobackup_dialogue() = default;
 void Edit_autobackup_dialogue::show_state()
 {
   // The user comes here to move the backup off a share that has stopped
-  // answering: such a folder is waited for only a moment, and then shown
-  // as one that is gone.
+  // answering: such a folder is waited for a few seconds at most, and then
+  // shown as one that is gone.
   auto const folder = user_files.stored_dir(Ravnbok_user_files::autoback_key);
   bool const on = !folder.empty() && is_chosen_folder_there(folder);
   state_label->set_value(on ? u8"Automatisk sikkerhedskopiering er aktiveret; valgt mappe er:"
