@@ -5,11 +5,11 @@
 #include <chrono>
 #include <climits>
 #include <condition_variable>
-#include <memory>
-#include <mutex>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <streambuf>
 #include <string>
