@@ -1,6 +1,7 @@
 #include "quorix/sentinel.hpp"
 
 #include <chrono>
+#include <string>
 #include <thread>
 #include <utility>
 
@@ -66,6 +67,7 @@ public:
   {
     // Not inherited by programs we start: they would keep the lock alive.
     int const descriptor = ::open(lock_file_path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+    opened_ = descriptor >= 0;
     if (descriptor < 0) return false;
     // The holder removes the file on release. Whoever opened it before that
     // has just locked a file nobody else will see; a newcomer creates and
@@ -89,6 +91,23 @@ public:
 
   bool is_void() const { return descriptor_ < 0; }
 
+  // After a failed lock: what stands at the lock file's name when it was no
+  // holder that kept it, but something that is no file. Empty otherwise.
+  std::string in_the_way() const
+  {
+    struct stat status {};
+    if (opened_ || ::lstat(lock_file_path_.c_str(), &status) != 0 || S_ISREG(status.st_mode)) return {};
+    composer text;
+    text << '"' << lock_file_path_.native() << "\" ";
+    if (S_ISDIR(status.st_mode))
+      text << "er en folder, ikke en fil";
+    else if (S_ISLNK(status.st_mode))
+      text << "er en genvej (et symbolsk link), ikke en fil";
+    else
+      text << "er ikke en almindelig fil";
+    return text;
+  }
+
 private:
   void swap(Implementation& other) noexcept
   {
@@ -100,6 +119,8 @@ private:
   fs::path guarded_path_;
   fs::path lock_file_path_;
   int descriptor_ = -1;
+  // Whether the last attempt opened the lock file.
+  bool opened_ = true;
 };
 
 Sentinel::Sentinel() = default;
@@ -107,8 +128,12 @@ Sentinel::Sentinel() = default;
 Sentinel::Sentinel(fs::path const& guarded, int attempts)
     : implementation_(std::make_unique<Implementation>(guarded))
 {
-  if (!implementation_->lock(attempts))
-    throw lock_failed(composer() << "Låsning af \"" << guarded.native() << "\" mislykkedes");
+  if (implementation_->lock(attempts)) return;
+  composer message;
+  message << "Låsning af \"" << guarded.native() << "\" mislykkedes";
+  // Named, as nothing but its removal lets a lock be taken again.
+  if (auto const why = implementation_->in_the_way(); !why.empty()) message << ": " << why;
+  throw lock_failed(message);
 }
 
 Sentinel::Sentinel(fs::path const& guarded, std::error_code& error, int attempts)

@@ -62,9 +62,15 @@ ustar_file_header make_header(fs::path const& path, fs::path const& base_folder,
 
   auto const name = entry_name(path, base_folder, folder);
   logging::Log_debug() << "ustar_file_header \"" << name << "\", bytes: " << name.size();
+  // A name the program gives always fits; one that does not was put in the
+  // folder by someone else, who is told which it is and what to do.
   if (name.size() > max_tar_filename_bytes()) {
     logging::Log_error() << "ustar_file_header: filename too long \"" << name << "\", " << name.size() << " bytes";
-    throw std::runtime_error((composer() << "Intern fejl: filnavn er for langt: \"" << name << '"').to_string());
+    throw std::runtime_error((composer() << (folder ? "Folderen " : "Filen ") << quoted_path(path)
+                                         << " har et for langt navn til at komme med i sikkerhedskopien (højst "
+                                         << max_tar_filename_bytes() << " byte med de foldere, den ligger i).\n"
+                                         << "Giv den et kortere navn, eller flyt den ud af folderen, og prøv igen")
+                                 .to_string());
   }
   copy_with_null_terminator(as_string_view(name), header.name);
 

@@ -2,14 +2,20 @@
 
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <streambuf>
 #include <string>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -20,9 +26,9 @@
 #include "quorix/quoted_path.hpp"
 #include "quorix/user_cancel.hpp"
 #include "ravnbok_engine/internal/file_beside.hpp"
+#include "ravnbok_engine/internal/small_file.hpp"
 #include "ravnbok_engine/internal/sync_folder.hpp"
 #include "ravnbok_engine/internal/system_calls.hpp"
-#include "ravnbok_engine/on_scope_exit.hpp"
 #include "ravnbok_engine/whole_file.hpp"
 
 namespace quorix {
@@ -83,35 +89,20 @@ std::vector<fs::path> left_by_ended(fs::path const& folder, std::string_view suf
 // before every archive, and nothing in the user folder may stop those.
 std::optional<std::string> note_text(fs::path const& note)
 {
-  auto const left = [&](std::string_view why) {
-    logging::Log_warning() << "left " << quoted_path(note) << ", unreadable as a stopped backup's note: " << why;
-    return std::nullopt;
-  };
-  // Not held up by a pipe of that name, which would wait for a writer. A
-  // note is a file the program wrote, never a link: one, dangling or not,
-  // is told as any other name that is no note.
-  int const fd = ::open(note.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW);
+  // A note is a file the program wrote, never a link: one, dangling or
+  // not, is told as any other name that is no note. It holds one path.
+  using enum internal::Small_file::Refused;
+  auto read = internal::read_small_file(note, PATH_MAX);
+  if (read.refused == no) return std::move(read.text);
   // Gone already: another start swept it.
-  if (fd < 0 && errno == ENOENT) return std::nullopt;
-  if (fd < 0 && errno == ELOOP) return left("a symbolic link");
-  if (fd < 0) return left(std::strerror(errno));
-  On_scope_exit const close_it([fd] { ::close(fd); });
-  struct stat status {};
-  if (::fstat(fd, &status) != 0) return left(std::strerror(errno));
-  if (!S_ISREG(status.st_mode)) return left(S_ISDIR(status.st_mode) ? "a folder" : "not a regular file");
-  // One byte more than any path, to tell a longer file.
-  std::string text(PATH_MAX + 1, '\0');
-  std::size_t got = 0;
-  while (got < text.size()) {
-    ssize_t const n = ::read(fd, text.data() + got, text.size() - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return left(std::strerror(errno));
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  if (got > PATH_MAX) return left("too long");
-  text.resize(got);
-  return text;
+  if (read.refused == missing) return std::nullopt;
+  char const* const why = read.refused == link         ? "a symbolic link"
+                          : read.refused == folder     ? "a folder"
+                          : read.refused == not_a_file ? "not a regular file"
+                          : read.refused == too_long   ? "too long"
+                                                       : std::strerror(read.error);
+  logging::Log_warning() << "left " << quoted_path(note) << ", unreadable as a stopped backup's note: " << why;
+  return std::nullopt;
 }
 
 // The archive a note names, when its text is what name_aside() writes: the
@@ -142,6 +133,54 @@ std::string shown(std::string_view text)
     }
   }
   return out;
+}
+
+void remove_swept_note(fs::path const& note)
+{
+  if (system_calls::unlink(note.c_str()) != 0 && errno != ENOENT)
+    logging::Log_warning() << "could not remove " << quoted_path(note) << ": " << std::strerror(errno);
+}
+
+// What the worker of removed_within() and the sweep share: the worker owns
+// its part, so that it may outlive the sweep, and the program too.
+struct Removals {
+  std::mutex mutex;
+  std::condition_variable told;
+  // The error of each archive's removal so far, 0 for one removed.
+  std::vector<int> errors;
+  bool given_up = false;
+};
+
+// Removes the archives in order on a worker of its own, and gives up on
+// those it has not removed once the bound has passed: an archive on a share
+// that has stopped answering holds its removal in the kernel, and the
+// sweep, which runs at every start, must not wait for it. The errors of
+// those removed in time, in order. The worker, left in the kernel, removes
+// nothing more once it returns; it touches only what it owns, so that the
+// program's end need not wait for it.
+std::vector<int> removed_within(std::vector<fs::path> archives, std::chrono::milliseconds bound)
+{
+  auto const give_up = std::chrono::steady_clock::now() + bound;
+  auto const count = archives.size();
+  auto removals = std::make_shared<Removals>();
+  try {
+    std::thread([removals, archives = std::move(archives)] {
+      for (auto const& archive : archives) {
+        if (std::lock_guard const lock(removals->mutex); removals->given_up) return;
+        int const error = system_calls::unlink(archive.c_str()) == 0 ? 0 : errno;
+        std::lock_guard const lock(removals->mutex);
+        removals->errors.push_back(error);
+        removals->told.notify_all();
+      }
+    }).detach();
+  } catch (std::system_error const& e) {
+    logging::Log_warning() << "no worker to remove what stopped backups left: " << e.what();
+    return {};
+  }
+  std::unique_lock lock(removals->mutex);
+  removals->told.wait_until(lock, give_up, [&] { return removals->errors.size() == count; });
+  removals->given_up = true;
+  return removals->errors;
 }
 
 // A file system without files that have no name says so in one of these.
@@ -330,25 +369,46 @@ int Archive_file::sweep(fs::path const& folder)
 
 int Archive_file::sweep_noted(fs::path const& notes)
 {
-  int removed = 0;
+  struct Noted {
+    fs::path note;
+    fs::path archive;
+  };
+  std::vector<Noted> noted;
   for (auto const& note : left_by_ended(notes, note_suffix)) {
     auto const text = note_text(note);
     if (!text) continue;
     // Only a name that the same process gave. A note changed since, or
     // written by anything else, points nowhere: it goes, told in the log
     // with what it held, and nothing else does.
-    if (auto const archive = noted_archive(note, *text); !archive) {
-      logging::Log_warning() << "removing " << quoted_path(note) << ", which names no archive of a stopped backup: \""
-                             << shown(*text) << '"';
-    } else if (system_calls::unlink(archive->c_str()) == 0) {
-      ++removed;
-    } else if (errno != ENOENT) {
-      logging::Log_warning() << "could not remove " << quoted_path(*archive) << ", noted in " << quoted_path(note)
-                             << ": " << std::strerror(errno);
+    if (auto const archive = noted_archive(note, *text)) {
+      noted.push_back({note, *archive});
       continue;
     }
-    if (system_calls::unlink(note.c_str()) != 0 && errno != ENOENT)
-      logging::Log_warning() << "could not remove " << quoted_path(note) << ": " << std::strerror(errno);
+    logging::Log_warning() << "removing " << quoted_path(note) << ", which names no archive of a stopped backup: \""
+                           << shown(*text) << '"';
+    remove_swept_note(note);
+  }
+  if (noted.empty()) return 0;
+  std::vector<fs::path> archives;
+  for (auto const& each : noted) archives.push_back(each.archive);
+  auto const errors = removed_within(std::move(archives), archive_answer_bound);
+  int removed = 0;
+  for (std::size_t i = 0; i < noted.size(); ++i) {
+    auto const& [note, archive] = noted[i];
+    if (i >= errors.size()) {
+      logging::Log_warning() << "left " << quoted_path(note) << ": its archive " << quoted_path(archive)
+                             << " did not answer within " << archive_answer_bound.count()
+                             << " ms, and goes at a later start";
+      continue;
+    }
+    if (errors[i] == 0) {
+      ++removed;
+    } else if (errors[i] != ENOENT) {
+      logging::Log_warning() << "could not remove " << quoted_path(archive) << ", noted in " << quoted_path(note)
+                             << ": " << std::strerror(errors[i]);
+      continue;
+    }
+    remove_swept_note(note);
   }
   if (removed > 0) logging::Log_info() << "removed " << removed << " archives left by stopped backups";
   return removed;

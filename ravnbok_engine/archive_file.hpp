@@ -13,6 +13,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <ostream>
@@ -57,7 +58,15 @@ public:
   // folder stops a start or a backup. One whose text is not the name of an
   // archive of its own that the note's process gave (a NUL in it, a
   // relative path, another name) goes with a warning, and nothing else.
+  // The archives are removed on a worker, and those not removed within
+  // archive_answer_bound (on a share that has stopped answering) stay
+  // with their notes, with a warning, for a later sweep.
   static int sweep_noted(std::filesystem::path const& notes);
+
+  // A disk, and a share that answers, remove a file in milliseconds; a
+  // share that does not answer within this is left to a later start, which
+  // loses nothing, while each second more is one the start shows no window.
+  static constexpr std::chrono::milliseconds archive_answer_bound{2000};
 
 private:
   class Buffer;

@@ -158,6 +158,13 @@ Daybook_vouchers::Daybook_vouchers(fs::path list_file_path, fs::path voucher_fol
   std::vector<std::u8string> orphans;
   for (auto const& name : names) {
     if (recorded.contains(name)) continue;
+    // The store makes files only: a folder in it is someone else's, and
+    // what it holds is not the store's to delete.
+    if (std::error_code error; fs::is_directory(fs::symlink_status(voucher_folder / name, error))) {
+      logging::Log_warning() << "kept " << quoted_path(voucher_folder / name)
+                             << ", a folder among the daybook's voucher files";
+      continue;
+    }
     found.push_back(composer() << "Konsistenscheck for kladdebilag fejlede:\n" << in_quotes(u8"forældreløs")
                                << " bilagsfil: " << in_quotes(name) << "\nFilen slettes");
     orphans.push_back(name);

@@ -58,7 +58,8 @@ public:
   // folder is not looked at. Otherwise the list must match the folder: a file
   // missing for a numbered voucher throws; a file missing for a line without
   // a number drops its record, and a file without a record is deleted, both
-  // told the user in one user_notice.
+  // told the user in one user_notice. A folder in it, which the store never
+  // makes, is kept with what it holds, and only logged.
   Daybook_vouchers(std::filesystem::path list_file, std::filesystem::path voucher_folder, int file_version);
 
   // Each change of the store below is one commit of its files, the list

@@ -6,8 +6,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <optional>
 #include <set>
@@ -25,8 +23,10 @@
 #include "ravnbok_engine/internal/file_beside.hpp"
 #include "ravnbok_engine/internal/intent_record.hpp"
 #include "ravnbok_engine/internal/remove_path.hpp"
+#include "ravnbok_engine/internal/small_file.hpp"
 #include "ravnbok_engine/internal/sync_folder.hpp"
 #include "ravnbok_engine/internal/system_calls.hpp"
+#include "ravnbok_engine/whole_file.hpp"
 
 namespace quorix {
 
@@ -38,6 +38,16 @@ namespace {
 
 using internal::intent_record::heading_size;
 using internal::intent_record::proven_done;
+
+// Far above any record a change writes, and read whole in a moment: a
+// record names each file of its change on a line, and holds the old bytes
+// of the small files it writes over (at most 4 KB each, in hex). A book's
+// dozen data files and their checksums take some 200 KB at most; each
+// voucher file of a posting adds a line for its new name and one for the
+// daybook's copy it removes, under 500 bytes together, so that 64 MB holds
+// a posting of more than 100,000 voucher files. Anything larger is no
+// record of this program's.
+constexpr std::size_t largest_record = std::size_t(64) << 20;
 
 bool present(fs::path const& path)
 {
@@ -261,10 +271,19 @@ std::optional<std::string> File_commit::unmatched_old_bytes(std::vector<Recorded
 
 std::optional<File_commit::Reading> File_commit::read_record(fs::path const& record)
 {
-  std::ifstream in(record, std::ios::binary);
-  std::string const text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (!in.is_open() || in.bad()) throw std::runtime_error("filen kunne ikke læses");
-  auto found = internal::intent_record::read(text, folder_of(record));
+  using enum internal::Small_file::Refused;
+  auto const read = internal::read_small_file(record, largest_record);
+  switch (read.refused) {
+  case no: break;
+  case missing: throw std::runtime_error("filen findes ikke");
+  case link: throw std::runtime_error("en genvej (et symbolsk link), ikke en fil");
+  case folder: throw std::runtime_error("en folder, ikke en fil");
+  case not_a_file: throw std::runtime_error("ikke en almindelig fil");
+  case too_long: throw std::runtime_error(composer() << "større end " << (largest_record >> 20) << " MB");
+  case unreadable:
+    throw std::runtime_error(composer() << "filen kunne ikke læses: " << file_error_reason(read.error, record));
+  }
+  auto found = internal::intent_record::read(read.text, folder_of(record));
   if (found && found->holds_no_fingerprint && found->whole) {
     if (auto const unmatched = unmatched_old_bytes(found->files)) {
       found->whole = false;
@@ -359,13 +378,9 @@ void File_commit::recover(fs::path const& record,
 
 void File_commit::remove_if_done(fs::path const& record) noexcept
 {
-  int const fd = ::open(record.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) return;
-  char heading[heading_size + 1];
-  auto const got = ::read(fd, heading, sizeof heading);
-  ::close(fd);
+  auto const heading = internal::read_small_file(record, heading_size + 1, internal::Reading::beginning);
   // Any other record stays for the next start to judge.
-  if (got > 0 && proven_done(std::string_view(heading, static_cast<std::size_t>(got)))) remove_path(record);
+  if (heading.refused == internal::Small_file::Refused::no && proven_done(heading.text)) remove_path(record);
 }
 
 bool File_commit::undo_stopped(fs::path const& record,

@@ -4,6 +4,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <thread>
@@ -190,6 +191,48 @@ TEST(Start_up, AFolderNamedLikeAStoppedBackupsNoteKeepsNoStartOut)
   auto const log = session.log();
   EXPECT_NE(log.find("left \"" + note.string() + "\""), std::string::npos) << log;
   EXPECT_EQ(log.find("Ravnbok kan ikke starte"), std::string::npos) << log;
+}
+
+// A change's record of the index that was a pipe, or a link to /dev/zero,
+// held the start for good: no window, and a SIGTERM not acted on (the
+// link's reading ended in an error box after 15 seconds and much memory).
+// Each is refused at once as a damaged record, told in the start's box,
+// and one SIGTERM ends the program.
+TEST(Start_up, ARecordOfTheIndexThatIsNoFileIsRefusedAtOnceAndASignalEndsTheStart)
+{
+  struct Case {
+    char const* what;
+    std::function<void(fs::path const&)> make;
+    std::string why;
+  };
+  Case const cases[] = {
+      {"a pipe", [](fs::path const& record) { ASSERT_EQ(::mkfifo(record.c_str(), 0600), 0); },
+       "ikke en almindelig fil"},
+      {"a link to /dev/zero", [](fs::path const& record) { fs::create_symlink("/dev/zero", record); },
+       "en genvej (et symbolsk link), ikke en fil"},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.what);
+    Temp_dir home;
+    auto const user_folder = home / ".ravnbok";
+    fs::create_directory(user_folder);
+    quorix::Ravnbok_user_files(user_folder, u8"Ravnbok", u8"Ravnbok");
+    auto const record = user_folder / "~index.csv.intent";
+    c.make(record);
+    Ravnbok_session session({.arguments = {}, .shared_home = home.path()});
+    auto const notice = session.wait_for_window("Ravnbok", 10s);
+    ASSERT_TRUE(notice) << session.visible_windows() << session.log();
+    session.screenshot(std::string("record-") + (c.what[2] == 'p' ? "pipe" : "link"));
+    ASSERT_EQ(::kill(session.program().pid(), SIGTERM), 0);
+    // The start was refused: the status says so, as after "Luk".
+    EXPECT_EQ(session.wait_for_exit(10s), 1) << "still running 10 s after the signal";
+    auto const log = session.log();
+    EXPECT_NE(log.find("ravnbok main exception: En afbrudt ændring i folderen \"" + user_folder.string() +
+                       "\" kan ikke gøres om: \"" + record.string() + "\" er beskadiget (" + c.why + ")[$]"),
+              std::string::npos)
+        << log;
+    EXPECT_TRUE(fs::exists(fs::symlink_status(record)));
+  }
 }
 
 std::string mapped_files(pid_t pid)

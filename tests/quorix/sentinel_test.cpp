@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <optional>
 
 #include <sys/mman.h>
@@ -133,6 +134,36 @@ TEST(Sentinel, RefusesWhatItCannotOpenSafely)
   fs::create_symlink(dir / "target", dir / "~testfil.lock");
   EXPECT_THROW(Sentinel(dir / "testfil", 1), Sentinel::lock_failed);
   EXPECT_FALSE(fs::exists(dir / "target"));
+}
+
+// A folder of the lock file's name refused every start with "Låsning af
+// \"…index.csv\" mislykkedes", as if another program held the index: what
+// stands in the way is now named. A lock held by another is told as before.
+TEST(Sentinel, WhatStandsInTheLockFilesPlaceIsNamed)
+{
+  Temp_dir dir;
+  auto const guarded = dir / "index.csv";
+  auto const lock_file = dir / "~index.csv.lock";
+  std::string const failed = "Låsning af \"" + guarded.string() + "\" mislykkedes";
+  struct Case {
+    char const* what;
+    std::function<void()> make;
+    std::string message;
+  };
+  Case const cases[] = {
+      {"a folder", [&] { fs::create_directories(lock_file / "inde i"); },
+       failed + ": \"" + lock_file.string() + "\" er en folder, ikke en fil"},
+      {"a link", [&] { fs::create_symlink(dir / "andet", lock_file); },
+       failed + ": \"" + lock_file.string() + "\" er en genvej (et symbolsk link), ikke en fil"},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.make();
+    EXPECT_THROW_MSG(Sentinel(guarded, 2), Sentinel::lock_failed, c.message);
+    fs::remove_all(lock_file);
+  }
+  Sentinel const held(guarded, 1);
+  EXPECT_THROW_MSG(Sentinel(guarded, 1), Sentinel::lock_failed, failed);
 }
 
 TEST(Sentinel, StartedProgramsDoNotInheritTheLock)

@@ -238,6 +238,8 @@ TEST(Tar_archive, RefusedEntriesLeaveNoArchive)
   std::string const name99(99, 'n');
   write_file(base / name99, "x");
   write_file(base / (name99 + "m"), "x");
+  std::string const folder99(98, 'f');
+  fs::create_directory(base / (folder99 + "f"));
   fs::create_symlink(dir / "outside/file", base / "link");
   fs::create_directory_symlink(dir / "outside", base / "folder link");
   write_file(base / "huge", "");
@@ -252,6 +254,9 @@ TEST(Tar_archive, RefusedEntriesLeaveNoArchive)
     std::string message;
   };
   auto const q = [](fs::path const& path) { return "\"" + path.string() + "\""; };
+  std::string const too_long = " har et for langt navn til at komme med i sikkerhedskopien (højst 99 byte med de "
+                               "foldere, den ligger i).\nGiv den et kortere navn, eller flyt den ud af folderen, og "
+                               "prøv igen";
   Case const cases[] = {
       {"missing file", base, file(base / "missing"), "Kunne ikke åbne filen " + q(base / "missing")},
       {"link to a file", base, file(base / "link"), "Kunne ikke åbne filen " + q(base / "link")},
@@ -259,8 +264,13 @@ TEST(Tar_archive, RefusedEntriesLeaveNoArchive)
        "Fejl under tilføjelse af folder " + q(base / "folder link") + " til arkiv"},
       {"file outside the base", base, file(dir / "outside/file"),
        "Intern fejl: " + q(dir / "outside/file") + " ligger uden for " + q(base)},
+      // Put there by someone else: named, with what to do, and no talk of
+      // a fault of the program.
       {"100-byte name", base, file(base / (name99 + "m")),
-       "Intern fejl: filnavn er for langt: \"" + name99 + "m\""},
+       "Filen " + q(base / (name99 + "m")) + too_long},
+      {"99-byte folder name, which its \"/\" takes past the bound", base,
+       [&](auto& a) { a.add_directory(base / (folder99 + "f"), true, nullptr); },
+       "Folderen " + q(base / (folder99 + "f")) + too_long},
       {"over 8 GiB", base, file(base / "huge"), "Filen er for stor: " + q(base / "huge")},
       // Its size reads as 0 while it has content: it grows as it is read.
       {"file growing while copied", "/proc/self", file("/proc/self/status"),

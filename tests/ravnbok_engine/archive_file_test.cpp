@@ -1,8 +1,11 @@
 #include "ravnbok_engine/archive_file.hpp"
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -14,6 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "ravnbok_engine/internal/system_calls.hpp"
 #include "tests/support/log_capture.hpp"
 #include "tests/support/test_support.hpp"
 
@@ -212,6 +216,66 @@ TEST(Archive_file_sweep, ANameNoLongerThanAnArchivesPrefixAndSuffixIsNoArchive)
   // The note goes, as one that names no archive of its own.
   EXPECT_EQ(names_in(dir.path()), std::set<std::string>(names.begin(), names.end()));
   for (auto const& name : names) EXPECT_EQ(read_file(dir / name), "brugerens fil") << name;
+}
+
+
+// A start whose sweep met a stopped backup's note naming its archive on a
+// share that had stopped answering waited in the archive's removal for
+// good: no window, and no signal acted on. The removal is now given a
+// bound, past which the archive and its note are left, with a warning, for
+// a later start. Here the share is the seam held: released after ten
+// seconds at the latest, so that a sweep that waits for it fails rather
+// than hangs.
+TEST(Archive_file_sweep, AnArchiveThatDoesNotAnswerIsLeftWithItsNoteForALaterStart)
+{
+  test_support::Temp_dir dir;
+  auto const notes = dir / "brugerfolder";
+  auto const archives = dir / "share";
+  fs::create_directory(notes);
+  fs::create_directory(archives);
+  pid_t const gone = ::fork();
+  if (gone == 0) ::_exit(0);
+  ::waitpid(gone, nullptr, 0);
+  auto const name = "~ravnbok-sikkerhedskopi." + std::to_string(gone) + "-1";
+  auto const archive = archives / (name + ".tmp");
+  auto const note = notes / (name + ".note");
+  write_file(archive, "half an archive");
+  write_file(note, archive.string());
+
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool answering = false;
+  auto const answer = [&] {
+    std::lock_guard const lock(mutex);
+    answering = true;
+    changed.notify_all();
+  };
+  system_calls::scoped_fault_hook const share([&](system_calls::call call) {
+    if (call != system_calls::call::unlink) return 0;
+    std::unique_lock lock(mutex);
+    changed.wait_for(lock, std::chrono::seconds(10), [&] { return answering; });
+    return 0;
+  });
+  test_support::Log_capture log;
+  auto const began = std::chrono::steady_clock::now();
+  EXPECT_EQ(Archive_file::sweep_noted(notes), 0);
+  auto const took = std::chrono::steady_clock::now() - began;
+  EXPECT_GE(took, Archive_file::archive_answer_bound);
+  EXPECT_LT(took, Archive_file::archive_answer_bound + std::chrono::seconds(2));
+  EXPECT_EQ(read_file(archive), "half an archive");
+  EXPECT_EQ(read_file(note), archive.string());
+  EXPECT_EQ(log.at(logging::severity_level::warning).size(), 1u);
+  EXPECT_TRUE(log.contains("] left \"" + note.string() + "\": its archive \"" + archive.string() +
+                           "\" did not answer within 2000 ms, and goes at a later start[$]"))
+      << testing::PrintToString(log.at(logging::severity_level::warning));
+
+  // Once the share answers, the removal left running ends, and nothing
+  // else: the next sweep finds the archive gone and takes the note.
+  answer();
+  EXPECT_TRUE(test_support::eventually([&] { return !fs::exists(archive); }));
+  EXPECT_TRUE(fs::exists(note));
+  EXPECT_EQ(Archive_file::sweep_noted(notes), 0);
+  EXPECT_FALSE(fs::exists(note));
 }
 
 }  // namespace

@@ -103,7 +103,8 @@ TEST_F(Backups_test, FailedOrCancelledBookBackupKeepsTheEarlierFileAndTheOldMast
   auto const targets = dir_ / "targets";
   fs::create_directories(targets / "folder" / "inside");
   write_file(targets / "a.ravbak", "the earlier backup");
-  std::string const long_name(100, 'b');
+  // As long as a name may be: put in the book's folder by someone else.
+  std::string const long_name(255, 'b');
   std::atomic<bool> const cancelled{true};
   // Stopped by the close before the backup began: the stop went unlogged
   // here, and its caller told it without the quotes round the name.
@@ -136,7 +137,9 @@ TEST_F(Backups_test, FailedOrCancelledBookBackupKeepsTheEarlierFileAndTheOldMast
       {"stopped by the close while the archive syncs", targets / "a.ravbak", &stopped_by_the_close_in_the_sync, false,
        "afbrudt af bruger", "backup of \"A\" stopped by the close", severity_level::info},
       {"unarchivable name", targets / "a.ravbak", nullptr, true,
-       "Intern fejl: filnavn er for langt: \"bilag/" + long_name + "\""},
+       "Filen \"" + (folder / long_name).string() +
+           "\" har et for langt navn til at komme med i sikkerhedskopien (højst 99 byte med de foldere, den ligger "
+           "i).\nGiv den et kortere navn, eller flyt den ud af folderen, og prøv igen"},
       {"missing folder", targets / "none" / "a.ravbak", nullptr, false,
        "Kunne ikke oprette filen \"" + (targets / "none" / "a.ravbak").string() + "\": folderen findes ikke"},
       {"target is a folder", targets / "folder", nullptr, false,
@@ -144,7 +147,7 @@ TEST_F(Backups_test, FailedOrCancelledBookBackupKeepsTheEarlierFileAndTheOldMast
   };
   for (auto const& c : cases) {
     SCOPED_TRACE(c.what);
-    auto const voucher = Book_paths(folder).vouchers_folder() / long_name;
+    auto const voucher = folder / long_name;
     if (c.long_file_name) write_file(voucher, "x");
     int exits = 0;
     cancelled_in_the_sync = false;

@@ -13,6 +13,7 @@
 #include "quorix/u8path.hpp"
 #include "ravnbok_engine/whole_file.hpp"
 #include "tests/ravnbok_engine/voucher_fixtures.hpp"
+#include "tests/support/log_capture.hpp"
 #include "tests/support/test_support.hpp"
 
 using namespace quorix;
@@ -323,6 +324,35 @@ TEST_F(Daybook_store, MissingFilesWithoutNumberAndStrayFilesAreToldInOneNoticeAn
   EXPECT_EQ(open().get_list().size(), 1u);
   EXPECT_EQ(notices.shown().size(), 2u);
   EXPECT_TRUE(notices.errors().empty());
+}
+
+// A folder in the voucher folder made every opening of the book fail with
+// "filesystem error: cannot remove: Directory not empty": the store deleted
+// every name it had no record of. It makes files only, so a folder, and
+// what it holds, is someone else's: kept, logged, and the store opens. A
+// stray file beside it is still the store's to delete.
+TEST_F(Daybook_store, AFolderAmongTheFilesIsKeptWithWhatItHolds)
+{
+  User_notices notices;
+  fs::create_directories(folder / "mine" / "inde i");
+  write_file(folder / "mine" / "inde i" / "brev.pdf", pdf_bytes);
+  write_file(folder / "kept.pdf", pdf_bytes);
+  write_file(folder / "stray.txt", "lagt her af systemet");
+  write_guarded(list, "bilagsnummer;sekvens;oprindeligt filnavn;lagringsfilnavm\n7;1;b.pdf;kept.pdf\n");
+  test_support::Log_capture log;
+
+  auto const store = open();
+  ASSERT_EQ(store.get_list().size(), 1u);
+  EXPECT_EQ(folder_entries(), (std::vector<std::string>{"kept.pdf", "mine"}));
+  EXPECT_EQ(read_file(folder / "mine" / "inde i" / "brev.pdf"), pdf_bytes);
+  EXPECT_EQ(notices.shown(), std::vector<std::string>{"Konsistenscheck for kladdebilag fejlede:\n\"forældreløs\" "
+                                                      "bilagsfil: \"stray.txt\"\nFilen slettes"});
+  EXPECT_TRUE(log.contains("] kept \"" + (folder / "mine").string() + "\", a folder among the daybook's voucher "
+                           "files[$]"));
+  // And again at the next opening, told nothing.
+  EXPECT_EQ(open().get_list().size(), 1u);
+  EXPECT_EQ(notices.shown().size(), 1u);
+  EXPECT_TRUE(fs::is_directory(folder / "mine" / "inde i"));
 }
 
 // A file that cannot be copied keeps none of the others out; it is named

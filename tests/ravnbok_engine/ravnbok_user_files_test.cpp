@@ -1,5 +1,6 @@
 #include "ravnbok_engine/ravnbok_user_files.hpp"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -7,9 +8,12 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include "quorix/composer.hpp"
 #include "ravnbok_engine/fingerprint_protected_file.hpp"
 #include "ravnbok_engine/internal/system_calls.hpp"
+#include "tests/support/bounded_child.hpp"
 #include "tests/support/stopped_child.hpp"
 #include "tests/support/test_support.hpp"
 
@@ -347,6 +351,83 @@ TEST_F(User_files_test, AnythingAStoppedChangeLeftMakesTheOpeningTouchBooks)
     ASSERT_TRUE(Ravnbok_user_files::opening_touches_no_book(dir.path())) << "a lock file changes nothing";
     left.leave(dir.path());
     EXPECT_FALSE(Ravnbok_user_files::opening_touches_no_book(dir.path())) << left.what;
+  }
+}
+
+
+// A change's record that is no plain file held the start, or the opening of
+// its book, for good: a pipe was waited on for a writer, a link to
+// /dev/zero was read until memory ran out, a file of hundreds of megabytes
+// was read whole before it was refused, and a folder was refused in the
+// library's English. Each is now refused at once as a damaged record is,
+// in Danish, and left as it is. Each case runs in a child ended after 10
+// seconds, so that one that waits fails rather than hangs.
+TEST_F(User_files_test, ARecordThatIsNoPlainFileIsRefusedAtOnceAtTheStartAndAtABooksOpening)
+{
+  {
+    auto user_files = open();
+    user_files.new_book_folder(u8"A").commit();
+  }
+  Temp_dir elsewhere;
+  ASSERT_EQ(::mkfifo((elsewhere / "rør").c_str(), 0600), 0);
+  struct Kind {
+    char const* what;
+    std::function<void(fs::path const&)> make;
+    std::string why;
+  };
+  std::string const link = "en genvej (et symbolsk link), ikke en fil";
+  Kind const kinds[] = {
+      {"a pipe", [](fs::path const& record) { ASSERT_EQ(::mkfifo(record.c_str(), 0600), 0); },
+       "ikke en almindelig fil"},
+      {"a link to a pipe", [&](fs::path const& record) { fs::create_symlink(elsewhere / "rør", record); }, link},
+      {"a link to /dev/zero", [](fs::path const& record) { fs::create_symlink("/dev/zero", record); }, link},
+      {"a file past the bound",
+       [](fs::path const& record) {
+         write_file(record, "ravnbok intent 5");
+         fs::resize_file(record, (std::uintmax_t(64) << 20) + 1);
+       },
+       "større end 64 MB"},
+      {"a folder", [](fs::path const& record) { fs::create_directory(record); }, "en folder, ikke en fil"},
+  };
+  struct Place {
+    char const* what;
+    fs::path record;
+    std::function<void()> open;
+  };
+  Place const places[] = {
+      {"the index's, at the start", dir_ / "~index.csv.intent", [&] { open(); }},
+      // The start leaves it, logged, for the book's opening.
+      {"the book folder's, at the book's opening", dir_ / "~1.intent", [&] { open().get_book(u8"A"); }},
+      {"one in the book folder, at the book's opening", dir_ / "1" / "~stamdata.csv.intent",
+       [&] { open().get_book(u8"A"); }},
+  };
+  for (auto const& place : places) {
+    for (auto const& kind : kinds) {
+      SCOPED_TRACE(std::string(kind.what) + ", " + place.what);
+      kind.make(place.record);
+      auto const refused = test_support::in_child_within(
+          [&] {
+            auto const began = std::chrono::steady_clock::now();
+            std::string what = "nothing refused";
+            try {
+              place.open();
+            } catch (std::exception const& e) {
+              what = e.what();
+            }
+            auto const took = std::chrono::steady_clock::now() - began;
+            if (took >= std::chrono::seconds(1))
+              what += composer() << " (after " << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
+                                 << " ms)";
+            return what;
+          },
+          std::chrono::seconds(10));
+      EXPECT_TRUE(refused) << "still waiting after 10 seconds";
+      EXPECT_EQ(refused.value_or(""), "En afbrudt ændring i folderen \"" + place.record.parent_path().string() +
+                              "\" kan ikke gøres om: \"" + place.record.string() + "\" er beskadiget (" + kind.why +
+                              ")");
+      EXPECT_TRUE(fs::exists(fs::symlink_status(place.record)));
+      fs::remove_all(place.record);
+    }
   }
 }
 
