@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <ext/stdio_filebuf.h>
 #include <fcntl.h>
 #include <stdexcept>
 
@@ -74,5 +75,20 @@ std::optional<std::string> Regular_file::read_whole(std::filesystem::path const&
   bytes.resize(got);
   return bytes;
 }
+
+Regular_file_stream::Regular_file_stream(std::filesystem::path const& path) : std::istream(nullptr)
+{
+  Regular_file file(path);
+  file.refuse_other_kinds();
+  if (!file.is_open()) {
+    setstate(std::ios::failbit);
+    return;
+  }
+  // The buffer owns the descriptor from here, and closes it.
+  buffer_ = std::make_unique<__gnu_cxx::stdio_filebuf<char>>(file.fd().release(), std::ios::in | std::ios::binary);
+  rdbuf(buffer_.get());
+}
+
+Regular_file_stream::~Regular_file_stream() = default;
 
 }  // namespace quorix

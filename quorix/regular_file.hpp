@@ -1,12 +1,16 @@
 // A file the program reads as its own (a book's data files and their
-// checksums, the settings, the index, a change's record), opened whatever
-// stands at its name: the open of a pipe does not wait for a writer, and
-// anything but a regular file is refused before a byte of it is read. A
-// tool, a sync client or a person may have put anything there.
+// checksums, the settings, the index, a change's record) or that a user
+// picked or dropped, opened whatever stands at its name: the open of a pipe
+// does not wait for a writer, and anything but a regular file is refused
+// before a byte of it is read. A tool, a sync client or a person may have
+// put anything there.
 #pragma once
 
 #include <filesystem>
+#include <istream>
+#include <memory>
 #include <optional>
+#include <streambuf>
 #include <string>
 #include <sys/stat.h>
 
@@ -47,6 +51,25 @@ private:
   struct stat status_ {};
   Refused refused_ = Refused::no;
   int error_ = 0;
+};
+
+// The file at `path` read as a stream, for the readers that take one: a
+// file the user picked, which may be anything. Opened and refused as
+// Regular_file opens and refuses (a link is followed), it then reads and
+// seeks as an std::ifstream would.
+class Regular_file_stream : public std::istream {
+public:
+  // Throws as Regular_file::refuse_other_kinds(); a file that cannot be
+  // opened leaves the stream failed.
+  explicit Regular_file_stream(std::filesystem::path const& path);
+  ~Regular_file_stream() override;
+  Regular_file_stream(Regular_file_stream const&) = delete;
+  Regular_file_stream& operator=(Regular_file_stream const&) = delete;
+
+  bool is_open() const { return buffer_ != nullptr; }
+
+private:
+  std::unique_ptr<std::streambuf> buffer_;
 };
 
 }  // namespace quorix

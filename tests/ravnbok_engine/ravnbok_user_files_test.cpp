@@ -1,6 +1,5 @@
 #include "ravnbok_engine/ravnbok_user_files.hpp"
 
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -10,12 +9,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "quorix/composer.hpp"
 #include "ravnbok_engine/fingerprint_protected_file.hpp"
 #include "ravnbok_engine/internal/system_calls.hpp"
 #include "ravnbok_engine/metadata.hpp"
-#include "tests/support/bounded_child.hpp"
 #include "tests/support/log_capture.hpp"
+#include "tests/support/not_a_file.hpp"
 #include "tests/support/stopped_child.hpp"
 #include "tests/support/test_support.hpp"
 
@@ -24,6 +22,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using test_support::read_file;
+using test_support::refusal_in_child;
+using test_support::thrown;
 using test_support::Temp_dir;
 using test_support::write_file;
 
@@ -356,41 +356,6 @@ TEST_F(User_files_test, AnythingAStoppedChangeLeftMakesTheOpeningTouchBooks)
   }
 }
 
-// What stands at a file's name in its place, and what its refusal says.
-struct Kind {
-  char const* what;
-  std::function<void(fs::path const&)> make;
-  std::string why;
-};
-
-// What the work threw, or that it refused nothing.
-std::string thrown(std::function<void()> const& work)
-{
-  try {
-    work();
-  } catch (std::exception const& e) {
-    return e.what();
-  }
-  return "nothing refused";
-}
-
-// What `read` tells, in a child ended after 10 seconds, so that a read that
-// waits fails rather than hangs; one that took a second or more says so.
-std::optional<std::string> refusal_in_child(std::function<std::string()> const& read)
-{
-  return test_support::in_child_within(
-      [&] {
-        auto const began = std::chrono::steady_clock::now();
-        auto what = read();
-        auto const took = std::chrono::steady_clock::now() - began;
-        if (took >= std::chrono::seconds(1))
-          what += composer() << " (after " << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
-                             << " ms)";
-        return what;
-      },
-      std::chrono::seconds(10));
-}
-
 // A change's record that is no plain file held the start, or the opening of
 // its book, for good: a pipe was waited on for a writer, a link to
 // /dev/zero was read until memory ran out, a file of hundreds of megabytes
@@ -407,7 +372,7 @@ TEST_F(User_files_test, ARecordThatIsNoPlainFileIsRefusedAtOnceAtTheStartAndAtAB
   Temp_dir elsewhere;
   ASSERT_EQ(::mkfifo((elsewhere / "rør").c_str(), 0600), 0);
   std::string const link = "en genvej (et symbolsk link), ikke en fil";
-  Kind const kinds[] = {
+  test_support::Not_a_file const kinds[] = {
       {"a pipe", [](fs::path const& record) { ASSERT_EQ(::mkfifo(record.c_str(), 0600), 0); },
        "ikke en almindelig fil"},
       {"a link to a pipe", [&](fs::path const& record) { fs::create_symlink(elsewhere / "rør", record); }, link},
@@ -466,16 +431,7 @@ TEST_F(User_files_test, AFileOfTheProgramsOwnThatIsNoPlainFileIsRefusedAtOnceByN
   write_file(metadata, "x");
   file_fingerprint::update_fingerprint_file(metadata);
   Temp_dir elsewhere;
-  ASSERT_EQ(::mkfifo((elsewhere / "rør").c_str(), 0600), 0);
-  Kind const kinds[] = {
-      {"a pipe", [](fs::path const& file) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); },
-       "er ikke en almindelig fil"},
-      {"a link to a pipe", [&](fs::path const& file) { fs::create_symlink(elsewhere / "rør", file); },
-       "er ikke en almindelig fil"},
-      {"a link to /dev/zero", [](fs::path const& file) { fs::create_symlink("/dev/zero", file); },
-       "er ikke en almindelig fil"},
-      {"a folder", [](fs::path const& file) { fs::create_directory(file); }, "er ikke en fil, men en folder"},
-  };
+  auto const kinds = test_support::not_a_file_kinds(elsewhere.path());
   // The settings' refusal, as logged.
   auto const settings_logged = [&] {
     test_support::Log_capture log;
