@@ -13,7 +13,7 @@ constexpr unsigned smallest_window = 2048;
 }
 
 Buffer::Buffer(std::filesystem::path const& path_, bool big_endian_)
-    : big_endian(big_endian_), path(path_), file(path_, std::ios::in | std::ios::binary)
+    : big_endian(big_endian_), path(path_), file(path_)
 {
   if (!file.is_open())
     throw std::runtime_error(composer() << "failed to open file" << quoted_path(path) << " for reading");

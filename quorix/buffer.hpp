@@ -6,10 +6,11 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <span>
 #include <string>
 #include <vector>
+
+#include "quorix/regular_file.hpp"
 
 namespace quorix {
 
@@ -17,6 +18,8 @@ class Buffer {
 public:
   using signature = std::span<std::uint8_t const>;
 
+  // Refuses a pipe, a device or a folder unread, by name, as
+  // Regular_file_stream does: the file may be any that a user picked.
   Buffer(std::filesystem::path const& path, bool big_endian);
   Buffer(Buffer const&) = delete;
   Buffer& operator=(Buffer const&) = delete;
@@ -47,7 +50,7 @@ public:
 private:
   std::vector<std::uint8_t> window;
   std::filesystem::path path;
-  std::ifstream file;
+  Regular_file_stream file;
   long long window_start = 0;
   long long window_pos = 0;
 

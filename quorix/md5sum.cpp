@@ -2,13 +2,13 @@
 
 #include <bit>
 #include <cstring>
-#include <fstream>
 #include <stdexcept>
 #include <vector>
 
 #include <gsl/narrow>
 
 #include "quorix/composer.hpp"
+#include "quorix/regular_file.hpp"
 
 namespace quorix {
 namespace md5_reference_implementation {
@@ -236,16 +236,17 @@ std::string file_checksum(std::filesystem::path const& file, std::string_view pr
   MD5Sum sum;
   if (!prefix.empty()) sum.update(prefix);
 
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw std::runtime_error(composer() << "Kunne ikke åbne filen " << file.native());
+  Regular_file in(file);
+  in.refuse_other_kinds();
+  if (!in.is_open()) throw std::runtime_error(composer() << "Kunne ikke åbne filen " << file.native());
 
   std::vector<char> buffer(32768);
-  do {
-    in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-    sum.update(std::string_view(buffer.data(), static_cast<std::size_t>(in.gcount())));
-  } while (in.good());
-
-  if (in.bad()) throw std::runtime_error(composer() << "Fejl under læsning af filen \"" << file.native() << '"');
+  for (;;) {
+    ssize_t const n = in.fd().read_some(buffer.data(), buffer.size());
+    if (n < 0) throw std::runtime_error(composer() << "Fejl under læsning af filen \"" << file.native() << '"');
+    if (n == 0) break;
+    sum.update(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
+  }
   return sum.finalize();
 }
 

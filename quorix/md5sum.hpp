@@ -54,7 +54,8 @@ private:
   std::string text_;
 };
 
-// The digest of the prefix's bytes followed by every byte of the file.
+// The digest of the prefix's bytes followed by every byte of the file; a
+// folder, a pipe or a device is refused unread, naming it.
 std::string file_checksum(std::filesystem::path const& file, std::string_view prefix);
 
 }  // namespace quorix

@@ -12,6 +12,7 @@
 #include "quorix/logging.hpp"
 #include "quorix/oops.hpp"
 #include "quorix/quoted_path.hpp"
+#include "quorix/regular_file.hpp"
 #include "quorix/tar.hpp"
 #include "quorix/u8path.hpp"
 #include "quorix/user_cancel.hpp"
@@ -258,7 +259,7 @@ void unpack(std::filesystem::path const& destination, std::filesystem::path cons
 {
   Log_debug() << "tar::unpack archive " << archive_file;
   check_cancel(cancel);
-  std::ifstream in(archive_file, std::ios::binary);
+  Regular_file_stream in(archive_file);
   if (!in) throw error(composer() << "Filen " << quoted_path(archive_file) << " kan ikke læses");
   try {
     position_at_tar_header(in);

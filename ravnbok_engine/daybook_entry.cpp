@@ -1,11 +1,11 @@
 #include "ravnbok_engine/daybook_entry.hpp"
 
-#include <fstream>
 #include <optional>
 #include <ostream>
 #include <stdexcept>
 
 #include "quorix/csv.hpp"
+#include "quorix/regular_file.hpp"
 #include "quorix/u8string.hpp"
 #include "ravnbok_engine/internal/stored_text.hpp"
 
@@ -109,7 +109,7 @@ std::vector<Daybook_entry> read_daybook(std::istream& in, int /*version*/) { ret
 
 std::vector<Daybook_entry> read_daybook(std::filesystem::path const& path, int version)
 {
-  std::ifstream in(path, std::ios::binary);
+  Regular_file_stream in(path);
   return read_daybook(in, version);
 }
 

@@ -19,6 +19,7 @@
 #include "quorix/logging.hpp"
 #include "quorix/md5sum.hpp"
 #include "quorix/quoted_path.hpp"
+#include "quorix/regular_file.hpp"
 #include "ravnbok_engine/internal/checksum_sibling.hpp"
 #include "ravnbok_engine/internal/file_beside.hpp"
 #include "ravnbok_engine/internal/intent_record.hpp"
@@ -79,22 +80,17 @@ std::string fingerprint_of(std::string_view bytes)
 // be read.
 std::optional<std::string> contents_of(fs::path const& path, std::size_t limit)
 {
-  int const fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) return std::nullopt;
+  Regular_file file(path, Regular_file::Links::refuse);
+  if (!file.is_open()) return std::nullopt;
   std::string bytes;
   char block[8192];
   for (;;) {
-    ssize_t const n = ::read(fd, block, sizeof block);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      ::close(fd);
-      return std::nullopt;
-    }
+    ssize_t const n = file.fd().read_some(block, sizeof block);
+    if (n < 0) return std::nullopt;
     if (n == 0) break;
     bytes.append(block, static_cast<std::size_t>(n));
     if (bytes.size() > limit) break;
   }
-  ::close(fd);
   return bytes;
 }
 
@@ -296,13 +292,9 @@ std::optional<File_commit::Reading> File_commit::read_record(fs::path const& rec
 bool File_commit::shows_made(Recorded_file const& entry)
 {
   if (entry.append) {
-    int const fd = ::open(entry.target.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) return false;
-    struct stat status {};
-    bool const grown = ::fstat(fd, &status) == 0 && static_cast<std::uint64_t>(status.st_size) > entry.old_size &&
-                       prefix_of(fd, entry.old_size, entry.old_fingerprint) == Prefix::same;
-    ::close(fd);
-    return grown;
+    Regular_file file(entry.target, Regular_file::Links::refuse);
+    return file.is_open() && static_cast<std::uint64_t>(file.status().st_size) > entry.old_size &&
+           prefix_of(file.fd().get(), entry.old_size, entry.old_fingerprint) == Prefix::same;
   }
   if (entry.overwrite) {
     auto const bytes = contents_of(entry.target, entry.old_bytes.size());
@@ -318,13 +310,9 @@ bool File_commit::shows_made(Recorded_file const& entry)
 bool File_commit::holds_old_bytes(Recorded_file const& entry)
 {
   if (entry.append) {
-    int const fd = ::open(entry.target.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) return false;
-    struct stat status {};
-    bool const same = ::fstat(fd, &status) == 0 && static_cast<std::uint64_t>(status.st_size) == entry.old_size &&
-                      prefix_of(fd, entry.old_size, entry.old_fingerprint) == Prefix::same;
-    ::close(fd);
-    return same;
+    Regular_file file(entry.target, Regular_file::Links::refuse);
+    return file.is_open() && static_cast<std::uint64_t>(file.status().st_size) == entry.old_size &&
+           prefix_of(file.fd().get(), entry.old_size, entry.old_fingerprint) == Prefix::same;
   }
   if (entry.overwrite) return contents_of(entry.target, entry.old_bytes.size()) == entry.old_bytes;
   if (!entry.existed) return entry.staged.empty() || !present(entry.target);
@@ -338,11 +326,10 @@ bool File_commit::holds_old_bytes(Recorded_file const& entry)
 std::optional<std::string> File_commit::cannot_put_back(Recorded_file const& entry)
 {
   if (entry.append) {
-    int const fd = ::open(entry.target.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) return errno == ENOENT ? "filen findes ikke" : "filen kunne ikke læses";
-    auto const prefix = prefix_of(fd, entry.old_size, entry.old_fingerprint);
-    ::close(fd);
-    switch (prefix) {
+    Regular_file file(entry.target, Regular_file::Links::refuse);
+    if (file.refused() == Regular_file::Refused::missing) return "filen findes ikke";
+    if (!file.is_open()) return "filen kunne ikke læses";
+    switch (prefix_of(file.fd().get(), entry.old_size, entry.old_fingerprint)) {
     case Prefix::same: return std::nullopt;
     case Prefix::shorter: return "filen er kortere end før ændringen";
     case Prefix::changed: return "filens hidtidige indhold er ændret";

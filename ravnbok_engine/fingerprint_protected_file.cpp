@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 #include <array>
+#include <cctype>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -10,7 +11,6 @@
 #include <thread>
 #include <fcntl.h>
 #include <exception>
-#include <fstream>
 #include <optional>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -22,6 +22,7 @@
 #include "quorix/logging.hpp"
 #include "quorix/oops.hpp"
 #include "quorix/quoted_path.hpp"
+#include "quorix/regular_file.hpp"
 #include "ravnbok_engine/file_commit.hpp"
 #include "ravnbok_engine/internal/checksum_sibling.hpp"
 #include "ravnbok_engine/internal/file_beside.hpp"
@@ -53,37 +54,28 @@ struct File_bytes {
 
 // The file's bytes, or nothing when it does not exist; throws on other
 // errors. The room is taken at the file's size and not filled first.
-std::optional<File_bytes> read_if_present(std::filesystem::path const& path)
+std::optional<File_bytes> read_if_present(Regular_file& file)
 {
-  int const fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT) return std::nullopt;
-    throw_file_error("Kunne ikke åbne filen", path, errno);
-  }
-  File_bytes file;
-  auto const failed = [&](int error) {
-    ::close(fd);
-    throw_file_error("Fejl under læsning af filen", path, error);
-  };
-  if (::fstat(fd, &file.status) != 0) failed(errno);
+  if (file.refused() == Regular_file::Refused::missing) return std::nullopt;
+  if (!file.is_open()) throw_file_error("Kunne ikke åbne filen", file.path(), file.error());
+  File_bytes read;
+  read.status = file.status();
   // One more than the size, so that a file that grew since is seen to.
-  std::size_t room = static_cast<std::size_t>(std::max<off_t>(file.status.st_size, 0)) + 1;
-  file.bytes = make_large_buffer(room);
+  std::size_t room = static_cast<std::size_t>(std::max<off_t>(read.status.st_size, 0)) + 1;
+  read.bytes = make_large_buffer(room);
   for (;;) {
-    if (file.size == room) {
+    if (read.size == room) {
       auto larger = make_large_buffer(room * 2);
-      std::memcpy(larger.get(), file.bytes.get(), file.size);
-      file.bytes = std::move(larger);
+      std::memcpy(larger.get(), read.bytes.get(), read.size);
+      read.bytes = std::move(larger);
       room *= 2;
     }
-    ssize_t const n = ::read(fd, file.bytes.get() + file.size, room - file.size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) failed(errno);
+    ssize_t const n = file.fd().read_some(read.bytes.get() + read.size, room - read.size);
+    if (n < 0) throw_file_error("Fejl under læsning af filen", file.path(), errno);
     if (n == 0) break;
-    file.size += static_cast<std::size_t>(n);
+    read.size += static_cast<std::size_t>(n);
   }
-  ::close(fd);
-  return file;
+  return read;
 }
 
 bool same_identity(Known_file const& a, Known_file const& b)
@@ -93,18 +85,26 @@ bool same_identity(Known_file const& a, Known_file const& b)
 }
 
 // The fingerprint the sibling holds, or nothing (logged) when there is no
-// sibling to read.
-std::optional<std::string> stored_fingerprint(std::filesystem::path const& path)
+// sibling to read: its first word, which the program writes alone.
+std::optional<std::string> stored_fingerprint(Regular_file& sibling)
 {
-  auto const sibling_path = file_fingerprint::fingerprint_path(path);
-  std::ifstream sibling(sibling_path, std::ios::binary);
   if (!sibling.is_open()) {
-    logging::Log_error() << "validate_fingerprint: Failed to open " << quoted_path(sibling_path);
+    logging::Log_error() << "validate_fingerprint: Failed to open " << quoted_path(sibling.path());
     return std::nullopt;
   }
+  auto const space = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
   std::string stored;
-  sibling >> stored;
-  return stored;
+  char block[256];
+  for (;;) {
+    ssize_t const n = sibling.fd().read_some(block, sizeof block);
+    if (n <= 0) return stored;
+    for (char const c : std::string_view(block, static_cast<std::size_t>(n))) {
+      if (!space(c))
+        stored += c;
+      else if (!stored.empty())
+        return stored;
+    }
+  }
 }
 
 [[noreturn]] void throw_check_failed(std::filesystem::path const& path)
@@ -149,7 +149,9 @@ void update_fingerprint_file(std::filesystem::path const& path)
 bool validate_fingerprint(std::filesystem::path const& path, bool accept_missing)
 {
   try {
-    auto const stored = stored_fingerprint(path);
+    Regular_file sibling(fingerprint_path(path));
+    sibling.refuse_other_kinds();
+    auto const stored = stored_fingerprint(sibling);
     if (!stored) return accept_missing;
     return *stored == get_fingerprint(path);
   } catch (std::exception const& e) {
@@ -733,29 +735,23 @@ fingerprint_protected_ifile::fingerprint_protected_ifile(std::filesystem::path p
                                                          bool accept_missing, Check check)
     : std::istream(nullptr)
 {
-  // Told as a failed check, a folder would send the user looking for an
-  // edited file.
-  for (auto const& file : {path, file_fingerprint::fingerprint_path(path)}) {
-    struct stat status {};
-    if (::stat(file.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
-      throw std::runtime_error(composer() << "Filen " << quoted_path(file) << " er ikke en fil, men en folder");
-  }
-  auto const stored = stored_fingerprint(path);
+  // Neither waits on a pipe put in their place; anything but a regular
+  // file is refused by name before a byte is read.
+  Regular_file data(path);
+  Regular_file sibling(file_fingerprint::fingerprint_path(path));
+  data.refuse_other_kinds();
+  sibling.refuse_other_kinds();
+  auto const stored = stored_fingerprint(sibling);
   if (!stored && !accept_missing) throw_check_failed(path);
   if (check == Check::in_one_pass) {
-    int const fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat status {};
-    if (fd >= 0 && ::fstat(fd, &status) != 0) {
-      logging::Log_error() << "validate_fingerprint: exception: " << std::strerror(errno);
-      ::close(fd);
-      throw_check_failed(path);
-    }
-    if (fd < 0) {
+    if (!data.is_open()) {
       if (!stored) throw std::runtime_error("filen kunne ikke åbnes");
       logging::Log_error() << "validate_fingerprint: exception: Kunne ikke åbne filen " << path.native();
       throw_check_failed(path);
     }
+    auto const& status = data.status();
     known_.set_identity(status);
+    int const fd = data.fd().release();
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     auto blocks = std::make_unique<Blocks>(fd, path, stored, static_cast<std::uint64_t>(std::max<off_t>(status.st_size, 0)));
     blocks_ = blocks.get();
@@ -766,7 +762,7 @@ fingerprint_protected_ifile::fingerprint_protected_ifile(std::filesystem::path p
   }
   std::optional<File_bytes> file;
   try {
-    file = read_if_present(path);
+    file = read_if_present(data);
     if (stored && !file) throw std::runtime_error(composer() << "Kunne ikke åbne filen " << path.native());
   } catch (std::exception const& e) {
     if (!stored) throw std::runtime_error("filen kunne ikke åbnes");

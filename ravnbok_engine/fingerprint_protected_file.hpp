@@ -102,7 +102,8 @@ public:
   // Throws std::runtime_error "Konsistenscheck fejlede for filen" with the
   // path when the check fails, "filen kunne ikke åbnes" when the file then
   // does not open; in one pass, the failed check is thrown when it is
-  // complete.
+  // complete. A file or sibling that is a folder, a pipe or a device is
+  // refused by name at once, unread (Regular_file).
   fingerprint_protected_ifile(std::filesystem::path path, unsigned int mode, bool accept_missing,
                               Check check = Check::first);
   ~fingerprint_protected_ifile() override;

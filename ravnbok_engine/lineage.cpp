@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <fcntl.h>
-#include <fstream>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
@@ -17,6 +15,7 @@
 #include "quorix/logging.hpp"
 #include "quorix/oops.hpp"
 #include "quorix/quoted_path.hpp"
+#include "quorix/regular_file.hpp"
 #include "ravnbok_engine/fingerprint_protected_file.hpp"
 #include "ravnbok_engine/internal/plain_output_file.hpp"
 
@@ -33,14 +32,10 @@ constexpr std::size_t largest_written_over = 4096;
 // else: its identity, and its bytes for the caller to digest.
 std::optional<std::pair<Known_file, std::string>> start_of(std::filesystem::path const& path, std::string_view text)
 {
-  int const fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) return std::nullopt;
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } const closer{fd};
-  struct stat status {};
-  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+  Regular_file opened(path, Regular_file::Links::refuse);
+  if (!opened.is_open()) return std::nullopt;
+  auto const& status = opened.status();
+  int const fd = opened.fd().get();
   auto const size = static_cast<std::size_t>(status.st_size);
   if (size == 0 || size >= text.size() || text[size - 1] != '\n') return std::nullopt;
   std::string bytes(size, '\0');
@@ -56,11 +51,13 @@ std::optional<std::pair<Known_file, std::string>> start_of(std::filesystem::path
   return std::pair{std::move(file), std::move(bytes)};
 }
 
-std::istream& open_plain(std::ifstream& in, std::filesystem::path const& path)
+// A plain copy the program wrote, read whole at once: a pipe put in its
+// place is refused, not waited on.
+std::istringstream open_plain(std::filesystem::path const& path)
 {
-  in.open(path, std::ios::binary);
-  if (!in.is_open()) throw std::runtime_error("Kunne ikke åbne filen med slægtslinjen for regnskabet");
-  return in;
+  auto bytes = Regular_file::read_whole(path);
+  if (!bytes) throw std::runtime_error("Kunne ikke åbne filen med slægtslinjen for regnskabet");
+  return std::istringstream(std::move(*bytes));
 }
 
 }  // namespace
@@ -93,8 +90,8 @@ Lineage::Lineage(std::istream& in)
 
 Lineage::Lineage(std::filesystem::path const& path)
 {
-  std::ifstream in;
-  *this = Lineage(open_plain(in, path));
+  auto in = open_plain(path);
+  *this = Lineage(static_cast<std::istream&>(in));
 }
 
 void Lineage::update(Simple_date_time update_time, std::u8string const& current_uuid, std::ostream& out)

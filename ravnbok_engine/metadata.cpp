@@ -1,7 +1,7 @@
 #include "ravnbok_engine/metadata.hpp"
 
 #include <climits>
-#include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 #include "quorix/bounded_int.hpp"
@@ -11,6 +11,7 @@
 #include "quorix/md5sum.hpp"
 #include "quorix/oops.hpp"
 #include "quorix/quoted_path.hpp"
+#include "quorix/regular_file.hpp"
 #include "quorix/timestamp.hpp"
 #include "quorix/u8string.hpp"
 #include "quorix/uuid_generator.hpp"
@@ -86,19 +87,21 @@ Metadata::Metadata(std::istream& in)
 
 namespace {
 
-std::istream& open_plain(std::ifstream& in, std::filesystem::path const& path)
+// A plain copy the program wrote, read whole at once: a pipe put in its
+// place is refused, not waited on.
+std::istringstream open_plain(std::filesystem::path const& path)
 {
-  in.open(path, std::ios::binary);
-  if (!in.is_open()) throw std::runtime_error("Kunne ikke åbne filen med stamdata for regnskabet");
-  return in;
+  auto bytes = Regular_file::read_whole(path);
+  if (!bytes) throw std::runtime_error("Kunne ikke åbne filen med stamdata for regnskabet");
+  return std::istringstream(std::move(*bytes));
 }
 
 }  // namespace
 
 Metadata::Metadata(std::filesystem::path const& path)
 {
-  std::ifstream in;
-  *this = Metadata(open_plain(in, path));
+  auto in = open_plain(path);
+  *this = Metadata(static_cast<std::istream&>(in));
 }
 
 std::u8string Metadata::get(std::u8string const& label) const { return key_value::get(metadata_map, label); }

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
-#include <fstream>
 #include <set>
 #include <stdexcept>
 #include <system_error>
@@ -16,6 +15,7 @@
 #include "quorix/logging.hpp"
 #include "quorix/oops.hpp"
 #include "quorix/quoted_path.hpp"
+#include "quorix/regular_file.hpp"
 #include "quorix/u8path.hpp"
 #include "quorix/u8string.hpp"
 #include "ravnbok_engine/archive_file.hpp"
@@ -503,8 +503,11 @@ void Ravnbok_user_files::read_settings()
   if (!fs::exists(settings_path_)) return;
   logging::Log_debug() << "Reading settings from " << quoted_path(settings_path_);
   try {
-    // The checked reader names any file it cannot open alike; the log says which.
-    if (!std::ifstream(settings_path_, std::ios::binary)) throw std::runtime_error("Kunne ikke åbne filen med indstillinger");
+    // The checked reader names any file it cannot open alike; the log says
+    // which. It refuses a folder or a pipe itself, by name.
+    auto const opened = Regular_file(settings_path_).refused();
+    if (opened == Regular_file::Refused::missing || opened == Regular_file::Refused::unreadable)
+      throw std::runtime_error("Kunne ikke åbne filen med indstillinger");
     fingerprint_protected_ifile in(settings_path_, std::ios::binary, true);
     key_value::operator>>(in, settings_);
   } catch (std::exception const& e) {

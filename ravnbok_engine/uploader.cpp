@@ -1,7 +1,6 @@
 #include "ravnbok_engine/uploader.hpp"
 
 #include <algorithm>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -14,6 +13,7 @@
 #include "quorix/logging.hpp"
 #include "quorix/md5sum.hpp"
 #include "quorix/oops.hpp"
+#include "quorix/regular_file.hpp"
 #include "quorix/sanitize.hpp"
 #include "quorix/simple_date_time.hpp"
 #include "quorix/timestamp.hpp"
@@ -527,10 +527,8 @@ bool Uploader::job_is_usable(fs::path const& job)
   try {
     if (Metadata(job / metadata_name).get_upload_filename().empty())
       throw std::runtime_error("no upload file name");
-    for (auto const& name : {lineage_name, proxy_filename}) {
-      std::ifstream in(job / name, std::ios::binary);
-      if (!fs::is_regular_file(job / name) || !in) throw std::runtime_error(composer() << "no readable file " << name);
-    }
+    for (auto const& name : {lineage_name, proxy_filename})
+      if (!Regular_file(job / name).is_open()) throw std::runtime_error(composer() << "no readable file " << name);
     return true;
   } catch (std::exception const& e) {
     move_aside(job, e.what());

@@ -11,6 +11,7 @@
 #include "quorix/logging.hpp"
 #include "quorix/oops.hpp"
 #include "quorix/quoted_path.hpp"
+#include "quorix/regular_file.hpp"
 #include "ravnbok_engine/internal/file_beside.hpp"
 #include "ravnbok_engine/internal/sync_folder.hpp"
 #include "ravnbok_engine/internal/system_calls.hpp"
@@ -108,13 +109,16 @@ void copy_file_or_throw(std::filesystem::path const& from, std::filesystem::path
     reason = std::move(because);
     text = composer() << "Filen " << quoted_path(from) << " kunne ikke læses: " << reason;
   };
-  if (is_folder(from)) {
+  // Opened as the copy would have read it, but a pipe's open does not wait
+  // for a writer.
+  Regular_file const source(from);
+  if (source.refused() == Regular_file::Refused::folder) {
     unreadable(EISDIR, "det er en folder, ikke en fil");
-  } else if (int const source = ::open(from.c_str(), O_RDONLY | O_CLOEXEC); source < 0) {
-    int const why = errno;
-    unreadable(why, file_error_reason(why, from));
+  } else if (source.refused() == Regular_file::Refused::not_a_file) {
+    unreadable(EINVAL, "det er ikke en almindelig fil");
+  } else if (!source.is_open()) {
+    unreadable(source.error(), file_error_reason(source.error(), from));
   } else {
-    ::close(source);
     if (is_folder(to)) error = EISDIR;
     reason = file_error_reason(error, to);
     text = composer() << "Kunne ikke oprette filen " << quoted_path(to) << ": " << reason;

@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <climits>
 #include <exception>
-#include <fstream>
 #include <string_view>
 
 #include <FL/Fl.H>
@@ -10,6 +9,7 @@
 #include <gsl/util>
 
 #include "quorix/logging.hpp"
+#include "quorix/regular_file.hpp"
 #include "quorix/sanitize.hpp"
 #include "quorix/u8string.hpp"
 #include "ravnbok_gui_base/choice_dialogue.hpp"
@@ -161,7 +161,7 @@ void Expanding_input_table::received_file_drop(std::string const& lines)
   std::vector<std::filesystem::path> readable;
   for (auto& path : dropped_files(lines)) {
     logging::Log_trace() << "File drop \"" << path.u8string() << "\"";
-    if (!std::ifstream(path, std::ios::binary)) {
+    if (!Regular_file(path).is_open()) {
       logging::Log_trace() << "Could not open dropped file";
       continue;
     }

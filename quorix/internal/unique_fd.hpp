@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <sys/types.h>
 #include <unistd.h>
+#include <utility>
 
 namespace quorix {
 
@@ -22,6 +23,9 @@ public:
 
   int get() const { return fd_; }
   bool valid() const { return fd_ >= 0; }
+
+  // Hands the descriptor to the caller, who closes it.
+  int release() { return std::exchange(fd_, -1); }
 
   // Closes now, so that a failure the close reports can be acted on.
   bool close()

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "quorix/md5sum.hpp"
+#include "quorix/regular_file.hpp"
 #include "ravnbok_engine/internal/system_calls.hpp"
 
 namespace quorix::internal {
@@ -36,13 +37,18 @@ struct Copy_failure {
 enum class Copy_sync { now, by_change };
 
 // The target must not exist. `sum`, when given, is fed every byte copied.
-// On failure the target is gone again and the caller words the message.
+// On failure the target is gone again and the caller words the message; a
+// source that is a folder, a pipe or a device, which a user may pick, is
+// refused unread as Regular_file::refuse_other_kinds() says, and nothing is
+// made.
 inline std::optional<Copy_failure> copy_to_new_file(std::filesystem::path const& source,
                                                     std::filesystem::path const& target, MD5Sum* sum = nullptr,
                                                     Copy_sync sync = Copy_sync::now)
 {
-  int const in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return Copy_failure{true, errno};
+  Regular_file opened(source);
+  opened.refuse_other_kinds();
+  if (!opened.is_open()) return Copy_failure{true, opened.error()};
+  int const in = opened.fd().release();
   int const out = system_calls::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (out < 0) {
     int const error = errno;

@@ -1,15 +1,15 @@
 // A value read from a plain file (no checksum sibling), such as an installed
-// chart or a VAT code file the user picks: whatever goes wrong is reported
-// with the file's role and path.
+// chart or a chart the user picks: whatever goes wrong is reported with the
+// file's role and path. A pipe, a device or a folder is refused unread.
 #pragma once
 
 #include <filesystem>
-#include <fstream>
 #include <stdexcept>
 #include <string_view>
 
 #include "quorix/composer.hpp"
 #include "quorix/quoted_path.hpp"
+#include "quorix/regular_file.hpp"
 
 namespace quorix::internal {
 
@@ -18,7 +18,7 @@ template <typename T>
 T read_plain_file(std::filesystem::path const& file, std::string_view failure)
 {
   try {
-    std::ifstream in(file);
+    Regular_file_stream in(file);
     if (!in.is_open()) throw std::runtime_error("filen kunne ikke åbnes");
     return T(in);
   } catch (std::exception const& e) {

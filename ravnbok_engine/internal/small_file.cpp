@@ -3,11 +3,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include "ravnbok_engine/on_scope_exit.hpp"
+#include "quorix/regular_file.hpp"
 
 namespace quorix::internal {
 
@@ -21,17 +18,16 @@ Small_file read_small_file(std::filesystem::path const& path, std::size_t limit,
     file.text.clear();
     return file;
   };
-  // A pipe opened without O_NONBLOCK waits for a writer; a device is never
-  // read, as it is no regular file.
-  int const fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW);
-  if (fd < 0 && errno == ENOENT) return refused(missing);
-  if (fd < 0 && errno == ELOOP) return refused(link);
-  if (fd < 0) return refused(unreadable, errno);
-  On_scope_exit const close_it([fd] { ::close(fd); });
-  struct stat status {};
-  if (::fstat(fd, &status) != 0) return refused(unreadable, errno);
-  if (S_ISDIR(status.st_mode)) return refused(folder);
-  if (!S_ISREG(status.st_mode)) return refused(not_a_file);
+  Regular_file opened(path, Regular_file::Links::refuse);
+  switch (opened.refused()) {
+  case Regular_file::Refused::no: break;
+  case Regular_file::Refused::missing: return refused(missing);
+  case Regular_file::Refused::link: return refused(link);
+  case Regular_file::Refused::folder: return refused(folder);
+  case Regular_file::Refused::not_a_file: return refused(not_a_file);
+  case Regular_file::Refused::unreadable: return refused(unreadable, opened.error());
+  }
+  auto const& status = opened.status();
   bool const whole = reading == Reading::whole;
   if (whole && static_cast<std::uintmax_t>(status.st_size) > limit) return refused(too_long);
   // Sized by what the file holds now, one byte more telling a file that
@@ -44,8 +40,7 @@ Small_file read_small_file(std::filesystem::path const& path, std::size_t limit,
       if (got == room) break;
       file.text.resize(std::min(got * 2, room));
     }
-    ssize_t const n = ::read(fd, file.text.data() + got, file.text.size() - got);
-    if (n < 0 && errno == EINTR) continue;
+    ssize_t const n = opened.fd().read_some(file.text.data() + got, file.text.size() - got);
     if (n < 0) return refused(unreadable, errno);
     if (n == 0) break;
     got += static_cast<std::size_t>(n);

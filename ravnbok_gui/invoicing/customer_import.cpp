@@ -1,6 +1,5 @@
 #include "ravnbok_gui/invoicing/customer_import.hpp"
 
-#include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <string_view>
@@ -9,6 +8,7 @@
 #include "quorix/composer.hpp"
 #include "quorix/csv.hpp"
 #include "quorix/logging.hpp"
+#include "quorix/regular_file.hpp"
 #include "quorix/utf_convert.hpp"
 
 namespace quorix {
@@ -144,7 +144,7 @@ Customer_import read_customer_import(std::istream& in, Customers const& existing
 Customer_import read_customer_import(std::filesystem::path const& file, Customers const& existing)
 {
   logging::Log_debug() << "additional customers from " << file.native();
-  std::ifstream in(file, std::ios::binary);
+  Regular_file_stream in(file);
   if (!in.is_open()) throw std::runtime_error("Filen kunne ikke åbnes");
   return read_customer_import(in, existing);
 }

@@ -195,43 +195,55 @@ TEST(Start_up, AFolderNamedLikeAStoppedBackupsNoteKeepsNoStartOut)
 
 // A change's record of the index that was a pipe, or a link to /dev/zero,
 // held the start for good: no window, and a SIGTERM not acted on (the
-// link's reading ended in an error box after 15 seconds and much memory).
-// Each is refused at once as a damaged record, told in the start's box,
-// and one SIGTERM ends the program.
-TEST(Start_up, ARecordOfTheIndexThatIsNoFileIsRefusedAtOnceAndASignalEndsTheStart)
+// link's reading ended in an error box after 15 seconds and much memory);
+// the index itself as a pipe held it the same way. Each is refused at once,
+// a record as a damaged one, told in the start's box, and one SIGTERM ends
+// the program.
+TEST(Start_up, ARecordOfTheIndexOrTheIndexThatIsNoFileIsRefusedAtOnceAndASignalEndsTheStart)
 {
   struct Case {
-    char const* what;
+    char const* shot;
+    char const* name;
     std::function<void(fs::path const&)> make;
-    std::string why;
+    // What the start's refusal says, the folder given.
+    std::function<std::string(fs::path const&)> error;
   };
+  auto const damaged_record = [](std::string const& why) {
+    return [why](fs::path const& folder) {
+      return "En afbrudt ændring i folderen \"" + folder.string() + "\" kan ikke gøres om: \"" +
+             (folder / "~index.csv.intent").string() + "\" er beskadiget (" + why + ")";
+    };
+  };
+  auto const pipe = [](fs::path const& file) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); };
   Case const cases[] = {
-      {"a pipe", [](fs::path const& record) { ASSERT_EQ(::mkfifo(record.c_str(), 0600), 0); },
-       "ikke en almindelig fil"},
-      {"a link to /dev/zero", [](fs::path const& record) { fs::create_symlink("/dev/zero", record); },
-       "en genvej (et symbolsk link), ikke en fil"},
+      {"record-pipe", "~index.csv.intent", pipe, damaged_record("ikke en almindelig fil")},
+      {"record-link", "~index.csv.intent", [](fs::path const& record) { fs::create_symlink("/dev/zero", record); },
+       damaged_record("en genvej (et symbolsk link), ikke en fil")},
+      {"index-pipe", "index.csv", pipe,
+       [](fs::path const& folder) {
+         return "Filen \"" + (folder / "index.csv").string() + "\" er ikke en almindelig fil";
+       }},
   };
   for (auto const& c : cases) {
-    SCOPED_TRACE(c.what);
+    SCOPED_TRACE(c.shot);
     Temp_dir home;
     auto const user_folder = home / ".ravnbok";
     fs::create_directory(user_folder);
     quorix::Ravnbok_user_files(user_folder, u8"Ravnbok", u8"Ravnbok");
-    auto const record = user_folder / "~index.csv.intent";
-    c.make(record);
+    auto const file = user_folder / c.name;
+    fs::remove(file);
+    c.make(file);
     Ravnbok_session session({.arguments = {}, .shared_home = home.path()});
     auto const notice = session.wait_for_window("Ravnbok", 10s);
     ASSERT_TRUE(notice) << session.visible_windows() << session.log();
-    session.screenshot(std::string("record-") + (c.what[2] == 'p' ? "pipe" : "link"));
+    session.screenshot(c.shot);
     ASSERT_EQ(::kill(session.program().pid(), SIGTERM), 0);
     // The start was refused: the status says so, as after "Luk".
     EXPECT_EQ(session.wait_for_exit(10s), 1) << "still running 10 s after the signal";
     auto const log = session.log();
-    EXPECT_NE(log.find("ravnbok main exception: En afbrudt ændring i folderen \"" + user_folder.string() +
-                       "\" kan ikke gøres om: \"" + record.string() + "\" er beskadiget (" + c.why + ")[$]"),
-              std::string::npos)
-        << log;
-    EXPECT_TRUE(fs::exists(fs::symlink_status(record)));
+    EXPECT_NE(log.find("ravnbok main exception: " + c.error(user_folder) + "[$]"), std::string::npos) << log;
+    EXPECT_NE(log.find("User notice: Ravnbok kan ikke starte:"), std::string::npos) << log;
+    EXPECT_TRUE(fs::exists(fs::symlink_status(file)));
   }
 }
 

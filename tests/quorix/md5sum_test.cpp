@@ -1,10 +1,14 @@
 #include "quorix/md5sum.hpp"
 
+#include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include "tests/support/bounded_child.hpp"
 #include "tests/support/test_support.hpp"
 
 using namespace quorix;
@@ -116,11 +120,39 @@ TEST(FileChecksum, HundredMegabytes)
             md5sum_tool("cat '" + (dir / "salt").string() + "' '" + file.string() + "'"));
 }
 
+// A pipe held the digest for good, waiting for a writer, and a link to
+// /dev/zero was read without end: each is refused unread, by name, as a
+// folder is. Each runs in a child ended after 10 seconds, so that one that
+// waits fails rather than hangs.
 TEST(FileChecksum, RefusesWhatCannotBeRead)
 {
   Temp_dir dir;
   EXPECT_THROW_MSG(file_checksum(dir / "mangler æ", ""), std::runtime_error,
                    "Kunne ikke åbne filen " + (dir / "mangler æ").string());
-  EXPECT_THROW_MSG(file_checksum(dir.path(), ""), std::runtime_error,
-                   "Fejl under læsning af filen \"" + dir.path().string() + "\"");
+  ASSERT_EQ(::mkfifo((dir / "rør").c_str(), 0600), 0);
+  std::filesystem::create_symlink(dir / "rør", dir / "til rør");
+  std::filesystem::create_symlink("/dev/zero", dir / "nul");
+  struct Case {
+    std::filesystem::path file;
+    std::string why;
+  };
+  Case const cases[] = {
+      {dir / "rør", "er ikke en almindelig fil"},
+      {dir / "til rør", "er ikke en almindelig fil"},
+      {dir / "nul", "er ikke en almindelig fil"},
+      {dir.path(), "er ikke en fil, men en folder"},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.file);
+    auto const refused = test_support::in_child_within(
+        [&] {
+          try {
+            return file_checksum(c.file, file_checksum_salt);
+          } catch (std::exception const& e) {
+            return std::string(e.what());
+          }
+        },
+        std::chrono::seconds(10));
+    EXPECT_EQ(refused.value_or("still waiting after 10 seconds"), "Filen \"" + c.file.string() + "\" " + c.why);
+  }
 }

@@ -1,4 +1,5 @@
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -7,8 +8,11 @@
 
 #include "ravnbok_engine/book.hpp"
 #include "ravnbok_engine/fingerprint_protected_file.hpp"
+#include "ravnbok_engine/whole_file.hpp"
 #include "tests/ravnbok_engine/book_edit_fixture.hpp"
 #include "tests/ravnbok_engine/book_folders.hpp"
+#include "tests/ravnbok_engine/voucher_fixtures.hpp"
+#include "tests/support/not_a_file.hpp"
 #include "tests/support/test_support.hpp"
 
 using namespace quorix;
@@ -465,6 +469,56 @@ TEST_F(Book_editing_test, EveryChangeOfTheEmptyBookIsAFatalErrorNamingItself)
     Book book;
     EXPECT_EXIT(c.change(book), testing::ExitedWithCode(1), "Fejl detekteret i " + c.name + ": .*is_valid\\(\\)");
   }
+}
+
+// A file the user picks is read on the window's thread: a pipe picked as a
+// voucher file, as post-close entries or as an own chart, or a link to one,
+// held the window for good; a link to /dev/zero was read without end, and a
+// folder was refused as a failed read. Each is refused at once by name,
+// before a byte is read, and the book stays as it was. A stored voucher
+// file copied out that something outside made a pipe held the copy too,
+// and a link to /dev/zero there was blamed on the copy made.
+TEST_F(Book_editing_test, AFilePickedThatIsNoRegularFileIsRefusedAtOnceByName)
+{
+  auto book = create();
+  test_support::Temp_dir picked_from;
+  test_support::Temp_dir elsewhere;
+  struct Place {
+    char const* what;
+    std::function<void(fs::path const&)> read;
+    // The refusal, from the quoted file and the end of Regular_file's.
+    std::function<std::string(std::string const& file, std::string const& why)> refusal;
+  };
+  auto const as_read = [](std::string const& file, std::string const& why) { return "Filen " + file + " " + why; };
+  auto const as_plain_file = [](std::string role) {
+    return [=](std::string const& file, std::string const& why) {
+      return "Fejl ved læsning af fil med " + role + ", " + file + ":\nFilen " + file + " " + why;
+    };
+  };
+  Place const places[] = {
+      {"a voucher file attached",
+       [&](fs::path const& file) { book.add_daybook_voucher(voucher_fixtures::number("1"), file); }, as_read},
+      {"post-close entries imported", [&](fs::path const& file) { book.import_daybook_entries(file); }, as_read},
+      {"an own chart", [](fs::path const& file) { Layout{file}; }, as_plain_file("kontoplan")},
+      {"VAT codes", [](fs::path const& file) { Vat_codes{file}; }, as_plain_file("momskoder")},
+      {"a stored voucher file copied out",
+       [&](fs::path const& file) { copy_file_or_throw(file, picked_from / "ud.pdf"); },
+       [](std::string const& file, std::string const& why) {
+         return "Filen " + file + " kunne ikke læses: " +
+                (why.ends_with("folder") ? "det er en folder, ikke en fil" : "det er ikke en almindelig fil");
+       }},
+  };
+  auto const picked = picked_from / "valgt.pdf";
+  auto const before = tree(home.path());
+  test_support::with_each_kind_at(picked, elsewhere.path(), [&](test_support::Not_a_file const& kind) {
+    for (auto const& place : places) {
+      SCOPED_TRACE(place.what);
+      EXPECT_EQ(test_support::refusal_of([&] { place.read(picked); }),
+                place.refusal("\"" + picked.string() + "\"", kind.why));
+    }
+  });
+  EXPECT_EQ(tree(home.path()), before);
+  EXPECT_FALSE(fs::exists(picked_from / "ud.pdf"));
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include "ravnbok_engine/ravnbok_user_files.hpp"
 
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -10,10 +9,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "quorix/composer.hpp"
 #include "ravnbok_engine/fingerprint_protected_file.hpp"
 #include "ravnbok_engine/internal/system_calls.hpp"
-#include "tests/support/bounded_child.hpp"
+#include "ravnbok_engine/metadata.hpp"
+#include "tests/support/log_capture.hpp"
+#include "tests/support/not_a_file.hpp"
 #include "tests/support/stopped_child.hpp"
 #include "tests/support/test_support.hpp"
 
@@ -22,6 +22,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using test_support::read_file;
+using test_support::refusal_in_child;
+using test_support::thrown;
 using test_support::Temp_dir;
 using test_support::write_file;
 
@@ -354,7 +356,6 @@ TEST_F(User_files_test, AnythingAStoppedChangeLeftMakesTheOpeningTouchBooks)
   }
 }
 
-
 // A change's record that is no plain file held the start, or the opening of
 // its book, for good: a pipe was waited on for a writer, a link to
 // /dev/zero was read until memory ran out, a file of hundreds of megabytes
@@ -370,13 +371,8 @@ TEST_F(User_files_test, ARecordThatIsNoPlainFileIsRefusedAtOnceAtTheStartAndAtAB
   }
   Temp_dir elsewhere;
   ASSERT_EQ(::mkfifo((elsewhere / "rør").c_str(), 0600), 0);
-  struct Kind {
-    char const* what;
-    std::function<void(fs::path const&)> make;
-    std::string why;
-  };
   std::string const link = "en genvej (et symbolsk link), ikke en fil";
-  Kind const kinds[] = {
+  test_support::Not_a_file const kinds[] = {
       {"a pipe", [](fs::path const& record) { ASSERT_EQ(::mkfifo(record.c_str(), 0600), 0); },
        "ikke en almindelig fil"},
       {"a link to a pipe", [&](fs::path const& record) { fs::create_symlink(elsewhere / "rør", record); }, link},
@@ -405,22 +401,7 @@ TEST_F(User_files_test, ARecordThatIsNoPlainFileIsRefusedAtOnceAtTheStartAndAtAB
     for (auto const& kind : kinds) {
       SCOPED_TRACE(std::string(kind.what) + ", " + place.what);
       kind.make(place.record);
-      auto const refused = test_support::in_child_within(
-          [&] {
-            auto const began = std::chrono::steady_clock::now();
-            std::string what = "nothing refused";
-            try {
-              place.open();
-            } catch (std::exception const& e) {
-              what = e.what();
-            }
-            auto const took = std::chrono::steady_clock::now() - began;
-            if (took >= std::chrono::seconds(1))
-              what += composer() << " (after " << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
-                                 << " ms)";
-            return what;
-          },
-          std::chrono::seconds(10));
+      auto const refused = refusal_in_child([&] { return thrown(place.open); });
       EXPECT_TRUE(refused) << "still waiting after 10 seconds";
       EXPECT_EQ(refused.value_or(""), "En afbrudt ændring i folderen \"" + place.record.parent_path().string() +
                               "\" kan ikke gøres om: \"" + place.record.string() + "\" er beskadiget (" + kind.why +
@@ -429,6 +410,69 @@ TEST_F(User_files_test, ARecordThatIsNoPlainFileIsRefusedAtOnceAtTheStartAndAtAB
       fs::remove_all(place.record);
     }
   }
+}
+
+// The index, the settings and a book's stamdata, and the checksum of each,
+// are read at the start or at a book's opening: a pipe in their place, or a
+// link to one, held the start for good before any window, deaf to signals,
+// and a link to /dev/zero was read until memory ran out. Each is refused at
+// once, before a byte of it is read, naming it, as a folder in its place
+// was; the settings' refusal is logged and the defaults hold. Each case runs
+// in a child ended after 10 seconds, so that one that waits fails rather
+// than hangs.
+TEST_F(User_files_test, AFileOfTheProgramsOwnThatIsNoPlainFileIsRefusedAtOnceByName)
+{
+  {
+    auto user_files = open();
+    user_files.new_book_folder(u8"A").commit();
+    user_files.set_zoom_factor(non_negative_double(1.2, non_negative_double()));
+  }
+  auto const metadata = dir_ / "1" / "stamdata.csv";
+  write_file(metadata, "x");
+  file_fingerprint::update_fingerprint_file(metadata);
+  Temp_dir elsewhere;
+  auto const kinds = test_support::not_a_file_kinds(elsewhere.path());
+  // The settings' refusal, as logged.
+  auto const settings_logged = [&] {
+    test_support::Log_capture log;
+    auto const refused = thrown([&] { open(); });
+    std::string const mark = "Failed to read settings: ";
+    for (auto const& line : log.at(logging::severity_level::error)) {
+      auto const at = line.find(mark);
+      if (at != std::string::npos && line.ends_with("[$]"))
+        return line.substr(at + mark.size(), line.size() - at - mark.size() - 3);
+    }
+    return refused;
+  };
+  auto const metadata_read = [&] { return thrown([&] { open().get_book(u8"A").get_metadata(); }); };
+  std::string const metadata_failure = "Fejl ved læsning af metadata fil \"" + metadata.string() + "\": ";
+  struct Place {
+    fs::path file;
+    std::function<std::string()> refusal;
+    std::string before;
+  };
+  Place const places[] = {
+      {dir_ / "index.csv", [&] { return thrown([&] { open(); }); }, ""},
+      {dir_ / "index.csv.checksum", [&] { return thrown([&] { open(); }); }, ""},
+      {dir_ / "indstillinger.csv", settings_logged, ""},
+      {dir_ / "indstillinger.csv.checksum", settings_logged, ""},
+      {metadata, metadata_read, metadata_failure},
+      {metadata.string() + ".checksum", metadata_read, metadata_failure},
+  };
+  for (auto const& place : places) {
+    auto const bytes = read_file(place.file);
+    for (auto const& kind : kinds) {
+      SCOPED_TRACE(std::string(kind.what) + " at " + place.file.string());
+      fs::remove(place.file);
+      kind.make(place.file);
+      auto const refused = refusal_in_child(place.refusal);
+      EXPECT_TRUE(refused) << "still waiting after 10 seconds";
+      EXPECT_EQ(refused.value_or(""), place.before + "Filen \"" + place.file.string() + "\" " + kind.why);
+      fs::remove_all(place.file);
+      write_file(place.file, bytes);
+    }
+  }
+  EXPECT_EQ(open().get_zoom_factor().value(), 1.2);
 }
 
 }  // namespace

@@ -1,12 +1,14 @@
 #include "ravnbok_gui/invoicing/customer_import.hpp"
 
 #include <algorithm>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "tests/support/not_a_file.hpp"
 #include "tests/support/test_support.hpp"
 
 using namespace quorix;
@@ -157,6 +159,24 @@ TEST(Customer_import, AFileThatCannotBeOpenedIsRefused)
                    "Filen kunne ikke åbnes");
   test_support::write_file(dir / "kunder.csv", "genvej;navn\ndue;Due A/S\n");
   EXPECT_EQ(read_customer_import(dir / "kunder.csv", Customers()).customers.get_all().size(), 1u);
+}
+
+// A customer file is picked and read on the window's thread: a pipe picked,
+// or a link to one, held the window for good, a link to /dev/zero was taken
+// for a file with a long line, and a folder for one that failed to read.
+// Each is refused at once by name; a link to a file is read as the file.
+TEST(Customer_import, AFilePickedThatIsNoRegularFileIsRefusedAtOnceByName)
+{
+  test_support::Temp_dir dir;
+  test_support::Temp_dir elsewhere;
+  auto const picked = dir / "kunder.csv";
+  test_support::with_each_kind_at(picked, elsewhere.path(), [&](test_support::Not_a_file const& kind) {
+    EXPECT_EQ(test_support::refusal_of([&] { read_customer_import(picked, Customers()); }),
+              "Filen \"" + picked.string() + "\" " + kind.why);
+  });
+  test_support::write_file(elsewhere / "kunder.csv", "genvej;navn\ndue;Due A/S\n");
+  std::filesystem::create_symlink(elsewhere / "kunder.csv", picked);
+  EXPECT_EQ(read_customer_import(picked, Customers()).customers.get_all().size(), 1u);
 }
 
 }  // namespace
