@@ -30,6 +30,9 @@
 extern "C" char const* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libglib-2.0.so\n"; }
 extern "C" char const* __lsan_default_options() { return "print_suppressions=0"; }
 
+// FLTK's own, exported: the loop's step before fl_handle.
+int fl_send_system_handlers(void* event);
+
 namespace test_support {
 namespace {
 
@@ -356,6 +359,33 @@ void Gui_test::send_key_press(unsigned long xid, unsigned long keysym)
   event.xkey.keycode = XKeysymToKeycode(fl_display, keysym);
   XSendEvent(fl_display, xid, False, KeyPressMask, &event);
   XSync(fl_display, False);
+}
+
+void Gui_test::hand_x_keys(Fl_Window& window, std::vector<X_key> const& keys)
+{
+  auto const event_of = [&](X_key const& key) {
+    XEvent event{};
+    event.xkey.type = key.press ? KeyPress : KeyRelease;
+    event.xkey.serial = key.request;
+    event.xkey.display = fl_display;
+    event.xkey.window = fl_xid(&window);
+    event.xkey.root = RootWindow(fl_display, fl_screen);
+    event.xkey.time = key.time;
+    event.xkey.state = (key.state & FL_SHIFT ? ShiftMask : 0) | (key.state & FL_CTRL ? ControlMask : 0) |
+                       (key.state & FL_ALT ? Mod1Mask : 0);
+    event.xkey.keycode = XKeysymToKeycode(fl_display, key.keysym);
+    event.xkey.same_screen = True;
+    return event;
+  };
+  if (keys.empty()) return;
+  // Put back in front of the queue, the last first.
+  for (auto key = keys.rbegin(); key + 1 != keys.rend(); ++key) {
+    auto event = event_of(*key);
+    XPutBackEvent(fl_display, &event);
+  }
+  // As FLTK's loop hands over what it reads: its system handlers first.
+  auto first = event_of(keys.front());
+  if (!fl_send_system_handlers(&first)) fl_handle(first);
 }
 
 void Gui_test::click(Fl_Widget& widget)

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -129,6 +130,22 @@ public:
   // send the release and left the key held down, repeating into whatever
   // window later tests showed under the pointer.
   static void send_key_press(unsigned long xid, unsigned long keysym);
+  // A key event as the X server makes it: a press or a release of the key
+  // (an X keysym) at the server's `time`, after it had carried out the
+  // program's requests before `request` (quorix::request_number_now()).
+  struct X_key {
+    bool press;
+    unsigned long keysym;
+    std::uint32_t time;
+    unsigned long request;
+    // FL_SHIFT, FL_CTRL, FL_ALT held.
+    int state = 0;
+  };
+  // Hands the first key event to FLTK as if read from X for the window, at
+  // once, with the others waiting behind it in Xlib's queue, as keys that
+  // came in one go wait: FLTK reads them in its next wait, or as it looks
+  // at the key after a release.
+  static void hand_x_keys(Fl_Window& window, std::vector<X_key> const& keys);
   // A left click in the middle of the widget: push, then release.
   static void click(Fl_Widget& widget);
   // Left clicks at the point of the window, as FLTK counts them: the second
