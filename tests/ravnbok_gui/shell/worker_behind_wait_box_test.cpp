@@ -64,7 +64,7 @@ TEST_F(Worker_behind_wait_box, AfbrydAsksAndOnlyAYesStopsTheWork)
   std::vector<std::string> seen;
   int asked = 0;
   when_shown("Arbejder", [&](Fl_Window& shown) { press_afbryd(shown); });
-  auto const stop_asked = [&] {
+  auto const stop_asked = [&](auto const&) {
     ++asked;
     if (asked == 1) when_shown("Arbejder", [&](Fl_Window& shown) { press_escape(shown); });
     return asked == 2;
@@ -90,7 +90,7 @@ TEST_F(Worker_behind_wait_box, WorkThatEndsWhileTheQuestionIsOpenStandsWhateverT
 {
   std::atomic<bool> finished = false;
   when_shown("Arbejder", [&](Fl_Window& shown) { press_afbryd(shown); });
-  auto const stop_asked = [&] {
+  auto const stop_asked = [&](auto const&) {
     released = true;
     EXPECT_TRUE(run_until([&] { return finished.load(); }));
     return true;
@@ -102,6 +102,37 @@ TEST_F(Worker_behind_wait_box, WorkThatEndsWhileTheQuestionIsOpenStandsWhateverT
       },
       box, stop_asked, stopping);
   EXPECT_TRUE(finished);
+}
+
+// The question that "Afbryd" opens stayed up after the work had ended
+// behind it, waiting for an answer that could stop nothing. It is given
+// the work's end, and closes by itself then, as if answered no: the work's
+// own result stands.
+TEST_F(Worker_behind_wait_box, TheQuestionOfAfbrydClosesByItselfWhenTheWorkEnds)
+{
+  static bool left_up;
+  left_up = false;
+  static auto* const close_it = +[](void*) {
+    if (auto* const question = shown_window("Ravnbok")) {
+      left_up = true;
+      question->hide();
+    }
+  };
+  when_shown("Arbejder", [&](Fl_Window& shown) { press_afbryd(shown); });
+  when_shown("Ravnbok", [&](Fl_Window&) {
+    released = true;
+    Fl::add_timeout(10.0, close_it);
+  });
+  int answer = -1;
+  auto const stop_asked = [&](std::atomic<bool> const& ended) {
+    answer = user_choice(u8"Afbryd sikkerhedskopiering?", u8"Nej (Esc)", u8"&Ja", u8"", -1, &ended);
+    return answer == 2;
+  };
+  run_behind_wait_box(work_until_released(), box, stop_asked, stopping);
+  Fl::remove_timeout(close_it);
+  EXPECT_FALSE(left_up) << "the question stayed up after the work had ended";
+  EXPECT_EQ(answer, 0);
+  EXPECT_FALSE(saw_cancel);
 }
 
 // Once the display is lost, the work under way is asked to stop and waited
@@ -172,7 +203,7 @@ TEST_F(Worker_behind_wait_box, WorkThatDoesNotStopWithinTheBoundIsLeftRunningWit
                        [this, held = std::move(held)](std::atomic<bool> const*) {
                          while (!released) std::this_thread::sleep_for(5ms);
                        },
-                       box, [] { return true; }, stopping, [&] { let_go = true; }),
+                       box, [](auto const&) { return true; }, stopping, [&] { let_go = true; }),
                    user_cancel, "afbrudt af bruger");
   EXPECT_TRUE(stopping_shown);
   EXPECT_EQ(shown_window("Stopper"), nullptr);
