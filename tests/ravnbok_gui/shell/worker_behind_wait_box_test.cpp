@@ -13,6 +13,7 @@
 #include "quorix/user_cancel.hpp"
 #include "ravnbok_gui_base/button.hpp"
 #include "ravnbok_gui_base/choice_dialogue.hpp"
+#include "tests/support/log_capture.hpp"
 #include "tests/support/test_support.hpp"
 #include "tests/support_gui/gui_test.hpp"
 
@@ -188,9 +189,11 @@ TEST_F(Worker_behind_wait_box, WorkThatDoesNotStopIsWaitedForOnlyUntilTheBound)
 // kernel by a share that has stopped answering) kept the stopping box up
 // for good, with no way out but to kill the program. Once the bound has
 // passed it is left running: the box goes, the stop is told as a stop, and
-// what the work holds stays with it until it ends, not let go of under it.
+// what the work holds stays with it until it ends, not let go of under it;
+// the log tells when it has.
 TEST_F(Worker_behind_wait_box, WorkThatDoesNotStopWithinTheBoundIsLeftRunningWithWhatItHolds)
 {
+  test_support::Log_capture const log;
   auto held = std::make_shared<int>(1);
   std::weak_ptr<int> const watched = held;
   bool let_go = false;
@@ -210,9 +213,11 @@ TEST_F(Worker_behind_wait_box, WorkThatDoesNotStopWithinTheBoundIsLeftRunningWit
   EXPECT_TRUE(work_left_running());
   EXPECT_FALSE(let_go);
   EXPECT_FALSE(watched.expired()) << "what the work holds went from under it";
+  EXPECT_FALSE(log.contains("the work left running has ended"));
   released = true;
   EXPECT_TRUE(run_until([] { return !work_left_running(); }));
   EXPECT_TRUE(watched.expired()) << "the work ended, and kept what it held";
+  EXPECT_TRUE(log.contains("the work left running has ended"));
 }
 
 }  // namespace
