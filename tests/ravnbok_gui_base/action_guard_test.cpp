@@ -113,38 +113,6 @@ struct Typing_cell : Key_taker {
   bool under_a_menu;
 };
 
-// Key events for a wait box, handed over as X delivers them to the window
-// they were typed at, from the box's loop once the X server has told when
-// it showed the box. Each case begins after a pause in typing: a key the
-// windows leave ("z") let go of two seconds before.
-struct At_the_box {
-  // Milliseconds after the box showed; made before it showed, by the
-  // request X had carried out.
-  struct Key {
-    bool press;
-    unsigned long keysym;
-    int at;
-    bool before_it_showed = false;
-  };
-  static inline std::vector<Key> const* keys = nullptr;
-  static inline Fl_Window* typed_at = nullptr;
-  static inline Fl_Window* box = nullptr;
-  static inline unsigned long before_it_showed = 0;
-  static inline std::function<void()> then;
-
-  static void hand_over(void*)
-  {
-    auto const shown = time_of_the_showing(*box);
-    if (!shown) return Fl::repeat_timeout(0.01, hand_over);
-    test_support::Gui_test::hand_x_keys(*typed_at, {{false, XK_z, *shown - 2000, request_number_now()}});
-    for (auto const& key : *keys)
-      test_support::Gui_test::hand_x_keys(
-          *typed_at, {{key.press, key.keysym, *shown + static_cast<std::uint32_t>(key.at),
-                       key.before_it_showed ? before_it_showed : request_number_now()}});
-    if (then) then();
-  }
-};
-
 }  // namespace
 
 // A posting's question answered and another button pressed at once: the
@@ -722,15 +690,14 @@ TEST_F(Action_guard_test, AWaitBoxTakesOnlyAKeyAPersonAimedAtIt)
   show(window);
   grid->take_focus();
 
-  using Key = At_the_box::Key;
   struct Case {
     char const* trace;
-    std::vector<Key> keys;
+    std::vector<Key_at_the_box> keys;
     bool stopped;
     char const* got;
+    // By the request the X server had carried out then.
+    bool made_before_it_showed = false;
   };
-  // Each case begins after a pause in typing: "z", which the grid leaves,
-  // let go of long before.
   Case const cases[] = {
       {"100 ms after it showed", {{true, XK_a, 100}, {false, XK_a, 120}}, false, "+a-a"},
       {"600 ms after it showed, 100 ms after the key before",
@@ -742,20 +709,22 @@ TEST_F(Action_guard_test, AWaitBoxTakesOnlyAKeyAPersonAimedAtIt)
        {{true, XK_q, 600}, {false, XK_q, 620}},
        false,
        ""},
-      {"made before it showed", {{true, XK_a, 600, true}, {false, XK_a, 620, true}}, false, "+a-a"},
+      {"made before it showed", {{true, XK_a, 600}, {false, XK_a, 620}}, false, "+a-a", true},
   };
+  static std::vector<Key_at_the_box> keys;
+  static Fl_Window* typed_at;
+  typed_at = &window;
   for (auto const& c : cases) {
     SCOPED_TRACE(c.trace);
     got.clear();
     done = stopped = false;
-    At_the_box::keys = &c.keys;
-    At_the_box::typed_at = &window;
-    At_the_box::before_it_showed = request_number_now();
-    // The work ends, unless a key stopped it first.
-    At_the_box::then = [] { done = At_the_box::box->shown(); };
+    keys = c.keys;
+    auto const before_it_showed = request_number_now();
+    if (c.made_before_it_showed)
+      for (auto& key : keys) key.request = before_it_showed;
     when_shown("Sikkerhedskopiering udføres", [](Fl_Window& box) {
-      At_the_box::box = &box;
-      Fl::add_timeout(0.0, At_the_box::hand_over);
+      // The work ends then, unless a key stopped it first.
+      hand_keys_at_the_box(box, *typed_at, keys, [&box] { done = box.shown(); });
     });
     read_key(window, FL_F + 10);
     EXPECT_EQ(stopped, c.stopped);

@@ -2,6 +2,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -386,6 +387,43 @@ void Gui_test::hand_x_keys(Fl_Window& window, std::vector<X_key> const& keys)
   // As FLTK's loop hands over what it reads: its system handlers first.
   auto first = event_of(keys.front());
   if (!fl_send_system_handlers(&first)) fl_handle(first);
+}
+
+namespace {
+
+struct Keys_at_the_box {
+  Fl_Widget_Tracker box;
+  Fl_Widget_Tracker typed_at;
+  std::vector<Gui_test::Key_at_the_box> keys;
+  std::function<void()> then;
+};
+
+void hand_over_at_the_box(void* data)
+{
+  std::unique_ptr<Keys_at_the_box> pending(static_cast<Keys_at_the_box*>(data));
+  auto* const box = pending->box.widget() ? pending->box.widget()->as_window() : nullptr;
+  auto* const typed_at = pending->typed_at.widget() ? pending->typed_at.widget()->as_window() : nullptr;
+  if (!box || !typed_at) {
+    ADD_FAILURE() << "the box, or the window typed at, went before the keys came";
+    return;
+  }
+  auto const shown = quorix::time_of_the_showing(*box);
+  if (!shown) return Fl::add_timeout(0.01, hand_over_at_the_box, pending.release());
+  Gui_test::hand_x_keys(*typed_at, {{false, XK_z, *shown - 2000, quorix::request_number_now()}});
+  for (auto const& key : pending->keys)
+    Gui_test::hand_x_keys(*typed_at, {{key.press, key.keysym, *shown + static_cast<std::uint32_t>(key.after_ms),
+                                       key.request ? key.request : quorix::request_number_now(), key.state}});
+  if (pending->then) pending->then();
+}
+
+}  // namespace
+
+void Gui_test::hand_keys_at_the_box(Fl_Window& box, Fl_Window& typed_at, std::vector<Key_at_the_box> keys,
+                                    std::function<void()> then)
+{
+  Fl::add_timeout(0.0, hand_over_at_the_box,
+                  new Keys_at_the_box{Fl_Widget_Tracker(&box), Fl_Widget_Tracker(&typed_at), std::move(keys),
+                                      std::move(then)});
 }
 
 void Gui_test::click(Fl_Widget& widget)
