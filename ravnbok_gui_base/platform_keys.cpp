@@ -20,32 +20,12 @@ void fl_fix_focus();
 namespace quorix {
 namespace {
 
-// Escape that closes a dialogue and the keys typed right after it reach the
-// program in one batch, all for the dialogue's window: FLTK destroys the
-// window for the Escape and then drops the rest, whose window it no longer
-// knows. They go on to the window that has the keyboard now, as they would
-// have a moment later; a release as its press, so that no key stays down.
-int key_for_a_closed_window(void* event, void*)
-{
-  auto const& x = *static_cast<XEvent const*>(event);
-  if ((x.type != KeyPress && x.type != KeyRelease) || fl_find(x.xkey.window)) return 0;
-  auto* const now = window_with_the_keyboard();
-  if (!now) return 0;
-  give_the_keyboard_to(*now);
-  XEvent moved = x;
-  moved.xkey.window = fl_xid(now);
-  fl_handle(moved);
-  // FLTK reads the event being handled through this until the next comes.
-  fl_xevent = &x;
-  return 1;
-}
-
 // Of the key X delivered last: FLTK's own pointer to the event it reads
 // is left dangling once it has read it.
 Key_stamp last_key_stamp;
 
 // The key event noted last, to know it again: a key for a closed dialogue
-// is handed to FLTK a second time, addressed to another window.
+// is noted as it is handed on, and may have been noted before.
 struct Noted_key {
   int type = 0;
   unsigned long serial = 0;
@@ -68,6 +48,7 @@ struct Showing {
   std::optional<std::uint32_t> time;
 };
 std::vector<Showing> showings;
+constexpr std::size_t kept_showings = 8;
 
 void note_key(XKeyEvent const& key)
 {
@@ -91,6 +72,28 @@ void note_showing(XPropertyEvent const& property)
   for (auto& showing : showings)
     if (showing.xid == property.window && property.serial >= showing.request && !showing.time)
       showing.time = static_cast<std::uint32_t>(property.time);
+}
+
+// Escape that closes a dialogue and the keys typed right after it reach the
+// program in one batch, all for the dialogue's window: FLTK destroys the
+// window for the Escape and then drops the rest, whose window it no longer
+// knows. They go on to the window that has the keyboard now, as they would
+// have a moment later; a release as its press, so that no key stays down.
+int key_for_a_closed_window(void* event, void*)
+{
+  auto const& x = *static_cast<XEvent const*>(event);
+  if ((x.type != KeyPress && x.type != KeyRelease) || fl_find(x.xkey.window)) return 0;
+  auto* const now = window_with_the_keyboard();
+  if (!now) return 0;
+  // Noted here too, whichever of the two handlers FLTK runs first.
+  note_key(x.xkey);
+  give_the_keyboard_to(*now);
+  XEvent moved = x;
+  moved.xkey.window = fl_xid(now);
+  fl_handle(moved);
+  // FLTK reads the event being handled through this until the next comes.
+  fl_xevent = &x;
+  return 1;
 }
 
 int note_key_stamp(void* event, void*)
@@ -165,7 +168,9 @@ unsigned long stamp_the_showing(Fl_Window& window)
   XWindowAttributes attributes{};
   if (XGetWindowAttributes(fl_display, xid, &attributes) && !(attributes.your_event_mask & PropertyChangeMask))
     XSelectInput(fl_display, xid, attributes.your_event_mask | PropertyChangeMask);
-  std::erase_if(showings, [&](Showing const& s) { return s.xid == xid || !fl_find(s.xid); });
+  std::erase_if(showings, [&](Showing const& s) { return s.xid == xid; });
+  // The windows of a few showings back have long gone.
+  if (showings.size() >= kept_showings) showings.erase(showings.begin());
   auto const request = NextRequest(fl_display);
   // A change that changes nothing: X still tells it, with its time.
   XChangeProperty(fl_display, xid, showing_stamp, XA_STRING, 8, PropModeAppend, nullptr, 0);
