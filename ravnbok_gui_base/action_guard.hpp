@@ -7,10 +7,10 @@
 // its turn comes: the dialogue the earlier action showed next (the question
 // it was typed to answer), else the window it was typed in, else the one
 // that has the keyboard once that has closed; never a wait box, which only
-// keys a person aimed at it reach. A click or the wheel
-// meant for a window that a modal window has come over since is dropped, as
-// FLTK drops it; so is a control's action held for such a window, and a key
-// typed for the desktop's file chooser, whose loop is not the program's.
+// keys a person aimed at it reach. A click or the wheel meant for a window
+// that a modal window has come over since is dropped, as FLTK drops it; so
+// is a control's action held for such a window, and a key typed for the
+// desktop's file chooser, whose loop is not the program's.
 #pragma once
 
 #include <functional>
