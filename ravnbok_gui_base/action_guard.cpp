@@ -1,6 +1,7 @@
 #include "ravnbok_gui_base/action_guard.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -166,7 +167,7 @@ void let_go(Held_input const& input)
 }
 
 // Windows shown while work runs that have no use for text (a wait box):
-// each with the number of the first request of its show.
+// each with the number of the request that stamped its showing.
 struct Keyless_window {
   Tracked window;
   unsigned long shown_at;
@@ -182,11 +183,32 @@ Keyless_window const* keyless(Fl_Window const* window)
   return found != keyless_windows.end() && found->window.window()->shown() ? &*found : nullptr;
 }
 
-// A key made before such a window showed was typed for the window after it.
-bool typed_before_it_showed(Fl_Window const* window, Key_stamp made)
+// A person presses a key at such a window once it has been on the screen
+// long enough to be seen, and after a pause in typing: a key typed faster
+// was typed for the window after it, whenever the program reads it.
+constexpr std::int32_t time_to_see_it_ms = 500;
+constexpr std::int32_t pause_in_typing_ms = 500;
+
+bool aimed_at(Keyless_window const& k, Key_stamp const& made)
 {
-  auto const* const k = keyless(window);
-  return k && made.requests_done < k->shown_at;
+  if (made.requests_done < k.shown_at) return false;
+  auto const shown = time_of_the_showing(*k.window.window());
+  return shown && server_time_between(*shown, made.time) >= time_to_see_it_ms && made.pause >= pause_in_typing_ms;
+}
+
+// The keys whose press went to such a window: their releases go there too.
+std::vector<int> keys_down_at_a_keyless_window;
+
+// Whether the key event reaches the keyless window now: a press aimed at
+// it, or the release of one.
+bool reaches(Keyless_window const& k, int event, int key)
+{
+  if (event == FL_KEYUP) return std::erase(keys_down_at_a_keyless_window, key) > 0;
+  if (!aimed_at(k, key_event_stamp())) return false;
+  if (std::find(keys_down_at_a_keyless_window.begin(), keys_down_at_a_keyless_window.end(), key) ==
+      keys_down_at_a_keyless_window.end())
+    keys_down_at_a_keyless_window.push_back(key);
+  return true;
 }
 
 // Set while a held input is handed over again: its own dispatch lets it
@@ -282,7 +304,8 @@ Turn turn_of(Held_input const& input)
   if (is_key(input.input.state.number)) {
     auto* const to = keyboard_window_for(input.window.window());
     if (!to) return {};
-    return {must_wait(to) || typed_before_it_showed(to, input.input.made) ? Step::wait : Step::go, to};
+    // A held key was typed for the window after a wait box, never for it.
+    return {must_wait(to) || keyless(to) ? Step::wait : Step::go, to};
   }
   auto* const window = input.window.window();
   auto* const target = input.target.window();
@@ -408,8 +431,10 @@ Held_input held_input(int event, Fl_Window* window, Fl_Window* target)
 
 // A key held down during a drag, which runs while the button is held,
 // counts once, as its menu choice would: its repeats come as presses with
-// no release between, or as X's pair of a release and a press made at the
-// same moment, which takes the release back. Separate presses count each.
+// no release between. Separate presses count each. Where X cannot tell
+// them apart, it sends each repeat as a release and a press of one moment,
+// and such a pair takes the release back; FLTK 1.3 drops the release of a
+// pair it reads together, and X's own count of real releases tells it.
 bool repeat_in_the_drag(Input const& key)
 {
   if (key.state.number != FL_KEYDOWN) return false;
@@ -419,6 +444,9 @@ bool repeat_in_the_drag(Input const& key)
   });
   if (last == held.rend()) return false;
   auto const& before = as_input(*last)->input;
+  if (key_repeats_told_apart())
+    return before.state.number == FL_KEYDOWN && before.made.keycode == key.made.keycode &&
+           before.made.releases_of_its_key == key.made.releases_of_its_key;
   if (before.state.number == FL_KEYDOWN) return true;
   if (before.made.time != key.made.time) return false;
   held.erase(std::next(last).base());
@@ -563,12 +591,15 @@ Input_turn take_input_turn(int event, Fl_Window* window)
   bool const drop = is_drop(event);
   if (!drop && !is_input(event)) return Input_turn::now;
   auto* const target = Fl::modal() ? Fl::modal() : window;
-  // Only a key pressed while a wait box shows may stop its work, whatever
-  // waits for the windows after it; one typed before it waits for them.
-  if (is_key(event) && keyless(target)) {
-    if (!typed_before_it_showed(target, key_event_stamp())) return Input_turn::now;
-    held.emplace_back(held_input(event, window, target));
-    return Input_turn::held;
+  // Only a key a person aimed at a wait box may stop its work, whatever
+  // waits for the windows after it; one typed ahead waits for them.
+  if (is_key(event)) {
+    if (auto const* const k = keyless(target)) {
+      if (reaches(*k, event, Fl::e_keysym)) return Input_turn::now;
+      held.emplace_back(held_input(event, window, target));
+      return Input_turn::held;
+    }
+    if (event == FL_KEYUP) std::erase(keys_down_at_a_keyless_window, Fl::e_keysym);
   }
   bool const after_held = is_key(event) ? holds_keys() || holds_for(target) : holds_for(target);
   if (!after_held && take_release_in_vain(event, window)) return Input_turn::held;
@@ -628,10 +659,10 @@ void run_held_actions()
   }
 }
 
-void takes_only_keys_pressed_while_shown(Fl_Window& window)
+void takes_only_keys_aimed_at_it(Fl_Window& window)
 {
   std::erase_if(keyless_windows, [&](Keyless_window const& k) { return k.window.widget() == &window; });
-  keyless_windows.push_back({Tracked(&window), next_request_number()});
+  keyless_windows.push_back({Tracked(&window), stamp_the_showing(window)});
 }
 
 void forget_keys_made_before(unsigned long request_number)

@@ -6,11 +6,11 @@
 // order it came. A held key reaches the window that has the keyboard when
 // its turn comes: the dialogue the earlier action showed next (the question
 // it was typed to answer), else the window it was typed in, else the one
-// that has the keyboard once that has closed; never a wait box it was typed
-// before, which only keys pressed while it shows reach. A click or the wheel
-// meant for a window that a modal window has come over since is dropped, as
-// FLTK drops it; so is a control's action held for such a window, and a key
-// typed for the desktop's file chooser, whose loop is not the program's.
+// that has the keyboard once that has closed; never a wait box, which only
+// keys a person aimed at it reach. A click or the wheel meant for a window
+// that a modal window has come over since is dropped, as FLTK drops it; so
+// is a control's action held for such a window, and a key typed for the
+// desktop's file chooser, whose loop is not the program's.
 #pragma once
 
 #include <functional>
@@ -58,10 +58,12 @@ bool action_may_run_now(Fl_Widget* widget, void* data);
 void take_in_when_free(Fl_Widget& control, std::function<void()> take_in);
 
 // For a window shown while work runs that has no use for text (a wait box,
-// whose Escape stops the work), as it is shown: a key typed before it showed
-// waits for the next window that takes keys, and only a key pressed while
-// it shows reaches it.
-void takes_only_keys_pressed_while_shown(Fl_Window& window);
+// whose Escape stops the work), right after its show: it takes only a key a
+// person can have aimed at it, pressed once it has been on the screen for
+// half a second and after half a second without a key, judged by when X
+// made the key, and that key's release. Every other key is typed ahead: it
+// waits for the next window that takes keys, in the order typed.
+void takes_only_keys_aimed_at_it(Fl_Window& window);
 
 // Runs what is held, in the order it came, as soon as its window is free;
 // for the program's loops, between their waits. Every loop's wait, FLTK's

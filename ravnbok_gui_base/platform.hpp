@@ -7,8 +7,10 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -327,18 +329,45 @@ Fl_Window* window_with_the_keyboard();
 
 // Where the X server stood when it made the key event X delivered last,
 // and when it did: the number of the program's requests it had carried out
-// by then, and its time stamp. Kept from keep_key_stamps() on (idempotent).
+// by then, its time stamp, and how long typing had paused before it. Kept
+// from keep_key_stamps() on (idempotent; it also asks X to tell a key held
+// down from separate presses, see key_repeats_told_apart).
 struct Key_stamp {
   unsigned long requests_done = 0;
-  unsigned long time = 0;
+  // The X server's clock, in milliseconds; it wraps.
+  std::uint32_t time = 0;
+  // Milliseconds since the key event X made before it, a press or a
+  // release of any key; as long as can be when there was none.
+  std::int32_t pause = std::numeric_limits<std::int32_t>::max();
+  // The key's code, and how many real releases of it X has delivered so
+  // far: a press after which none came is still held down.
+  unsigned keycode = 0;
+  unsigned long releases_of_its_key = 0;
 };
 Key_stamp key_event_stamp();
 void keep_key_stamps();
 
-// The number the program's next request to the X server gets: a key whose
-// stamp has fewer requests done was made before the server saw the
-// requests sent after this was taken (a window's show).
-unsigned long next_request_number();
+// Milliseconds from `earlier` to `later` on the X server's clock, which
+// wraps: negative when `later` comes first.
+std::int32_t server_time_between(std::uint32_t earlier, std::uint32_t later);
+
+// Whether X sends a key held down as presses alone, every release it sends
+// real (XKB's detectable auto-repeat, asked for by keep_key_stamps), where
+// it otherwise sends each repeat as a release and a press of one moment,
+// and FLTK 1.3 drops a release followed by a press of the same key and
+// moment, real or not. True asks for it (false gives the repeats back as
+// pairs); returns whether X now does so.
+bool key_repeats_told_apart();
+bool tell_key_repeats_apart(bool told);
+
+// Asks the X server to stamp the window's showing, right after its show:
+// it answers with its time, among the window's events, after every key it
+// made before. Returns the number of the request that asks.
+unsigned long stamp_the_showing(Fl_Window& window);
+// The X server's time of the showing stamped last for the window, once it
+// has answered.
+std::optional<std::uint32_t> time_of_the_showing(Fl_Window const& window);
+
 // The number of a request sent now, which the X server carries out at
 // once: a key with fewer requests done was made before this moment.
 unsigned long request_number_now();

@@ -57,8 +57,9 @@ int Wait_indicator_dialogue::handle(int event)
 
 void Wait_indicator_dialogue::show()
 {
-  if (!shown()) takes_only_keys_pressed_while_shown(*this);
+  bool const showing = !shown();
   Choice_dialogue::show();
+  if (showing) takes_only_keys_aimed_at_it(*this);
 }
 
 void Wait_indicator_dialogue::hide()

@@ -21,7 +21,7 @@ public:
   ~Wait_indicator_dialogue() override;
 
   int handle(int event) override;
-  // Takes only the keys pressed while it shows: what was typed ahead is for
+  // Takes only the keys a person aimed at it: what was typed ahead is for
   // the window after it, and its Escape would stop the work.
   void show() override;
   void hide() override;

@@ -66,7 +66,9 @@ void Ravnbok_main_window::backup_book(std::u8string name)
                 user_files.backup_book(*owner, target, cancel, [] {}, true);
               },
               {u8"Sikkerhedskopiering udføres", u8"", true},
-              [] { return user_choice(u8"Afbryd sikkerhedskopiering?", u8"Nej (Esc)", u8"&Ja", u8"") == 2; },
+              [](std::atomic<bool> const& ended) {
+                return user_choice(u8"Afbryd sikkerhedskopiering?", u8"Nej (Esc)", u8"&Ja", u8"", -1, &ended) == 2;
+              },
               stopping_box, [&owner] { owner.reset(); });
           // Let go of before anything more is shown: a display lost under
           // the message would keep it.
@@ -105,7 +107,7 @@ void Ravnbok_main_window::system_backup_handler()
       store_folder(Ravnbok_user_files::latest_backup_dir_key, target.parent_path());
       run_behind_wait_box(
           [this, target](std::atomic<bool> const* cancel) { user_files.backup_system(target, cancel, [] {}); },
-          {u8"Systemsikkerhedskopiering udføres", u8"", true}, [] { return true; }, stopping_box);
+          {u8"Systemsikkerhedskopiering udføres", u8"", true}, [](auto const&) { return true; }, stopping_box);
       store_folder(Ravnbok_user_files::latest_restore_dir_key, target.parent_path());
       message(u8"Systemsikkehedskopiering er udført");
     }
@@ -149,11 +151,13 @@ void Ravnbok_main_window::automatic_backup()
                                                 general_settings.book_backup_extension));
           };
           user_files.backup_changed_books(folder, changed_books, file_name, cancel, [] {}, backed_up.get());
+          // Told by the work itself: a signal's close that outlived its
+          // bound ends the program without waiting for the work to return.
+          logging::Log_info() << "automatic backup ended whole, books backed up into " << quoted_path(folder) << ": "
+                              << backed_up->size();
         },
-        box, [] { return true; }, {u8"Ravnbok", u8"Sikkerhedskopiering afbrydes\n(kan tage lidt tid)", false});
-    // Before its box: a close that closes the box by itself leaves this.
-    logging::Log_info() << "automatic backup ended whole, books backed up into " << quoted_path(folder) << ": "
-                        << backed_up->size();
+        box, [](auto const&) { return true; },
+        {u8"Ravnbok", u8"Sikkerhedskopiering afbrydes\n(kan tage lidt tid)", false});
     if (backed_up->empty())
       tell_nothing_backed_up();
     else

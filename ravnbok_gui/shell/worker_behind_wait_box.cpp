@@ -52,6 +52,8 @@ struct Shared_work {
   {
     auto running = Fate::running;
     if (fate.compare_exchange_strong(running, Fate::ended)) return;
+    // Nobody waits for it to tell its end: the log does.
+    logging::Log_info() << "the work left running has ended";
     forget_cancel_for_the_close(&cancel);
     --left_running;
   }
@@ -73,7 +75,8 @@ Stopped_by_the_close::Stopped_by_the_close() : user_cancel("afbrudt, da Ravnbok 
 Stopped_by_the_close::~Stopped_by_the_close() = default;
 
 void run_behind_wait_box(std::function<void(std::atomic<bool> const* cancel)> work, Wait_box const& box,
-                         std::function<bool()> const& stop_asked, Wait_box const& stopping,
+                         std::function<bool(std::atomic<bool> const& ended)> const& stop_asked,
+                         Wait_box const& stopping,
                          std::function<void()> const& let_go)
 {
   auto const shared = std::make_shared<Shared_work>(std::move(work));
@@ -118,7 +121,7 @@ void run_behind_wait_box(std::function<void(std::atomic<bool> const* cancel)> wo
   std::function<bool()> const ended_or_stopping = [&] { return done || cancel; };
   while (!done && !cancel) {
     run_killable_dialogue<Wait_indicator_dialogue>(ended_or_stopping, box.title, box.text, box.cancellable);
-    if (!done && !cancel && box.cancellable && stop_asked && stop_asked()) cancel = true;
+    if (!done && !cancel && box.cancellable && stop_asked && stop_asked(done)) cancel = true;
   }
   // Asked to stop, the work ends at its next look at the flag; one held
   // where no flag reaches it, in the kernel on a share that has stopped

@@ -46,7 +46,9 @@ public:
 // thread has ended and been joined, passing on what the work threw. When the
 // user closes a cancellable box before the work ends, `stop_asked` decides
 // (on the GUI thread): true sets the flag the work polls and shows
-// `stopping` until the work ends; false shows `box` again. A close from
+// `stopping` until the work ends; false shows `box` again. It is given the
+// flag that turns true as the work ends: a question it asks closes then,
+// as if answered no, for there is nothing left to stop. A close from
 // outside stops cancellable work so too, without asking (see
 // ask_work_to_stop_for_a_close). `let_go`, when given, releases what the
 // caller holds for the work (a book's lock, a restored book), which the
@@ -63,7 +65,8 @@ public:
 // (see work_left_running). No copy of `work` stays with the caller: what it
 // owns goes with the work, before `let_go` is called.
 void run_behind_wait_box(std::function<void(std::atomic<bool> const* cancel)> work, Wait_box const& box,
-                         std::function<bool()> const& stop_asked = {}, Wait_box const& stopping = {},
+                         std::function<bool(std::atomic<bool> const& ended)> const& stop_asked = {},
+                         Wait_box const& stopping = {},
                          std::function<void()> const& let_go = {});
 
 // Whether work that run_behind_wait_box left running has not ended yet. The

@@ -22,6 +22,7 @@
 #include "tests/end_to_end/backup_session.hpp"
 #include "tests/end_to_end/book_files.hpp"
 #include "tests/end_to_end/ravnbok_session.hpp"
+#include "tests/end_to_end/slowed_calls.hpp"
 #include "tests/end_to_end/typed_sale.hpp"
 
 namespace {
@@ -35,6 +36,7 @@ using end_to_end::lock_files;
 using end_to_end::open_the_book_again;
 using end_to_end::Period;
 using end_to_end::Session_at_home;
+using end_to_end::Slowed_calls;
 using end_to_end::start_with_a_new_book;
 using end_to_end::the_backup_in;
 using end_to_end::type_a_sale_and_the_next_text;
@@ -44,37 +46,6 @@ std::string const book_name = "Ravn ApS";
 std::string const daybook_title = "Ravnbok - Ravn ApS - Kassekladde";
 
 fs::path the_book_folder(fs::path const& home) { return end_to_end::book_folder_named(home, book_name); }
-
-// Every sync of the process made to take `each` from now on, as on a slow
-// disk, by strace: the work behind a wait box then lasts, and looks at its
-// cancel flag between the syncs. Ends with the process.
-class Slow_syncs {
-public:
-  Slow_syncs(pid_t pid, std::chrono::milliseconds each)
-  {
-    auto const delay = std::to_string(std::chrono::duration_cast<std::chrono::microseconds>(each).count());
-    tracer_ = std::make_unique<Child_process>(std::vector<std::string>{
-        "/usr/bin/strace", "-f", "-qq", "-o", "/dev/null", "-p", std::to_string(pid), "-e",
-        "trace=fsync,fdatasync,syncfs,sync_file_range", "-e",
-        "inject=fsync,fdatasync,syncfs,sync_file_range:delay_exit=" + delay});
-    // Traced once the process's status names its tracer.
-    auto const status = fs::path("/proc") / std::to_string(pid) / "status";
-    for (int i = 0; i < 400; ++i) {
-      auto const text = read_file(status);
-      auto const at = text.find("TracerPid:\t");
-      if (at != std::string::npos && text.compare(at + 11, 2, "0\n") != 0) return;
-      std::this_thread::sleep_for(25ms);
-    }
-    throw std::runtime_error("strace did not attach: " + tracer_->error_output());
-  }
-  ~Slow_syncs()
-  {
-    if (!tracer_->wait(10s)) ::kill(tracer_->pid(), SIGKILL);
-  }
-
-private:
-  std::unique_ptr<Child_process> tracer_;
-};
 
 // The windows the program opened after the line of the log that begins at
 // `from`.
@@ -165,7 +136,7 @@ TEST_P(Close_during_work, TheWorkIsStoppedOrWaitedForAndTheProgramEnds)
     ASSERT_TRUE(session.wait_for_window("Ravnbok - Vælg regnskab")) << session.visible_windows();
   }
   auto const pid = session.program().pid();
-  Slow_syncs const slow(pid, 2s);
+  Slowed_calls const slow(pid, 2s, Slowed_calls::syncs);
   session.press_keys(main_window, c.work.keys);
   if (!c.work.between.empty()) {
     auto const between = session.wait_for_window(c.work.between, 120s);

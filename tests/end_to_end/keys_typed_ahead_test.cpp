@@ -7,7 +7,6 @@
 
 #include <chrono>
 #include <algorithm>
-#include <csignal>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -16,82 +15,27 @@
 #include "tests/end_to_end/backup_session.hpp"
 #include "tests/end_to_end/book_files.hpp"
 #include "tests/end_to_end/ravnbok_session.hpp"
+#include "tests/end_to_end/typed_keys.hpp"
 #include "tests/end_to_end/typed_sale.hpp"
 
 namespace {
 
 using namespace test_support;
+using end_to_end::append;
 using end_to_end::book_folder_named;
 using end_to_end::csv_records;
+using end_to_end::files_ending_in;
+using end_to_end::keys_of_a_row;
+using end_to_end::opened_at_least;
 using end_to_end::Period;
 using end_to_end::start_with_a_new_book;
+using end_to_end::type_in_one_go;
+using end_to_end::typed_rows;
 namespace fs = std::filesystem;
 
 std::string const book_name = "Ravn ApS";
 std::string const warnings_title = "Ravnbok fandt mulige fejltagelser i kassekladden";
 std::string const print_offer_title = "Ravnbok";
-
-// xdotool's names of the keys that type the text.
-std::vector<std::string> keys_of(std::string const& text)
-{
-  std::vector<std::string> keys;
-  for (char const c : text) {
-    if (c == '-')
-      keys.emplace_back("minus");
-    else if (c == ' ')
-      keys.emplace_back("space");
-    else
-      keys.emplace_back(1, c);
-  }
-  return keys;
-}
-
-void append(std::vector<std::string>& keys, std::vector<std::string> const& more)
-{
-  keys.insert(keys.end(), more.begin(), more.end());
-}
-
-// A sale typed from the voucher cell of a new row to that of the next, the
-// voucher number left as proposed.
-std::vector<std::string> keys_of_a_row(std::string const& date, std::string const& text, std::string const& amount)
-{
-  std::vector<std::string> keys{"Tab"};
-  append(keys, keys_of(date));
-  keys.emplace_back("Tab");
-  append(keys, keys_of(text));
-  keys.emplace_back("Tab");
-  append(keys, keys_of("1100"));
-  append(keys, {"Tab", "Tab", "Tab"});
-  append(keys, keys_of(amount));
-  keys.emplace_back("Tab");
-  append(keys, keys_of("5310"));
-  keys.emplace_back("Tab");
-  return keys;
-}
-
-// Sends the keys in one XTEST batch to the window. Stopped while they are
-// sent, the program reads them all in one go when it goes on, as it does on
-// a busy machine.
-void type_in_one_go(Ravnbok_session& session, std::string const& window, std::vector<std::string> const& keys,
-                    bool stopped)
-{
-  ASSERT_EQ(run_program_for_test({"/usr/bin/xdotool", "windowfocus", "--sync", window}).status, 0);
-  if (stopped) ::kill(session.program().pid(), SIGSTOP);
-  std::vector<std::string> argv{"/usr/bin/xdotool", "key", "--delay", "0"};
-  append(argv, keys);
-  auto const typed = run_program_for_test(argv, std::chrono::seconds(60));
-  if (stopped) ::kill(session.program().pid(), SIGCONT);
-  ASSERT_EQ(typed.status, 0) << typed.error_output;
-}
-
-// How often a window of the title was opened, once it was at least `count`
-// times or a minute has passed.
-int opened_at_least(Ravnbok_session& session, std::string const& title, int count)
-{
-  for (int i = 0; i < 1200 && session.times_opened(title) < count; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  return session.times_opened(title);
-}
 
 // Whether a window of the title is still up after the wait, a time only a
 // box that nobody closes takes.
@@ -104,30 +48,10 @@ bool left_up(Ravnbok_session& session, std::string const& title)
   return true;
 }
 
-// The rows of the daybook, the voucher numbers left out (they are the
-// proposed ones), and the next row proposed after the last left out.
-std::vector<std::vector<std::string>> typed_rows(std::filesystem::path const& daybook)
-{
-  auto rows = csv_records(daybook);
-  for (auto& row : rows)
-    if (!row.empty()) row.erase(row.begin());
-  if (!rows.empty() && rows.back().size() > 1 && rows.back()[1].empty()) rows.pop_back();
-  return rows;
-}
-
 struct Burst_case {
   char const* trace;
   bool stopped;
 };
-
-// The files of this ending under the folder.
-std::vector<fs::path> files_ending_in(fs::path const& folder, std::string const& ending)
-{
-  std::vector<fs::path> found;
-  for (auto const& entry : fs::recursive_directory_iterator(folder))
-    if (entry.path().extension() == ending) found.push_back(entry.path());
-  return found;
-}
 
 }  // namespace
 

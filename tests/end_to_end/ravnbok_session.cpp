@@ -319,6 +319,12 @@ void Ravnbok_session::press_keys(std::string const& window_id, std::vector<std::
   EXPECT_EQ(run_program_for_test(argv).status, 0);
 }
 
+void Ravnbok_session::press_keys_at_a_wait_box(std::string const& window_id, std::vector<std::string> const& keys)
+{
+  std::this_thread::sleep_for(700ms);
+  press_keys(window_id, keys);
+}
+
 void Ravnbok_session::type_text(std::string const& window_id, std::string const& text)
 {
   auto const focus = run_program_for_test({xdotool, "windowfocus", "--sync", window_id});

@@ -112,6 +112,10 @@ public:
   // Gives the window the keyboard (there is no window manager to do it) and
   // types the keys, in xdotool's names ("alt+f", "Return").
   void press_keys(std::string const& window_id, std::vector<std::string> const& keys);
+  // The keys as a person presses them at a wait box, which takes a key only
+  // once it has been on the screen for half a second, after half a second
+  // without a key: a person's moment to see it comes first.
+  void press_keys_at_a_wait_box(std::string const& window_id, std::vector<std::string> const& keys);
   // Types the text into the window, characters outside ASCII included.
   void type_text(std::string const& window_id, std::string const& text);
   // Waits for the window and closes it with Return.

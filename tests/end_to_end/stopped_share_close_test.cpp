@@ -129,7 +129,7 @@ TEST_F(Closing_over_a_stopped_share, APersonsCloseShowsItsWaitBoxAndEndsAtAfbryd
     auto const box = session->wait_for_window(automatic_backup_box, 30s);
     ASSERT_TRUE(box) << session->visible_windows() << session->log();
     session->screenshot("waiting-for-the-share");
-    session->press_keys(*box, {"Escape"});
+    session->press_keys_at_a_wait_box(*box, {"Escape"});
     auto const told = box_over(*session, main_window, "Ravnbok", 30s);
     ASSERT_TRUE(told) << session->visible_windows() << session->log();
     session->screenshot("stopped");
@@ -166,7 +166,7 @@ TEST_F(Closing_over_a_stopped_share, ABackupHeldByTheShareIsLeftToItAfterAfbryd)
   share->stop();
   ASSERT_EQ(session->log().find("automatic backup ended whole"), std::string::npos)
       << "the backup ended before the share stopped";
-  session->press_keys(*box, {"Escape"});
+  session->press_keys_at_a_wait_box(*box, {"Escape"});
   auto const left = std::chrono::steady_clock::now() + 60s;
   while (session->log().find("it is left running") == std::string::npos && std::chrono::steady_clock::now() < left)
     std::this_thread::sleep_for(100ms);

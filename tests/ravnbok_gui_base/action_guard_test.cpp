@@ -1,6 +1,7 @@
 #include "ravnbok_gui_base/action_guard.hpp"
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -10,12 +11,14 @@
 #include <FL/Fl.H>
 #include <FL/Fl_Input.H>
 #include <FL/Fl_Menu_Bar.H>
+#include <X11/keysym.h>
 #include <gtest/gtest.h>
 
 #include "ravnbok_gui_base/button.hpp"
 #include "ravnbok_gui_base/common_callbacks.hpp"
 #include "ravnbok_gui_base/dialogue_window.hpp"
 #include "ravnbok_gui_base/extended_dispatcher.hpp"
+#include "ravnbok_gui_base/platform.hpp"
 #include "ravnbok_gui_base/wait_indicator_dialogue.hpp"
 #include "ravnbok_gui_base/window.hpp"
 #include "tests/support/test_support.hpp"
@@ -607,9 +610,8 @@ TEST_F(Action_guard_test, AMenuPathTypedInOneGoReachesItsSubmenu)
 // A backup's chooser answered and the Escape for its "done" box typed in
 // one go: the Escape was held behind the backup and handed to the next
 // window up, its wait box, which stopped the backup; digits typed ahead
-// vanished in it. A key typed before a wait box showed waits for the
-// window after it; only a key pressed while it shows reaches it, and stops
-// the work, whatever waits for the windows after it.
+// vanished in it. A key typed ahead of a wait box waits for the window
+// after it.
 TEST_F(Action_guard_test, AKeyTypedBeforeAWaitBoxShowedWaitsForTheWindowAfterIt)
 {
   static std::string typed;
@@ -640,29 +642,95 @@ TEST_F(Action_guard_test, AKeyTypedBeforeAWaitBoxShowedWaitsForTheWindowAfterIt)
   show(window);
   give_keyboard(window);
   grid->take_focus();
-  static auto const end_work = [](void*) { done = true; };
+  typed.clear();
+  done = stopped = false;
+  done_boxes = 0;
+  Fl::add_timeout(0.5, [](void*) { done = true; });
+  test_support::run_command("xdotool key --delay 0 F10 Escape 1 2");
+  EXPECT_TRUE(run_until([&] { return typed == "12" && !Fl::modal(); })) << "typed \"" << typed << "\"";
+  EXPECT_FALSE(stopped);
+  EXPECT_EQ(done_boxes, 1);
+}
+
+// Keys typed into the running program, tens of milliseconds apart, as the
+// backup's box showed: one made a few milliseconds after the box, long
+// before anyone could see it, counted as pressed while it showed, went to
+// the box and was lost, or stopped the work. A wait box takes only a key a
+// person can have aimed at it, judged by when X made it: pressed half a
+// second after the box showed and half a second after the key before, and
+// that key's release. Every other key waits for the window after it.
+TEST_F(Action_guard_test, AWaitBoxTakesOnlyAKeyAPersonAimedAtIt)
+{
+  // What the grid after the box got: "+a" a press, "-a" a release.
+  static std::string got;
+  static bool done;
+  static bool stopped;
+  struct Grid : Fl_Widget {
+    Grid() : Fl_Widget(0, 0, 300, 100) {}
+    void draw() override {}
+    int handle(int event) override
+    {
+      if (event == FL_FOCUS) return 1;
+      if (event != FL_KEYDOWN && event != FL_KEYUP) return 0;
+      int const key = Fl::event_key();
+      if (event == FL_KEYDOWN && key == FL_F + 10) {
+        run_killable_dialogue<Wait_indicator_dialogue>(std::function<bool()>([] { return done; }),
+                                                       u8"Sikkerhedskopiering udføres", true);
+        stopped = !done;
+        return 1;
+      }
+      if (key < 'a' || key > 'y') return 0;
+      got += (event == FL_KEYDOWN ? "+" : "-") + std::string(1, static_cast<char>(key));
+      return 1;
+    }
+  };
+  auto& window = make_window<Window>(300, 100, u8"Ravnbok");
+  auto* const grid = new Grid;
+  window.end();
+  show(window);
+  grid->take_focus();
+
   struct Case {
     char const* trace;
-    char const* typed_ahead;
-    bool escape_while_it_shows;
+    std::vector<Key_at_the_box> keys;
     bool stopped;
+    char const* got;
+    // By the request the X server had carried out then.
+    bool made_before_it_showed = false;
   };
-  for (auto const& c : {Case{"the done box's Escape and the grid's digits typed ahead", "F10 Escape 1 2", false, false},
-                        Case{"Escape pressed while it shows", "F10 1 2", true, true}}) {
+  Case const cases[] = {
+      {"100 ms after it showed", {{true, XK_a, 100}, {false, XK_a, 120}}, false, "+a-a"},
+      {"600 ms after it showed, 100 ms after the key before",
+       {{true, XK_b, 450}, {false, XK_b, 500}, {true, XK_c, 600}, {false, XK_c, 620}},
+       false,
+       "+b-b+c-c"},
+      {"600 ms after it showed and after a pause: Escape", {{true, XK_Escape, 600}, {false, XK_Escape, 620}}, true, ""},
+      {"600 ms after it showed and after a pause: a key it has no use for, and its release",
+       {{true, XK_q, 600}, {false, XK_q, 620}},
+       false,
+       ""},
+      {"made before it showed", {{true, XK_a, 600}, {false, XK_a, 620}}, false, "+a-a", true},
+  };
+  static std::vector<Key_at_the_box> keys;
+  static Fl_Window* typed_at;
+  typed_at = &window;
+  for (auto const& c : cases) {
     SCOPED_TRACE(c.trace);
-    typed.clear();
+    got.clear();
     done = stopped = false;
-    done_boxes = 0;
-    // Work that ends by itself unless it is to be stopped; then only a
-    // fault leaves it this long.
-    Fl::add_timeout(c.escape_while_it_shows ? 20.0 : 0.5, end_work);
-    if (c.escape_while_it_shows)
-      when_shown("Sikkerhedskopiering udføres", [](Fl_Window&) { test_support::run_command("xdotool key Escape"); });
-    test_support::run_command(std::string("xdotool key --delay 0 ") + c.typed_ahead);
-    EXPECT_TRUE(run_until([&] { return typed == "12" && !Fl::modal(); })) << "typed \"" << typed << "\"";
-    Fl::remove_timeout(end_work);
+    keys = c.keys;
+    auto const before_it_showed = request_number_now();
+    if (c.made_before_it_showed)
+      for (auto& key : keys) key.request = before_it_showed;
+    when_shown("Sikkerhedskopiering udføres", [](Fl_Window& box) {
+      // The work ends then, unless a key stopped it first.
+      hand_keys_at_the_box(box, *typed_at, keys, [&box] { done = box.shown(); });
+    });
+    read_key(window, FL_F + 10);
     EXPECT_EQ(stopped, c.stopped);
-    EXPECT_EQ(done_boxes, c.stopped ? 0 : 1);
+    EXPECT_TRUE(run_until([&] { return got == c.got; }, 5.0)) << "got \"" << got << "\"";
+    pump();
+    EXPECT_EQ(got, c.got);
   }
 }
 
@@ -790,10 +858,10 @@ TEST_F(Action_guard_test, AKeyHandedToADialogueIsThatDialoguesAction)
 }
 
 // A menu typed ahead with keys it has no use for and the Escape that
-// closes it: the menu took one key each wait, from the check before the
-// wait slept, and where the key drew nothing the wait slept on, the menu
-// open, until some other event came. The menu closes at once, and the
-// digits reach the grid.
+// closes it, all read in one go: the menu took one key each wait, from the
+// check before the wait slept, and where the key drew nothing the wait
+// slept on, the menu open, until some other event came. The menu closes at
+// once, and the digits reach the grid.
 TEST_F(Action_guard_test, AMenuTypedAheadClosesAtOnce)
 {
   static std::string typed;
@@ -807,10 +875,51 @@ TEST_F(Action_guard_test, AMenuTypedAheadClosesAtOnce)
   grid->position(0, 30);
   window.end();
   show(window);
-  give_keyboard(window);
   grid->take_focus();
-  // Nothing else wakes the menu's wait: a menu left open fails through the
-  // watchdog, which closes it.
-  test_support::run_command("xdotool key --delay 0 alt+f z x q w Escape 7 7 7");
-  EXPECT_TRUE(run_until([&] { return typed == "777" && !Fl::grab(); })) << "typed \"" << typed << "\"";
+  // Nothing else wakes the menu's wait: this closes a menu left open.
+  static bool left_open;
+  left_open = false;
+  static auto* const close_it = +[](void*) { left_open = close_open_menu(); };
+  Fl::add_timeout(5.0, close_it);
+  auto const key = [](unsigned long keysym, int state = 0) {
+    return X_key{true, keysym, key_event_stamp().time + 10, request_number_now(), state};
+  };
+  // The menu opens within this, and reads the keys after Alt+F together.
+  hand_x_keys(window, {key(XK_f, FL_ALT), key(XK_z), key(XK_x), key(XK_q), key(XK_w), key(XK_Escape), key(XK_7),
+                       key(XK_7), key(XK_7)});
+  Fl::remove_timeout(close_it);
+  EXPECT_FALSE(left_open) << "the menu waited for other input";
+  EXPECT_TRUE(run_until([&] { return typed == "777"; }, 5.0)) << "typed \"" << typed << "\"";
+  EXPECT_EQ(Fl::grab(), nullptr);
+}
+
+// Keys typed for the desktop's file chooser, which runs a loop of its own,
+// acted once it had closed, on windows the user never saw. Those made
+// before it closed are forgotten: held ones, and ones the program reads
+// only after; a key made after it reaches the window.
+TEST_F(Action_guard_test, KeysMadeBeforeTheDesktopsChooserClosedAreForgotten)
+{
+  static std::string typed;
+  typed.clear();
+  auto& window = make_window<Window>(300, 100, u8"Ravnbok");
+  auto* const grid = new Typing_cell(typed);
+  window.end();
+  show(window);
+  grid->take_focus();
+  auto const key = [](unsigned long keysym, unsigned long request) {
+    return X_key{true, keysym, key_event_stamp().time + 10, request};
+  };
+  unsigned long closed_at = 0;
+  {
+    Under_way const choosing(&window);
+    // A round of the chooser's loop, then a key for it, held.
+    run_held_actions();
+    hand_x_keys(window, {key(XK_1, request_number_now())});
+    closed_at = request_number_now();
+    forget_keys_made_before(closed_at);
+  }
+  hand_x_keys(window, {key(XK_2, closed_at - 1)});
+  hand_x_keys(window, {key(XK_3, request_number_now())});
+  pump();
+  EXPECT_EQ(typed, "3");
 }

@@ -1,5 +1,9 @@
 #include "ravnbok_gui_base/platform.hpp"
 
+#include <cstdint>
+#include <functional>
+#include <string>
+
 #include <FL/Fl_Box.H>
 #include <FL/Fl_Choice.H>
 #include <FL/Fl_Input.H>
@@ -189,28 +193,42 @@ TEST_F(Outside_close, TheWindowManagersCloseDuringADragReachesTheWindowOnceTheDr
   EXPECT_FALSE(closes.while_dragging);
 }
 
-// Ctrl+3 held down, as X sends it without detectable repeats: a press, each
-// repeat as a release and a press of the same moment, then the release.
-void hold_down_ctrl_3(Fl_Window& window)
+// Key events as X makes them while a key is held down or pressed again,
+// handed to FLTK as read from X, one at a time unless read together.
+using X_key = test_support::Gui_test::X_key;
+
+X_key key_of(bool press, unsigned long keysym, std::uint32_t time, int state = 0)
 {
-  XEvent event{};
-  event.xkey.window = fl_xid(&window);
-  event.xkey.root = RootWindow(fl_display, fl_screen);
-  event.xkey.same_screen = True;
-  event.xkey.keycode = XKeysymToKeycode(fl_display, XK_3);
-  event.xkey.state = ControlMask;
-  auto const send = [&](int type, Time time) {
-    event.xkey.type = type;
-    event.xkey.time = time;
-    XSendEvent(fl_display, event.xkey.window, False, KeyPressMask | KeyReleaseMask, &event);
+  return {press, keysym, time, request_number_now(), state};
+}
+
+// Ctrl+3 held down: the press, X's repeats, the release. Where X tells
+// repeats apart they are presses alone; elsewhere each is a release and a
+// press of one moment.
+void hold_down_ctrl_3(Fl_Window& window, bool told_apart)
+{
+  auto const hand = [&](bool press, std::uint32_t time) {
+    test_support::Gui_test::hand_x_keys(window, {key_of(press, XK_3, time, FL_CTRL)});
   };
-  send(KeyPress, 1000);
-  for (Time repeat = 1500; repeat < 1700; repeat += 40) {
-    send(KeyRelease, repeat);
-    send(KeyPress, repeat);
+  hand(true, 1000);
+  for (std::uint32_t repeat = 1500; repeat < 1700; repeat += 40) {
+    if (!told_apart) hand(false, repeat);
+    hand(true, repeat);
   }
-  send(KeyRelease, 1800);
-  XSync(fl_display, False);
+  hand(false, 1800);
+}
+
+// "1 1 0 0" typed at full speed: each key's release and its next press
+// made in one moment and read together, when FLTK 1.3 drops the release.
+void press_twice_in_one_moment(Fl_Window& window)
+{
+  std::uint32_t time = 3000;
+  for (auto const keysym : {XK_1, XK_0}) {
+    test_support::Gui_test::hand_x_keys(window, {key_of(true, keysym, time)});
+    test_support::Gui_test::hand_x_keys(window, {key_of(false, keysym, time), key_of(true, keysym, time)});
+    test_support::Gui_test::hand_x_keys(window, {key_of(false, keysym, time + 1)});
+    time += 10;
+  }
 }
 
 // A key pressed while a text is dragged out of a grid's cell: FLTK's loop
@@ -221,10 +239,11 @@ void hold_down_ctrl_3(Fl_Window& window)
 // program's loop, as if typed then: each press that was let go of, and a
 // key held down once (its repeats, presses with no release between, came
 // back once each; and digits typed during a drag counted once each, "1 1 0
-// 0" arriving as "10"). Dragged inside a
-// modal window (the note editor), the shortcut goes to that window, where
-// the menu is out of reach, as without the drag, and the Escape typed after
-// it closes the window, which does not come back.
+// 0" arriving as "10"; a release and the next press of one key made in one
+// moment, whose release FLTK 1.3 drops, counted once, "100"). Dragged
+// inside a modal window (the note editor), the shortcut goes to that
+// window, where the menu is out of reach, as without the drag, and the
+// Escape typed after it closes the window, which does not come back.
 TEST_F(Outside_close, AKeyDuringADragIsHandedOnOnceTheDragIsLetGo)
 {
   struct Choices {
@@ -255,43 +274,51 @@ TEST_F(Outside_close, AKeyDuringADragIsHandedOnOnceTheDragIsLetGo)
   note_editor.set_modal();
   Fl::event_dispatch(Extended_dispatcher::dispatch);
 
+  auto const typed = [](std::string keys) {
+    return [keys](Fl_Window&) { test_support::run_command("xdotool key " + keys); };
+  };
   struct Case {
     char const* trace;
     bool modal;
-    // xdotool's keys, or none for Ctrl+3 held down as X repeats it.
-    char const* keys;
+    std::function<void(Fl_Window&)> typed;
     int choices;
     int posts;
-    char const* typed;
+    char const* typed_in_the_cell;
+    // Whether X tells a key held down from presses (XKB's detectable
+    // repeats), as the program asks it to.
+    bool told_apart = true;
   };
-  for (auto const& c : {Case{"pressed once", false, "ctrl+3", 1, 0, ""},
-                        Case{"pressed again and again", false, "--delay 30 ctrl+3 ctrl+3 ctrl+3 ctrl+3", 4, 0, ""},
-                        Case{"held down", false, nullptr, 1, 0, ""}, Case{"digits", false, "1 1 0 0", 0, 0, "1100"},
-                        Case{"a key of the panel's", false, "F10", 0, 1, ""},
-                        Case{"in a modal window, Escape after it", true, "ctrl+3 Escape", 0, 0, ""}}) {
+  Case const cases[] = {
+      {"pressed once", false, typed("ctrl+3"), 1, 0, ""},
+      {"pressed again and again", false, typed("--delay 30 ctrl+3 ctrl+3 ctrl+3 ctrl+3"), 4, 0, ""},
+      {"held down", false, [](Fl_Window& w) { hold_down_ctrl_3(w, true); }, 1, 0, ""},
+      {"held down, its repeats a release and a press of one moment", false,
+       [](Fl_Window& w) { hold_down_ctrl_3(w, false); }, 1, 0, "", false},
+      {"digits", false, typed("1 1 0 0"), 0, 0, "1100"},
+      {"digits, each pressed again in the moment of its release", false, press_twice_in_one_moment, 0, 0, "1100"},
+      {"a key of the panel's", false, typed("F10"), 0, 1, ""},
+      {"in a modal window, Escape after it", true, typed("ctrl+3 Escape"), 0, 0, ""}};
+  for (auto const& c : cases) {
     SCOPED_TRACE(c.trace);
     choices = {};
     dragged = false;
     cell->value("");
+    ASSERT_EQ(tell_key_repeats_apart(c.told_apart), c.told_apart);
     auto& dragged_in = c.modal ? note_editor : window;
     if (c.modal) show(note_editor);
     give_keyboard(dragged_in);
     if (!c.modal) cell->take_focus();
-    if (c.keys) {
-      std::string const keys = c.keys;
-      start_a_drag(dragged_in, 70, [keys] { test_support::run_command("xdotool key " + keys); });
-    } else {
-      start_a_drag(dragged_in, 70, [&dragged_in] { hold_down_ctrl_3(dragged_in); });
-    }
+    start_a_drag(dragged_in, 70, [&] { c.typed(dragged_in); });
     // The program's loop runs what is held once the drag is let go of.
     EXPECT_TRUE(run_until([&] { return dragged && !drag_under_way(); })) << "no drag ran";
     EXPECT_TRUE(run_until([&] { return !note_editor.shown(); }, 5.0)) << "the key after the shortcut was lost";
     pump();
     EXPECT_EQ(choices.count, c.choices);
     EXPECT_EQ(choices.posts, c.posts);
-    EXPECT_STREQ(cell->value(), c.typed);
+    EXPECT_STREQ(cell->value(), c.typed_in_the_cell);
     EXPECT_FALSE(choices.while_dragging) << "ran inside the drag's loop";
   }
+  tell_key_repeats_apart(true);
   Fl::event_dispatch(nullptr);
 }
 

@@ -2,6 +2,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -29,6 +30,9 @@
 // file chooser has been shown; that is no leak of ours.
 extern "C" char const* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libglib-2.0.so\n"; }
 extern "C" char const* __lsan_default_options() { return "print_suppressions=0"; }
+
+// FLTK's own, exported: the loop's step before fl_handle.
+int fl_send_system_handlers(void* event);
 
 namespace test_support {
 namespace {
@@ -356,6 +360,70 @@ void Gui_test::send_key_press(unsigned long xid, unsigned long keysym)
   event.xkey.keycode = XKeysymToKeycode(fl_display, keysym);
   XSendEvent(fl_display, xid, False, KeyPressMask, &event);
   XSync(fl_display, False);
+}
+
+void Gui_test::hand_x_keys(Fl_Window& window, std::vector<X_key> const& keys)
+{
+  auto const event_of = [&](X_key const& key) {
+    XEvent event{};
+    event.xkey.type = key.press ? KeyPress : KeyRelease;
+    event.xkey.serial = key.request;
+    event.xkey.display = fl_display;
+    event.xkey.window = fl_xid(&window);
+    event.xkey.root = RootWindow(fl_display, fl_screen);
+    event.xkey.time = key.time;
+    event.xkey.state = (key.state & FL_SHIFT ? ShiftMask : 0) | (key.state & FL_CTRL ? ControlMask : 0) |
+                       (key.state & FL_ALT ? Mod1Mask : 0);
+    event.xkey.keycode = XKeysymToKeycode(fl_display, key.keysym);
+    event.xkey.same_screen = True;
+    return event;
+  };
+  if (keys.empty()) return;
+  // Put back in front of the queue, the last first.
+  for (auto key = keys.rbegin(); key + 1 != keys.rend(); ++key) {
+    auto event = event_of(*key);
+    XPutBackEvent(fl_display, &event);
+  }
+  // As FLTK's loop hands over what it reads: its system handlers first.
+  auto first = event_of(keys.front());
+  if (!fl_send_system_handlers(&first)) fl_handle(first);
+}
+
+namespace {
+
+struct Keys_at_the_box {
+  Fl_Widget_Tracker box;
+  Fl_Widget_Tracker typed_at;
+  std::vector<Gui_test::Key_at_the_box> keys;
+  std::function<void()> then;
+};
+
+void hand_over_at_the_box(void* data)
+{
+  std::unique_ptr<Keys_at_the_box> pending(static_cast<Keys_at_the_box*>(data));
+  auto* const box = pending->box.widget() ? pending->box.widget()->as_window() : nullptr;
+  auto* const typed_at = pending->typed_at.widget() ? pending->typed_at.widget()->as_window() : nullptr;
+  if (!box || !typed_at) {
+    ADD_FAILURE() << "the box, or the window typed at, went before the keys came";
+    return;
+  }
+  auto const shown = quorix::time_of_the_showing(*box);
+  if (!shown) return Fl::add_timeout(0.01, hand_over_at_the_box, pending.release());
+  Gui_test::hand_x_keys(*typed_at, {{false, XK_z, *shown - 2000, quorix::request_number_now()}});
+  for (auto const& key : pending->keys)
+    Gui_test::hand_x_keys(*typed_at, {{key.press, key.keysym, *shown + static_cast<std::uint32_t>(key.after_ms),
+                                       key.request ? key.request : quorix::request_number_now(), key.state}});
+  if (pending->then) pending->then();
+}
+
+}  // namespace
+
+void Gui_test::hand_keys_at_the_box(Fl_Window& box, Fl_Window& typed_at, std::vector<Key_at_the_box> keys,
+                                    std::function<void()> then)
+{
+  Fl::add_timeout(0.0, hand_over_at_the_box,
+                  new Keys_at_the_box{Fl_Widget_Tracker(&box), Fl_Widget_Tracker(&typed_at), std::move(keys),
+                                      std::move(then)});
 }
 
 void Gui_test::click(Fl_Widget& widget)

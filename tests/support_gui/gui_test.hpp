@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -129,6 +130,39 @@ public:
   // send the release and left the key held down, repeating into whatever
   // window later tests showed under the pointer.
   static void send_key_press(unsigned long xid, unsigned long keysym);
+  // A key event as the X server makes it: a press or a release of the key
+  // (an X keysym) at the server's `time`, after it had carried out the
+  // program's requests before `request` (quorix::request_number_now()).
+  struct X_key {
+    bool press;
+    unsigned long keysym;
+    std::uint32_t time;
+    unsigned long request;
+    // FL_SHIFT, FL_CTRL, FL_ALT held.
+    int state = 0;
+  };
+  // Hands the first key event to FLTK as if read from X for the window, at
+  // once, with the others waiting behind it in Xlib's queue, as keys that
+  // came in one go wait: FLTK reads them in its next wait, or as it looks
+  // at the key after a release.
+  static void hand_x_keys(Fl_Window& window, std::vector<X_key> const& keys);
+  // A key event for a wait box: a press or a release, made by the X server
+  // `after_ms` after it showed the box, once it had carried out the
+  // program's requests before `request` (0: all it had been sent).
+  struct Key_at_the_box {
+    bool press;
+    unsigned long keysym;
+    int after_ms;
+    int state = 0;
+    unsigned long request = 0;
+  };
+  // From the loop that waits while the box is up, once the X server has
+  // told when it showed the box (quorix::time_of_the_showing): hands the key
+  // events over to FLTK as X delivers them for `typed_at`, then runs `then`.
+  // The first comes after a pause in typing: a key no window takes ("z")
+  // let go of two seconds before the box showed.
+  static void hand_keys_at_the_box(Fl_Window& box, Fl_Window& typed_at, std::vector<Key_at_the_box> keys,
+                                   std::function<void()> then = {});
   // A left click in the middle of the widget: push, then release.
   static void click(Fl_Widget& widget);
   // Left clicks at the point of the window, as FLTK counts them: the second

@@ -11,6 +11,7 @@
 #include <regex>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <FL/Fl_Menu_Bar.H>
@@ -199,6 +200,27 @@ TEST_F(Main_window_backups, ClosingBacksUpEachChangedBookIntoTheAutomaticBackupF
     EXPECT_TRUE(std::regex_match(written[i].substr(0, 18), stamp_prefix)) << written[i];
     EXPECT_TRUE(contains(tar_listing(files / written[i]), "stamdata.csv"));
   }
+}
+
+// A signal's close past its bound ends the program from inside the
+// automatic backup's wait, and the log never told that the backup had then
+// ended whole. The backup tells it from its own work as it ends, whatever
+// the window's thread waits for then.
+TEST_F(Main_window_backups, TheAutomaticBackupTellsItsWholeEndFromItsOwnWork)
+{
+  static std::optional<std::thread::id> told_by;
+  told_by.reset();
+  logging::Log_sink const sink([](std::string const& line, logging::severity_level) {
+    if (line.find("automatic backup ended whole, books backed up into") != std::string::npos)
+      told_by = std::this_thread::get_id();
+  });
+  make_book(u8"Bog");
+  user_files.set_autoback_directory(files);
+  auto& window = open();
+  answer("Ravnbok", nullptr);
+  window.hide();
+  ASSERT_TRUE(told_by);
+  EXPECT_NE(*told_by, std::this_thread::get_id()) << "told by the window's thread, once the wait had returned";
 }
 
 // Said without a look at the folder: on a share that has stopped

@@ -635,7 +635,8 @@ TEST_F(Termination_request, OneSignalsCloseAsksItsWorkToStopAtItsBound)
       [&] {
         closing = true;
         try {
-          run_behind_wait_box(work, {u8"Sikkerhedskopiering af ændrede regnskaber", u8"", true}, [] { return true; },
+          run_behind_wait_box(work, {u8"Sikkerhedskopiering af ændrede regnskaber", u8"", true},
+                              [](auto const&) { return true; },
                               {u8"Ravnbok", u8"Sikkerhedskopiering afbrydes\n(kan tage lidt tid)", false});
         } catch (Stopped_by_the_close const&) {
           stopped = true;
@@ -710,7 +711,7 @@ TEST_F(Termination_request, StopsCancellableWorkAndWaitsForOtherWithoutFightingI
       when_shown("Ravnbok", [&](Fl_Window&) { signal_and_look_later(); });
       click(*dynamic_cast<Choice_dialogue&>(box).first_button());
     });
-    auto const stop_asked = [] {
+    auto const stop_asked = [](auto const&) {
       return user_choice(u8"Afbryd sikkerhedskopiering?", u8"Nej (Esc)", u8"&Ja", u8"") == 2;
     };
     Wait_box const box{u8"Arbejder", u8"", c.cancellable};

@@ -13,6 +13,7 @@
 #include "quorix/user_cancel.hpp"
 #include "ravnbok_gui_base/button.hpp"
 #include "ravnbok_gui_base/choice_dialogue.hpp"
+#include "tests/support/log_capture.hpp"
 #include "tests/support/test_support.hpp"
 #include "tests/support_gui/gui_test.hpp"
 
@@ -64,7 +65,7 @@ TEST_F(Worker_behind_wait_box, AfbrydAsksAndOnlyAYesStopsTheWork)
   std::vector<std::string> seen;
   int asked = 0;
   when_shown("Arbejder", [&](Fl_Window& shown) { press_afbryd(shown); });
-  auto const stop_asked = [&] {
+  auto const stop_asked = [&](auto const&) {
     ++asked;
     if (asked == 1) when_shown("Arbejder", [&](Fl_Window& shown) { press_escape(shown); });
     return asked == 2;
@@ -90,7 +91,7 @@ TEST_F(Worker_behind_wait_box, WorkThatEndsWhileTheQuestionIsOpenStandsWhateverT
 {
   std::atomic<bool> finished = false;
   when_shown("Arbejder", [&](Fl_Window& shown) { press_afbryd(shown); });
-  auto const stop_asked = [&] {
+  auto const stop_asked = [&](auto const&) {
     released = true;
     EXPECT_TRUE(run_until([&] { return finished.load(); }));
     return true;
@@ -102,6 +103,37 @@ TEST_F(Worker_behind_wait_box, WorkThatEndsWhileTheQuestionIsOpenStandsWhateverT
       },
       box, stop_asked, stopping);
   EXPECT_TRUE(finished);
+}
+
+// The question that "Afbryd" opens stayed up after the work had ended
+// behind it, waiting for an answer that could stop nothing. It is given
+// the work's end, and closes by itself then, as if answered no: the work's
+// own result stands.
+TEST_F(Worker_behind_wait_box, TheQuestionOfAfbrydClosesByItselfWhenTheWorkEnds)
+{
+  static bool left_up;
+  left_up = false;
+  static auto* const close_it = +[](void*) {
+    if (auto* const question = shown_window("Ravnbok")) {
+      left_up = true;
+      question->hide();
+    }
+  };
+  when_shown("Arbejder", [&](Fl_Window& shown) { press_afbryd(shown); });
+  when_shown("Ravnbok", [&](Fl_Window&) {
+    released = true;
+    Fl::add_timeout(10.0, close_it);
+  });
+  int answer = -1;
+  auto const stop_asked = [&](std::atomic<bool> const& ended) {
+    answer = user_choice(u8"Afbryd sikkerhedskopiering?", u8"Nej (Esc)", u8"&Ja", u8"", -1, &ended);
+    return answer == 2;
+  };
+  run_behind_wait_box(work_until_released(), box, stop_asked, stopping);
+  Fl::remove_timeout(close_it);
+  EXPECT_FALSE(left_up) << "the question stayed up after the work had ended";
+  EXPECT_EQ(answer, 0);
+  EXPECT_FALSE(saw_cancel);
 }
 
 // Once the display is lost, the work under way is asked to stop and waited
@@ -157,9 +189,11 @@ TEST_F(Worker_behind_wait_box, WorkThatDoesNotStopIsWaitedForOnlyUntilTheBound)
 // kernel by a share that has stopped answering) kept the stopping box up
 // for good, with no way out but to kill the program. Once the bound has
 // passed it is left running: the box goes, the stop is told as a stop, and
-// what the work holds stays with it until it ends, not let go of under it.
+// what the work holds stays with it until it ends, not let go of under it;
+// the log tells when it has.
 TEST_F(Worker_behind_wait_box, WorkThatDoesNotStopWithinTheBoundIsLeftRunningWithWhatItHolds)
 {
+  test_support::Log_capture const log;
   auto held = std::make_shared<int>(1);
   std::weak_ptr<int> const watched = held;
   bool let_go = false;
@@ -172,16 +206,18 @@ TEST_F(Worker_behind_wait_box, WorkThatDoesNotStopWithinTheBoundIsLeftRunningWit
                        [this, held = std::move(held)](std::atomic<bool> const*) {
                          while (!released) std::this_thread::sleep_for(5ms);
                        },
-                       box, [] { return true; }, stopping, [&] { let_go = true; }),
+                       box, [](auto const&) { return true; }, stopping, [&] { let_go = true; }),
                    user_cancel, "afbrudt af bruger");
   EXPECT_TRUE(stopping_shown);
   EXPECT_EQ(shown_window("Stopper"), nullptr);
   EXPECT_TRUE(work_left_running());
   EXPECT_FALSE(let_go);
   EXPECT_FALSE(watched.expired()) << "what the work holds went from under it";
+  EXPECT_FALSE(log.contains("the work left running has ended"));
   released = true;
   EXPECT_TRUE(run_until([] { return !work_left_running(); }));
   EXPECT_TRUE(watched.expired()) << "the work ended, and kept what it held";
+  EXPECT_TRUE(log.contains("the work left running has ended"));
 }
 
 }  // namespace
