@@ -60,6 +60,37 @@ std::set<std::string> names_in(fs::path const& folder)
   return names;
 }
 
+// The id of a process that has ended: its notes are a stopped backup's.
+pid_t a_process_that_has_ended()
+{
+  pid_t const gone = ::fork();
+  if (gone == 0) ::_exit(0);
+  ::waitpid(gone, nullptr, 0);
+  return gone;
+}
+
+// A user folder holding stopped backups' notes, and a folder beside it
+// for their archives.
+struct Stopped_backups {
+  explicit Stopped_backups(char const* archives_folder)
+      : notes(dir / "brugerfolder"), archives(dir / archives_folder)
+  {
+    fs::create_directory(notes);
+    fs::create_directory(archives);
+  }
+  std::string named(int n, std::string const& suffix) const
+  {
+    return "~ravnbok-sikkerhedskopi." + std::to_string(gone) + "-" + std::to_string(n) + suffix;
+  }
+  fs::path note_of(int n) const { return notes / named(n, ".note"); }
+  fs::path archive_of(int n) const { return archives / named(n, ".tmp"); }
+
+  test_support::Temp_dir dir;
+  fs::path const notes;
+  fs::path const archives;
+  pid_t const gone = a_process_that_has_ended();
+};
+
 // A folder named like a stopped backup's note kept the program from
 // starting: the note was read with a stream, whose failure on a folder
 // escaped as the library's English text from every start and every backup.
@@ -67,19 +98,13 @@ std::set<std::string> names_in(fs::path const& folder)
 // notes beside it are still swept.
 TEST(Archive_file_sweep, LeavesWhatCannotBeReadAsANoteAndSweepsTheRest)
 {
-  test_support::Temp_dir dir;
-  auto const notes = dir / "brugerfolder";
-  auto const archives = dir / "kopier";
-  fs::create_directory(notes);
-  fs::create_directory(archives);
-  pid_t const gone = ::fork();
-  if (gone == 0) ::_exit(0);
-  ::waitpid(gone, nullptr, 0);
-  auto const named = [&](int n, std::string const& suffix) {
-    return "~ravnbok-sikkerhedskopi." + std::to_string(gone) + "-" + std::to_string(n) + suffix;
-  };
-  auto const note_of = [&](int n) { return notes / named(n, ".note"); };
-  auto const archive_of = [&](int n) { return archives / named(n, ".tmp"); };
+  Stopped_backups const backups("kopier");
+  auto const& dir = backups.dir;
+  auto const& notes = backups.notes;
+  auto const& archives = backups.archives;
+  auto const named = [&](int n, std::string const& suffix) { return backups.named(n, suffix); };
+  auto const note_of = [&](int n) { return backups.note_of(n); };
+  auto const archive_of = [&](int n) { return backups.archive_of(n); };
 
   // 1: a note as a stopped backup leaves it, with its archive.
   write_file(archive_of(1), "half an archive");
@@ -137,9 +162,7 @@ TEST(Archive_file_sweep, ANoteThatNamesNoArchiveOfItsOwnDeletesNothingButItself)
   fs::create_directories(notes / "1");
   fs::create_directory(dir / "andet");
   fs::create_directory(dir / "kopier");
-  pid_t const gone = ::fork();
-  if (gone == 0) ::_exit(0);
-  ::waitpid(gone, nullptr, 0);
+  pid_t const gone = a_process_that_has_ended();
   std::string const archive_name = "~ravnbok-sikkerhedskopi." + std::to_string(gone) + "-1.tmp";
   auto const book_file = notes / "1" / "stamdata.csv";
   auto const outside = dir / "andet" / "fil.txt";
@@ -205,9 +228,7 @@ TEST(Archive_file_sweep, ANameNoLongerThanAnArchivesPrefixAndSuffixIsNoArchive)
   }
   for (auto const& name : names) write_file(dir / name, "brugerens fil");
   // A note that names such a file, as a backup's note names its archive.
-  pid_t const gone = ::fork();
-  if (gone == 0) ::_exit(0);
-  ::waitpid(gone, nullptr, 0);
+  pid_t const gone = a_process_that_has_ended();
   write_file(dir / ("~ravnbok-sikkerhedskopi." + std::to_string(gone) + "-1.note"),
              (dir / "~ravnbok-sikkerhedskopi.tmp").string());
 
@@ -228,17 +249,10 @@ TEST(Archive_file_sweep, ANameNoLongerThanAnArchivesPrefixAndSuffixIsNoArchive)
 // than hangs.
 TEST(Archive_file_sweep, AnArchiveThatDoesNotAnswerIsLeftWithItsNoteForALaterStart)
 {
-  test_support::Temp_dir dir;
-  auto const notes = dir / "brugerfolder";
-  auto const archives = dir / "share";
-  fs::create_directory(notes);
-  fs::create_directory(archives);
-  pid_t const gone = ::fork();
-  if (gone == 0) ::_exit(0);
-  ::waitpid(gone, nullptr, 0);
-  auto const name = "~ravnbok-sikkerhedskopi." + std::to_string(gone) + "-1";
-  auto const archive = archives / (name + ".tmp");
-  auto const note = notes / (name + ".note");
+  Stopped_backups const backups("share");
+  auto const& notes = backups.notes;
+  auto const archive = backups.archive_of(1);
+  auto const note = backups.note_of(1);
   write_file(archive, "half an archive");
   write_file(note, archive.string());
 

@@ -28,8 +28,13 @@ using namespace quorix;
 
 namespace {
 
+struct Typing_cell;
+
 class Action_guard_test : public test_support::Gui_test {
 protected:
+  // The program's window, shown, with a grid's cell that has the keyboard.
+  Typing_cell& typing_window(std::string& typed);
+
   void SetUp() override
   {
     Gui_test::SetUp();
@@ -112,6 +117,16 @@ struct Typing_cell : Key_taker {
   std::string& typed;
   bool under_a_menu;
 };
+
+Typing_cell& Action_guard_test::typing_window(std::string& typed)
+{
+  auto& window = make_window<Window>(300, 100, u8"Ravnbok");
+  auto* const cell = new Typing_cell(typed);
+  window.end();
+  show(window);
+  cell->take_focus();
+  return *cell;
+}
 
 }  // namespace
 
@@ -771,11 +786,7 @@ TEST_F(Action_guard_test, AHeldKeyGoesToTheWindowThatHasTheKeyboardAtItsTurn)
   static std::string typed;
   static Dialogue_window* dialogue;
   typed.clear();
-  auto& window = make_window<Window>(300, 100, u8"Ravnbok");
-  auto* const grid = new Typing_cell(typed);
-  window.end();
-  show(window);
-  grid->take_focus();
+  typing_window(typed);
   auto& files = make_window<Dialogue_window>(200, 80, u8"Bilagsfiler", false, -1.0);
   files.end();
   show(files);
@@ -801,17 +812,14 @@ TEST_F(Action_guard_test, AKeyToAWindowWithoutFltksFocusReachesItsFocusWidget)
 {
   static std::string typed;
   typed.clear();
-  auto& window = make_window<Window>(300, 100, u8"Ravnbok");
-  auto* const grid = new Typing_cell(typed);
-  window.end();
-  show(window);
-  grid->take_focus();
+  auto& grid = typing_window(typed);
+  auto& window = *grid.window();
   Fl::add_timeout(0.1, [](void*) { hide_shown("Advarsel"); });
   ask("Advarsel", -1.0);
   Fl::focus(nullptr);
   read_key(window, '7', "7");
   EXPECT_EQ(typed, "7");
-  EXPECT_EQ(Fl::focus(), grid);
+  EXPECT_EQ(Fl::focus(), &grid);
 }
 
 // A held key handed to a dialogue, framed as an action of the main window
@@ -901,11 +909,7 @@ TEST_F(Action_guard_test, KeysMadeBeforeTheDesktopsChooserClosedAreForgotten)
 {
   static std::string typed;
   typed.clear();
-  auto& window = make_window<Window>(300, 100, u8"Ravnbok");
-  auto* const grid = new Typing_cell(typed);
-  window.end();
-  show(window);
-  grid->take_focus();
+  auto& window = *typing_window(typed).window();
   auto const key = [](unsigned long keysym, unsigned long request) {
     return X_key{true, keysym, key_event_stamp().time + 10, request};
   };
