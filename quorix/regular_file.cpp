@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <ext/stdio_filebuf.h>
 #include <fcntl.h>
+#include <limits>
 #include <stdexcept>
 
 #include "quorix/composer.hpp"
@@ -56,24 +57,36 @@ void Regular_file::refuse_other_kinds() const
     throw std::runtime_error(composer() << "Filen " << quoted_path(path_) << " er ikke en almindelig fil");
 }
 
-std::optional<std::string> Regular_file::read_whole(std::filesystem::path const& path)
+std::optional<std::string> Regular_file::read_up_to(std::size_t room)
 {
-  Regular_file file(path);
-  file.refuse_other_kinds();
-  if (!file.is_open()) return std::nullopt;
-  // One byte more than the size, so that a file that grew since is read
-  // whole too.
-  std::string bytes(static_cast<std::size_t>(std::max<off_t>(file.status_.st_size, 0)) + 1, '\0');
+  // Sized by what the file holds now, one byte more telling a file that
+  // grew while it was read.
+  auto const size = static_cast<std::size_t>(std::max<off_t>(status_.st_size, 0));
+  std::string bytes(size < room ? size + 1 : room, '\0');
   std::size_t got = 0;
   for (;;) {
-    if (got == bytes.size()) bytes.resize(bytes.size() * 2);
-    ssize_t const n = file.fd_.read_some(bytes.data() + got, bytes.size() - got);
-    if (n < 0) return std::nullopt;
+    if (got == bytes.size()) {
+      if (got == room) break;
+      bytes.resize(got <= room / 2 ? got * 2 : room);
+    }
+    ssize_t const n = fd_.read_some(bytes.data() + got, bytes.size() - got);
+    if (n < 0) {
+      error_ = errno;
+      return std::nullopt;
+    }
     if (n == 0) break;
     got += static_cast<std::size_t>(n);
   }
   bytes.resize(got);
   return bytes;
+}
+
+std::optional<std::string> Regular_file::read_whole(std::filesystem::path const& path)
+{
+  Regular_file file(path);
+  file.refuse_other_kinds();
+  if (!file.is_open()) return std::nullopt;
+  return file.read_up_to(std::numeric_limits<std::size_t>::max());
 }
 
 Regular_file_stream::Regular_file_stream(std::filesystem::path const& path) : std::istream(nullptr)

@@ -6,6 +6,7 @@
 // put anything there.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <istream>
 #include <memory>
@@ -40,6 +41,11 @@ public:
   // "…" er ikke en fil, men en folder") or no regular file ("Filen "…" er
   // ikke en almindelig fil"), such as a pipe or a device.
   void refuse_other_kinds() const;
+
+  // While open: the bytes from where the file stands, `room` of them at
+  // most, read as they come whatever the size said; nothing when a read
+  // fails, error() then saying why.
+  std::optional<std::string> read_up_to(std::size_t room);
 
   // All the bytes of the file at `path`, refused as above when it is a
   // folder or no regular file; nothing when it cannot be opened or read.

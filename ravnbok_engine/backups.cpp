@@ -273,7 +273,7 @@ bool Ravnbok_user_files::has_books_to_back_up(std::set<std::u8string> const& alw
 {
   for (auto const& name : get_book_names()) {
     try {
-      if (always.contains(name) || is_due(name, get_book(name), always)) return true;
+      if (is_due(name, get_book(name), always)) return true;
     } catch (std::exception const&) {
       // The backup waits for a busy book, and tells of one it cannot read.
       return true;

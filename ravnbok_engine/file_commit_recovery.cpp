@@ -82,16 +82,7 @@ std::optional<std::string> contents_of(fs::path const& path, std::size_t limit)
 {
   Regular_file file(path, Regular_file::Links::refuse);
   if (!file.is_open()) return std::nullopt;
-  std::string bytes;
-  char block[8192];
-  for (;;) {
-    ssize_t const n = file.fd().read_some(block, sizeof block);
-    if (n < 0) return std::nullopt;
-    if (n == 0) break;
-    bytes.append(block, static_cast<std::size_t>(n));
-    if (bytes.size() > limit) break;
-  }
-  return bytes;
+  return file.read_up_to(limit < std::numeric_limits<std::size_t>::max() ? limit + 1 : limit);
 }
 
 enum class Prefix { same, shorter, changed, unreadable };

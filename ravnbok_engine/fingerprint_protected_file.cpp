@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <memory>
 #include <array>
-#include <cctype>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -12,6 +11,7 @@
 #include <fcntl.h>
 #include <exception>
 #include <optional>
+#include <sstream>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -92,19 +92,12 @@ std::optional<std::string> stored_fingerprint(Regular_file& sibling)
     logging::Log_error() << "validate_fingerprint: Failed to open " << quoted_path(sibling.path());
     return std::nullopt;
   }
-  auto const space = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+  // The program writes a checksum of 32 characters alone; what lies past
+  // this is no sibling's, and is not read.
+  constexpr std::size_t largest_sibling = 4096;
   std::string stored;
-  char block[256];
-  for (;;) {
-    ssize_t const n = sibling.fd().read_some(block, sizeof block);
-    if (n <= 0) return stored;
-    for (char const c : std::string_view(block, static_cast<std::size_t>(n))) {
-      if (!space(c))
-        stored += c;
-      else if (!stored.empty())
-        return stored;
-    }
-  }
+  if (auto const text = sibling.read_up_to(largest_sibling)) std::istringstream(*text) >> stored;
+  return stored;
 }
 
 [[noreturn]] void throw_check_failed(std::filesystem::path const& path)
