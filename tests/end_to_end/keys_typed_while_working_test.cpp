@@ -195,7 +195,7 @@ struct Work_held {
   std::function<std::unique_ptr<Slowed_calls>(pid_t, fs::path const& home)> slow = slow_syncs;
   // What the program does first, slowly, before the steps.
   std::function<void(Program_run&)> before = {};
-  // A line every run logs.
+  // A line every run logs, if any.
   std::string logged = {};
 };
 
@@ -212,7 +212,9 @@ void compare_with_typed_slowly(std::function<std::vector<Step>(Period const&)> c
     if (::testing::Test::HasFatalFailure()) return;
     auto const outcome = typed(run.at_home, run.main_window, steps(run.period), typing, work.slow, extension);
     if (::testing::Test::HasFatalFailure()) return;
-    EXPECT_NE(outcome.log.find(work.logged), std::string::npos) << outcome.log;
+    if (!work.logged.empty()) {
+      EXPECT_NE(outcome.log.find(work.logged), std::string::npos) << outcome.log;
+    }
     if (!typing.delay_ms) {
       slow = outcome;
       ASSERT_EQ(slow.daybook.size(), rows);

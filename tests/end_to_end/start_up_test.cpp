@@ -11,7 +11,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "ravnbok_engine/fingerprint_protected_file.hpp"
@@ -170,9 +169,7 @@ TEST(Start_up, ASignalBeforeTheMainWindowIsKeptForTheClose)
 TEST(Start_up, AFolderNamedLikeAStoppedBackupsNoteKeepsNoStartOut)
 {
   Temp_dir home;
-  pid_t const gone = ::fork();
-  if (gone == 0) ::_exit(0);
-  ::waitpid(gone, nullptr, 0);
+  pid_t const gone = test_support::a_process_that_has_ended();
   // A user folder with its index, which every start sweeps.
   fs::create_directory(home / ".ravnbok");
   quorix::Ravnbok_user_files(home / ".ravnbok", u8"Ravnbok", u8"Ravnbok");

@@ -6,11 +6,14 @@
 // mount behind.
 #pragma once
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
+#include "tests/end_to_end/ravnbok_session.hpp"
 #include "tests/support/child_process.hpp"
 #include "tests/support/test_support.hpp"
 
@@ -45,5 +48,29 @@ private:
   int watch_ = -1;
   int guardian_done_ = -1;
 };
+
+// Declared after the program's session, the share answers again as this
+// goes, before the session does: a program the share holds in the kernel
+// ends only then, whatever ends the test.
+class Share_answers_at_the_end {
+public:
+  explicit Share_answers_at_the_end(Stopped_share& share) : share_(share) {}
+  ~Share_answers_at_the_end() { share_.go_on(); }
+  Share_answers_at_the_end(Share_answers_at_the_end const&) = delete;
+  Share_answers_at_the_end& operator=(Share_answers_at_the_end const&) = delete;
+
+private:
+  Stopped_share& share_;
+};
+
+// The program started without the leak check: LeakSanitizer stops every
+// thread at the end, and one held by the share in the kernel never stops.
+inline void start_beside_a_share(std::optional<test_support::Ravnbok_session>& session,
+                                 test_support::Ravnbok_session::Options options)
+{
+  auto const* const asan = std::getenv("ASAN_OPTIONS");
+  test_support::Scoped_env const no_leak_check("ASAN_OPTIONS", std::string(asan ? asan : "") + ":detect_leaks=0");
+  session.emplace(std::move(options));
+}
 
 }  // namespace end_to_end

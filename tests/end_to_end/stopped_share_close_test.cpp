@@ -9,7 +9,6 @@
 #include <signal.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -67,13 +66,9 @@ protected:
     if (share) share->go_on();
   }
 
-  // Without the leak check: LeakSanitizer stops every thread at the end,
-  // and one held by the share in the kernel never stops.
   void start_session()
   {
-    auto const* const options = std::getenv("ASAN_OPTIONS");
-    Scoped_env const no_leak_check("ASAN_OPTIONS", std::string(options ? options : "") + ":detect_leaks=0");
-    session.emplace(Ravnbok_session::Options{.arguments = {"--debug"}, .shared_home = home.path()});
+    end_to_end::start_beside_a_share(session, {.arguments = {"--debug"}, .shared_home = home.path()});
   }
 
   Period const period;
@@ -234,13 +229,13 @@ TEST(Starting_over_a_stopped_share, ThePdfFolderThereKeepsNoWindowAway)
   share.stop();
   {
     Ravnbok_session session({.arguments = {"--debug"}, .shared_home = home.path()});
+    end_to_end::Share_answers_at_the_end const answers(share);
     auto const main_window = session.wait_until_ready();
     ASSERT_FALSE(main_window.empty()) << session.visible_windows() << session.log();
     ASSERT_EQ(::kill(session.program().pid(), SIGTERM), 0);
     EXPECT_EQ(session.wait_for_exit(30s), 0) << session.visible_windows() << session.log();
     EXPECT_EQ(session.log().find("Venter på folderen"), std::string::npos) << session.log();
   }
-  share.go_on();
 }
 
 // A folder set for the automatic backup and gone since: no backup and

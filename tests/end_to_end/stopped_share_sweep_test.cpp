@@ -6,11 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -36,9 +34,7 @@ TEST(Sweeping_over_a_stopped_share, AStartShowsTheBookListAndOneSignalEndsIt)
   quorix::Ravnbok_user_files(user_folder, u8"Ravnbok", u8"Ravnbok");
   // A backup's note as the program writes it, its process gone, naming
   // its archive on the share.
-  pid_t const gone = ::fork();
-  if (gone == 0) ::_exit(0);
-  ::waitpid(gone, nullptr, 0);
+  pid_t const gone = test_support::a_process_that_has_ended();
   std::string const name = "~ravnbok-sikkerhedskopi." + std::to_string(gone) + "-1";
   Stopped_share share;
   write_file(share.underneath() / (name + ".tmp"), "half an archive");
@@ -48,13 +44,8 @@ TEST(Sweeping_over_a_stopped_share, AStartShowsTheBookListAndOneSignalEndsIt)
 
   share.stop();
   std::optional<Ravnbok_session> session;
-  {
-    // Without the leak check: LeakSanitizer stops every thread at the end,
-    // and one held by the share in the kernel never stops.
-    auto const* const options = std::getenv("ASAN_OPTIONS");
-    Scoped_env const no_leak_check("ASAN_OPTIONS", std::string(options ? options : "") + ":detect_leaks=0");
-    session.emplace(Ravnbok_session::Options{.arguments = {}, .shared_home = home.path()});
-  }
+  end_to_end::Share_answers_at_the_end const answers(share);
+  end_to_end::start_beside_a_share(session, {.arguments = {}, .shared_home = home.path()});
   auto const book_list = session->wait_for_window("Ravnbok - Vælg regnskab", 30s);
   ASSERT_TRUE(book_list) << session->visible_windows() << session->log();
   ASSERT_EQ(::kill(session->program().pid(), SIGTERM), 0);
@@ -66,7 +57,6 @@ TEST(Sweeping_over_a_stopped_share, AStartShowsTheBookListAndOneSignalEndsIt)
       << log;
   EXPECT_TRUE(fs::exists(note));
   EXPECT_EQ(end_to_end::lock_files(home.path()), std::vector<std::string>{});
-  share.go_on();
 }
 
 }  // namespace

@@ -1,14 +1,12 @@
 #include "quorix/md5sum.hpp"
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
-#include "tests/support/bounded_child.hpp"
+#include "tests/support/not_a_file.hpp"
 #include "tests/support/test_support.hpp"
 
 using namespace quorix;
@@ -129,30 +127,9 @@ TEST(FileChecksum, RefusesWhatCannotBeRead)
   Temp_dir dir;
   EXPECT_THROW_MSG(file_checksum(dir / "mangler æ", ""), std::runtime_error,
                    "Kunne ikke åbne filen " + (dir / "mangler æ").string());
-  ASSERT_EQ(::mkfifo((dir / "rør").c_str(), 0600), 0);
-  std::filesystem::create_symlink(dir / "rør", dir / "til rør");
-  std::filesystem::create_symlink("/dev/zero", dir / "nul");
-  struct Case {
-    std::filesystem::path file;
-    std::string why;
-  };
-  Case const cases[] = {
-      {dir / "rør", "er ikke en almindelig fil"},
-      {dir / "til rør", "er ikke en almindelig fil"},
-      {dir / "nul", "er ikke en almindelig fil"},
-      {dir.path(), "er ikke en fil, men en folder"},
-  };
-  for (auto const& c : cases) {
-    SCOPED_TRACE(c.file);
-    auto const refused = test_support::in_child_within(
-        [&] {
-          try {
-            return file_checksum(c.file, file_checksum_salt);
-          } catch (std::exception const& e) {
-            return std::string(e.what());
-          }
-        },
-        std::chrono::seconds(10));
-    EXPECT_EQ(refused.value_or("still waiting after 10 seconds"), "Filen \"" + c.file.string() + "\" " + c.why);
-  }
+  auto const file = dir / "valgt";
+  test_support::with_each_kind_at(file, dir.path(), [&](test_support::Not_a_file const& kind) {
+    EXPECT_EQ(test_support::refusal_of([&] { file_checksum(file, file_checksum_salt); }),
+              "Filen \"" + file.string() + "\" " + kind.why);
+  });
 }

@@ -14,7 +14,6 @@
 #include <linux/capability.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "ravnbok_engine/internal/system_calls.hpp"
@@ -60,15 +59,6 @@ std::set<std::string> names_in(fs::path const& folder)
   return names;
 }
 
-// The id of a process that has ended: its notes are a stopped backup's.
-pid_t a_process_that_has_ended()
-{
-  pid_t const gone = ::fork();
-  if (gone == 0) ::_exit(0);
-  ::waitpid(gone, nullptr, 0);
-  return gone;
-}
-
 // A user folder holding stopped backups' notes, and a folder beside it
 // for their archives.
 struct Stopped_backups {
@@ -88,7 +78,7 @@ struct Stopped_backups {
   test_support::Temp_dir dir;
   fs::path const notes;
   fs::path const archives;
-  pid_t const gone = a_process_that_has_ended();
+  pid_t const gone = test_support::a_process_that_has_ended();
 };
 
 // A folder named like a stopped backup's note kept the program from
@@ -162,7 +152,7 @@ TEST(Archive_file_sweep, ANoteThatNamesNoArchiveOfItsOwnDeletesNothingButItself)
   fs::create_directories(notes / "1");
   fs::create_directory(dir / "andet");
   fs::create_directory(dir / "kopier");
-  pid_t const gone = a_process_that_has_ended();
+  pid_t const gone = test_support::a_process_that_has_ended();
   std::string const archive_name = "~ravnbok-sikkerhedskopi." + std::to_string(gone) + "-1.tmp";
   auto const book_file = notes / "1" / "stamdata.csv";
   auto const outside = dir / "andet" / "fil.txt";
@@ -228,7 +218,7 @@ TEST(Archive_file_sweep, ANameNoLongerThanAnArchivesPrefixAndSuffixIsNoArchive)
   }
   for (auto const& name : names) write_file(dir / name, "brugerens fil");
   // A note that names such a file, as a backup's note names its archive.
-  pid_t const gone = a_process_that_has_ended();
+  pid_t const gone = test_support::a_process_that_has_ended();
   write_file(dir / ("~ravnbok-sikkerhedskopi." + std::to_string(gone) + "-1.note"),
              (dir / "~ravnbok-sikkerhedskopi.tmp").string());
 

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "quorix/u8path.hpp"
@@ -531,9 +530,7 @@ TEST_F(Backups_test, ABackupRemovesWhatStoppedBackupsLeftInItsFolder)
   auto const folder = make_book(u8"A");
   auto const targets = dir_ / "kopier";
   fs::create_directory(targets);
-  pid_t const gone = ::fork();
-  if (gone == 0) ::_exit(0);
-  ::waitpid(gone, nullptr, 0);
+  pid_t const gone = test_support::a_process_that_has_ended();
   auto const left_by = [&](pid_t pid) { return "~ravnbok-sikkerhedskopi." + std::to_string(pid) + "-1.tmp"; };
   for (auto const& name : {left_by(gone), left_by(::getppid()), std::string("~ravnbok-sikkerhedskopi.txt"),
                            std::string("~ravnbok-sikkerhedskopi.tmp")})

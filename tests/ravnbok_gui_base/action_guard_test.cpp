@@ -743,9 +743,11 @@ TEST_F(Action_guard_test, AWaitBoxTakesOnlyAKeyAPersonAimedAtIt)
     });
     read_key(window, FL_F + 10);
     EXPECT_EQ(stopped, c.stopped);
-    EXPECT_TRUE(run_until([&] { return got == c.got; }, 5.0)) << "got \"" << got << "\"";
-    pump();
-    EXPECT_EQ(got, c.got);
+    // A key typed once the box has gone comes after every key held for the
+    // grid, so that one held is seen whatever the case expects.
+    read_key(window, 'y', "y");
+    EXPECT_TRUE(run_until([&] { return got.ends_with("+y"); }, 5.0)) << "got \"" << got << "\"";
+    EXPECT_EQ(got, c.got + std::string("+y"));
   }
 }
 

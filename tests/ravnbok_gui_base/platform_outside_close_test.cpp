@@ -303,7 +303,11 @@ TEST_F(Outside_close, AKeyDuringADragIsHandedOnOnceTheDragIsLetGo)
     choices = {};
     dragged = false;
     cell->value("");
-    ASSERT_EQ(tell_key_repeats_apart(c.told_apart), c.told_apart);
+    // Not an ASSERT: the dispatch and X's repeats are put back below.
+    if (tell_key_repeats_apart(c.told_apart) != c.told_apart) {
+      ADD_FAILURE() << "X does not do as asked with a key held down";
+      continue;
+    }
     auto& dragged_in = c.modal ? note_editor : window;
     if (c.modal) show(note_editor);
     give_keyboard(dragged_in);

@@ -110,6 +110,14 @@ std::vector<int> kept_children;
 
 void keep_for_the_program(int child) { kept_children.push_back(child); }
 
+int a_process_that_has_ended()
+{
+  pid_t const gone = ::fork();
+  if (gone == 0) ::_exit(0);
+  ::waitpid(gone, nullptr, 0);
+  return gone;
+}
+
 std::vector<int> unreaped_children()
 {
   std::vector<int> children;

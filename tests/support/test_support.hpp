@@ -92,6 +92,10 @@ bool eventually(Condition condition)
 std::vector<int> unreaped_children();
 void keep_for_the_program(int child);
 
+// The id of a process that has ended and been reaped: what a stopped
+// backup of another process leaves is named by one.
+int a_process_that_has_ended();
+
 // Bytes written as hexadecimal pairs ("e6 f8"), for readable comparisons.
 std::string hex(std::string_view bytes);
 

@@ -396,6 +396,8 @@ struct Keys_at_the_box {
   Fl_Widget_Tracker typed_at;
   std::vector<Gui_test::Key_at_the_box> keys;
   std::function<void()> then;
+  // The X server stamps a showing within milliseconds.
+  std::chrono::steady_clock::time_point stamp_due = std::chrono::steady_clock::now() + std::chrono::seconds(5);
 };
 
 void hand_over_at_the_box(void* data)
@@ -408,7 +410,13 @@ void hand_over_at_the_box(void* data)
     return;
   }
   auto const shown = quorix::time_of_the_showing(*box);
-  if (!shown) return Fl::add_timeout(0.01, hand_over_at_the_box, pending.release());
+  if (!shown && std::chrono::steady_clock::now() < pending->stamp_due)
+    return Fl::add_timeout(0.01, hand_over_at_the_box, pending.release());
+  if (!shown) {
+    ADD_FAILURE() << "the box's showing was never stamped";
+    if (pending->then) pending->then();
+    return;
+  }
   Gui_test::hand_x_keys(*typed_at, {{false, XK_z, *shown - 2000, quorix::request_number_now()}});
   for (auto const& key : pending->keys)
     Gui_test::hand_x_keys(*typed_at, {{key.press, key.keysym, *shown + static_cast<std::uint32_t>(key.after_ms),

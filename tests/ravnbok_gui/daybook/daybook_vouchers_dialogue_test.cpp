@@ -620,13 +620,7 @@ TEST_F(Voucher_files_dialogue_test, FoldersOnAShareThatStoppedAnsweringAreAskedB
     for (auto const& c : cases) {
       SCOPED_TRACE(c.what);
       std::string opened_in;
-      when_shown("Venter på folderen", [&](Fl_Window& box) {
-        press_escape(box);
-        when_shown(c.chooser, [&](Fl_Window& chooser) {
-          opened_in = test_support::chooser_file_name(chooser);
-          test_support::choose_in_chooser(chooser, c.chosen);
-        });
-      });
+      test_support::after_afbryd_at_the_box(c.chooser, opened_in, c.chosen);
       c.choose(dialogue);
       EXPECT_EQ(opened_in, std::string(std::getenv("HOME")) + "/");
       EXPECT_EQ(settings.stored_dir(c.key), c.remembered);

@@ -215,13 +215,7 @@ TEST_F(Vouchers_panel_test, TheExportsFolderOnAShareThatStoppedAnsweringIsAskedB
   test_support::Start_folders_asked_behind_a_box const asked;
   test_support::Hung_share share;
   std::string opened_in;
-  when_shown("Venter på folderen", [&](Fl_Window& box) {
-    press_escape(box);
-    when_shown(as_charptr(Vouchers_panel::folder_prompt), [&](Fl_Window& chooser) {
-      opened_in = test_support::chooser_file_name(chooser);
-      test_support::choose_in_chooser(chooser, target);
-    });
-  });
+  test_support::after_afbryd_at_the_box(as_charptr(Vouchers_panel::folder_prompt), opened_in, target);
   press_key(*panel.window(), FL_F + 5);
   EXPECT_EQ(opened_in, std::string(std::getenv("HOME")) + "/");
   EXPECT_TRUE(fs::exists(target / "bilag 0003-1 faktura.pdf"));

@@ -139,23 +139,14 @@ TEST_F(Folder_question, AChosenFolderThatDoesNotAnswerCountsAsGoneAtTheBoundOrTh
 // folder, which may hold the stopped share: it opens none now.
 TEST_F(Folder_question, AChoosersStartFolderIsAskedBehindTheBoxAndAClosesStopOpensNoChooser)
 {
-  test_start_folders_behind_wait_box();
+  test_support::Start_folders_asked_behind_a_box const asked_behind_a_box;
   bool closing = false;
   cancel_file_choosers_when([&closing] { return closing; });
-  On_scope_exit const as_before([] {
-    test_start_folders_with({});
-    cancel_file_choosers_when({});
-  });
+  On_scope_exit const as_before([] { cancel_file_choosers_when({}); });
   test_support::Hung_share share;
   auto const folder = dir.path();
   std::string opened_in;
-  when_shown("Venter på folderen", [&](Fl_Window& box) {
-    press_escape(box);
-    when_shown("Læs", [&](Fl_Window& chooser) {
-      opened_in = test_support::chooser_file_name(chooser);
-      test_support::cancel_chooser(chooser);
-    });
-  });
+  test_support::after_afbryd_at_the_box("Læs", opened_in);
   EXPECT_EQ(choose_input_file(u8"Læs", u8"", folder), fs::path());
   EXPECT_EQ(opened_in, std::string(std::getenv("HOME")) + "/");
 

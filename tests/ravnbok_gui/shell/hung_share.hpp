@@ -7,13 +7,18 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <string>
 #include <thread>
+#include <utility>
 
 #include <gtest/gtest.h>
 
 #include "ravnbok_engine/internal/system_calls.hpp"
 #include "ravnbok_gui/shell/folder_question.hpp"
 #include "ravnbok_gui_base/file_choosers.hpp"
+#include "tests/support_gui/file_chooser_driver.hpp"
+#include "tests/support_gui/gui_test.hpp"
 
 namespace test_support {
 
@@ -57,5 +62,24 @@ public:
   Start_folders_asked_behind_a_box(Start_folders_asked_behind_a_box const&) = delete;
   Start_folders_asked_behind_a_box& operator=(Start_folders_asked_behind_a_box const&) = delete;
 };
+
+// At "Venter på folderen" its "Afbryd (Esc)", then at the chooser of the
+// title: the name it proposes, its folder first, noted in `opened_in`, and
+// `chosen` chosen in it, or the chooser cancelled when none is given.
+inline void after_afbryd_at_the_box(std::string chooser_title, std::string& opened_in,
+                                    std::filesystem::path chosen = {})
+{
+  Gui_test::when_shown("Venter på folderen", [chooser_title = std::move(chooser_title), &opened_in,
+                                              chosen = std::move(chosen)](Fl_Window& box) {
+    Gui_test::press_escape(box);
+    Gui_test::when_shown(chooser_title, [&opened_in, chosen](Fl_Window& chooser) {
+      opened_in = chooser_file_name(chooser);
+      if (chosen.empty())
+        cancel_chooser(chooser);
+      else
+        choose_in_chooser(chooser, chosen);
+    });
+  });
+}
 
 }  // namespace test_support

@@ -500,28 +500,22 @@ TEST_F(Post_close_entries_menu, TheFoldersOnAShareThatStoppedAnsweringAreAskedBe
   auto& window = open_window(closed_with_late_entries());
   test_support::Hung_share share;
   auto const file = out / "til 2025.csv";
-  auto const after_afbryd = [&](std::string const& chooser_title, std::string* opened_in) {
-    when_shown("Venter på folderen", [=](Fl_Window& box) {
-      press_escape(box);
-      when_shown(chooser_title, [=](Fl_Window& chooser) {
-        *opened_in = fs::path(test_support::chooser_file_name(chooser)).parent_path().string();
-        test_support::choose_in_chooser(chooser, file);
-      });
-    });
-  };
+  // The folder the chooser proposed a name in.
+  auto const folder_of = [](std::string const& proposed) { return fs::path(proposed).parent_path().string(); };
   std::string exported_from;
-  after_afbryd("Vælg filnavn og placering for kladdeposter til overførsel", &exported_from);
+  test_support::after_afbryd_at_the_box("Vælg filnavn og placering for kladdeposter til overførsel", exported_from,
+                                        file);
   choose(window, Menu_command::post_close_entries_export);
-  EXPECT_NE(exported_from, shared.path().string());
+  EXPECT_NE(folder_of(exported_from), shared.path().string());
   EXPECT_EQ(read_daybook(file, 4), lines);
   EXPECT_EQ(user_files.stored_dir(Ravnbok_user_files::latest_post_close_entries_save_key), out.path());
 
   put(window, create(u8"Ravn ApS 2025"));
   std::string imported_from;
   answer_box_with("Ravnbok", "Fors&tået, fortsæt");
-  after_afbryd("Vælg fil med kladdeposter, der skal indlæses", &imported_from);
+  test_support::after_afbryd_at_the_box("Vælg fil med kladdeposter, der skal indlæses", imported_from, file);
   choose(window, Menu_command::daybook_entries_import);
-  EXPECT_EQ(imported_from, std::getenv("HOME"));
+  EXPECT_EQ(folder_of(imported_from), std::getenv("HOME"));
   EXPECT_EQ(Access::book(window).cget_daybook(), lines);
   // The share holds every look: the folder remembered is asked as well.
   EXPECT_EQ(share.looks(), 2);

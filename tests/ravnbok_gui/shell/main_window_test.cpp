@@ -423,13 +423,7 @@ TEST_F(Main_window, ThePdfFolderOnAShareThatStoppedAnsweringHoldsNeitherTheStart
 
   std::string opened_in;
   when_shown("Ravnbok - udskrift", [&](Fl_Window& dialogue) {
-    when_shown("Venter på folderen", [&](Fl_Window& box) {
-      press_escape(box);
-      when_shown("Vælg destinationsfil", [&](Fl_Window& chooser) {
-        opened_in = test_support::chooser_file_name(chooser);
-        test_support::cancel_chooser(chooser);
-      });
-    });
+    test_support::after_afbryd_at_the_box("Vælg destinationsfil", opened_in);
     press_return(dialogue);
   });
   EXPECT_EQ(Text_printer::user_select_pdf_or_printer(80, Text_printer::portrait), nullptr);

@@ -13,6 +13,7 @@
 
 #include "ravnbok_gui_base/file_choosers.hpp"
 #include "tests/support/child_process.hpp"
+#include "tests/support/log_capture.hpp"
 #include "tests/support/test_support.hpp"
 #include "tests/support_gui/gui_test.hpp"
 
@@ -78,8 +79,10 @@ TEST_F(Desktop_chooser_test, AfterTheDesktopsChooserTheProgramsXErrorHandlersAnd
         {"/bin/sh", "-c",
          "sleep " + std::to_string(rescued_after.count()) +
              "\nwhile xdotool search --onlyvisible --name '^Desktoppens vælger$' key Escape; do sleep 1; done"});
+    test_support::Log_capture const log;
     auto const start = std::chrono::steady_clock::now();
     EXPECT_TRUE(choose_directory(u8"Desktoppens vælger", folder.path()).empty());
+    EXPECT_FALSE(log.contains("cancelled by the close before it showed")) << "the chooser never showed";
     EXPECT_LT(std::chrono::steady_clock::now() - start, rescued_after) << "the chooser stayed up";
     ASSERT_NE(::dlsym(RTLD_DEFAULT, "gtk_init_check"), nullptr) << "no GTK: FLTK showed its own chooser";
 
